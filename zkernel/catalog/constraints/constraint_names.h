@@ -9,7 +9,8 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
+#include <string>
+#include <unordered_map>
 
 #include "zshared/foundation/interfaces/noncopyable.h"
 #include "zshared/foundation/strings/string.h"
@@ -41,11 +42,10 @@ class ConstraintNames : public noncopyable {
   void ForgetTable(I_Table const* table);
 
  private:
-  struct NoCase {
-    bool operator()(String const& left, String const& right) const;
-  };
-
-  std::map<String, I_Table const*, NoCase> mNames;
+  // By the name under the default case folding: two names compare equal
+  // without regard to case exactly when their folded forms are equal. A
+  // table of thousands of fields asks for each its new name three times.
+  std::unordered_map<std::u16string, I_Table const*> mNames;
 };
 
 }  // namespace tqr

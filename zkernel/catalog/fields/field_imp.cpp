@@ -334,7 +334,12 @@ void Field_Imp::SetCurrentNull() {
 }
 
 void Field_Imp::ThrowIfTableCountPastBits() const {
-  if (auto const* table = dynamic_cast<Table const*>(get_TableEx())) table->ThrowIfCountPastBits();
+  // Each record added asks every field: a plain table answers without the
+  // walk of a dynamic cast.
+  I_TableEx const* const owner = get_TableEx();
+  auto const* table = owner && typeid(*owner) == typeid(Table) ? static_cast<Table const*>(owner)
+                                                               : dynamic_cast<Table const*>(owner);
+  if (table) table->ThrowIfCountPastBits();
 }
 
 void Field_Imp::GrowToTable() {

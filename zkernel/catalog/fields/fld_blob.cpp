@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <typeinfo>
 #include <utility>
 
 #include "zkernel/access/columns/blob_storage.h"
@@ -168,8 +169,16 @@ void ZBlob::OpenStorage(bool forCreate) {
   if (HasFlags(kFieldFlagIndexed)) storage->InitIndex(false, forCreate ? 1 : 0);
 }
 
+BLOBStorage* ZBlob::get_BlobStorage() const {
+  // Each write of a value asks several times: the final class's exact type
+  // answers without walking the hierarchy as a dynamic cast would.
+  I_FldStorage* const storage = mStorage.get();
+  if (storage && typeid(*storage) == typeid(BLOBStorage)) return static_cast<BLOBStorage*>(storage);
+  return dynamic_cast<BLOBStorage*>(storage);
+}
+
 SegmentFile* ZBlob::get_SegmentFile() const {
-  auto* storage = dynamic_cast<BLOBStorage*>(mStorage.get());
+  BLOBStorage* const storage = get_BlobStorage();
   return storage ? storage->get_SegmentFile() : nullptr;
 }
 
@@ -224,7 +233,7 @@ void ZBlob::SetCurrentReference(uint32_t reference) {
 }
 
 uint32_t ZBlob::ReadReference(uint32_t recID) {
-  auto* storage = dynamic_cast<BLOBStorage*>(mStorage.get());
+  BLOBStorage* const storage = get_BlobStorage();
   return storage ? storage->get_FirstSegment(recID) : 0;
 }
 
@@ -983,10 +992,11 @@ void ZBlob::ForgetReplaced() {
   mReplacedOwnerLength = 0;
   mReplacedChain = 0;
   mReplacedChainLength = 0;
+  if (kept == 0) return;
   // A column closes after releasing the chain (ReleaseBeforeClose); one whose
   // files went beneath it keeps the chain as an orphan, which Compact frees.
   SegmentFile* file = get_SegmentFile();
-  if (kept == 0 || !file || !file->get_IsOpen()) return;
+  if (!file || !file->get_IsOpen()) return;
   // A cut of the column (the table's last records going) may have freed
   // the kept chain with the rest: only a chain that still starts there,
   // with its length, is freed.

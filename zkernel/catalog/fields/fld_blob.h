@@ -33,6 +33,7 @@ namespace tqr {
 
 class I_File;
 class I_Location;
+class BLOBStorage;
 class SegmentFile;
 
 class I_FldBlobEx : public I_FldBlob {
@@ -170,6 +171,8 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
 
   // The segment file of the column (null before the storage is open).
   SegmentFile* get_SegmentFile() const;
+  // The column's storage as its class (null when it has none).
+  BLOBStorage* get_BlobStorage() const;
 
   // The data behind a reference this field gave as a record's value
   // (ReadValueInto), read without making that record current: the size of

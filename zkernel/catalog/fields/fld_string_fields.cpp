@@ -456,6 +456,21 @@ void ZVarChar::ReadValueInto(uint32_t recID, I_Value& value) {
   ReadInto(recID, value);
 }
 
+void ZVarChar::ReadValueAside(uint32_t recID) {
+  if (HasFlags(kFieldFlagMethod)) {
+    smart_ptr<I_Value> const value = get_Value()->Clone(false);
+    ReadInto(recID, *value);
+    return;
+  }
+  // The steps of ReadInto that reach the files, in its order.
+  mStatistics.Increment(kFieldCounter_Read);
+  if (recID == 0) return;
+  FileOfBits* nullMap = mStorage ? mStorage->get_NullMap() : nullptr;
+  if (nullMap && nullMap->get_Bit(recID)) return;
+  char none = 0;
+  if (VarCharFile* file = get_VarCharFile()) file->ReadValue(recID, &none, 0);
+}
+
 uint32_t ZVarChar::ReadValue(uint32_t recID) {
   mChangeKind = kChange_None;
   return ReadInto(recID, *mValue);

@@ -154,6 +154,10 @@ class ZVarChar : public ZString {
 
   void ReadValueInto(uint32_t recID, I_Value& value) override;
   uint32_t ReadValue(uint32_t recID) override;
+  // Leaves the column's files as a read of the record's value leaves them,
+  // without the value: the value file then holds the record's page, by
+  // which it packs the next new value.
+  void ReadValueAside(uint32_t recID);
   void WriteValueFrom(uint32_t recID, const I_Value& value) override;
   void WriteValue(uint32_t recID) override;
   void GrowForNewRecord(uint32_t count) override;

@@ -173,10 +173,13 @@ void HashMap::Add(String const& name, void* value) {
   item->mValue = value;
   bool found = false;
   uint32_t const position = Position(item->mHash, found);
-  // Append makes the room, then the items from the position on move up one place.
+  // Append makes the room, then the items from the position on move up one
+  // place in one move: a table of thousands of fields adds each at the end.
   Append(nullptr);
-  for (uint32_t i = get_Count(); i > position; --i) get_ItemAt(i) = get_ItemAt(i - 1);
-  get_ItemAt(position) = item.release();
+  hash_item** const at = &get_ItemAt(position);
+  hash_item** const last = &get_ItemAt(get_Count());
+  std::move_backward(at, last, last + 1);
+  *at = item.release();
 }
 
 // Each item keeps its name folded, so a look-up reads the wanted name once,

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <iterator>
+#include <ranges>
 #include <thread>
 
 #include "zkernel/base/context/client_context.h"
@@ -52,7 +53,7 @@ void PauseBeforeWrongKey() {
 Encryptable_Imp::~Encryptable_Imp() {
   StGlobalEngineLock guard;
   PutHasOwnKey_(mHasOwnKey, false);
-  for (I_EncryptableEx* child : mChildren) {
+  for (I_EncryptableEx* child : std::views::values(mChildren)) {
     // A child whose last reference another thread drops may be part way
     // through its own destructors, its virtual table already rewritten: its
     // link here is a plain member, which only the engine lock's holder
@@ -111,7 +112,7 @@ void Encryptable_Imp::UseEncryptionKey(smart_ptr<EncryptionKey> key) {
   mEncryptor = encryptor;
   mDecryptor = decryptor;
   mKeyedClients.insert(CallingClient());
-  for (I_EncryptableEx* child : mChildren) child->AcceptParentKey(mEncryptor, mDecryptor);
+  for (I_EncryptableEx* child : std::views::values(mChildren)) child->AcceptParentKey(mEncryptor, mDecryptor);
 }
 
 void Encryptable_Imp::VerifyEncryptionKey(smart_ptr<EncryptionKey> key) {
@@ -133,7 +134,7 @@ void Encryptable_Imp::VerifyEncryptionKey(smart_ptr<EncryptionKey> key) {
 }
 
 bool Encryptable_Imp::HasEncryptedDescendant_() const {
-  for (I_EncryptableEx* child : mChildren) {
+  for (I_EncryptableEx* child : std::views::values(mChildren)) {
     if (child->get_HasOwnKey()) return true;
     if (auto const* imp = dynamic_cast<Encryptable_Imp const*>(child); imp && imp->HasEncryptedDescendant_())
       return true;
@@ -257,14 +258,14 @@ void Encryptable_Imp::put_Encryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr
   mEncryptor = std::move(encryptor);
   mDecryptor = std::move(decryptor);
   // A child with a key of its own keeps it.
-  for (I_EncryptableEx* child : mChildren)
+  for (I_EncryptableEx* child : std::views::values(mChildren))
     if (!child->get_HasOwnKey()) child->AcceptParentKey(mEncryptor, mDecryptor);
 }
 
 void Encryptable_Imp::ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
   if (!encryptor || !decryptor) encryptor = decryptor = nullptr;
   // A child with a key of its own keeps its bytes in that key.
-  for (I_EncryptableEx* child : mChildren)
+  for (I_EncryptableEx* child : std::views::values(mChildren))
     if (!child->get_HasOwnKey()) child->ChangeEncryptors(encryptor, decryptor);
   mEncryptor = std::move(encryptor);
   mDecryptor = std::move(decryptor);
@@ -282,16 +283,17 @@ void Encryptable_Imp::AcceptParentKey(smart_ptr<I_Encryptor> encryptor, smart_pt
 
 void Encryptable_Imp::AddEncryptionChild(I_EncryptableEx* child) {
   StGlobalEngineLock guard;
-  if (!child || !mChildSet.insert(child).second) return;
-  mChildren.push_back(child);
+  if (!child || !mChildNumbers.try_emplace(child, mChildrenRegistered).second) return;
+  mChildren.emplace_hint(mChildren.end(), mChildrenRegistered++, child);
   child->put_EncryptionParent(this);
 }
 
 void Encryptable_Imp::RemoveEncryptionChild(I_EncryptableEx* child) {
   StGlobalEngineLock guard;
-  if (mChildSet.erase(child) == 0) return;
-  // The newest children most often leave first.
-  mChildren.erase(std::prev(std::find(mChildren.rbegin(), mChildren.rend(), child).base()));
+  auto const registered = mChildNumbers.find(child);
+  if (registered == mChildNumbers.end()) return;
+  mChildren.erase(registered->second);
+  mChildNumbers.erase(registered);
   if (child->get_EncryptionParent() == this) child->put_EncryptionParent(nullptr);
 }
 

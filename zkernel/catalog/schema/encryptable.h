@@ -8,9 +8,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <set>
-#include <unordered_set>
-#include <vector>
+#include <unordered_map>
 
 #include "zkernel/storage/volumes/encryptor.h"
 #include "zshared/foundation/databases/encryption_key.h"
@@ -207,11 +207,13 @@ class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
   String mKeyCheck;
   // The clients that gave a valid key.
   std::set<uint32_t> mKeyedClients;
-  // Each an Encryptable_Imp, the one class of the extended face, in the
-  // order registered; the set beside it answers whether one is registered
-  // without a walk (a table registers each of its thousands of fields).
-  std::vector<I_EncryptableEx*> mChildren;
-  std::unordered_set<I_EncryptableEx*> mChildSet;
+  // Each an Encryptable_Imp, the one class of the extended face, by the
+  // number of its registration, so in the order registered; the map beside
+  // answers each one's number without a walk (a table registers each of its
+  // thousands of fields, which leave it first to last when it goes).
+  std::map<uint64_t, I_EncryptableEx*> mChildren;
+  std::unordered_map<I_EncryptableEx*, uint64_t> mChildNumbers;
+  uint64_t mChildrenRegistered = 0;
 };
 
 // The pause before a missing key is refused, which slows down guessing. It

@@ -251,7 +251,7 @@ void Schema_OnSysTables::CountSchemaChange() {
   // The record's value is still read, as its write would: the value file
   // then holds that record's page as the write would leave it, and packs
   // the value of the next record it is given the same way.
-  mSysItem->get_Table().ReadValue(mCounterItem, SysItem::kValue);
+  mSysItem->get_Table().ReadValueAside(mCounterItem, SysItem::kValue);
 }
 
 void Schema_OnSysTables::WriteCounter() {

@@ -73,6 +73,10 @@ class I_SysTable {
   // back): what was found while it stays still holds.
   virtual uint64_t get_Changes() const = 0;
   virtual SysValue ReadValue(uint32_t recId, uint32_t column) const = 0;
+  // Leaves the table's files as ReadValue leaves them, without the value: a
+  // native value file holds the page it read, by which it packs the next
+  // new value.
+  virtual void ReadValueAside(uint32_t recId, uint32_t column) const { ReadValue(recId, column); }
   // RecIDs ascending.
   virtual std::vector<uint32_t> FindValue(uint32_t column, SysValue const& value) const = 0;
   // About how many records FindValue would find, to choose the shorter of

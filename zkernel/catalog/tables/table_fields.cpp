@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -421,8 +422,11 @@ void Table::DropField(smart_ptr<I_Field> field) {
 // ---- converting
 
 void Table::ThrowIfCountPastBits() const {
-  if (auto const* separate = dynamic_cast<TableStorage_Separate const*>(mStorage.get()))
-    separate->ThrowIfCountPastBits();
+  I_Storage const* const storage = mStorage.get();
+  auto const* separate = storage && typeid(*storage) == typeid(TableStorage_Separate)
+                             ? static_cast<TableStorage_Separate const*>(storage)
+                             : dynamic_cast<TableStorage_Separate const*>(storage);
+  if (separate) separate->ThrowIfCountPastBits();
 }
 
 void Table::MoveFieldData(Field_Imp& target, I_Field& source) {

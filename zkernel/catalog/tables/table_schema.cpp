@@ -16,6 +16,7 @@
 #include "zkernel/catalog/fields/field_factory.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/fld_object_ptr.h"
+#include "zkernel/catalog/fields/fld_string_fields.h"
 #include "zkernel/catalog/schema/schema_on_sys_tables.h"
 #include "zkernel/catalog/schema/sys_item.h"
 #include "zkernel/catalog/schema/sys_item_description.h"
@@ -208,6 +209,7 @@ void NativeSysTable::DefineColumns(std::span<SysColumn const> columns) {
       pointer->RegisterAsLink(false);
     mColumns.push_back(made);
     mKinds.push_back(column.kind);
+    mVarChars.push_back(dynamic_cast<ZVarChar*>(made));
     mAlone.push_back(std::make_unique<ArrayOfFields>(1));
     mAlone.back()->AddItem(field);
   }
@@ -359,6 +361,15 @@ SysValue NativeSysTable::ReadValue(uint32_t recId, uint32_t column) const {
   smart_ptr<I_Value> value = field.get_Value()->Clone(false);
   field.ReadValueInto(recId, *value);
   return FromValue(*value, mKinds[column]);
+}
+
+void NativeSysTable::ReadValueAside(uint32_t recId, uint32_t column) const {
+  Column(column);
+  if (ZVarChar* text = mVarChars[column]) {
+    if (get_Exists(recId)) text->ReadValueAside(recId);
+    return;
+  }
+  ReadValue(recId, column);
 }
 
 std::vector<uint32_t> NativeSysTable::FindValue(uint32_t column, SysValue const& value) const {

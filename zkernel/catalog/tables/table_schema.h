@@ -15,6 +15,7 @@
 namespace tqr {
 
 class Field_Imp;
+class ZVarChar;
 class I_Schema;
 
 // Table IDs of "sysItemDescription" and "sysItem": the first two IDs a
@@ -61,6 +62,7 @@ class NativeSysTable final : public I_SysTable {
   bool get_Exists(uint32_t recId) const override;
   uint64_t get_Changes() const override { return mTable->get_DataChanges(); }
   SysValue ReadValue(uint32_t recId, uint32_t column) const override;
+  void ReadValueAside(uint32_t recId, uint32_t column) const override;
   std::vector<uint32_t> FindValue(uint32_t column, SysValue const& value) const override;
   size_t CountValue(uint32_t column, SysValue const& value) const override;
   std::vector<uint32_t> SelectAllRecords() const override;
@@ -78,6 +80,8 @@ class NativeSysTable final : public I_SysTable {
   std::function<Table*(char16_t const*)> mOthers;
   std::vector<Field_Imp*> mColumns;  // held by the table's record
   std::vector<ESysColumnKind> mKinds;
+  // Each VarChar column as its class, else null.
+  std::vector<ZVarChar*> mVarChars;
   // Each column alone, as the record loads it for a write of that column.
   std::vector<std::unique_ptr<ArrayOfFields>> mAlone;
 };

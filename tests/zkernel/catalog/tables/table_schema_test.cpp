@@ -15,12 +15,14 @@
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "support/warnings_collector.h"
+#include "zkernel/access/columns/var_char_storage.h"
 #include "zkernel/catalog/database/database.h"
 #include "zkernel/catalog/fields/field_factory.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/schema/schema_catalogue.h"
 #include "zkernel/catalog/schema/sys_item.h"
 #include "zkernel/catalog/schema/sys_tables_schema.h"
+#include "zkernel/storage/records/var_char_file.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
@@ -63,9 +65,9 @@ constexpr uint32_t kFieldTypeRow = 69;
 // Every case in the machine's byte order and in the other one.
 class TableSchema : public ::testing::TestWithParam<bool> {
  protected:
-  smart_ptr<Database> OnDisk() {
+  smart_ptr<Database> OnDisk(char const* name = "schema.zdb") {
     smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "schema.zdb").c_str())));
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / name).c_str())));
     if (GetParam()) database->put_BigEndian(std::endian::native == std::endian::little);
     return database;
   }
@@ -305,6 +307,53 @@ TEST_P(TableSchema, TheStoredCounterStepsWithEveryFieldMadeOrRefused) {
   reopened->Open();
   EXPECT_EQ(reopened->get_SchemaChangesCounter(false), before + all);
   reopened->Close();
+}
+
+VarCharFile& ValueFile(I_Table& items) {
+  auto& value = dynamic_cast<Field_Imp&>(*items.get_Field(SysItem::kValue + 1));
+  auto* storage = dynamic_cast<VarCharStorage*>(value.get_Storage().get());
+  VarCharFile* file = storage ? storage->get_VarCharFile() : nullptr;
+  if (!file) throw xTableError(ERR_TABLE_ERROR, "no value file");
+  return *file;
+}
+
+// A value read aside leaves the value file as its read does: the file holds
+// the page it read, and packs the next new value by it. After each of many
+// values added and a read of the first, the page held and, at the end,
+// where every page starts are the same.
+TEST_P(TableSchema, AValueReadAsideLeavesTheValueFileAsItsRead) {
+  enum class Before { kRead, kReadAside, kNothing };
+  auto packed = [&](Before before, char const* name) {
+    smart_ptr<Database> database = OnDisk(name);
+    database->Create();
+    I_SysTable& face = Store(*database).get_SysItem().get_Table();
+    VarCharFile& file = ValueFile(*database->get_Table(String(u"sysItem")));
+    auto add = [&](size_t length) {
+      return face.AddRecord({int64_t{1}, std::u16string(length, u'v'), std::monostate{}, int64_t{1}});
+    };
+    uint32_t const first = add(3);
+    // Each step's held page (logical page, first record, items), then the
+    // page count and each page's first record.
+    std::vector<uint32_t> seen;
+    for (size_t n = 0; n < 150; ++n) {
+      add(37 * n % 503 + 1);
+      if (before == Before::kRead) face.ReadValue(first, SysItem::kValue);
+      if (before == Before::kReadAside) face.ReadValueAside(first, SysItem::kValue);
+      VarCharPage_2 const& held = *file.get_VarCharPage();
+      seen.insert(seen.end(), {held.get_IsLocked() ? held.get_LogicalPage() : 0, held.get_FirstRecID(),
+                               held.get_ItemCount()});
+    }
+    EXPECT_GT(file.get_LogicalPageCount(), 10u) << "values over many pages";
+    seen.push_back(file.get_LogicalPageCount());
+    for (uint32_t page = 0; page < file.get_LogicalPageCount(); ++page)
+      seen.push_back(file.get_RefFile()->Read_ulong(4ull * page));
+    EXPECT_EQ(std::get<std::u16string>(face.ReadValue(first, SysItem::kValue)), u"vvv");
+    database->Close();
+    return seen;
+  };
+  std::vector<uint32_t> const read = packed(Before::kRead, "read.zdb");
+  EXPECT_EQ(packed(Before::kReadAside, "aside.zdb"), read);
+  EXPECT_NE(packed(Before::kNothing, "unread.zdb"), read) << "the read moves the page held";
 }
 
 TEST_P(TableSchema, AttributesOverTheNativeTablesKeepOneRecordEach) {
