@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "zkernel/text/strings/ascii_text.h"
 #include "zkernel/text/strings/string_icu.h"
 #include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/encoding/st_conversions.h"
@@ -34,31 +35,6 @@ bool IsUtf8Name(char const* encoding) {
   for (size_t i = 0; i < name.size(); ++i)
     if (lower(name[i]) != want[i]) return false;
   return true;
-}
-
-// Eight bytes at a time: every text a client binds or runs passes here,
-// and a byte loop with an early exit costs about eight instructions a byte.
-bool IsAscii(char const* text, size_t n) {
-  uint64_t high = 0;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text + i, 8);
-    high |= word;
-  }
-  for (; i < n; ++i) high |= static_cast<unsigned char>(text[i]);
-  return (high & 0x8080808080808080ull) == 0;
-}
-
-void Widen(char const* text, size_t n, char16_t* out) {
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    out[i] = static_cast<unsigned char>(text[i]);
-    out[i + 1] = static_cast<unsigned char>(text[i + 1]);
-    out[i + 2] = static_cast<unsigned char>(text[i + 2]);
-    out[i + 3] = static_cast<unsigned char>(text[i + 3]);
-  }
-  for (; i < n; ++i) out[i] = static_cast<unsigned char>(text[i]);
 }
 
 I_String* Copy(char16_t const* text, int32_t length) {
@@ -123,7 +99,7 @@ I_String* StringFactory::MakeString(char const* text, int length, char const* en
     const size_t n = length == -1 ? std::strlen(text) : static_cast<size_t>(length);
     if (IsAscii(text, n)) {
       auto* ascii = new String_ICU();
-      Widen(text, n, ascii->getBuffer(static_cast<int>(n)));
+      WidenAscii(text, n, ascii->getBuffer(static_cast<int>(n)));
       ascii->releaseBuffer(static_cast<int>(n));
       return ascii;
     }
