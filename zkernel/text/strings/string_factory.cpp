@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string_view>
 
 #include "zkernel/text/strings/ascii_text.h"
 #include "zkernel/text/strings/string_icu.h"
@@ -26,15 +25,14 @@ I_String* Filled(int capacity, char16_t fill, int count) {
 }
 
 // Whether an encoding name says UTF-8 ("UTF-8", "utf8", any letter case).
+// Every text a client binds asks: the letters are compared in place, the
+// case bit set, and no length is taken.
 bool IsUtf8Name(char const* encoding) {
   if (!encoding) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
-  std::string_view const name(encoding);
-  if (name.size() != 5 && name.size() != 4) return false;
-  std::string_view const want = name.size() == 5 ? "utf-8" : "utf8";
-  for (size_t i = 0; i < name.size(); ++i)
-    if (lower(name[i]) != want[i]) return false;
-  return true;
+  auto is = [](char c, char lower) { return (c | 0x20) == lower; };
+  if (!is(encoding[0], 'u') || !is(encoding[1], 't') || !is(encoding[2], 'f')) return false;
+  char const* const digit = encoding[3] == '-' ? encoding + 4 : encoding + 3;
+  return digit[0] == '8' && digit[1] == '\0';
 }
 
 I_String* Copy(char16_t const* text, int32_t length) {
