@@ -363,7 +363,8 @@ uint32_t Field_Imp::FindSingleValue(const I_Value& value, smart_ptr<const I_Set>
               LowestAsArraySet(smart_ptr<I_Set>(current->FindValue(*searched, physical)), 1);
           return lowest ? (*lowest)(1) : 0;
         }
-        // Ids past the table's records, if any, are the list's last ones.
+        // Ids past the table's records, if any, are the list's last ones:
+        // passing over them leaves none to take.
         ArraySet& ids = *TakeSpareIds();
         paged->FindInto(*searched, ids, physical, 1);
         return ids.get_IsEmpty() ? 0 : ids(1);

@@ -1,6 +1,6 @@
-// Text of bytes below 0x80, which reads the same in every encoding the kernel
-// takes in and unit for unit in UTF-16: most text that clients bind, write
-// and run is such, and a copy costs far less than a converter.
+// Text of bytes below 0x80, which UTF-8 and the encodings that keep ASCII as
+// it is read unit for unit as UTF-16: most text that clients bind, write and
+// run is such, and a copy costs far less than a converter.
 #pragma once
 
 #include <cstddef>
