@@ -113,7 +113,7 @@ uint32_t policyFileYes_Str::Read(FldStorage& storage, uint32_t recID, I_Value& v
   uint32_t const size = value.get_StorageSize();
   if (size == 0) return 0;
   ReadItem(DataFileOf(storage), ItemOffset(recID, size), BufferOf(value), size);
-  if (auto* text = dynamic_cast<Value_string*>(&value)) text->LocateEnd();
+  if (Value_string* text = AsValueString(&value)) text->LocateEnd();
   return size;
 }
 

@@ -349,6 +349,28 @@ uint32_t Field_Imp::FindSingleValue(const I_Value& value, smart_ptr<const I_Set>
                                     int32_t preference) {
   StGlobalEngineLock lock;
   if (TooLongForField(value)) return 0;
+  if (!selection) {
+    // The whole table's branch of FindValueAsArraySet, the key's lowest id
+    // read into the field's spare list: a look-up by key makes no set.
+    smart_ptr<I_Value> searched = ConvertValueToFieldType(value);
+    I_Index* index = searched->get_IsNull() ? nullptr : SearchIndex();
+    if (AscendingLists(index) && IndexServes(index, searched.get(), "FindValue", preference, false, false)) {
+      uint32_t const physical = get_TablePhysicalRecordCount();
+      return WithIndexRetry([&](I_Index* current) -> uint32_t {
+        Index_Imp* paged = AscendingLists(current);
+        if (!paged) {
+          smart_ptr<I_Set> lowest =
+              LowestAsArraySet(smart_ptr<I_Set>(current->FindValue(*searched, physical)), 1);
+          return lowest ? (*lowest)(1) : 0;
+        }
+        // Ids past the table's records, if any, are the list's last ones:
+        // passing over them leaves none to take.
+        ArraySet& ids = *TakeSpareIds();
+        paged->FindInto(*searched, ids, physical, 1);
+        return ids.get_IsEmpty() ? 0 : ids(1);
+      });
+    }
+  }
   smart_ptr<I_Set> found = FindValueAsArraySet(value, std::move(selection), 1, preference);
   return found && !found->get_IsEmpty() ? (*found)(1) : 0;
 }

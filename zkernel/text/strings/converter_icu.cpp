@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/text/strings/ascii_text.h"
 #include "zkernel/text/strings/icu_status.h"
 
 namespace tqr {
@@ -76,11 +77,8 @@ namespace {
 // destination left to ICU, for any other.
 bool WidenedAscii(char16_t* destination, int capacity, char const* source, int length, UErrorCode* code) {
   if (!destination || !source || length <= 0 || length > capacity) return false;
-  for (int i = 0; i < length; ++i) {
-    auto const byte = static_cast<unsigned char>(source[i]);
-    if (byte >= 0x80) return false;
-    destination[i] = byte;
-  }
+  if (!IsAscii(source, static_cast<size_t>(length))) return false;
+  WidenAscii(source, static_cast<size_t>(length), destination);
   if (length < capacity)
     destination[length] = 0;
   else

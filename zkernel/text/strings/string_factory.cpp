@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string_view>
 
+#include "zkernel/text/strings/ascii_text.h"
 #include "zkernel/text/strings/string_icu.h"
 #include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/encoding/st_conversions.h"
@@ -25,40 +25,14 @@ I_String* Filled(int capacity, char16_t fill, int count) {
 }
 
 // Whether an encoding name says UTF-8 ("UTF-8", "utf8", any letter case).
+// Every text a client binds asks: the letters are compared in place, the
+// case bit set, and no length is taken.
 bool IsUtf8Name(char const* encoding) {
   if (!encoding) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
-  std::string_view const name(encoding);
-  if (name.size() != 5 && name.size() != 4) return false;
-  std::string_view const want = name.size() == 5 ? "utf-8" : "utf8";
-  for (size_t i = 0; i < name.size(); ++i)
-    if (lower(name[i]) != want[i]) return false;
-  return true;
-}
-
-// Eight bytes at a time: every text a client binds or runs passes here,
-// and a byte loop with an early exit costs about eight instructions a byte.
-bool IsAscii(char const* text, size_t n) {
-  uint64_t high = 0;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text + i, 8);
-    high |= word;
-  }
-  for (; i < n; ++i) high |= static_cast<unsigned char>(text[i]);
-  return (high & 0x8080808080808080ull) == 0;
-}
-
-void Widen(char const* text, size_t n, char16_t* out) {
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    out[i] = static_cast<unsigned char>(text[i]);
-    out[i + 1] = static_cast<unsigned char>(text[i + 1]);
-    out[i + 2] = static_cast<unsigned char>(text[i + 2]);
-    out[i + 3] = static_cast<unsigned char>(text[i + 3]);
-  }
-  for (; i < n; ++i) out[i] = static_cast<unsigned char>(text[i]);
+  auto is = [](char c, char lower) { return (c | 0x20) == lower; };
+  if (!is(encoding[0], 'u') || !is(encoding[1], 't') || !is(encoding[2], 'f')) return false;
+  char const* const digit = encoding[3] == '-' ? encoding + 4 : encoding + 3;
+  return digit[0] == '8' && digit[1] == '\0';
 }
 
 I_String* Copy(char16_t const* text, int32_t length) {
@@ -123,7 +97,7 @@ I_String* StringFactory::MakeString(char const* text, int length, char const* en
     const size_t n = length == -1 ? std::strlen(text) : static_cast<size_t>(length);
     if (IsAscii(text, n)) {
       auto* ascii = new String_ICU();
-      Widen(text, n, ascii->getBuffer(static_cast<int>(n)));
+      WidenAscii(text, n, ascii->getBuffer(static_cast<int>(n)));
       ascii->releaseBuffer(static_cast<int>(n));
       return ascii;
     }

@@ -92,6 +92,17 @@ class Value_Numeric : public UnknownImpl<I_Value, I_Serializable>, public Policy
       put_IsNull(true);
       return;
     }
+    // A value of this very class whose code converts into itself by copying
+    // its payload (the plain numbers) is copied without the conversion's
+    // look-up: every value written to a column or bound to a statement may
+    // pass here.
+    if constexpr (Code >= kTypeByte && Code <= kTypeDouble) {
+      if (typeid(source) == typeid(*this)) {
+        put_IsNull(false);
+        this->mValue = static_cast<const Value_Numeric&>(source).mValue;
+        return;
+      }
+    }
     // Convert in place, restoring the old state when the conversion fails.
     const T saved = this->mValue;
     const bool wasNull = get_IsNull();

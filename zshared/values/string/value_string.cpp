@@ -319,7 +319,7 @@ void Value_string::Assign(const I_Value& source) {
       EmptyText();
       return;
     }
-    if (const auto* text = dynamic_cast<const Value_string*>(&source); text && text->mIsSingleByte) {
+    if (const auto* text = AsValueString(&source); text && text->mIsSingleByte) {
       put_String(first, source.end(), nullptr);
       return;
     }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/interfaces/unknown.h"
@@ -237,6 +238,19 @@ class Value_string_null : public Value_string {
  private:
   bool mIsNull = false;
 };
+
+// The value as a text value, by its exact class first: the cast searches the
+// class tree, and every text assigned or read back from a column asks.
+[[gnu::always_inline]] inline const Value_string* AsValueString(const I_Value* value) {
+  if (!value) return nullptr;
+  const std::type_info& type = typeid(*value);
+  if (type == typeid(Value_string_null)) return static_cast<const Value_string_null*>(value);
+  if (type == typeid(Value_string)) return static_cast<const Value_string*>(value);
+  return dynamic_cast<const Value_string*>(value);
+}
+[[gnu::always_inline]] inline Value_string* AsValueString(I_Value* value) {
+  return const_cast<Value_string*>(AsValueString(static_cast<const I_Value*>(value)));
+}
 
 class Value_text_null : public Value_string_null {
  public:

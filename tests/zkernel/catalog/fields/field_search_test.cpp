@@ -304,6 +304,28 @@ TEST(FieldSingleValuePagedTest, TheLowestRecordOfTheKeyOrZero) {
   }
 }
 
+// A look-up of one record by key reads into the list that a search of a
+// key's few ids hands out: a list a caller still holds keeps its ids, and
+// each look-up answers its own key.
+TEST(FieldSingleValuePagedTest, LeavesTheListACallerHoldsAsItWas) {
+  smart_ptr<Table> table = PagedTable();
+  smart_ptr<I_Field> field = AddKeyField(*table, false);
+  // Enough records for a key's ids to come as a list: record n holds n % 500.
+  for (int32_t n = 1; n <= 2000; ++n) {
+    field->get_Value()->put_Long(n % 500);
+    table->AddRecord();
+  }
+  smart_ptr<I_Set> held = field->FindValue(*Long(3), nullptr, 0);
+  ASSERT_EQ(Members(held), (Ids{3, 503, 1003, 1503}));
+  EXPECT_EQ(field->FindSingleValue(*Long(7), nullptr, 0), 7u);
+  EXPECT_EQ(field->FindSingleValue(*Long(0), nullptr, 0), 500u);
+  EXPECT_EQ(Members(held), (Ids{3, 503, 1003, 1503})) << "the held list is not refilled";
+  held = nullptr;
+  EXPECT_EQ(Members(field->FindValue(*Long(9), nullptr, 0)), (Ids{9, 509, 1009, 1509}));
+  EXPECT_EQ(field->FindSingleValue(*Long(499), nullptr, 0), 499u);
+  EXPECT_EQ(field->FindSingleValue(*Long(500), nullptr, 0), 0u);
+}
+
 // The array-set search through the table's own paged indexes: the lowest
 // records of the key up to the count, as FindValue finds them, also after
 // records take the key out of order or are deleted.

@@ -60,10 +60,19 @@ TEST(ConverterICU, ToUnicodeAnswersAsIcuDoes) {
     int length;
     int capacity;
   };
-  Case const cases[] = {{"name-123", 8, 16}, {"name-123", 8, 9},  {"name-123", 8, 8},
-                        {"name-123", 8, 4},  {"na\xE9me", 5, 16}, {"\xC3\xA9t\xC3\xA9", 6, 16},
-                        {"a\0b", 3, 8},      {"", 0, 4},          {"abc", 3, 0},
-                        {"\x7F", 1, 2}};
+  Case const cases[] = {{"name-123", 8, 16},
+                        {"name-123", 8, 9},
+                        {"name-123", 8, 8},
+                        {"name-123", 8, 4},
+                        {"na\xE9me", 5, 16},
+                        {"\xC3\xA9t\xC3\xA9", 6, 16},
+                        {"a\0b", 3, 8},
+                        {"", 0, 4},
+                        {"abc", 3, 0},
+                        {"\x7F", 1, 2},
+                        {"abcdefghijklmnop", 16, 16},
+                        {"name-12\xE9xyz", 11, 16},
+                        {"abcdefghij\xC3\xA9", 12, 16}};
   for (char const* encoding : {"UTF-8", "US-ASCII", "ISO-8859-1", "windows-1251", "UTF-16LE"}) {
     for (Case const& c : cases) {
       SCOPED_TRACE(std::string(encoding) + " \"" + c.text + "\" room " + std::to_string(c.capacity));

@@ -64,6 +64,9 @@ TEST(Utf8Text, ReadsEveryNameOfUtf8AndOtherEncodings) {
       {"non-ascii", "UTF-8", "caf\xC3\xA9", -1, u"caf\u00E9"},
       {"byte that is no UTF-8", "utf-8", "a\xFF", 2, u"a\uFFFD"},
       {"Latin-1", "ISO-8859-1", "caf\xE9", -1, u"caf\u00E9"},
+      // Names that start as UTF-8's do: ASCII bytes read otherwise.
+      {"UTF-16, little-endian", "UTF-16LE", "ab", 2, u"\u6261"},
+      {"UTF-16 without its hyphen", "UTF16BE", "ab", 2, u"\u6162"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

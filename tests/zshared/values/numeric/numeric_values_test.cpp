@@ -440,6 +440,46 @@ TEST(NumericValue, AssignConvertsOrRaises) {
   EXPECT_TRUE(date->get_IsNull());
 }
 
+// A plain number assigned from a value of its own class takes the payload
+// as the conversion from its twin of the other class gives it, bit for bit
+// (a NaN's, a negative zero's), and leaves NULL; a NULL source still makes
+// it NULL.
+TEST(NumericValue, AssignFromItsOwnClassCopiesAsTheConversionDoes) {
+  const std::uint64_t nanBits = 0x7ff8000000000123ull;
+  double nan = 0;
+  std::memcpy(&nan, &nanBits, sizeof nan);
+  struct Case {
+    uint32_t code;
+    double value;
+  };
+  const Case cases[] = {{kTypeByte, 255},           {kTypeShort, -32768},     {kTypeUShort, 65535},
+                        {kTypeMedium, -8388608},    {kTypeUMedium, 16777215}, {kTypeLong, -2147483648.0},
+                        {kTypeULong, 4294967295.0}, {kTypeLLong, -1e18},      {kTypeULLong, 1.8e19},
+                        {kTypeFloat, -0.0},         {kTypeDouble, nan},       {kTypeDouble, -0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(test::Utf8(TypeCode2String(c.code)));
+    for (bool nullable : {false, true}) {
+      SCOPED_TRACE(nullable ? "nullable" : "not nullable");
+      smart_ptr<I_Value> source = MakeValue(c.code, nullable);
+      source->put_Double(c.value);
+      smart_ptr<I_Value> same = MakeValue(c.code, nullable);
+      if (nullable) same->put_IsNull(true);
+      same->Assign(*source);
+      smart_ptr<I_Value> twin = MakeValue(c.code, !nullable);
+      twin->Assign(*source);
+      EXPECT_FALSE(same->get_IsNull());
+      ASSERT_EQ(same->get_ByteLength(), twin->get_ByteLength());
+      EXPECT_EQ(std::memcmp(same->begin(), twin->begin(), same->get_ByteLength()), 0);
+      EXPECT_EQ(std::memcmp(same->begin(), source->begin(), same->get_ByteLength()), 0);
+      if (nullable) {
+        source->put_IsNull(true);
+        same->Assign(*source);
+        EXPECT_TRUE(same->get_IsNull());
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace numeric_values_test
 }  // namespace tqr
