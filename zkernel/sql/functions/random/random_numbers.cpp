@@ -80,15 +80,19 @@ double DrawRandom(int32_t seed) {
   return generator.Value();
 }
 
-int64_t DrawInRange(int64_t lo, int64_t hi) {
+int64_t PlaceInRange(double draw, int64_t lo, int64_t hi) {
   // The width in unsigned arithmetic: the whole 64-bit range fits as 2^64.
   uint64_t const span = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo);
   double const width = static_cast<double>(span) + 1.0;
-  double const offset = std::floor(DrawRandom() * width);
+  double const offset = std::floor(draw * width);
   // The rounding of a wide span to double may reach one past the top.
   uint64_t const step =
       offset >= 18446744073709551615.0 ? span : std::min<uint64_t>(static_cast<uint64_t>(offset), span);
   return static_cast<int64_t>(static_cast<uint64_t>(lo) + step);
+}
+
+int64_t DrawInRange(int64_t lo, int64_t hi) {
+  return PlaceInRange(DrawRandom(), lo, hi);
 }
 
 // ---- Rand

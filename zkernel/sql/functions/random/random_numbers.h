@@ -18,7 +18,10 @@ namespace tqr {
 // `seed` as the seeded RAND does.
 double DrawRandom();
 double DrawRandom(int32_t seed);
-// lo + floor(draw × (hi − lo + 1)) for lo <= hi, over the whole 64-bit range.
+// lo + floor(draw × (hi − lo + 1)) for lo <= hi and a draw in [0, 1), over
+// the whole 64-bit range: a draw just below 1 gives hi.
+int64_t PlaceInRange(double draw, int64_t lo, int64_t hi);
+// PlaceInRange of a new clock-seeded draw.
 int64_t DrawInRange(int64_t lo, int64_t hi);
 
 class ENode_Func_Rand final : public ENode_Func_Double {
