@@ -1,9 +1,11 @@
 #include "zkernel/catalog/database/database_imp.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/notification_center.h"
 #include "zkernel/base/reporting/kernel_logs.h"
@@ -164,16 +166,85 @@ void Database_imp::Reset() {
   Reset_();
 }
 
+namespace {
+
+// The lowest ID stays unused: names are made of a temporary ID's negation,
+// which it has none of.
+constexpr int32_t kLastTemporaryID = std::numeric_limits<int32_t>::min() + 1;
+
+int32_t TemporaryIDAfter(int32_t id) {
+  return id == kLastTemporaryID ? -1 : id - 1;
+}
+
+}  // namespace
+
 int32_t Database_imp::Step_(ECounter counter) {
   int32_t const value = mNextIds[counter];
   bool const temporary = counter == kIndexTmp || counter == kKeyValueTmp || counter == kLinkTmp ||
                          counter == kTableTmp || counter == kSequenceTmp;
-  // The loaders stop the counter at the last ID, which a stored object may
-  // already hold.
-  if (value == (temporary ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max()))
-    TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "object IDs used up");
-  mNextIds[counter] = temporary ? value - 1 : value + 1;
-  return value;
+  if (!temporary) {
+    // The loaders stop the counter at the last ID, which a stored object may
+    // already hold.
+    if (value == std::numeric_limits<int32_t>::max())
+      TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "object IDs used up");
+    mNextIds[counter] = value + 1;
+    return value;
+  }
+  // Every result table and subquery index takes one: a long session runs
+  // through them, and none is stored, so the counter starts again at -1.
+  int32_t const id = NextTemporaryID_(counter);
+  if (id == kLastTemporaryID) mTemporaryWrapped[counter] = true;
+  mNextIds[counter] = TemporaryIDAfter(id);
+  return id;
+}
+
+int32_t Database_imp::FirstUnheldTemporaryID_(ECounter counter) const {
+  std::vector<int32_t> const held = HeldTemporaryIDs_(counter);
+  int32_t id = mNextIds[counter];
+  // Each ID passed over is a held one: one more try than there are finds a free ID
+  // unless every ID is held.
+  for (size_t tried = 0; tried <= held.size(); ++tried) {
+    if (!std::binary_search(held.begin(), held.end(), id)) return id;
+    id = TemporaryIDAfter(id);
+  }
+  TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "object IDs used up");
+}
+
+std::vector<int32_t> Database_imp::HeldTemporaryIDs_(ECounter counter) const {
+  // The objects whose IDs name files or are looked up by all live in these
+  // collections; the result tables and indexes of one query that no list
+  // holds live in memory and keep their ID as no more than a label.
+  std::vector<int32_t> held;
+  auto hold = [&held](int32_t id) {
+    if (id < 0) held.push_back(id);
+  };
+  auto holdAll = [&hold](auto const& collection) {
+    for (uint32_t i = 1; i <= collection.size(); ++i) hold(SchemaObjectID(collection.At(i).get()));
+  };
+  switch (counter) {
+    case kTableTmp:
+      holdAll(mTables);
+      holdAll(mSpecialTables);
+      for (I_TableEx const* table : mHeldResultTables) hold(table->get_ID());
+      break;
+    case kIndexTmp:
+      for (uint32_t i = 1; i <= mIndexes.size(); ++i)
+        if (auto const* index = dynamic_cast<Index_Imp const*>(mIndexes.At(i).get())) hold(index->get_ID());
+      break;
+    case kLinkTmp:
+      holdAll(mLinks);
+      break;
+    case kKeyValueTmp:
+      holdAll(mKeyValues);
+      break;
+    case kSequenceTmp:
+      holdAll(mSequences);
+      break;
+    default:
+      break;
+  }
+  std::sort(held.begin(), held.end());
+  return held;
 }
 
 int32_t Database_imp::GetNextIndStyleID(bool temporary) {
@@ -345,6 +416,7 @@ void Database_imp::Reset_() {
   for (uint32_t i = 0; i < kCounterCount; ++i) mNextIds[i] = 1;
   for (ECounter counter : {kIndexTmp, kKeyValueTmp, kLinkTmp, kTableTmp, kSequenceTmp})
     mNextIds[counter] = -1;
+  mTemporaryWrapped = {};
   mBuiltInTypeCount = 0;
   // The tables of joins still held stay counted until they go.
   mResultTableCount = static_cast<uint32_t>(mHeldResultTables.size());

@@ -229,7 +229,9 @@ class Database_imp : private DatabaseDestructionLock,
   int32_t GetNextKeyValueID(bool temporary) override { return Step_(temporary ? kKeyValueTmp : kKeyValue); }
   int32_t GetNextLinkID(bool temporary) override { return Step_(temporary ? kLinkTmp : kLink); }
   int32_t GetNextTableID(bool temporary) override { return Step_(temporary ? kTableTmp : kTable); }
-  int32_t PeekNextTableID(bool temporary) const override { return mNextIds[temporary ? kTableTmp : kTable]; }
+  int32_t PeekNextTableID(bool temporary) const override {
+    return temporary ? NextTemporaryID_(kTableTmp) : mNextIds[kTable];
+  }
   int32_t GetNextTriggerID() override { return Step_(kTrigger); }
   int32_t GetNextTypeID() override { return Step_(kType); }
   int32_t GetNextViewID() override { return Step_(kView); }
@@ -366,6 +368,9 @@ class Database_imp : private DatabaseDestructionLock,
   // The schema loader suspends the database's schema writing while it reads.
   bool get_IsLoadingSchema() const override { return get_OwnSchemaWriteSuspended(); }
 
+  // Puts a counter where a test wants it, such as near its end.
+  void put_NextID(ECounter counter, int32_t next) { mNextIds[counter] = next; }
+
  protected:
   // Called by Database when the last reference goes.
   void LockForDestruction() const { TakeForDestruction(); }
@@ -387,6 +392,14 @@ class Database_imp : private DatabaseDestructionLock,
   void LoadDateTimeFormat_();
 
   int32_t Step_(ECounter counter);
+  // What a temporary counter hands out next: once it has started again at -1,
+  // the first ID from its place on that a live object of its kind does not hold.
+  int32_t NextTemporaryID_(ECounter counter) const {
+    return mTemporaryWrapped[counter] ? FirstUnheldTemporaryID_(counter) : mNextIds[counter];
+  }
+  int32_t FirstUnheldTemporaryID_(ECounter counter) const;
+  // The temporary IDs the live objects of the counter's kind hold, sorted.
+  std::vector<int32_t> HeldTemporaryIDs_(ECounter counter) const;
   // The counter as the schema last stored it.
   [[gnu::noinline]] uint64_t StoredSchemaChangesCounter_() const;
   // The date-time format this caller reads or writes.
@@ -441,6 +454,9 @@ class Database_imp : private DatabaseDestructionLock,
   String mID;
   mutable DTFormat mDateTimeFormat;
   std::array<int32_t, kCounterCount> mNextIds{};
+  // Temporary counters run through many IDs in a long session: one that
+  // reached its end has started again at -1.
+  std::array<bool, kCounterCount> mTemporaryWrapped{};
 
   NameMap mTableNames;
   NameMap mLinkNames;
