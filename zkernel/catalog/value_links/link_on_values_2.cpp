@@ -186,7 +186,7 @@ smart_ptr<I_Set> Link_On_Values_2::FindFrom(ValueSide const& from, ValueSide con
   for (std::size_t i = 0; i < values.size(); ++i) {
     smart_ptr<I_Value> part = compound->get_SubValue(static_cast<uint16_t>(i + 1));
     part->Assign(*values[i]);
-    if (!KeepsItsNumber(*values[i], *part)) return nullptr;
+    if (!KeepsItsValue(*values[i], *part)) return nullptr;
     cut = cut || KeyMayBeCut(*part);
   }
   smart_ptr<BitSet> found = paged->FindValue(*key, destination->get_PhysicalRecordCount());

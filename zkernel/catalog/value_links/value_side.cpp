@@ -53,10 +53,18 @@ int NumberKind(uint32_t type) {
   }
 }
 
+bool IsTemporal(uint32_t type) {
+  return type == kTypeDate || type == kTypeTime || type == kTypeDateTime;
+}
+
 }  // namespace
 
-bool KeepsItsNumber(I_Value const& value, I_Value const& converted) {
-  int const from = NumberKind(value.get_Type()), into = NumberKind(converted.get_Type());
+bool KeepsItsValue(I_Value const& value, I_Value const& converted) {
+  uint32_t const fromType = value.get_Type(), intoType = converted.get_Type();
+  // A DATETIME made a DATE loses its time of day, and would find the date.
+  if (fromType != intoType && IsTemporal(fromType) && IsTemporal(intoType))
+    return SmartCompare(smart_ptr<const I_Value>(&value), smart_ptr<const I_Value>(&converted)) == 0;
+  int const from = NumberKind(fromType), into = NumberKind(intoType);
   if (from == 0 || into == 0) return true;
   if (from == 3 || into == 3) return value.get_Double() == converted.get_Double();
   bool const negative = from == 1 && value.get_LLong() < 0;
@@ -149,7 +157,7 @@ smart_ptr<I_Set> ValueSide::Find(ValueTuple const& tuple) const {
     // The field's search converts the value into its type; one that does
     // not survive the trip names no record.
     if (tuple[i]->get_Type() != mFields[i]->get_Type() &&
-        !KeepsItsNumber(*tuple[i], *InFieldType(*mFields[i], *tuple[i])))
+        !KeepsItsValue(*tuple[i], *InFieldType(*mFields[i], *tuple[i])))
       return nullptr;
     found = mFields[i]->FindValue(*tuple[i], smart_ptr<const I_Set>(found.get()), 0);
     if (!found || found->get_IsEmpty()) return nullptr;

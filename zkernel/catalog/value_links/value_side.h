@@ -32,11 +32,12 @@ ETupleNulls NullsOf(ValueTuple const& tuple);
 // Whether two tuples of one length are equal part by part by the comparison
 // of values of any types; a NULL part makes them unequal.
 bool TuplesEqual(ValueTuple const& a, ValueTuple const& b);
-// Whether a number kept its value when it was converted into the other
-// side's type: the ULONG 4294967295 holds the bits of the LONG -1, the LLONG
-// 2^32 + 1 those of the LONG 1, and 2.5 becomes the LONG 2; none may find the
-// records of the number it turned into. True for values that are no numbers.
-bool KeepsItsNumber(I_Value const& value, I_Value const& converted);
+// Whether a number or a date and time kept its value when it was converted
+// into the other side's type: the ULONG 4294967295 holds the bits of the LONG
+// -1, the LLONG 2^32 + 1 those of the LONG 1, 2.5 becomes the LONG 2 and a
+// DATETIME at 10:00 the DATE of its day; none may find the records of the
+// value it turned into. True for other values.
+bool KeepsItsValue(I_Value const& value, I_Value const& converted);
 
 class ValueSide {
  public:

@@ -119,7 +119,8 @@ uint32_t Node_Merge_Action_Delete::Perform(uint32_t, uint32_t target, SqlEnviron
   CheckPrivilegeOnce(kPrivilege_Delete, u"DELETE");
   Table& table = ChangeTarget(mTarget, "MERGE");
   // An earlier action's trigger may have taken it already.
-  if (!table.get_RecordExists(target)) return 0;
+  if (!table.get_RecordExists(target) || IsRetired(target)) return 0;
+  Retire(target);
   table.DeleteRecord(target);
   ++environment.mAffectedCount;
   FinishMergeEntry(entry, environment, u"Delete record");
@@ -164,7 +165,9 @@ uint32_t Node_Merge_Action_Insert::Perform(uint32_t source, uint32_t, SqlEnviron
   {
     // No target record: its fields are NULL, not the row being filled.
     StNullFields nulls(mTargetFields, mTargetPosition, true);
-    mInsert->Execute(environment, nullptr);
+    smart_ptr<ArraySet> added = mInsert->ExecuteCollecting(environment, nullptr);
+    if (added)
+      for (uint32_t record : *added) Retire(record);
   }
   FinishMergeEntry(entry, environment, u"Insert record");
   return environment.mAffectedCount - before;
@@ -211,7 +214,7 @@ uint32_t Node_Merge_Action_Update::Perform(uint32_t source, uint32_t target, Sql
   CheckPrivilegeOnce(kPrivilege_Update, u"UPDATE");
   Table& table = ChangeTarget(mTarget, "MERGE");
   MoveTo(mSource.get(), source);
-  if (!table.put_RecID(target) || table.get_RecID() != target) return 0;
+  if (IsRetired(target) || !table.put_RecID(target) || table.get_RecID() != target) return 0;
   WrittenRecord before = SaveTargets(target, mPairs);
   {
     StNullFields nulls(mSourceFields, mSourcePosition, source == 0);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
@@ -43,6 +44,12 @@ class Node_Merge_Action : public SqlNode {
   // The source's and the target's positions in the statement's table list.
   uint32_t mSourcePosition = 0;
   uint32_t mTargetPosition = 0;
+  // The target record numbers that may no longer name the record the join
+  // paired, kept by the statement for its run: those its steps deleted, and
+  // those of the records its steps added. A deleted record gives its number
+  // to the next record added, by a step or by a trigger; a later step for
+  // that number would change the new record.
+  std::unordered_set<uint32_t>* mRetiredThisRun = nullptr;
 
  protected:
   explicit Node_Merge_Action(EKind kind) : mKind(kind) {}
@@ -50,6 +57,10 @@ class Node_Merge_Action : public SqlNode {
   // Asks the client handler once in the node's life.
   void CheckPrivilegeOnce(uint32_t privilege, char16_t const* operation);
   void PrintHeader(I_OStream& stream, char const* title) const;
+  bool IsRetired(uint32_t target) const { return mRetiredThisRun && mRetiredThisRun->count(target) != 0; }
+  void Retire(uint32_t target) {
+    if (mRetiredThisRun) mRetiredThisRun->insert(target);
+  }
 
   EKind mKind;
   bool mPrivilegeAsked = false;

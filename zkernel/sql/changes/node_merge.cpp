@@ -136,6 +136,7 @@ void Node_Merge::BindActions(SqlEnvironment& environment) {
     action->mTarget = TableOfRef(*mTarget);
     action->mSourcePosition = mSource->mPosition;
     action->mTargetPosition = mTarget->mPosition;
+    action->mRetiredThisRun = &mRetiredThisRun;
     action->PreprocessSql(environment);
     switch (action->get_Kind()) {
       case Node_Merge_Action::kMatched:
@@ -347,6 +348,7 @@ void Node_Merge::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   uint32_t const counted = environment.mAffectedCount;
   StStatementUndo undo(mTarget ? TableOfRef(*mTarget).get() : nullptr);
   for (smart_ptr<Node_Merge_Action> const& action : mActions) action->BeginRun();
+  mRetiredThisRun.clear();
   // The phases ran updates, inserts, deletes: they are undone the other way
   // round, each last change first.
   std::vector<Node_Merge_Action*> undoOrder;

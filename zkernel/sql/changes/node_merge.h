@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "zkernel/catalog/tables/join_table.h"
@@ -99,6 +100,9 @@ class Node_Merge final : public SqlNode {
   smart_ptr<I_Link> mLink;
   // The join of the run in progress.
   smart_ptr<Table_Join> mJoined;
+  // The target record numbers the run's steps may no longer act on
+  // (Node_Merge_Action::mRetiredThisRun).
+  std::unordered_set<uint32_t> mRetiredThisRun;
   bool mSingleMatch = false;
 };
 
