@@ -29,9 +29,14 @@ smart_ptr<I_KeyValueEx> AsStore(smart_ptr<I_KeyValue> const& store) {
   return smart_ptr<I_KeyValueEx>(dynamic_cast<I_KeyValueEx*>(store.get()));
 }
 
+// An empty name has no buffer, which an error would read as no name at all.
+char16_t const* TextOf(String const& name) {
+  return name.isEmpty() ? u"" : name.c_str();
+}
+
 Table& OwnerTable(I_DatabaseEx& database, String const& name) {
   auto* table = dynamic_cast<Table*>(database.FindTable(name));
-  if (!table) throw xTableError(ERR_TABLE_NOT_FOUND, name.c_str());
+  if (!table) throw xTableError(ERR_TABLE_NOT_FOUND, TextOf(name));
   return *table;
 }
 
@@ -39,7 +44,7 @@ Table& OwnerTable(I_DatabaseEx& database, String const& name) {
 I_LinkEx& OwnerLink(I_DatabaseEx& database, String const& name, smart_ptr<I_Link>& held) {
   held = database.get_Link(name);
   auto* linkEx = dynamic_cast<I_LinkEx*>(held.get());
-  if (!linkEx) throw xLinkError(ERR_LINK_NOT_FOUND, name.c_str());
+  if (!linkEx) throw xLinkError(ERR_LINK_NOT_FOUND, TextOf(name));
   return *linkEx;
 }
 

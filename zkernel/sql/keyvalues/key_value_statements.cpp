@@ -518,6 +518,12 @@ smart_ptr<I_SqlNode> CreateNode_KeyValue_Set(std::string const& operation, std::
                                             : operation == "update" ? Node_KeyValue_Set::kUpdate
                                                                     : Node_KeyValue_Set::kUpsert;
   auto const record = static_cast<uint32_t>(CountOf(recID, 0xFFFFFFFFu));
+  // What follows the pairs names the owner, whatever OF names: a record
+  // number a table's store, a list of records a link's.
+  if (records)
+    owner.mKind = KeyValueOwner::kLink;
+  else if (!recID.empty())
+    owner.mKind = KeyValueOwner::kTable;
   return smart_ptr<I_SqlNode>(new Node_KeyValue_Set(kind, KeyValueNameOf(name), std::move(owner),
                                                     std::move(keys), std::move(values), record,
                                                     std::move(records)));

@@ -131,7 +131,8 @@ I_Sequence& SequenceLookup::Resolve(ENode_Func& node, uint32_t record) {
   if (mDatabase && !mDatabase->get_IsOpen())
     throw xOSFileError(ERR_OS_FILE_NOT_OPEN, GetDatabaseName(smart_ptr<I_Database>(mDatabase)).c_str());
   if (!isNull && mDatabase) mSequence = mDatabase->get_Sequence(name);
-  if (!mSequence) throw xSequenceError(ERR_SEQUENCE_NOT_FOUND, name.c_str());
+  // An empty name has no buffer, which the error would read as no name at all.
+  if (!mSequence) throw xSequenceError(ERR_SEQUENCE_NOT_FOUND, name.isEmpty() ? u"" : name.c_str());
   mSequenceSchema = SchemaStamp_();
   return *mSequence;
 }
