@@ -15,23 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "support/crash_database.h"
-#include "support/crash_disk.h"
-#include "support/crash_sweep.h"
 #include "support/kernel_environment.h"
-#include "tests/zkernel/sql/sessions/session_fixture.h"
-#include "zkernel/catalog/database/database_imp.h"
-#include "zkernel/sql/sessions/sql_database.h"
-#include "zkernel/storage/volumes/db_storage.h"
-#include "zshared/foundation/errors/exception.h"
-#include "zshared/values/core/i_value.h"
-#include "zshared/values/sql/i_cursor.h"
+#include "tests/zkernel/sql/crash/sql_statement_crash.h"
 
 namespace tqr {
 namespace keyvalue_crash_test {
 namespace {
 
 using Layout = test::CrashLayout;
+using test::Joined;
+using test::RowsOf;
+using test::Sorted;
 
 // Values of every third pair are longer than a segment.
 std::string PairValue(int n) {
@@ -126,22 +120,6 @@ KeyValueCase const kCases[] = {
      kThen, true},
 };
 
-std::vector<std::string> RowsOf(zsql::I_SqlDatabase& sql, std::string const& query) {
-  smart_ptr<zsql::I_Cursor> cursor = sql.SqlSelect(String(query.c_str()));
-  return cursor ? test::CursorTextRows(*cursor) : std::vector<std::string>{};
-}
-
-std::string Joined(std::vector<std::string> const& rows) {
-  std::string text;
-  for (std::string const& row : rows) text += row + "\n";
-  return text;
-}
-
-std::vector<std::string> Sorted(std::vector<std::string> rows) {
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
-
 // What a state is made of, read through SQL: the stores SHOW lists, every
 // pair of each, the rows of "t" and the sequences.
 std::string State(zsql::I_SqlDatabase& sql) {
@@ -156,107 +134,17 @@ std::string State(zsql::I_SqlDatabase& sql) {
   return state + Joined(Sorted(RowsOf(sql, "SHOW SEQUENCES")));
 }
 
-class KeyValueCrash : public ::testing::TestWithParam<KeyValueCase> {
+class KeyValueCrash : public test::SqlStatementCrash<KeyValueCase> {
  protected:
-  smart_ptr<zsql::I_SqlDatabase> MakeDatabase() {
-    smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
-    Layout const& layout = GetParam().mLayout;
-    test::PlaceOnCrashDisk(Native(*sql), mDisk, "stores.zdb", layout.mMode, layout.mSwapped);
-    return sql;
+  char const* FileName() const override { return "stores.zdb"; }
+  void MakeFixture(zsql::I_SqlDatabase& sql) override { sql.SqlExecute(String(FixtureText().c_str())); }
+  std::string State(zsql::I_SqlDatabase& sql, bool, std::string&) override {
+    return keyvalue_crash_test::State(sql);
   }
-  static Database_imp& Native(zsql::I_SqlDatabase& sql) {
-    return dynamic_cast<Database_imp&>(*sql.get_BaseDatabase());
-  }
-
-  // The fixture's files and their state, made once a layout.
-  struct Base {
-    test::CrashDisk::Images mImages;
-    std::string mState;
-  };
-  Base const& Prepared() {
-    static std::map<std::string, Base> bases;
-    auto [it, made] = bases.try_emplace(GetParam().mLayout.mName);
-    if (!made) return it->second;
-    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
-    Native(*sql).Create();
-    sql->SqlExecute(String(FixtureText().c_str()));
-    Native(*sql).Flush();
-    Native(*sql).Close();
-    sql = nullptr;
-    mDisk.Restart();
-    it->second.mImages = mDisk.Durable();
-    mDisk.Load(it->second.mImages);
-    sql = MakeDatabase();
-    Native(*sql).Open();
-    it->second.mState = State(*sql);
-    Native(*sql).Close();
-    return it->second;
-  }
-
-  void Transaction() {
-    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
-    Database_imp& native = Native(*sql);
-    native.Open();
-    bool failed = false;
-    try {
-      sql->SqlExecute(String(GetParam().mText.c_str()));
-    } catch (xException const&) {
-      if (!GetParam().mFails) throw;
-      failed = true;
-    }
-    EXPECT_EQ(failed, GetParam().mFails);
-    native.Flush();
-    native.Close();
-  }
-
-  // After crash k (0: none), "before", "after" or what was found instead.
-  // The state without a crash is the state after.
-  std::string Check(uint64_t crashAt) {
-    std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
-    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
-    Database_imp& native = Native(*sql);
-    try {
-      native.Open();
-    } catch (xException const& error) {
-      return where + "does not open: " + error.what();
-    }
-    std::string state;
-    std::string failure;
-    try {
-      state = State(*sql);
-      if (!native.get_Storage()->Diagnose(nullptr, kVerbose_None)) failure += "volumes do not check\n";
-      try {
-        sql->SqlExecute(String(GetParam().mThen));
-      } catch (xException const& error) {
-        failure += std::string("the next statement fails: ") + error.what();
-      }
-      native.Close();
-    } catch (xException const& error) {
-      failure += std::string(" reading fails: ") + error.what();
-    }
-    if (!failure.empty()) return where + failure;
-    if (crashAt == 0) {
-      mAfter = state;
-      if (GetParam().mFails)
-        return state == mBefore ? "after" : where + "the failed statement left changes:\n" + state;
-      return state == mBefore ? where + "the statement changed nothing" : "after";
-    }
-    if (state == mBefore) return "before";
-    if (state == mAfter) return "after";
-    return where + "of neither state:\n" + state;
-  }
-
-  test::CrashDisk mDisk;
-  std::string mBefore;
-  std::string mAfter;
 };
 
 TEST_P(KeyValueCrash, EveryCrashLeavesTheStoresBeforeOrAfter) {
-  Base const& base = Prepared();
-  mBefore = base.mState;
-  test::ExpectEveryCrashLeavesOldOrNewState(
-      mDisk, base.mImages, [&] { Transaction(); }, [&](uint64_t k) { return Check(k); },
-      GetParam().mMostCrashes);
+  ExpectEveryCrashLeavesTheStateBeforeOrAfter();
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, KeyValueCrash, ::testing::ValuesIn(kCases),

@@ -1,0 +1,177 @@
+// A sweep of one SQL statement (or text) over a disk that loses every write
+// not yet synced. The fixture is made once a layout; the statement runs on
+// it and is written and closed; after a crash at each write the database
+// opens again through the SQL layer, its state read through SQL is all of
+// the state before the statement or all of the state after it, and the next
+// statement runs. A test derives from `SqlStatementCrash<Case>`, where Case
+// holds `mText`, `mLayout`, `mMostCrashes`, `mThen` and `mFails`, and gives
+// the fixture and what its state is made of.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/crash_database.h"
+#include "support/crash_disk.h"
+#include "support/crash_sweep.h"
+#include "tests/zkernel/sql/sessions/session_fixture.h"
+#include "zkernel/catalog/database/database_imp.h"
+#include "zkernel/sql/sessions/sql_database.h"
+#include "zkernel/storage/volumes/db_storage.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/values/sql/i_cursor.h"
+
+namespace tqr {
+namespace test {
+
+inline std::vector<std::string> RowsOf(zsql::I_SqlDatabase& sql, std::string const& query) {
+  smart_ptr<zsql::I_Cursor> cursor = sql.SqlSelect(String(query.c_str()));
+  return cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
+}
+
+inline std::string Joined(std::vector<std::string> const& rows) {
+  std::string text;
+  for (std::string const& row : rows) text += row + "\n";
+  return text;
+}
+
+inline std::vector<std::string> Sorted(std::vector<std::string> rows) {
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+inline String StatementText(char const* text) {
+  return String(text);
+}
+inline String StatementText(std::string const& text) {
+  return String(text.c_str());
+}
+
+template <class Case>
+class SqlStatementCrash : public ::testing::TestWithParam<Case> {
+ protected:
+  // The database file's name on the crash disk.
+  virtual char const* FileName() const = 0;
+  // Runs the fixture's statements on a database just made.
+  virtual void MakeFixture(zsql::I_SqlDatabase& sql) = 0;
+  // The state, read through SQL. `storedIndexes`: the open did not roll
+  // back, so the indexes are the ones stored, worth comparing with the rows;
+  // `mismatch` gets what does not agree.
+  virtual std::string State(zsql::I_SqlDatabase& sql, bool storedIndexes, std::string& mismatch) = 0;
+
+  void ExpectEveryCrashLeavesTheStateBeforeOrAfter() {
+    Base const& base = Prepared();
+    mBefore = base.mState;
+    ExpectEveryCrashLeavesOldOrNewState(
+        mDisk, base.mImages, [&] { Transaction(); }, [&](uint64_t k) { return Check(k); },
+        this->GetParam().mMostCrashes);
+  }
+
+ private:
+  smart_ptr<zsql::I_SqlDatabase> MakeDatabase() {
+    smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+    CrashLayout const& layout = this->GetParam().mLayout;
+    PlaceOnCrashDisk(Native(*sql), mDisk, FileName(), layout.mMode, layout.mSwapped);
+    return sql;
+  }
+  static Database_imp& Native(zsql::I_SqlDatabase& sql) {
+    return dynamic_cast<Database_imp&>(*sql.get_BaseDatabase());
+  }
+
+  // The fixture's files and their state, made once a layout.
+  struct Base {
+    CrashDisk::Images mImages;
+    std::string mState;
+  };
+  Base const& Prepared() {
+    static std::map<std::string, Base> bases;
+    auto [it, made] = bases.try_emplace(this->GetParam().mLayout.mName);
+    if (!made) return it->second;
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Native(*sql).Create();
+    MakeFixture(*sql);
+    Native(*sql).Flush();
+    Native(*sql).Close();
+    sql = nullptr;
+    mDisk.Restart();
+    it->second.mImages = mDisk.Durable();
+    mDisk.Load(it->second.mImages);
+    sql = MakeDatabase();
+    Native(*sql).Open();
+    std::string mismatch;
+    it->second.mState = State(*sql, true, mismatch);
+    EXPECT_EQ(mismatch, "");
+    Native(*sql).Close();
+    return it->second;
+  }
+
+  void Transaction() {
+    Case const& step = this->GetParam();
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Database_imp& native = Native(*sql);
+    native.Open();
+    bool failed = false;
+    try {
+      sql->SqlExecute(StatementText(step.mText));
+    } catch (xException const&) {
+      if (!step.mFails) throw;
+      failed = true;
+    }
+    EXPECT_EQ(failed, step.mFails);
+    native.Flush();
+    native.Close();
+  }
+
+  // After crash k (0: none), "before", "after" or what was found instead.
+  // The state without a crash is the state after.
+  std::string Check(uint64_t crashAt) {
+    Case const& step = this->GetParam();
+    std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Database_imp& native = Native(*sql);
+    try {
+      native.Open();
+    } catch (xException const& error) {
+      return where + "does not open: " + error.what();
+    }
+    std::string state;
+    std::string mismatch;
+    std::string failure;
+    try {
+      // An open that rolled back made every index again from its records.
+      state = State(*sql, !native.get_RolledBack(), mismatch);
+      if (!native.get_Storage()->Diagnose(nullptr, kVerbose_None)) mismatch += "volumes do not check\n";
+      try {
+        sql->SqlExecute(String(step.mThen));
+      } catch (xException const& error) {
+        failure = std::string("the next statement fails: ") + error.what();
+      }
+      native.Close();
+    } catch (xException const& error) {
+      failure += std::string(" reading fails: ") + error.what();
+    }
+    if (!failure.empty()) return where + failure;
+    if (!mismatch.empty()) return where + mismatch;
+    if (crashAt == 0) {
+      mAfter = state;
+      if (step.mFails)
+        return state == mBefore ? "after" : where + "the failed statement left changes:\n" + state;
+      return state == mBefore ? where + "the statement changed nothing" : "after";
+    }
+    if (state == mBefore) return "before";
+    if (state == mAfter) return "after";
+    return where + "of neither state:\n" + state;
+  }
+
+  CrashDisk mDisk;
+  std::string mBefore;
+  std::string mAfter;
+};
+
+}  // namespace test
+}  // namespace tqr
