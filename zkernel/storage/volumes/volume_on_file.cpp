@@ -712,8 +712,9 @@ void VolumeOnFile::put_Journal(RollbackJournal* journal) {
 void VolumeOnFile::ChangeFileCount(int delta) {
   std::lock_guard lock(mMainLock);
   mHeader.mFileCount = static_cast<uint32_t>(int64_t{mHeader.mFileCount} + delta);
+  // Written with the volume's next write-back, which journals the header
+  // page first: a file made or dropped costs no write of its own.
   mHeaderDirty = true;
-  WriteHeaderCore();
 }
 
 uint32_t VolumeOnFile::AllocateNewSegment() {
@@ -769,16 +770,23 @@ void VolumeOnFile::DeallocateSegments(I_File_Embedded& file, uint32_t count) {
   NoteShortened();
   FileRecord& record = file.get_Record();
   uint32_t const before = record.mSegmentCount;
+  // The journal's failure passes, as every other: nothing is freed yet, and
+  // the pages it may not hold must not be overwritten afterwards.
+  if (mJournal) {
+    uint32_t const size = mHeader.mSegmentSize;
+    for (uint32_t i = 0; i < count && i < record.mSegmentCount; ++i) {
+      uint32_t segment = 0;
+      try {
+        segment = mMap.Search(file, record.mSegmentCount - i, false);
+      } catch (xException const&) {
+        // A tree that cannot be searched is given up below, as far as it can be.
+        break;
+      }
+      if (segment != 0) JournalPages(nullptr, BeginOfSegment(segment), size, true);
+    }
+  }
   bool freed = false;
   try {
-    if (mJournal) {
-      std::vector<uint8_t> buffer;
-      uint32_t const size = mHeader.mSegmentSize;
-      for (uint32_t i = 0; i < count && i < record.mSegmentCount; ++i) {
-        uint32_t const segment = mMap.Search(file, record.mSegmentCount - i, false);
-        if (segment != 0) JournalPages(nullptr, BeginOfSegment(segment), size, true);
-      }
-    }
     freed = mMap.DeallocateSegments(file, count);
   } catch (xException const&) {
     // A failure to free is logged below and never passes: a tree that cannot
