@@ -6,6 +6,7 @@
 #include "zkernel/sql/queries/result_cursors.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
+#include "zkernel/sql/show/show_resolvers.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/storage/table_storage/table_storage_factory.h"
 #include "zshared/foundation/errors/exception.h"
@@ -22,6 +23,16 @@ void Node_Show::PrintTitleAndName(I_OStream& stream, char const* title, String c
   stream.IndentRight();
   PrintNodeText(stream, name);
   stream.IndentLeft();
+}
+
+bool Node_Show::ShowsColumnsOnly(SqlEnvironment& environment, ShowLayout layout,
+                                 std::initializer_list<String> names) {
+  for (String const& name : names)
+    if (WaitsForItsValue(environment, name)) {
+      MakeRows(layout);
+      return true;
+    }
+  return false;
 }
 
 void Node_Show::DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) {

@@ -12,6 +12,8 @@
 // show_resolvers.h, and gives PrintTitle, Clone and CreateResult.
 #pragma once
 
+#include <initializer_list>
+
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zkernel/sql/show/show_layout.h"
 
@@ -50,6 +52,10 @@ class Node_Show : public Node_QueryExpr {
   void MakeSortedResultCursor(SqlEnvironment& environment, char16_t const* column);
   // The rows writer over the result table with the layout's columns.
   ShowRows MakeRows(ShowLayout layout) { return ShowRows(*mResultTable, layout); }
+  // Whether one of the written names stands for a variable of a block being
+  // prepared (WaitsForItsValue): then the result gets the layout's columns
+  // only, and the statement adds no rows.
+  bool ShowsColumnsOnly(SqlEnvironment& environment, ShowLayout layout, std::initializer_list<String> names);
   // Prints the title, then the name one level deeper when it is not empty.
   static void PrintTitleAndName(I_OStream& stream, char const* title, String const& name);
 

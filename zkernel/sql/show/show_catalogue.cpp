@@ -331,10 +331,7 @@ void Node_Show_Tables::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_Tables::CreateResult(SqlEnvironment& environment, Node_Explain*) {
-  if (WaitsForItsValue(environment, mDatabaseName)) {
-    MakeRows(kTablesLayout);
-    return;
-  }
+  if (ShowsColumnsOnly(environment, kTablesLayout, {mDatabaseName})) return;
   I_DatabaseEx& database = ResolveShowDatabase(environment, mDatabaseName);
   ShowRows rows = MakeRows(kTablesLayout);
   I_Table const* result = get_ResultTable();
@@ -360,10 +357,7 @@ void Node_Show_Triggers::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_Triggers::CreateResult(SqlEnvironment& environment, Node_Explain*) {
-  if (WaitsForItsValue(environment, mDatabaseName) || WaitsForItsValue(environment, mObjectName)) {
-    MakeRows(kTriggersLayout);
-    return;
-  }
+  if (ShowsColumnsOnly(environment, kTriggersLayout, {mDatabaseName, mObjectName})) return;
   I_DatabaseEx& database = ResolveShowDatabase(environment, mDatabaseName);
   smart_ptr<I_Table> table;
   smart_ptr<I_View> view;
@@ -408,10 +402,7 @@ void Node_Show_Types::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_Types::CreateResult(SqlEnvironment& environment, Node_Explain*) {
-  if (WaitsForItsValue(environment, mDatabaseName)) {
-    MakeRows(kTypesLayout);
-    return;
-  }
+  if (ShowsColumnsOnly(environment, kTypesLayout, {mDatabaseName})) return;
   I_DatabaseEx& database = ResolveShowDatabase(environment, mDatabaseName);
   ShowRows rows = MakeRows(kTypesLayout);
   for (uint32_t i = 1; i <= database.get_TypeCount(); ++i) {

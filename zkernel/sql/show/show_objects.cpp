@@ -268,10 +268,7 @@ void Node_Show_Sequences::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_Sequences::CreateResult(SqlEnvironment& environment, Node_Explain*) {
-  if (WaitsForItsValue(environment, mDatabaseName)) {
-    MakeRows(kSequencesLayout);
-    return;
-  }
+  if (ShowsColumnsOnly(environment, kSequencesLayout, {mDatabaseName})) return;
   I_DatabaseEx& database = ResolveShowDatabase(environment, mDatabaseName);
   ShowRows rows = MakeRows(kSequencesLayout);
   for (uint32_t i = 1; i <= database.get_SequenceCount(); ++i) {
@@ -301,10 +298,7 @@ void Node_Show_KeyValues::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_KeyValues::CreateResult(SqlEnvironment& environment, Node_Explain*) {
-  if (WaitsForItsValue(environment, mDatabaseName)) {
-    MakeRows(kKeyValuesLayout);
-    return;
-  }
+  if (ShowsColumnsOnly(environment, kKeyValuesLayout, {mDatabaseName})) return;
   I_DatabaseEx& database = ResolveShowDatabase(environment, mDatabaseName);
   ShowRows rows = MakeRows(kKeyValuesLayout);
   for (uint32_t i = 1; i <= database.get_KeyValueCount(); ++i) {
@@ -337,10 +331,7 @@ void Node_Show_Links::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_Links::CreateResult(SqlEnvironment& environment, Node_Explain*) {
-  if (WaitsForItsValue(environment, mDatabaseName) || WaitsForItsValue(environment, mTableName)) {
-    MakeRows(kLinksLayout);
-    return;
-  }
+  if (ShowsColumnsOnly(environment, kLinksLayout, {mDatabaseName, mTableName})) return;
   I_DatabaseEx& database = ResolveShowDatabase(environment, mDatabaseName);
   smart_ptr<I_Table> table;
   if (!mTableName.isEmpty()) table = ResolveShowTable(database, mTableName, environment);

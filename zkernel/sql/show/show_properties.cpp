@@ -258,11 +258,9 @@ void Node_ShowProperty::CreateResult(SqlEnvironment& environment, Node_Explain* 
     throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, "Admin (SHOW PROPERTIES)", "CONNECTION");
 
   bool const named = kind != PK::kDatabase && kind != PK::kConnection;
-  if (named && (WaitsForItsValue(environment, Utf16Of(mTarget.mName)) ||
-                WaitsForItsValue(environment, Utf16Of(mTarget.mSecondName)))) {
-    MakeRows(kPropertyLayout);
+  if (named &&
+      ShowsColumnsOnly(environment, kPropertyLayout, {Utf16Of(mTarget.mName), Utf16Of(mTarget.mSecondName)}))
     return;
-  }
   PropertyTarget target = mTarget;
   if (TakesResolvedName(kind)) {
     String const used = ResolveShowName(environment, Utf16Of(mTarget.mName));

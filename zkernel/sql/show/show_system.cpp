@@ -165,10 +165,7 @@ void Node_Show_Idents::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_Idents::CreateResult(SqlEnvironment& environment, Node_Explain*) {
-  if (WaitsForItsValue(environment, mDatabaseName)) {
-    MakeRows(kIdentsLayout);
-    return;
-  }
+  if (ShowsColumnsOnly(environment, kIdentsLayout, {mDatabaseName})) return;
   I_DatabaseEx& database = ResolveShowDatabase(environment, mDatabaseName);
   ShowRows rows = MakeRows(kIdentsLayout);
   IdentRows idents(rows);

@@ -333,19 +333,12 @@ smart_ptr<I_Table> Node_Show_TablePart::ResolveTable(SqlEnvironment& environment
   return ResolveShowTable(database, mTableName, environment);
 }
 
-bool Node_Show_TablePart::ShowsColumnsOnly(SqlEnvironment& environment) const {
-  return WaitsForItsValue(environment, mTableName) || WaitsForItsValue(environment, mDatabaseName);
-}
-
 void Node_Show_Columns::PrintTitle(I_OStream& stream) {
   PrintTitleAndName(stream, "Show columns", mTableName);
 }
 
 void Node_Show_Columns::CreateResult(SqlEnvironment& environment, Node_Explain*) {
-  if (ShowsColumnsOnly(environment)) {
-    MakeRows(kColumnsLayout);
-    return;
-  }
+  if (ShowsColumnsOnly(environment, kColumnsLayout, {mTableName, mDatabaseName})) return;
   I_DatabaseEx& database = ResolveShowDatabase(environment, mDatabaseName);
   smart_ptr<I_Table> table;
   smart_ptr<I_View> view;
@@ -372,10 +365,7 @@ void Node_Show_Checks::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_Checks::CreateResult(SqlEnvironment& environment, Node_Explain*) {
-  if (ShowsColumnsOnly(environment)) {
-    MakeRows(kChecksLayout);
-    return;
-  }
+  if (ShowsColumnsOnly(environment, kChecksLayout, {mTableName, mDatabaseName})) return;
   smart_ptr<I_Table> table = ResolveTable(environment);
   ShowRows rows = MakeRows(kChecksLayout);
   I_Constrainable* constraints = ConstraintsOf(*table);
@@ -398,10 +388,7 @@ void Node_Show_Constraints::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_Constraints::CreateResult(SqlEnvironment& environment, Node_Explain*) {
-  if (ShowsColumnsOnly(environment)) {
-    MakeRows(kConstraintsLayout);
-    return;
-  }
+  if (ShowsColumnsOnly(environment, kConstraintsLayout, {mTableName, mDatabaseName})) return;
   smart_ptr<I_Table> table = ResolveTable(environment);
   ShowRows rows = MakeRows(kConstraintsLayout);
   I_Constrainable* constraints = ConstraintsOf(*table);
@@ -433,10 +420,7 @@ void Node_Show_Indexes::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_Indexes::CreateResult(SqlEnvironment& environment, Node_Explain*) {
-  if (ShowsColumnsOnly(environment)) {
-    MakeRows(kIndexesLayout);
-    return;
-  }
+  if (ShowsColumnsOnly(environment, kIndexesLayout, {mTableName, mDatabaseName})) return;
   I_DatabaseEx& database = ResolveShowDatabase(environment, mDatabaseName);
   smart_ptr<I_Table> table = ResolveShowTable(database, mTableName, environment);
   ShowRows rows = MakeRows(kIndexesLayout);

@@ -24,9 +24,6 @@ class Node_Show_TablePart : public Node_Show {
 
   // The database first (a missing one fails before the table), then the table.
   smart_ptr<I_Table> ResolveTable(SqlEnvironment& environment);
-  // Whether the table or the database is named by a variable of a block
-  // being prepared (WaitsForItsValue): then the result has its columns only.
-  bool ShowsColumnsOnly(SqlEnvironment& environment) const;
 };
 
 #define TQR_SHOW_TABLE_PART(Class)                                                                       \
