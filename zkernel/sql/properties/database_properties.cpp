@@ -15,6 +15,7 @@
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/storage/header/version_probes.h"
 #include "zkernel/storage/volumes/db_storage.h"
+#include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/enums/enum_names.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -27,13 +28,10 @@ std::string AsciiText(String const& text) {
 }
 
 // Whether the name is the database's own: as its file gives it ("test.zdb"),
-// or as a database's name is looked up everywhere else, without the
-// extension ("test"); letter case aside.
+// or as a database's name is looked up everywhere else ("test"); letter case
+// aside.
 bool IsOwnName(String const& name, I_Database& database) {
-  String const own = database.get_Name();
-  if (name.caseCompare(own) == 0) return true;
-  int const dot = own.indexOf(String(u"."));
-  return dot >= 0 && name.caseCompare(own.left(dot)) == 0;
+  return name.caseCompare(database.get_Name()) == 0 || DatabaseManager::NameMatches(&database, name);
 }
 
 // The environment's database; the name written after DATABASE must be its own.

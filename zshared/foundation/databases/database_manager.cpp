@@ -9,19 +9,14 @@
 
 namespace tqr {
 
-namespace {
+DatabaseManager::DatabaseManager() : mRegister(new DatabaseRegister(0, 0)) {}
 
-// The name up to its first ".", compared whole with the asked name.
-bool NameMatches(I_Database* db, const String& name) {
+bool DatabaseManager::NameMatches(I_Database* db, const String& name) {
   const String& full = db->get_Name();
   int dot = full.find(u'.', 0);
   String key = dot >= 0 ? full.left(dot) : full;
   return key.caseCompare(name, 0) == 0;
 }
-
-}  // namespace
-
-DatabaseManager::DatabaseManager() : mRegister(new DatabaseRegister(0, 0)) {}
 
 DatabaseManager::~DatabaseManager() = default;
 

@@ -35,6 +35,9 @@ class DatabaseManager : public SingletonEternal<DatabaseManager> {
   uint32_t get_DatabaseCount();
   // Position counts from 1; null for 0 or past the count.
   I_Database* get_Database(uint32_t position);
+  // Whether `name` names the database as the look-ups below take a name:
+  // its own up to its first ".", without regard to case.
+  static bool NameMatches(I_Database* db, const String& name);
   // By name without extension, without regard to case; the dumb database
   // is tried first.
   I_Database* get_Database(const char16_t* name);
