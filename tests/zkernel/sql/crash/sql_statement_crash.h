@@ -23,7 +23,6 @@
 #include "zkernel/catalog/database/database_imp.h"
 #include "zkernel/sql/sessions/sql_database.h"
 #include "zkernel/storage/volumes/db_storage.h"
-#include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/sql/i_cursor.h"
 
@@ -82,18 +81,6 @@ class SqlStatementCrash : public ::testing::TestWithParam<Case> {
   }
   static Database_imp& Native(zsql::I_SqlDatabase& sql) {
     return dynamic_cast<Database_imp&>(*sql.get_BaseDatabase());
-  }
-  // Each lasting volume's header counts the files its table names: a count
-  // behind or ahead of them misleads the walks that stop at it.
-  static std::string FileCountMismatch(Database_imp& native) {
-    std::string mismatch;
-    DbStorage* storage = native.get_Storage();
-    if (!storage) return mismatch;
-    for (VolumeOnFile* volume : storage->LastingVolumes())
-      if (volume && volume->get_IsOpen() && volume->Header().mFileCount != volume->Table().get_NamedCount())
-        mismatch += "a header counts " + std::to_string(volume->Header().mFileCount) +
-                    " files, its table names " + std::to_string(volume->Table().get_NamedCount()) + "\n";
-    return mismatch;
   }
 
   // The fixture's files and their state, made once a layout.
@@ -159,7 +146,7 @@ class SqlStatementCrash : public ::testing::TestWithParam<Case> {
       // An open that rolled back made every index again from its records.
       state = State(*sql, !native.get_RolledBack(), mismatch);
       if (!native.get_Storage()->Diagnose(nullptr, kVerbose_None)) mismatch += "volumes do not check\n";
-      mismatch += FileCountMismatch(native);
+      mismatch += test::FileCountMismatch(native);
       try {
         sql->SqlExecute(String(step.mThen));
       } catch (xException const& error) {
