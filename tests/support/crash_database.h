@@ -10,6 +10,8 @@
 #include "zkernel/catalog/database/database.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/storage/volumes/db_storage.h"
+#include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 
@@ -82,6 +84,20 @@ inline std::string OpenAfterCrash(Database& database) {
     return std::string("does not open: ") + error.what();
   }
   return "";
+}
+
+// Empty when each lasting volume's header counts the files its table names,
+// else what differs: a count behind or ahead of the files misleads the walks
+// that stop at it.
+inline std::string FileCountMismatch(Database_imp& database) {
+  std::string mismatch;
+  DbStorage* storage = database.get_Storage();
+  if (!storage) return mismatch;
+  for (VolumeOnFile* volume : storage->LastingVolumes())
+    if (volume && volume->get_IsOpen() && volume->Header().mFileCount != volume->Table().get_NamedCount())
+      mismatch += "a header counts " + std::to_string(volume->Header().mFileCount) +
+                  " files, its table names " + std::to_string(volume->Table().get_NamedCount()) + "\n";
+  return mismatch;
 }
 
 inline I_FieldEx& FieldEx(I_Field& field) {

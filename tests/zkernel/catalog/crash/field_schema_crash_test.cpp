@@ -140,8 +140,10 @@ class FieldSchemaCrash : public ::testing::TestWithParam<Change> {
     smart_ptr<I_OStream> out(new String_Stream(report));
     bool const tableSound = table.DiagnoseStream(out.get(), kVerbose_High);
     bool const volumesSound = database->get_Storage()->Diagnose(nullptr, kVerbose_None);
+    std::string const miscount = test::FileCountMismatch(*database);
     database->Close();
     if (!problem.empty()) return where + problem;
+    if (!miscount.empty()) return where + miscount;
     if (!volumesSound) return where + "volumes do not check";
     if (!tableSound) return where + "the table does not check: " + report.getBufferUtf8();
     bool const added = GetParam().mAdds;

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "support/crash_database.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "zkernel/catalog/database/database.h"
@@ -115,6 +116,35 @@ TEST(DatabaseBackupVolumes, WritersOfAHeldVolumeWaitForTheBackuperToEnd) {
   writer.join();
   EXPECT_TRUE(written);
   database->Close();
+}
+
+// The files a table's making and dropping add and take away wait in the
+// volume's header for the next write-back: the copy, taken before any, counts
+// them all the same and opens with the tables as they are.
+TEST(DatabaseBackupVolumes, ACopyTakenRightAfterTablesAreMadeAndDroppedCountsTheirFiles) {
+  test::TempFolder folder;
+  smart_ptr<Database> database = CreateOnDisk(folder / "db.zdb", kDscDatBlbInd);
+  for (char16_t const* name : {u"kept", u"gone"}) {
+    smart_ptr<I_Table> table = database->CreateTable(String(name), kTblPermanent, kStorage_Default, 0);
+    table->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable | kFieldFlagIndexed, nullptr);
+    table->CreateField(String(u"s"), kTypeString, kFieldFlagNullable, nullptr);
+  }
+  database->DropTable(database->get_Table(String(u"gone")));
+  fs::path copies;
+  {
+    DatabaseBackuper backuper(database.get(), String());
+    backuper.Execute();
+    copies = Native(backuper.get_BackupFolder()->get_Path());
+  }
+  database->Close();
+
+  smart_ptr<Database> copy(new Database(kStorage_Disk, false));
+  copy->put_Location(smart_ptr<I_Location>(CreateDiskLocation((copies / "db.zdb").c_str())));
+  copy->Open();
+  EXPECT_EQ(test::FileCountMismatch(*copy), "");
+  EXPECT_TRUE(copy->get_Table(String(u"kept")));
+  EXPECT_FALSE(copy->get_Table(String(u"gone")));
+  copy->Close();
 }
 
 TEST(DatabaseBackupVolumes, AnInMemoryDatabaseHasNoVolumeToCopy) {

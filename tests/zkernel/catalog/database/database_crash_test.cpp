@@ -98,6 +98,8 @@ class DatabaseCrash : public ::testing::TestWithParam<Change> {
     if (toldOfRollback != database->get_RolledBack()) return where + "the rollback was not logged as it ran";
     std::string state;
     if (!database->get_Storage()->Diagnose(nullptr, kVerbose_None)) state = where + "volumes do not check";
+    if (std::string const miscount = test::FileCountMismatch(*database); !miscount.empty())
+      state = where + miscount;
     uint16_t const version = database->get_SchemaVersion();
     // The schema and the files agree: a table is listed exactly when its files exist.
     StWarningsModeSaver quiet;

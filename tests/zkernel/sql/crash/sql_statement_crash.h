@@ -146,6 +146,7 @@ class SqlStatementCrash : public ::testing::TestWithParam<Case> {
       // An open that rolled back made every index again from its records.
       state = State(*sql, !native.get_RolledBack(), mismatch);
       if (!native.get_Storage()->Diagnose(nullptr, kVerbose_None)) mismatch += "volumes do not check\n";
+      mismatch += test::FileCountMismatch(native);
       try {
         sql->SqlExecute(String(step.mThen));
       } catch (xException const& error) {

@@ -155,6 +155,13 @@ StatementCase const kCases[] = {
     {"DeleteWithCascade", "DELETE FROM parent WHERE id <= 6", kOneFile},
     {"Truncate", "TRUNCATE audit", kOneFile},
     {"DropTable", "DROP TABLE incoming", kSwapped},
+    // Files made and dropped by one text: the volumes' headers count them
+    // only with the write-back that ends it.
+    {"CreateDropAndCreateTables",
+     "CREATE TABLE made (k LONG PRIMARY KEY, t TEXT, b BLOB); DROP TABLE incoming; "
+     "CREATE TABLE again (k LONG, s VARCHAR(20) UNIQUE)",
+     kFourFiles, 6},
+    {"DropTableOfOneFile", "DROP TABLE incoming", kOneFile, 4},
     {"InsertSelect", "INSERT INTO child SELECT id + 1000, pid, qty + 1, label FROM child WHERE qty < 4",
      kOneFile},
     {"Merge",

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
+#include "zkernel/catalog/database/database_imp.h"
 #include "zkernel/sql/tables/derived_table.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zkernel/storage/volumes/volume_on_file.h"
@@ -157,6 +160,28 @@ TEST_F(TemporaryResults, APreparedStatementPlacesEachRunsCopyAfresh) {
     }
   }
   statement = nullptr;
+  EXPECT_EQ(TemporaryFiles(), before);
+}
+
+// Copies held while the temporary table counter reaches its end and starts
+// again at -1 take IDs no live table holds: a copy made at the counter's
+// start keeps its files on the temporary volume, and each copy its rows.
+TEST_F(TemporaryResults, CopiesHeldWhileTheTableCounterStartsAgainKeepTheirOwnFiles) {
+  auto& native = dynamic_cast<Database_imp&>(Kernel());
+  uint32_t const before = TemporaryFiles();
+  std::string const query = "SELECT id, s FROM (SELECT id, s FROM big) AS d ORDER BY id DESC";
+  native.put_NextID(Database_imp::kTableTmp, -1);
+  std::vector<smart_ptr<zsql::I_Cursor>> held = {Select(query)};
+  native.put_NextID(Database_imp::kTableTmp, std::numeric_limits<int32_t>::min() + 3);
+  for (int copy = 0; copy < 4; ++copy) held.push_back(Select(query));
+  ASSERT_LT(native.PeekNextTableID(true), -3) << "the counter has not passed the first copy's IDs";
+  ASSERT_GT(native.PeekNextTableID(true), -100) << "the counter has not started again";
+  for (size_t copy = 0; copy < held.size(); ++copy) {
+    SCOPED_TRACE(copy);
+    ASSERT_TRUE(held[copy]);
+    EXPECT_EQ(CheckedIds(*held[copy]), Descending(kRows));
+  }
+  held.clear();
   EXPECT_EQ(TemporaryFiles(), before);
 }
 
