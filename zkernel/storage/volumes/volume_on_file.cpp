@@ -712,9 +712,8 @@ void VolumeOnFile::put_Journal(RollbackJournal* journal) {
 void VolumeOnFile::ChangeFileCount(int delta) {
   std::lock_guard lock(mMainLock);
   mHeader.mFileCount = static_cast<uint32_t>(int64_t{mHeader.mFileCount} + delta);
-  // Written with the volume's next write-back, which journals the header
-  // page first: a file made or dropped costs no write of its own.
   mHeaderDirty = true;
+  WriteHeaderCore();
 }
 
 uint32_t VolumeOnFile::AllocateNewSegment() {
