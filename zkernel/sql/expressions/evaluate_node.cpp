@@ -247,12 +247,18 @@ void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record) {
 }
 
 void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool grow) {
-  if (node.get_NodeType() != kENode_ArrayConstructor) {
+  // An array constructor fills the items from its elements (a literal's) or
+  // its arguments; one with neither (ARRAY over a query, a variable holding
+  // an array) gives its value.
+  auto* literal = dynamic_cast<ENode_Array*>(&node);
+  if (node.get_NodeType() != kENode_ArrayConstructor || (!literal && node.get_ArgCount() == 0)) {
     // A node's value is the one of record 0 (the record buffer): an
-    // expression over fields reads the record asked for. An aggregate or a
+    // expression over fields, or an array made for the record (over a
+    // correlated query), reads the record asked for. An aggregate or a
     // window function holds its result as its value.
     bool const byRecord =
-        node.get_HasFieldReference() && !node.get_HasAggregate() && !node.get_HasWindowFunction();
+        (node.get_HasFieldReference() && !node.get_HasAggregate() && !node.get_HasWindowFunction()) ||
+        node.get_NodeType() == kENode_ArrayConstructor;
     smart_ptr<I_Value> held = byRecord ? node.get_Array(record) : node.get_Value();
     if (!held && !byRecord) held = node.get_Array(record);
     if (!held || node.get_IsNull()) {
@@ -278,7 +284,6 @@ void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool gro
   auto* array = static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray));
   if (!array) return;
   // An array literal keeps its elements apart from its arguments.
-  auto* literal = dynamic_cast<ENode_Array*>(&node);
   ArrayOfENodes* elements = literal ? literal->get_Elements() : nullptr;
   uint32_t const count = literal ? (elements ? literal->get_ElementCount() : 0) : node.get_ArgCount();
   auto element = [&](uint32_t i) { return literal ? elements->get_ItemAt(i).get() : node.get_Arg(i); };

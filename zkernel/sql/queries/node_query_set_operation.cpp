@@ -54,6 +54,10 @@ smart_ptr<Node_SelectList> Node_RelationalAlgebra::get_SelectList() const {
   return mLeft ? mLeft->get_SelectList() : nullptr;
 }
 
+I_ENode::ResultType Node_RelationalAlgebra::get_SingleColumnType() const {
+  return mLeft ? mLeft->get_SingleColumnType() : I_ENode::kResult_NULL;
+}
+
 void Node_RelationalAlgebra::ResetCachedResults() {
   if (mLeft) mLeft->ResetCachedResults();
   if (mRight) mRight->ResetCachedResults();

@@ -22,6 +22,8 @@ class Node_RelationalAlgebra : public Node_QueryExpr {
   uint16_t get_ColumnCount() const override;
   // ORDER BY names the left operand's columns.
   smart_ptr<Node_SelectList> get_SelectList() const override;
+  // The left operand's, as its columns are the result's.
+  I_ENode::ResultType get_SingleColumnType() const override;
   void ResetCachedResults() override;
 
   smart_ptr<Node_QueryExpr> mLeft;

@@ -5,6 +5,7 @@
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/storage/table_storage/table_storage_factory.h"
@@ -19,6 +20,12 @@ smart_ptr<I_Node> Node_QueryTable::Clone() const {
 
 uint16_t Node_QueryTable::get_ColumnCount() const {
   return mTable ? mTable->get_FieldCount() : 0;
+}
+
+I_ENode::ResultType Node_QueryTable::get_SingleColumnType() const {
+  if (!mTable || mTable->get_FieldCount() != 1) return I_ENode::kResult_NULL;
+  smart_ptr<I_Field> field = mTable->get_Field(1);
+  return field ? FieldTypeToResultType(field->get_Type()) : I_ENode::kResult_NULL;
 }
 
 void Node_QueryTable::PrintBody(I_OStream& stream) {

@@ -27,6 +27,12 @@ uint16_t Node_QueryValues::get_ColumnCount() const {
   return static_cast<uint16_t>(mRows->get_ItemAt(1)->get_Count());
 }
 
+I_ENode::ResultType Node_QueryValues::get_SingleColumnType() const {
+  smart_ptr<ArrayOfENodes> row = FirstRow();
+  if (!row || row->get_Count() != 1 || !row->get_ItemAt(1)) return I_ENode::kResult_NULL;
+  return row->get_ItemAt(1)->get_ResultType();
+}
+
 void Node_QueryValues::PrintBody(I_OStream& stream) {
   PrintNodeText(stream, "QueryValues");
   stream.IndentRight();

@@ -32,6 +32,14 @@ WithScope* FindWithScope(String const& name) {
   return nullptr;
 }
 
+StWithNamesHidden::StWithNamesHidden() {
+  mHidden.swap(tWithScopes);
+}
+
+StWithNamesHidden::~StWithNamesHidden() {
+  mHidden.swap(tWithScopes);
+}
+
 Node_QueryWith::Node_QueryWith(String name, smart_ptr<ColumnName_List> columns,
                                smart_ptr<Node_QueryExpr> query, smart_ptr<Node_QueryExpr> body)
     : mName(std::move(name)),

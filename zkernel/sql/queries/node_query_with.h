@@ -50,4 +50,18 @@ struct WithScope {
 // The innermost WITH of the name in scope on this thread; null when none.
 WithScope* FindWithScope(String const& name);
 
+// While a stored query (a view's) is prepared, no WITH name is in scope: its
+// names mean the tables they meant when it was made, whatever WITH the
+// statement that reads it has.
+class StWithNamesHidden {
+ public:
+  StWithNamesHidden();
+  ~StWithNamesHidden();
+  StWithNamesHidden(StWithNamesHidden const&) = delete;
+  StWithNamesHidden& operator=(StWithNamesHidden const&) = delete;
+
+ private:
+  std::vector<WithScope*> mHidden;
+};
+
 }  // namespace tqr::zsql

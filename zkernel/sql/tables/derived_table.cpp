@@ -1,6 +1,7 @@
 #include "zkernel/sql/tables/derived_table.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "zkernel/base/context/cancellation.h"
@@ -282,6 +283,8 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
     StSequencesUntouched const untouched(forColumns);
     auto const prepare = [&] {
       StOpeningView const openingView(mView);
+      std::optional<StWithNamesHidden> hidden;
+      if (mView) hidden.emplace();
       mQuery->PreprocessSql(*mEnvironment);
     };
     tried = PreparesUdfCall(prepare) && !mServesThisRun;

@@ -4,6 +4,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
+#include "zkernel/sql/queries/select_list.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -38,6 +39,16 @@ smart_ptr<I_ENode> ENode_Array_By_Query::Preprocess_alg(Environment* environment
   Reset();
   PrepareSubqueryEnvironment(*sql, true);
   PrepareSubquery(*mQuery, *sql);
+  mItemType = mQuery->get_SingleColumnType();
+  if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList())
+    if (list->get_Count() == 1)
+      if (auto* element = dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1));
+          element && element->mExpression) {
+        I_ENode& column = *element->mExpression;
+        // Arrays of arrays compare by their innermost items, as a literal's do.
+        mItemType = column.get_ResultType() == kResult_ARRAY ? column.get_ElementResultType()
+                                                             : column.get_ResultType();
+      }
   return nullptr;
 }
 

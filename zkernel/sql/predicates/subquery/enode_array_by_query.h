@@ -25,6 +25,8 @@ class ENode_Array_By_Query final : public ENode, public ZSQL_NodePredicateImp {
   Node_QueryExpr* get_Query() const { return mQuery.get(); }
 
   ResultType get_ResultType() const override { return kResult_ARRAY; }
+  // The query's column's type, known once prepared: the items compare as it.
+  ResultType get_ElementResultType() const override { return mItemType; }
   int32_t get_Stability() const override { return kStability_PerEvaluation; }
   bool get_IsSimple() const override { return false; }
 
@@ -46,6 +48,7 @@ class ENode_Array_By_Query final : public ENode, public ZSQL_NodePredicateImp {
 
   smart_ptr<Node_QueryExpr> mQuery;
   smart_ptr<ENode_Array> mArray;
+  ResultType mItemType = kResult_NULL;
   uint64_t mArrayExecution = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
+#include "zkernel/sql/queries/node_query_set_operation.h"
 #include "zkernel/sql/queries/select_list.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -159,10 +160,13 @@ int32_t ENode_QExpr::get_MaxStringLength(uint32_t record) {
         list->get_Count() == 1 ? dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1)) : nullptr;
     // The element reads the subquery's own records, not the outer one. A
     // length that depends on the record (a Text column's) is the value's:
-    // record 0 would measure whatever record that table holds current.
+    // record 0 would measure whatever record that table holds current. So
+    // is a set operation's: its column is as long as the longer operand's,
+    // where the element is the left one's.
     if (element && element->mExpression) {
       I_ENode& expression = *element->mExpression;
-      if (expression.get_StringKind() != kStringKind_Fixed)
+      if (expression.get_StringKind() != kStringKind_Fixed ||
+          dynamic_cast<Node_RelationalAlgebra*>(mQuery.get()))
         if (I_ENode* value = EnsureValue(record)) return value->get_MaxStringLength(0);
       return expression.get_MaxStringLength(0);
     }
