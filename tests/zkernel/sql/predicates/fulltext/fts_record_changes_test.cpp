@@ -4,6 +4,7 @@
 // way, the index dropped and made again, the column altered, a reopen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,36 @@ TEST_F(FtsRecordChanges, AFailedStatementLeavesTheIndexAsItWas) {
   EXPECT_EQ(Matching("fox"), (Rows{"1", "3"}));
   Reopen();
   EXPECT_EQ(Matching("fox"), (Rows{"1", "3"}));
+  EXPECT_EQ(Matching("cat"), Rows{});
+}
+
+// More changes than one batch: the first hundred reach the engine before
+// the statement fails on its last row.
+TEST_F(FtsRecordChanges, AFailedStatementOfManyRowsLeavesTheIndexAsItWas) {
+  std::string rows;
+  for (int id = 4; id <= 160; ++id)
+    rows += (rows.empty() ? "(" : ", (") + std::to_string(id) + ", 'many fox', '', " +
+            (id == 160 ? "99" : "1") + ")";
+  Run("INSERT INTO docs VALUES " + rows);
+  Rows foxes{"1", "3"};
+  for (int id = 4; id <= 160; ++id) foxes.push_back(std::to_string(id));
+  std::sort(foxes.begin(), foxes.end(),
+            [](std::string const& a, std::string const& b) { return std::stoi(a) < std::stoi(b); });
+  ASSERT_EQ(Matching("fox"), foxes);
+  EXPECT_TRUE(Fails("UPDATE docs SET title = 'cat', n = n + 1"));
+  EXPECT_EQ(Matching("fox"), foxes);
+  EXPECT_EQ(Matching("cat"), Rows{});
+  Run("CREATE TABLE keep (k LONG)");
+  Run("INSERT INTO keep VALUES (1)");
+  Run("CREATE BINARY LINK guard ON TABLES (docs, keep) AS ONE TO MANY");
+  Run("LINK RECORDS (SELECT RecID FROM docs WHERE id = 160) OF docs WITH RECORDS (1) OF keep");
+  EXPECT_TRUE(Fails("DELETE FROM docs WHERE id > 2"));
+  EXPECT_EQ(Matching("fox"), foxes);
+  EXPECT_TRUE(Fails(
+      "INSERT INTO docs SELECT id + 1000, 'cat', body, CASE WHEN id = 160 THEN 500 ELSE 1 END FROM docs"));
+  EXPECT_EQ(Matching("cat"), Rows{});
+  Reopen();
+  EXPECT_EQ(Matching("fox"), foxes);
   EXPECT_EQ(Matching("cat"), Rows{});
 }
 
