@@ -169,6 +169,53 @@ TEST_F(FtsRecordChanges, AnIndexedColumnAlteredKeepsOrDropsTheIndex) {
   EXPECT_EQ(Matching("fox"), (Rows{"2", "3", "4"}));
 }
 
+TEST_F(FtsRecordChanges, AnIndexMadeOverDeletedRecordsFindsOnlyTheRowsThere) {
+  Run("ALTER TABLE docs DROP INDEX titles");
+  Run("DELETE FROM docs WHERE id = 2");
+  Run("CREATE FTS INDEX titles ON docs (title)");
+  EXPECT_EQ(Matching("whale"), Rows{});
+  Run("INSERT INTO docs VALUES (4, 'fox cub', '', 4)");
+  EXPECT_EQ(Matching("fox"), (Rows{"1", "3", "4"}));
+  EXPECT_EQ(Matching("whale"), Rows{});
+}
+
+// Changes of the table around the index: the rows it finds stay the rows
+// whose titles hold the word.
+TEST_F(FtsRecordChanges, TheTableChangedAroundTheIndexKeepsItsRows) {
+  struct Case {
+    char const* sql;
+  } const cases[] = {
+      {"ALTER TABLE docs DROP COLUMN body"},
+      {"ALTER TABLE docs MODIFY n DOUBLE"},
+      {"ALTER TABLE docs RENAME AS papers"},
+      {"ALTER TABLE papers RENAME AS docs"},
+  };
+  Run("DELETE FROM docs WHERE id = 2");
+  Run("INSERT INTO docs VALUES (4, 'fox cub', 'x', 4)");
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Run(c.sql);
+    if (Table(u"docs") == nullptr) continue;
+    EXPECT_EQ(Matching("fox"), (Rows{"1", "3", "4"}));
+    EXPECT_EQ(Matching("whale"), Rows{});
+  }
+  Run("INSERT INTO docs (id, title, n) VALUES (5, 'blue whale', 5)");
+  EXPECT_EQ(Matching("whale"), (Rows{"5"}));
+  Reopen();
+  EXPECT_EQ(Matching("fox"), (Rows{"1", "3", "4"}));
+  EXPECT_EQ(Matching("whale"), (Rows{"5"}));
+}
+
+TEST_F(FtsRecordChanges, ATableMadeAgainUnderTheNameHasNoneOfTheOldEntries) {
+  Run("DROP TABLE docs");
+  Run("CREATE TABLE docs (id LONG, title VARCHAR(40))");
+  Run("INSERT INTO docs VALUES (7, 'blue whale')");
+  EXPECT_TRUE(Fails("SELECT id FROM docs WHERE title MATCH 'fox'"));
+  Run("CREATE FTS INDEX titles ON docs (title)");
+  EXPECT_EQ(Matching("fox"), Rows{});
+  EXPECT_EQ(Matching("whale"), (Rows{"7"}));
+}
+
 }  // namespace
 }  // namespace fts_record_changes_test
 }  // namespace tqr
