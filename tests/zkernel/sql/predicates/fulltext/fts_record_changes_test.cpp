@@ -216,6 +216,25 @@ TEST_F(FtsRecordChanges, ATableMadeAgainUnderTheNameHasNoneOfTheOldEntries) {
   EXPECT_EQ(Matching("whale"), (Rows{"7"}));
 }
 
+// The index is the table's own: another table does not drop it, its name
+// is found whatever the case, and a second index of the name is refused.
+TEST_F(FtsRecordChanges, TheIndexIsDroppedByItsTableUnderItsName) {
+  Run("CREATE TABLE other (t VARCHAR(10))");
+  EXPECT_TRUE(Fails("ALTER TABLE other DROP INDEX titles"));
+  EXPECT_TRUE(Fails("CREATE FTS INDEX TITLES ON other (t)"));
+  EXPECT_TRUE(Fails("CREATE FTS INDEX again ON docs (title)"));
+  EXPECT_EQ(Matching("fox"), (Rows{"1", "3"}));
+  Run("ALTER TABLE docs DROP INDEX Titles");
+  EXPECT_TRUE(Fails("SELECT id FROM docs WHERE title MATCH 'fox'"));
+  EXPECT_TRUE(Fails("ALTER TABLE docs DROP INDEX titles"));
+  Run("CREATE FTS INDEX titles ON other (t)");
+  Run("INSERT INTO other VALUES ('fox')");
+  Run("CREATE FTS INDEX again ON docs (title)");
+  EXPECT_EQ(Matching("fox"), (Rows{"1", "3"}));
+  Reopen();
+  EXPECT_EQ(Matching("fox"), (Rows{"1", "3"}));
+}
+
 }  // namespace
 }  // namespace fts_record_changes_test
 }  // namespace tqr
