@@ -235,6 +235,27 @@ TEST_F(FtsRecordChanges, TheIndexIsDroppedByItsTableUnderItsName) {
   EXPECT_EQ(Matching("fox"), (Rows{"1", "3"}));
 }
 
+// Rows that a link's CASCADE deletes leave the index with them, and come
+// back to it when the statement fails.
+TEST_F(FtsRecordChanges, RowsALinkDeletesLeaveTheIndex) {
+  Run("CREATE TABLE owners (o LONG)");
+  Run("INSERT INTO owners VALUES (1), (2)");
+  Run("CREATE BINARY LINK owns ON TABLES (owners, docs) AS ONE TO MANY ON DELETE CASCADE");
+  Run("LINK RECORDS (1, 2) OF owners WITH RECORDS (1, 3) OF docs");
+  Run("CREATE TABLE keep (k LONG)");
+  Run("INSERT INTO keep VALUES (1)");
+  Run("CREATE BINARY LINK guard ON TABLES (owners, keep) AS ONE TO MANY");
+  Run("LINK RECORDS (2) OF owners WITH RECORDS (1) OF keep");
+  EXPECT_TRUE(Fails("DELETE FROM owners"));
+  EXPECT_EQ(Matching("fox"), (Rows{"1", "3"}));
+  Run("DELETE FROM owners WHERE o = 1");
+  EXPECT_EQ(Matching("fox"), (Rows{"3"}));
+  Run("INSERT INTO docs VALUES (4, 'blue', '', 4)");
+  EXPECT_EQ(Matching("fox"), (Rows{"3"}));
+  Reopen();
+  EXPECT_EQ(Matching("fox"), (Rows{"3"}));
+}
+
 }  // namespace
 }  // namespace fts_record_changes_test
 }  // namespace tqr
