@@ -582,10 +582,15 @@ void Binary_Link_Imp::DeleteLinkedRecords(uint32_t recID, I_Table* table, bool, 
   CheckOpen();
   if (get_IsSelfLink()) {
     if (!IsMyTable(table, Side::kLeft)) ThrowWrongTable(table);
+    // The rule runs from the record's own side only (on the other it could
+    // cascade to the record's parent), but the record leaves both: a pair
+    // kept would link whatever record takes its id next.
     if (mLeftType == kLinkSide_One) {
       OnDeleteLeftRecord(recID);
+      UnlinkAll(Side::kRight, recID);
     } else if (mRightType == kLinkSide_One) {
       OnDeleteRightRecord(recID);
+      UnlinkAll(Side::kLeft, recID);
     } else {
       OnDeleteRightRecord(recID);
       OnDeleteLeftRecord(recID);

@@ -643,12 +643,14 @@ TEST_F(BinaryLinkTest, ARecursiveLinkWalksItsGenerationsAndActsOnBothSides) {
   EXPECT_EQ(ErrorOf([&] { tree.DeleteLinkedRecords(2, mRight.get(), true, kFromParentToChild); }),
             ERR_LINK_WRONG_TABLE);
   tree.put_OnDelete(kOnDelete_SetNull);
-  // The left side is of type one: a deleted record leaves as a parent.
+  // A deleted record leaves as a parent and as a child.
   tree.DeleteLinkedRecords(2, mLeft.get(), true, kFromParentToChild);
   EXPECT_FALSE(tree.get_IsLinked({2, 4}));
-  EXPECT_TRUE(tree.get_IsLinked({1, 2}));
-  tree.UnlinkRecords(1, mLeft.get(), kFromParentToChild);
-  EXPECT_EQ(tree.get_Count(), 1u) << "1 is unlinked as a parent only";
+  EXPECT_FALSE(tree.get_IsLinked({1, 2}));
+  tree.LinkRecords({5, 2});
+  tree.UnlinkRecords(5, mLeft.get(), kFromParentToChild);
+  EXPECT_EQ(tree.get_Count(), 2u) << "5 is unlinked as a parent only";
+  EXPECT_TRUE(tree.get_IsLinked({4, 5}));
 }
 
 // A binary link holds no field values: every key change passes and leaves
