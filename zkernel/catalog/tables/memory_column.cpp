@@ -50,6 +50,12 @@ class MemoryColumn final : public Field_Imp {
         value = internal::CreateValue(type, nullable, &length);
         break;
       }
+      case kTypeDate:
+      case kTypeTime:
+      case kTypeDateTime:
+        // Written and read by the database's date format, as its tables' columns are.
+        value = internal::CreateValue(type, nullable, get_DatabasePtr());
+        break;
       case kTypeArray: {
         value = internal::CreateValue(type, nullable);
         if (auto* array =

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "zkernel/base/context/client_context.h"
 #include "zkernel/sql/expressions/constants/enode_array.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -368,16 +369,19 @@ smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record) {
       if (value && !node.get_IsNull()) value->put_String(text);
       return Settled(value, node);
     }
+    // Dates and times write their text by the database's date format, as
+    // its columns do.
     case I_ENode::kResult_DATETIME: {
       int64_t const number = node.get_LLong(record);
-      value = NewValue(kTypeDateTime);
+      value = NewValue(kTypeDateTime, GetCurrentDb());
       if (value && !node.get_IsNull()) value->put_LLong(number);
       return Settled(value, node);
     }
     case I_ENode::kResult_DATE:
     case I_ENode::kResult_TIME: {
       int64_t const number = node.get_LLong(record);
-      value = NewValue(node.get_ResultType() == I_ENode::kResult_DATE ? kTypeDate : kTypeTime);
+      value =
+          NewValue(node.get_ResultType() == I_ENode::kResult_DATE ? kTypeDate : kTypeTime, GetCurrentDb());
       if (value && !node.get_IsNull()) value->put_Long(Low32(number));
       return Settled(value, node);
     }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "zkernel/base/context/client_context.h"
+#include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/base/result_bases.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
@@ -109,6 +111,8 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, text);
   }
   CalcResultType();
+  mFormatDatabase = environment ? environment->get_Database() : nullptr;
+  if (mFormatDatabase == nullptr) mFormatDatabase = GetCurrentDb();
   // The unsigned target keeps the bits of its 64-bit number as they are.
   if (code == kTypeULLong) mValueType = kTypeULLong;
   return nullptr;
@@ -124,7 +128,7 @@ I_Value* ENode_Func_Cast::Converted(uint32_t record) {
   if (code != kTypeDate && code != kTypeTime && code != kTypeDateTime) return nullptr;
   if (expression->get_ResultType() == get_ResultType()) return nullptr;
   if (!mConverted) {
-    mConverted = smart_ptr<I_Value>(internal::CreateValue(code, internal::kValueNullable));
+    mConverted = smart_ptr<I_Value>(internal::CreateValue(code, internal::kValueNullable, mFormatDatabase));
     if (!mConverted) return nullptr;
   }
   mConverted->put_IsNull(false);

@@ -16,6 +16,8 @@
 
 namespace tqr {
 
+class I_Database;
+
 class ENode_Func_Cast final : public ENode_Func {
  public:
   ENode_Func_Cast(smart_ptr<I_ENode> expression, smart_ptr<I_ENode> targetType);
@@ -59,6 +61,9 @@ class ENode_Func_Cast final : public ENode_Func {
   I_Value* Converted(uint32_t record);
 
   smart_ptr<ENode_TypeDef> mTargetType;
+  // Whose date format a temporal target reads and writes its texts by, as
+  // the database's columns do; not owned (it outlives its statements).
+  I_Database* mFormatDatabase = nullptr;
   smart_ptr<I_Value> mConverted;
 };
 

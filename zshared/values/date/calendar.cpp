@@ -49,28 +49,32 @@ struct BuildDateText {
 }  // namespace
 
 double GetJDate(int year, int month, int day, int hour, int minute, int second) {
-  int y = year;
-  int m = month;
+  // In 64 bits: a year read from text may stand anywhere in the int range.
+  int64_t y = year;
+  int64_t m = month;
   if (m == 1 || m == 2) {
     y -= 1;
     m += 12;
   }
-  int a = y / 100;
-  int b = 2 - a + a / 4;
-  double jd = day + b + std::trunc(365.25 * (y + 4716)) + std::trunc(30.6001 * (m + 1)) - 1524.5;
+  int64_t const a = y / 100;
+  int64_t const b = 2 - a + a / 4;
+  double const jd = static_cast<double>(day + b) + std::trunc(365.25 * static_cast<double>(y + 4716)) +
+                    std::trunc(30.6001 * static_cast<double>(m + 1)) - 1524.5;
   return jd + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
 }
 
 int GetDaysCount(int year, unsigned short month, unsigned short day) {
-  int y = year;
+  // In 64 bits, as GetJDate; the count of a year beyond the packed dates'
+  // range passes on as its low 32 bits.
+  int64_t y = year;
   if (y < 200) y = (y + 1900 >= 1970) ? y + 1900 : y + 2000;
-  int m = month;
-  int n = day + 31 * m - 31 + 365 * y;
+  int64_t const m = month;
+  int64_t n = day + 31 * m - 31 + 365 * y;
   if (m <= 2)
     y -= 1;
   else
-    n -= static_cast<int>((4u * static_cast<unsigned>(m) + 23u) / 10u);
-  return n + y / 4 - ((y / 100 + 1) * 3) / 4;
+    n -= (4 * m + 23) / 10;
+  return static_cast<int>(n + y / 4 - ((y / 100 + 1) * 3) / 4);
 }
 
 long long GetDateTimeDifference(long long dt1, long long dt2) {

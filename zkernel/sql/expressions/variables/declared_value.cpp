@@ -1,5 +1,6 @@
 #include "zkernel/sql/expressions/variables/declared_value.h"
 
+#include "zkernel/base/context/client_context.h"
 #include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
@@ -26,6 +27,25 @@ smart_ptr<I_Value> ValueOfDeclaredType(DeclaredType const& declared) {
 
 bool IsText(DeclaredType const& declared) {
   return (declared.typeCode == kTypeString || declared.typeCode == kTypeVarChar) && declared.length > 0;
+}
+
+// The result kind of a date, time or date-time type; kResult_NULL for the others.
+I_ENode::ResultType CalendarKindOf(uint32_t code) {
+  switch (code) {
+    case kTypeDate:
+      return I_ENode::kResult_DATE;
+    case kTypeTime:
+      return I_ENode::kResult_TIME;
+    case kTypeDateTime:
+      return I_ENode::kResult_DATETIME;
+    default:
+      return I_ENode::kResult_NULL;
+  }
+}
+
+bool IsCalendarOrText(I_ENode::ResultType kind) {
+  return kind == I_ENode::kResult_STRING || kind == I_ENode::kResult_DATE || kind == I_ENode::kResult_TIME ||
+         kind == I_ENode::kResult_DATETIME;
 }
 
 bool IsNumber(I_ENode const& node) {
@@ -57,6 +77,18 @@ smart_ptr<I_ENode> ConstantOfDeclaredType(DeclaredType const& declared, I_ENode&
     if (node.get_IsNull()) return new ENode_Null();
     zsql::CheckFitsFloat(number);
     return new ENode_Double(number);
+  }
+  if (I_ENode::ResultType const kind = CalendarKindOf(code); kind != I_ENode::kResult_NULL) {
+    // A text is read as a value of the type, by the database's date format,
+    // as a column of the type reads it, and another calendar kind narrowed
+    // or widened as there; numbers keep their own reading.
+    if (node.get_ResultType() == kind || !IsCalendarOrText(node.get_ResultType())) return nullptr;
+    smart_ptr<I_Value> value(internal::CreateValue(code, internal::kValueNullable, GetCurrentDb()));
+    if (!value) return nullptr;
+    value->put_IsNull(false);
+    EvaluateNodeIntoValue(*value, &node, 0, false);
+    if (node.get_IsNull()) return new ENode_Null();
+    return ValueToENode(value);
   }
   IntegerRange range{};
   bool const integer = IntegerRangeOf(code, range);

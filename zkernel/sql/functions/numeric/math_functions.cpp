@@ -5,7 +5,9 @@
 #include <type_traits>
 
 #include "zkernel/sql/functions/builtin_functions.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/schema/i_field.h"
+#include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/numeric/numeric_parse.h"
 
 namespace tqr {
@@ -294,8 +296,11 @@ int64_t ENode_Func_Type::get_LLong(uint32_t record) {
   mIsNull = false;
   uint32_t type = field->get_Type();
   if (type == kVariantType) {
+    // The field's value is the variant itself: the type is that of its content.
     smart_ptr<I_Value> const value = argument->get_Variant(record);
-    if (value && !value->get_IsNull()) type = value->get_Type();
+    auto const* variant =
+        value ? static_cast<I_ValueVariant*>(value->QueryInterface(kIID_ValueVariant)) : nullptr;
+    if (uint32_t const held = variant ? variant->get_VariantValueType() : 0; held != 0) type = held;
   }
   return type;
 }

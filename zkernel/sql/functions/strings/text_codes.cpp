@@ -5,8 +5,10 @@
 
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/values/core/type_names.h"
+#include "zshared/values/core/value_interfaces.h"
 
 namespace tqr {
 
@@ -139,8 +141,11 @@ bool ENode_Func_Type_Str::Compute(uint32_t record, int32_t, std::u16string_view&
   if (field == nullptr) return false;
   uint32_t type = field->get_Type();
   if (type == kVariantType) {
+    // The field's value is the variant itself: the type is that of its content.
     smart_ptr<I_Value> const value = Arg(1).get_Variant(record);
-    if (value && !value->get_IsNull()) type = value->get_Type();
+    auto const* variant =
+        value ? static_cast<I_ValueVariant*>(value->QueryInterface(kIID_ValueVariant)) : nullptr;
+    if (uint32_t const held = variant ? variant->get_VariantValueType() : 0; held != 0) type = held;
   }
   mText = Type2String(type);
   result = std::u16string_view(mText.getBuffer(), static_cast<size_t>(mText.length()));
