@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <typeinfo>
@@ -183,6 +184,46 @@ std::vector<I_ENode*> OperandsOf(I_ENode& node) {
   for (uint32_t i = 1; i <= node.get_ArgCount(); ++i) add(node.get_Arg(i));
   return operands;
 }
+
+namespace {
+
+// Offers each operand of a node (those of OperandsOf) to `visit`, which may
+// put another node in its place. A condition that must stay a predicate (a
+// WHEN of the searched CASE, a side of a truth test) keeps its place: only
+// the operands within it can change.
+void VisitOperandSlots(I_ENode& node, std::function<void(smart_ptr<I_ENode>&)> const& visit) {
+  auto within = [&visit](I_ENode* operand) {
+    smart_ptr<I_ENode> held(operand);
+    if (held) visit(held);
+  };
+  auto slot = [&visit](I_ENode* operand, auto&& put) {
+    smart_ptr<I_ENode> held(operand);
+    if (!held) return;
+    visit(held);
+    if (held.get() != operand) put(std::move(held));
+  };
+  if (auto* choice = dynamic_cast<ENode_Func_Case*>(&node)) {
+    if (auto* simple = dynamic_cast<ENode_Func_SimpleCase*>(choice)) {
+      slot(simple->get_Switch(), [&](smart_ptr<I_ENode> value) { simple->put_Switch(std::move(value)); });
+      for (uint32_t i = 1; i <= simple->get_WhenCount(); ++i)
+        slot(simple->get_When(i), [&](smart_ptr<I_ENode> value) { simple->put_When(i, std::move(value)); });
+    } else {
+      for (uint32_t i = 1; i <= choice->get_WhenCount(); ++i) within(choice->get_When(i));
+    }
+    for (uint32_t i = 1; i <= choice->get_ThenCount(); ++i)
+      slot(choice->get_Then(i), [&](smart_ptr<I_ENode> value) { choice->put_Then(i, std::move(value)); });
+    slot(choice->get_Else(), [&](smart_ptr<I_ENode> value) { choice->put_Else(std::move(value)); });
+  } else if (auto* membership = dynamic_cast<ENode_Pred_In*>(&node)) {
+    slot(membership->get_Left(), [&](smart_ptr<I_ENode> value) { membership->put_Left(std::move(value)); });
+  } else if (auto* test = dynamic_cast<ENode_Pred_Test*>(&node)) {
+    within(test->get_Left());
+    within(test->get_Right());
+  }
+  for (uint32_t i = 1; i <= node.get_ArgCount(); ++i)
+    slot(node.get_Arg(i), [&](smart_ptr<I_ENode> value) { node.put_Arg(i, std::move(value)); });
+}
+
+}  // namespace
 
 bool GroupingExecutor::IsGrouped(Node_TableExpr const& tableExpr, Node_SelectList const* selectList) {
   if (tableExpr.mGroupBy && tableExpr.mGroupBy->get_Count() > 0) return true;
@@ -507,12 +548,7 @@ void GroupingExecutor::WrapRolledUpKeys(smart_ptr<I_ENode>& node) {
       }
     return;
   }
-  for (uint32_t i = 1; i <= node->get_ArgCount(); ++i) {
-    smart_ptr<I_ENode> argument(node->get_Arg(i));
-    I_ENode* const before = argument.get();
-    WrapRolledUpKeys(argument);
-    if (argument.get() != before) node->put_Arg(i, argument);
-  }
+  VisitOperandSlots(*node, [this](smart_ptr<I_ENode>& operand) { WrapRolledUpKeys(operand); });
 }
 
 void GroupingExecutor::BindHavingAliases(smart_ptr<I_ENode>& node, SqlEnvironment& environment,
