@@ -575,12 +575,8 @@ void GroupingExecutor::BindHavingAliases(smart_ptr<I_ENode>& node, SqlEnvironmen
     }
     return;
   }
-  for (uint32_t i = 1; i <= node->get_ArgCount(); ++i) {
-    smart_ptr<I_ENode> argument(node->get_Arg(i));
-    I_ENode* const before = argument.get();
-    BindHavingAliases(argument, environment, selectList);
-    if (argument.get() != before) node->put_Arg(i, argument);
-  }
+  VisitOperandSlots(
+      *node, [&](smart_ptr<I_ENode>& operand) { BindHavingAliases(operand, environment, selectList); });
 }
 
 bool GroupingExecutor::CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const {
