@@ -104,7 +104,15 @@ bool SameExpression(I_ENode& a, I_ENode& b) {
   auto* aFunc = dynamic_cast<ENode_Func*>(&a);
   auto* bFunc = dynamic_cast<ENode_Func*>(&b);
   if (aFunc && bFunc && std::strcmp(aFunc->get_DisplayName(), bFunc->get_DisplayName()) != 0) return false;
-  if (a.get_ArgCount() == 0) {
+  if (auto const* aIn = dynamic_cast<ENode_Pred_In const*>(&a);
+      aIn && aIn->get_IsNot() != static_cast<ENode_Pred_In const&>(b).get_IsNot())
+    return false;
+  // The operands that IN, CASE and a truth test keep beside their arguments
+  // count as well.
+  std::vector<I_ENode*> const aOperands = OperandsOf(a);
+  std::vector<I_ENode*> const bOperands = OperandsOf(b);
+  if (aOperands.size() != bOperands.size()) return false;
+  if (aOperands.empty()) {
     // Only constants are known to agree by their values.
     if (a.get_Stability() != kStability_Constant || b.get_Stability() != kStability_Constant) return false;
     if (a.get_ResultType() != b.get_ResultType()) return false;
@@ -113,11 +121,8 @@ bool SameExpression(I_ENode& a, I_ENode& b) {
     String const bText = b.get_String(0, -1);
     return aNull == b.get_IsNull() && aText == bText;
   }
-  for (uint32_t i = 1; i <= a.get_ArgCount(); ++i) {
-    I_ENode* aArg = a.get_Arg(i);
-    I_ENode* bArg = b.get_Arg(i);
-    if (!aArg || !bArg ? aArg != bArg : !SameExpression(*aArg, *bArg)) return false;
-  }
+  for (size_t i = 0; i < aOperands.size(); ++i)
+    if (!SameExpression(*aOperands[i], *bOperands[i])) return false;
   return true;
 }
 
