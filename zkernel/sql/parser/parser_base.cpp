@@ -10,6 +10,7 @@
 #include "ZSQLTokenTypes.hpp"
 #include "zkernel/sql/parser/parser_error_report.h"
 #include "zkernel/sql/parser/syntax_node.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 
 namespace tqr::zsql {
@@ -105,6 +106,10 @@ ZSQL_ParserBase::NestingGuard::NestingGuard(ZSQL_ParserBase& parser) : mParser(p
                                 std::to_string(t->getColumn()) + ": nesting too deep");
   }
   ++mParser.mNesting;
+}
+
+void ZSQL_ParserBase::RefuseWindowOverNamedWindow() {
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Window definition over a named window");
 }
 
 void ZSQL_ParserBase::noteLastToken(const ParserToken& t) {

@@ -43,6 +43,9 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // Forgets buffered look-ahead and the results of the last parse.
   void ResetForParse();
 
+  // A window definition that starts from another window.
+  [[noreturn]] static void RefuseWindowOverNamedWindow();
+
   void put_AllCommands(bool on) { mAllCommands = on; }
   bool get_AllCommands() const { return mAllCommands; }
   void put_StartOffset(std::uint32_t offset) { mStartOffset = offset; }

@@ -1090,8 +1090,14 @@ window_clause
     : "window"^ window_definition ( COMMA! window_definition )*
     ;
 
+// The trees of a definition that starts from another window would read as
+// an empty definition followed by one of that name: it is refused, as the
+// same start inside OVER is.
 window_definition
-    : simple_name "as"! window_specifier
+    : simple_name "as"! LPAREN!
+      ( simple_name! { RefuseWindowOverNamedWindow(); } )?
+      ( window_partition_clause )? ( order_by_clause )? ( window_frame_clause )?
+      RPAREN!
     ;
 
 // ---------------------------------------------------------------- FROM, joins, PIVOT

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <typeinfo>
@@ -103,7 +104,15 @@ bool SameExpression(I_ENode& a, I_ENode& b) {
   auto* aFunc = dynamic_cast<ENode_Func*>(&a);
   auto* bFunc = dynamic_cast<ENode_Func*>(&b);
   if (aFunc && bFunc && std::strcmp(aFunc->get_DisplayName(), bFunc->get_DisplayName()) != 0) return false;
-  if (a.get_ArgCount() == 0) {
+  if (auto const* aIn = dynamic_cast<ENode_Pred_In const*>(&a);
+      aIn && aIn->get_IsNot() != static_cast<ENode_Pred_In const&>(b).get_IsNot())
+    return false;
+  // The operands that IN, CASE and a truth test keep beside their arguments
+  // count as well.
+  std::vector<I_ENode*> const aOperands = OperandsOf(a);
+  std::vector<I_ENode*> const bOperands = OperandsOf(b);
+  if (aOperands.size() != bOperands.size()) return false;
+  if (aOperands.empty()) {
     // Only constants are known to agree by their values.
     if (a.get_Stability() != kStability_Constant || b.get_Stability() != kStability_Constant) return false;
     if (a.get_ResultType() != b.get_ResultType()) return false;
@@ -112,11 +121,8 @@ bool SameExpression(I_ENode& a, I_ENode& b) {
     String const bText = b.get_String(0, -1);
     return aNull == b.get_IsNull() && aText == bText;
   }
-  for (uint32_t i = 1; i <= a.get_ArgCount(); ++i) {
-    I_ENode* aArg = a.get_Arg(i);
-    I_ENode* bArg = b.get_Arg(i);
-    if (!aArg || !bArg ? aArg != bArg : !SameExpression(*aArg, *bArg)) return false;
-  }
+  for (size_t i = 0; i < aOperands.size(); ++i)
+    if (!SameExpression(*aOperands[i], *bOperands[i])) return false;
   return true;
 }
 
@@ -183,6 +189,46 @@ std::vector<I_ENode*> OperandsOf(I_ENode& node) {
   for (uint32_t i = 1; i <= node.get_ArgCount(); ++i) add(node.get_Arg(i));
   return operands;
 }
+
+namespace {
+
+// Offers each operand of a node (those of OperandsOf) to `visit`, which may
+// put another node in its place. A condition that must stay a predicate (a
+// WHEN of the searched CASE, a side of a truth test) keeps its place: only
+// the operands within it can change.
+void VisitOperandSlots(I_ENode& node, std::function<void(smart_ptr<I_ENode>&)> const& visit) {
+  auto within = [&visit](I_ENode* operand) {
+    smart_ptr<I_ENode> held(operand);
+    if (held) visit(held);
+  };
+  auto slot = [&visit](I_ENode* operand, auto&& put) {
+    smart_ptr<I_ENode> held(operand);
+    if (!held) return;
+    visit(held);
+    if (held.get() != operand) put(std::move(held));
+  };
+  if (auto* choice = dynamic_cast<ENode_Func_Case*>(&node)) {
+    if (auto* simple = dynamic_cast<ENode_Func_SimpleCase*>(choice)) {
+      slot(simple->get_Switch(), [&](smart_ptr<I_ENode> value) { simple->put_Switch(std::move(value)); });
+      for (uint32_t i = 1; i <= simple->get_WhenCount(); ++i)
+        slot(simple->get_When(i), [&](smart_ptr<I_ENode> value) { simple->put_When(i, std::move(value)); });
+    } else {
+      for (uint32_t i = 1; i <= choice->get_WhenCount(); ++i) within(choice->get_When(i));
+    }
+    for (uint32_t i = 1; i <= choice->get_ThenCount(); ++i)
+      slot(choice->get_Then(i), [&](smart_ptr<I_ENode> value) { choice->put_Then(i, std::move(value)); });
+    slot(choice->get_Else(), [&](smart_ptr<I_ENode> value) { choice->put_Else(std::move(value)); });
+  } else if (auto* membership = dynamic_cast<ENode_Pred_In*>(&node)) {
+    slot(membership->get_Left(), [&](smart_ptr<I_ENode> value) { membership->put_Left(std::move(value)); });
+  } else if (auto* test = dynamic_cast<ENode_Pred_Test*>(&node)) {
+    within(test->get_Left());
+    within(test->get_Right());
+  }
+  for (uint32_t i = 1; i <= node.get_ArgCount(); ++i)
+    slot(node.get_Arg(i), [&](smart_ptr<I_ENode> value) { node.put_Arg(i, std::move(value)); });
+}
+
+}  // namespace
 
 bool GroupingExecutor::IsGrouped(Node_TableExpr const& tableExpr, Node_SelectList const* selectList) {
   if (tableExpr.mGroupBy && tableExpr.mGroupBy->get_Count() > 0) return true;
@@ -507,12 +553,7 @@ void GroupingExecutor::WrapRolledUpKeys(smart_ptr<I_ENode>& node) {
       }
     return;
   }
-  for (uint32_t i = 1; i <= node->get_ArgCount(); ++i) {
-    smart_ptr<I_ENode> argument(node->get_Arg(i));
-    I_ENode* const before = argument.get();
-    WrapRolledUpKeys(argument);
-    if (argument.get() != before) node->put_Arg(i, argument);
-  }
+  VisitOperandSlots(*node, [this](smart_ptr<I_ENode>& operand) { WrapRolledUpKeys(operand); });
 }
 
 void GroupingExecutor::BindHavingAliases(smart_ptr<I_ENode>& node, SqlEnvironment& environment,
@@ -539,12 +580,8 @@ void GroupingExecutor::BindHavingAliases(smart_ptr<I_ENode>& node, SqlEnvironmen
     }
     return;
   }
-  for (uint32_t i = 1; i <= node->get_ArgCount(); ++i) {
-    smart_ptr<I_ENode> argument(node->get_Arg(i));
-    I_ENode* const before = argument.get();
-    BindHavingAliases(argument, environment, selectList);
-    if (argument.get() != before) node->put_Arg(i, argument);
-  }
+  VisitOperandSlots(
+      *node, [&](smart_ptr<I_ENode>& operand) { BindHavingAliases(operand, environment, selectList); });
 }
 
 bool GroupingExecutor::CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const {

@@ -26,6 +26,9 @@ void ENode_HavingAlias::put_ItemNode(I_ENode* node) {
   mItemStringKind = node ? node->get_StringKind() : kStringKind_Variable;
   mResultType = mItemType;
   mStringKind = mItemStringKind;
+  // The row's cell is read through get_LLong: an unsigned 64-bit column is
+  // compared as one only when this node says so.
+  mValueType = node ? node->get_ValueType() : 0;
 }
 
 smart_ptr<I_ENode> ENode_HavingAlias::Preprocess_alg(Environment*) {

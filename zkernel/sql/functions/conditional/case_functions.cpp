@@ -105,6 +105,10 @@ I_ENode* ENode_Func_Case::get_Then(uint32_t position) const {
   return mThens->get_ItemAt(position).get();
 }
 
+void ENode_Func_Case::put_Then(uint32_t position, smart_ptr<I_ENode> result) {
+  if (position != 0 && position <= mThens->get_Count()) mThens->get_ItemAt(position) = std::move(result);
+}
+
 void ENode_Func_Case::ForEachOperand(std::function<void(I_ENode&)> const& visit) const {
   if (I_ENode* const value = get_Switch()) visit(*value);
   uint32_t const clauses = std::max(get_WhenCount(), get_ThenCount());
@@ -438,6 +442,10 @@ void ENode_Func_SimpleCase::AddClause(smart_ptr<I_ENode> when, smart_ptr<I_ENode
 I_ENode* ENode_Func_SimpleCase::get_When(uint32_t position) const {
   if (position == 0 || position > mWhens->get_Count()) return nullptr;
   return mWhens->get_ItemAt(position).get();
+}
+
+void ENode_Func_SimpleCase::put_When(uint32_t position, smart_ptr<I_ENode> when) {
+  if (position != 0 && position <= mWhens->get_Count()) mWhens->get_ItemAt(position) = std::move(when);
 }
 
 void ENode_Func_SimpleCase::DumpWhens(I_OStream& stream) const {

@@ -57,6 +57,8 @@ class ENode_Func_Case : public ENode_Func {
   virtual I_ENode* get_When(uint32_t position) const = 0;
   uint32_t get_ThenCount() const { return mThens->get_Count(); }
   I_ENode* get_Then(uint32_t position) const;
+  // Replaces THEN `position` (1-based; nothing past the end).
+  void put_Then(uint32_t position, smart_ptr<I_ENode> result);
   I_ENode* get_Else() const { return mElse.get(); }
 
   int32_t get_Long(uint32_t record) override;
@@ -151,6 +153,8 @@ class ENode_Func_SimpleCase final : public ENode_Func_Case {
   void AddClause(smart_ptr<I_ENode> when, smart_ptr<I_ENode> then);
   uint32_t get_WhenCount() const override { return mWhens->get_Count(); }
   I_ENode* get_When(uint32_t position) const override;
+  // Replaces WHEN `position` (1-based; nothing past the end).
+  void put_When(uint32_t position, smart_ptr<I_ENode> when);
   I_ENode* get_Switch() const override { return mSwitch.get(); }
   bool get_HasSwitch() const override { return true; }
 

@@ -69,6 +69,7 @@ class ENode_Pred_In final : public ENode_Pred {
   smart_ptr<I_ENode> Simplify() override;
 
   I_ENode* get_Left() const { return mLeft.get(); }
+  void put_Left(smart_ptr<I_ENode> left) { mLeft = std::move(left); }
   bool get_IsNot() const { return mIsNot; }
 
  private:
