@@ -6,6 +6,8 @@
 #include "zkernel/catalog/names/name_checks.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/values/core/i_value.h"
 #include "zshared/values/enums/enum_functions.h"
 
 namespace tqr {
@@ -203,6 +205,7 @@ void Type_Enum::ChangeIn_(std::vector<String>& list, const String& oldIdent, con
 
 void Type_Enum::ChangeIdent(const String& oldIdent, const String& newIdent) {
   ChangeIn_(mIdents, oldIdent, newIdent);
+  WriteDefaultsOfFields_();
 }
 
 void Type_Enum::ChangeLocaleIdent(const String& locale, const String& oldIdent, const String& newIdent) {
@@ -216,7 +219,20 @@ void Type_Enum::PutBackIdents(std::vector<String> idents, std::vector<EnumLocale
   locales.push_back(EnumLocaleList{String(kEnumBaseLocale), std::move(idents)});
   AdoptStored_(std::move(locales));
   WriteIdents_();
+  WriteDefaultsOfFields_();
   RenewTimeStamp_();
+}
+
+void Type_Enum::WriteDefaultsOfFields_() {
+  // A field keeps its default by the identifier's text, which the open reads
+  // back through this list: a stale text would lose the field there.
+  std::vector<smart_ptr<I_Field>> fields;
+  for (uint32_t n = 1; n <= get_ConsumerCount(); ++n)
+    if (I_Consumer* consumer = get_Consumer(n))
+      if (auto* field = static_cast<I_Field*>(consumer->QueryInterface(I_Field::kInterfaceId)))
+        fields.emplace_back(field);
+  for (smart_ptr<I_Field> const& field : fields)
+    if (smart_ptr<I_Value> value = field->get_DefaultValue()) field->put_DefaultValue(value);
 }
 
 String Type_Enum::NormalisedDefault_(String const& value) const {
