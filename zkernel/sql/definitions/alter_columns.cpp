@@ -604,6 +604,11 @@ void Node_Alter_SetDefault::PreprocessSql(SqlEnvironment& environment) {
   if (mValue->get_Stability() != kStability_Constant)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Result of not-const expression as a default value");
   if (smart_ptr<I_ENode> replacement = mValue->Preprocess(&environment)) mValue = std::move(replacement);
+  // A FLOAT would keep a finite number beyond its range as infinity; it is
+  // refused, as it is when the column is made, before the default changes.
+  if (mField->get_Type() == kTypeFloat && !mField->get_IsMethod() &&
+      mValue->get_ResultType() != I_ENode::kResult_STRING)
+    if (double const number = mValue->get_Double(0); !mValue->get_IsNull()) CheckFitsFloat(number);
 }
 
 void Node_Alter_SetDefault::Execute(SqlEnvironment& environment, Node_Explain*) {
