@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
+#include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/names/name_checks.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
-#include "zshared/foundation/schema/i_field.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/enums/enum_functions.h"
 
@@ -226,12 +226,12 @@ void Type_Enum::PutBackIdents(std::vector<String> idents, std::vector<EnumLocale
 void Type_Enum::WriteDefaultsOfFields_() {
   // A field keeps its default by the identifier's text, which the open reads
   // back through this list: a stale text would lose the field there.
-  std::vector<smart_ptr<I_Field>> fields;
+  // A clone (a column of a result) keeps nothing of its own in the schema.
+  std::vector<smart_ptr<Field_Imp>> fields;
   for (uint32_t n = 1; n <= get_ConsumerCount(); ++n)
-    if (I_Consumer* consumer = get_Consumer(n))
-      if (auto* field = static_cast<I_Field*>(consumer->QueryInterface(I_Field::kInterfaceId)))
-        fields.emplace_back(field);
-  for (smart_ptr<I_Field> const& field : fields)
+    if (auto* field = dynamic_cast<Field_Imp*>(get_Consumer(n)); field && !field->get_IsClone())
+      fields.emplace_back(field);
+  for (smart_ptr<Field_Imp> const& field : fields)
     if (smart_ptr<I_Value> value = field->get_DefaultValue()) field->put_DefaultValue(value);
 }
 
