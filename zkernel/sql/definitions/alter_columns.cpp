@@ -491,11 +491,16 @@ void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain
   smart_ptr<I_Field> converted;
   try {
     if (renamed) mField->put_Name(mDefinition->get_Name());
+    // The new default is tried on the converted column too: one its type
+    // cannot take fails the change while the old column still stands.
     converted = table.ConvertField(
         mField, mDefinition->get_CreationType(), mDefinition->MakeFlags(), mDefinition->MakeProperties(),
-        tried ? std::function<void(I_Field&)>(
-                    [this, &environment](I_Field& field) { CheckConvertedValues(environment, field); })
-              : std::function<void(I_Field&)>());
+        tried || mDefinition->mDefault
+            ? std::function<void(I_Field&)>([this, &environment, tried](I_Field& field) {
+                mDefinition->CheckDefaultFits(field);
+                if (tried) CheckConvertedValues(environment, field);
+              })
+            : std::function<void(I_Field&)>());
   } catch (...) {
     gOnChangeTypeZeroedObjectPtr = previous;
     if (renamed && mField->get_Name() != oldName) mField->put_Name(oldName);

@@ -272,13 +272,24 @@ void Node_FieldDef::ApplyDefault(I_Field& field) const {
     field.put_DefaultExpression(method->get_Text());
     return;
   }
+  if (smart_ptr<I_Value> value = DefaultValueFor(field)) field.put_DefaultValue(std::move(value));
+}
+
+void Node_FieldDef::CheckDefaultFits(I_Field& field) const {
+  if ((!mSerialDefault.isEmpty() && mSerialType != 0) || !mDefault ||
+      dynamic_cast<ENode_Method_Str const*>(mDefault.get()))
+    return;
+  DefaultValueFor(field);
+}
+
+smart_ptr<I_Value> Node_FieldDef::DefaultValueFor(I_Field& field) const {
   smart_ptr<I_Value> own = field.get_Value();
-  if (!own) return;
+  if (!own) return nullptr;
   // A value of the field's own type, so that the default converts once, here
   // (a number as the column takes it: a text is read whole).
   smart_ptr<I_Value> value = own->Clone(false);
   if (!EvaluateIntoIntegerValue(*value, *mDefault)) EvaluateNodeIntoValue(*value, mDefault.get(), 0, true);
-  field.put_DefaultValue(std::move(value));
+  return value;
 }
 
 }  // namespace tqr::zsql
