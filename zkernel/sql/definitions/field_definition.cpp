@@ -1,8 +1,10 @@
 #include "zkernel/sql/definitions/field_definition.h"
 
 #include <utility>
+#include <vector>
 
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/table_expression.h"
 #include "zkernel/catalog/objects/sequence.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
@@ -276,10 +278,19 @@ void Node_FieldDef::ApplyDefault(I_Field& field) const {
 }
 
 void Node_FieldDef::CheckDefaultFits(I_Field& field) const {
-  if ((!mSerialDefault.isEmpty() && mSerialType != 0) || !mDefault ||
-      dynamic_cast<ENode_Method_Str const*>(mDefault.get()))
+  if ((!mSerialDefault.isEmpty() && mSerialType != 0) || !mDefault) return;
+  auto const* method = dynamic_cast<ENode_Method_Str const*>(mDefault.get());
+  if (!method) {
+    DefaultValueFor(field);
     return;
-  DefaultValueFor(field);
+  }
+  // Compiled as the field compiles its default expression, which may read
+  // other objects but no field.
+  std::vector<smart_ptr<I_Unknown>> read;
+  smart_ptr<I_TableExpression> tree =
+      CompileTableExpression(field.get_Table().get(), method->get_Text(), read);
+  if (!tree || tree->get_DependsOnFields())
+    throw xFieldError(ERR_FIELD_WRONG_DEFAULT_EXPRESSION, field.get_Name().c_str());
 }
 
 smart_ptr<I_Value> Node_FieldDef::DefaultValueFor(I_Field& field) const {
