@@ -619,6 +619,7 @@ void Node_Alter_SetDefault::PreprocessSql(SqlEnvironment& environment) {
 void Node_Alter_SetDefault::Execute(SqlEnvironment& environment, Node_Explain*) {
   NoteTakeBack(environment.get_Database(), KeepDefaultForTakingBack());
   if (auto const* method = dynamic_cast<ENode_Method_Str const*>(mValue.get())) {
+    CheckDefaultExpressionCompiles(mTable.get(), method->get_Text(), mField->get_Name());
     mField->put_DefaultExpression(method->get_Text());
   } else {
     smart_ptr<I_Value> model = mField->get_DefaultValue();

@@ -284,13 +284,16 @@ void Node_FieldDef::CheckDefaultFits(I_Field& field) const {
     DefaultValueFor(field);
     return;
   }
+  CheckDefaultExpressionCompiles(field.get_Table().get(), method->get_Text(), field.get_Name());
+}
+
+void CheckDefaultExpressionCompiles(I_Table* table, String const& text, String const& field) {
   // Compiled as the field compiles its default expression, which may read
   // other objects but no field.
   std::vector<smart_ptr<I_Unknown>> read;
-  smart_ptr<I_TableExpression> tree =
-      CompileTableExpression(field.get_Table().get(), method->get_Text(), read);
+  smart_ptr<I_TableExpression> tree = CompileTableExpression(table, text, read);
   if (!tree || tree->get_DependsOnFields())
-    throw xFieldError(ERR_FIELD_WRONG_DEFAULT_EXPRESSION, field.get_Name().c_str());
+    throw xFieldError(ERR_FIELD_WRONG_DEFAULT_EXPRESSION, field.c_str());
 }
 
 smart_ptr<I_Value> Node_FieldDef::DefaultValueFor(I_Field& field) const {

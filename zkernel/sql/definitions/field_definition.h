@@ -102,4 +102,10 @@ class Node_FieldDef final : public SqlNode {
 
 using FieldDefList = ArrayOfSmartPtrs<smart_ptr<Node_FieldDef>>;
 
+// A METHOD default's text compiled for a field of the table as the field
+// compiles it: refused (the compiler's error, or xFieldError
+// ERR_FIELD_WRONG_DEFAULT_EXPRESSION for one that reads a field) before the
+// field takes it, which would clear its default value first.
+void CheckDefaultExpressionCompiles(I_Table* table, String const& text, String const& field);
+
 }  // namespace tqr::zsql
