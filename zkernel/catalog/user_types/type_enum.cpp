@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <set>
 
+#include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/names/name_checks.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/values/core/i_value.h"
 #include "zshared/values/enums/enum_functions.h"
 
 namespace tqr {
@@ -203,6 +205,7 @@ void Type_Enum::ChangeIn_(std::vector<String>& list, const String& oldIdent, con
 
 void Type_Enum::ChangeIdent(const String& oldIdent, const String& newIdent) {
   ChangeIn_(mIdents, oldIdent, newIdent);
+  WriteDefaultsOfFields_();
 }
 
 void Type_Enum::ChangeLocaleIdent(const String& locale, const String& oldIdent, const String& newIdent) {
@@ -216,7 +219,20 @@ void Type_Enum::PutBackIdents(std::vector<String> idents, std::vector<EnumLocale
   locales.push_back(EnumLocaleList{String(kEnumBaseLocale), std::move(idents)});
   AdoptStored_(std::move(locales));
   WriteIdents_();
+  WriteDefaultsOfFields_();
   RenewTimeStamp_();
+}
+
+void Type_Enum::WriteDefaultsOfFields_() {
+  // A field keeps its default by the identifier's text, which the open reads
+  // back through this list: a stale text would lose the field there.
+  // A clone (a column of a result) keeps nothing of its own in the schema.
+  std::vector<smart_ptr<Field_Imp>> fields;
+  for (uint32_t n = 1; n <= get_ConsumerCount(); ++n)
+    if (auto* field = dynamic_cast<Field_Imp*>(get_Consumer(n)); field && !field->get_IsClone())
+      fields.emplace_back(field);
+  for (smart_ptr<Field_Imp> const& field : fields)
+    if (smart_ptr<I_Value> value = field->get_DefaultValue()) field->put_DefaultValue(value);
 }
 
 String Type_Enum::NormalisedDefault_(String const& value) const {

@@ -97,6 +97,8 @@ class Type_Enum final : public Type_Imp_Storable, public I_Type_Enumerated {
   // The lists as read from the schema, each held to the type's rules.
   void AdoptStored_(std::vector<EnumLocaleList> lists);
   void ChangeIn_(std::vector<String>& list, const String& oldIdent, const String& newIdent);
+  // The fields of this type that have a default value write it again.
+  void WriteDefaultsOfFields_();
 
   std::vector<String> mIdents;
   std::vector<EnumLocaleList> mLocales;

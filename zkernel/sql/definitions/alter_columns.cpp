@@ -491,11 +491,16 @@ void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain
   smart_ptr<I_Field> converted;
   try {
     if (renamed) mField->put_Name(mDefinition->get_Name());
+    // The new default is tried on the converted column too: one its type
+    // cannot take fails the change while the old column still stands.
     converted = table.ConvertField(
         mField, mDefinition->get_CreationType(), mDefinition->MakeFlags(), mDefinition->MakeProperties(),
-        tried ? std::function<void(I_Field&)>(
-                    [this, &environment](I_Field& field) { CheckConvertedValues(environment, field); })
-              : std::function<void(I_Field&)>());
+        tried || mDefinition->mDefault
+            ? std::function<void(I_Field&)>([this, &environment, tried](I_Field& field) {
+                mDefinition->CheckDefaultFits(field);
+                if (tried) CheckConvertedValues(environment, field);
+              })
+            : std::function<void(I_Field&)>());
   } catch (...) {
     gOnChangeTypeZeroedObjectPtr = previous;
     if (renamed && mField->get_Name() != oldName) mField->put_Name(oldName);
@@ -604,11 +609,17 @@ void Node_Alter_SetDefault::PreprocessSql(SqlEnvironment& environment) {
   if (mValue->get_Stability() != kStability_Constant)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Result of not-const expression as a default value");
   if (smart_ptr<I_ENode> replacement = mValue->Preprocess(&environment)) mValue = std::move(replacement);
+  // A FLOAT would keep a finite number beyond its range as infinity; it is
+  // refused, as it is when the column is made, before the default changes.
+  if (mField->get_Type() == kTypeFloat && !mField->get_IsMethod() &&
+      mValue->get_ResultType() != I_ENode::kResult_STRING)
+    if (double const number = mValue->get_Double(0); !mValue->get_IsNull()) CheckFitsFloat(number);
 }
 
 void Node_Alter_SetDefault::Execute(SqlEnvironment& environment, Node_Explain*) {
   NoteTakeBack(environment.get_Database(), KeepDefaultForTakingBack());
   if (auto const* method = dynamic_cast<ENode_Method_Str const*>(mValue.get())) {
+    CheckDefaultExpressionCompiles(mTable.get(), method->get_Text(), mField->get_Name());
     mField->put_DefaultExpression(method->get_Text());
   } else {
     smart_ptr<I_Value> model = mField->get_DefaultValue();

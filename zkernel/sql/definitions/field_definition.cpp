@@ -1,8 +1,10 @@
 #include "zkernel/sql/definitions/field_definition.h"
 
 #include <utility>
+#include <vector>
 
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/table_expression.h"
 #include "zkernel/catalog/objects/sequence.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
@@ -272,13 +274,36 @@ void Node_FieldDef::ApplyDefault(I_Field& field) const {
     field.put_DefaultExpression(method->get_Text());
     return;
   }
+  if (smart_ptr<I_Value> value = DefaultValueFor(field)) field.put_DefaultValue(std::move(value));
+}
+
+void Node_FieldDef::CheckDefaultFits(I_Field& field) const {
+  if ((!mSerialDefault.isEmpty() && mSerialType != 0) || !mDefault) return;
+  auto const* method = dynamic_cast<ENode_Method_Str const*>(mDefault.get());
+  if (!method) {
+    DefaultValueFor(field);
+    return;
+  }
+  CheckDefaultExpressionCompiles(field.get_Table().get(), method->get_Text(), field.get_Name());
+}
+
+void CheckDefaultExpressionCompiles(I_Table* table, String const& text, String const& field) {
+  // Compiled as the field compiles its default expression, which may read
+  // other objects but no field.
+  std::vector<smart_ptr<I_Unknown>> read;
+  smart_ptr<I_TableExpression> tree = CompileTableExpression(table, text, read);
+  if (!tree || tree->get_DependsOnFields())
+    throw xFieldError(ERR_FIELD_WRONG_DEFAULT_EXPRESSION, field.c_str());
+}
+
+smart_ptr<I_Value> Node_FieldDef::DefaultValueFor(I_Field& field) const {
   smart_ptr<I_Value> own = field.get_Value();
-  if (!own) return;
+  if (!own) return nullptr;
   // A value of the field's own type, so that the default converts once, here
   // (a number as the column takes it: a text is read whole).
   smart_ptr<I_Value> value = own->Clone(false);
   if (!EvaluateIntoIntegerValue(*value, *mDefault)) EvaluateNodeIntoValue(*value, mDefault.get(), 0, true);
-  field.put_DefaultValue(std::move(value));
+  return value;
 }
 
 }  // namespace tqr::zsql

@@ -45,6 +45,9 @@ class Node_FieldDef final : public SqlNode {
   // The field's default from the definition: a text method as its default
   // expression, anything else as a value of the field's type.
   void ApplyDefault(I_Field& field) const;
+  // Refuses, with the value's own error, a default that the field's type
+  // cannot take; sets nothing.
+  void CheckDefaultFits(I_Field& field) const;
   // A serial column's sequence, made when the field is made or converted;
   // nothing for a column of another type.
   void MakeSerialSequence(SqlEnvironment& environment);
@@ -76,6 +79,9 @@ class Node_FieldDef final : public SqlNode {
  private:
   Node_FieldDef(Node_FieldDef const& other);
 
+  // The default as a value of the field's type; null for a field without
+  // values.
+  smart_ptr<I_Value> DefaultValueFor(I_Field& field) const;
   // Writes the field's default expression into each record of the table.
   void WriteDefaultExpression(I_Field& field);
 
@@ -95,5 +101,11 @@ class Node_FieldDef final : public SqlNode {
 };
 
 using FieldDefList = ArrayOfSmartPtrs<smart_ptr<Node_FieldDef>>;
+
+// A METHOD default's text compiled for a field of the table as the field
+// compiles it: refused (the compiler's error, or xFieldError
+// ERR_FIELD_WRONG_DEFAULT_EXPRESSION for one that reads a field) before the
+// field takes it, which would clear its default value first.
+void CheckDefaultExpressionCompiles(I_Table* table, String const& text, String const& field);
 
 }  // namespace tqr::zsql

@@ -31,9 +31,10 @@ using test::Sorted;
 // "audit"; "child", whose rows go with their parent (ON DELETE CASCADE), with
 // an indexed number, a compound index and a VARCHAR long enough to grow past
 // a page, whose default is longer than the schema keeps beside the other
-// attributes; "incoming", the rows a MERGE brings; the sequence "ids", the
-// procedure "restock", which changes a parent's children and notes it in
-// "audit", and the function "widening".
+// attributes; "incoming", the rows a MERGE brings; "tones", whose column of
+// the enumeration "shade" has a default; the sequence "ids", the procedure
+// "restock", which changes a parent's children and notes it in "audit", and
+// the function "widening".
 constexpr int kParents = 12;
 constexpr int kChildrenPerParent = 3;
 
@@ -78,7 +79,11 @@ std::string FixtureText() {
       // compound index made next takes one of them.
       "CREATE TABLE scratch (k LONG, m LONG, n LONG, o LONG, p LONG);"
       "CREATE INDEX child_pid_id ON child (pid, id);"
-      "DROP TABLE scratch;";
+      "DROP TABLE scratch;"
+      // A column that keeps its default by the enumeration's identifier.
+      "CREATE TYPE shade AS ENUM ('light', 'dark');"
+      "CREATE TABLE tones (k LONG, tone shade DEFAULT 'dark');"
+      "INSERT INTO tones VALUES (1, 'light'), (2, 'dark');";
   return text;
 }
 
@@ -150,6 +155,8 @@ StatementCase const kCases[] = {
     {"DropColumn", "ALTER TABLE parent DROP COLUMN note", kSwapped},
     {"ModifyConverting", "ALTER TABLE child MODIFY qty DOUBLE", kOneFile},
     {"RenameTable", "ALTER TABLE child RENAME item", kOneFile, 2, "INSERT INTO audit VALUES (-1, 'then')"},
+    {"RenameEnumValue", "ALTER TYPE shade CHANGE VALUE 'dark' TO 'deep'", kFourFiles, 2,
+     "INSERT INTO tones (k) VALUES (3)"},
     {"UpdateGrowingPastAPage", "UPDATE child SET label = label || REPEAT('x', 300) WHERE qty >= 3",
      kFourFiles},
     {"DeleteWithCascade", "DELETE FROM parent WHERE id <= 6", kOneFile},

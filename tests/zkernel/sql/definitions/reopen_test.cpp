@@ -256,5 +256,36 @@ TEST_F(Reopening, ASchemaChangeByATriggerOfAFailedStatementOpensAgain) {
   }
 }
 
+// A column keeps its default by the identifier's text: one that the type
+// renamed since still names the column's default after the open, and the
+// column comes back with its values, also when a failing statement took the
+// renaming back.
+TEST_F(Reopening, AnEnumColumnKeepsItsDefaultAfterItsIdentifierIsRenamed) {
+  Run("CREATE TYPE colour AS ENUM ('red', 'green', 'blue')");
+  Run("CREATE TABLE t (k LONG, c colour DEFAULT 'blue')");
+  Run("INSERT INTO t VALUES (1, 'red'), (2, 'blue')");
+  Run("ALTER TYPE colour CHANGE VALUE 'blue' TO 'navy'");
+  Reopen();
+  auto expectColumn = [this](char const* defaultText) {
+    I_TableEx* t = Table(u"t");
+    ASSERT_TRUE(t);
+    I_Field* c = Field(*t, u"c");
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->get_DefaultValue());
+    EXPECT_EQ(std::string(c->get_DefaultValue()->get_String().getBufferUtf8()), defaultText);
+    ASSERT_TRUE(t->put_RecID(1));
+    EXPECT_EQ(std::string(c->get_Value()->get_String().getBufferUtf8()), "red");
+  };
+  expectColumn("navy");
+
+  Run("CREATE TABLE u (n LONG)");
+  Run("INSERT INTO u VALUES (1), (2)");
+  // The second row's firing renames a value the first firing renamed away.
+  Run("CREATE TRIGGER tu AFTER UPDATE ON u FOR EACH ROW ALTER TYPE colour CHANGE VALUE 'navy' TO 'teal'");
+  EXPECT_THROW(Run("UPDATE u SET n = n + 10"), xException);
+  Reopen();
+  expectColumn("navy");
+}
+
 }  // namespace
 }  // namespace tqr::test
