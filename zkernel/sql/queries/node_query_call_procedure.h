@@ -30,6 +30,10 @@ class Node_QueryCallProcedure final : public Node_QueryExpr {
 
  private:
   Node_QueryCallProcedure(Node_QueryCallProcedure const& other);
+  // ORDER BY and LIMIT shape a result through its indirect table: rows the
+  // body left in memory or in a table of their own (a VALUES list, a
+  // grouped SELECT) are copied into a result table first.
+  void CopyToShapedResult(SqlEnvironment& environment, Node_Explain* explain);
 };
 
 }  // namespace tqr::zsql
