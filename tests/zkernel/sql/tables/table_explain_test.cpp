@@ -144,7 +144,7 @@ TEST_F(TableExplain, ASubqueryValueHasAQueryNodeEntry) {
 }
 
 // A query over a procedure has its entry, with the rows of the cursor the
-// procedure left, over the call's own entry.
+// procedure left, followed by the call's own entry.
 TEST_F(TableExplain, AQueryOverAProcedureHasItsEntry) {
   mSql->SqlExecute(String(u"CREATE TABLE t (a LONG)"));
   mSql->SqlExecute(String(u"INSERT INTO t VALUES (1), (2), (3)"));
