@@ -1,5 +1,7 @@
 #include "zkernel/sql/queries/query_term_builders.h"
 
+#include "zkernel/sql/procedures/routine_statements.h"
+#include "zkernel/sql/queries/node_query_call_procedure.h"
 #include "zkernel/sql/queries/node_query_link.h"
 #include "zkernel/sql/queries/node_query_recursive.h"
 #include "zkernel/sql/queries/node_query_set_operation.h"
@@ -46,6 +48,12 @@ smart_ptr<Node_QueryExpr> CreateNode_QueryRecursive(int32_t direction, smart_ptr
 
 smart_ptr<Node_QueryExpr> CreateNode_QueryTRef(smart_ptr<Node_TableRef> tableRef) {
   return smart_ptr<Node_QueryExpr>(new Node_QueryTRef(std::move(tableRef)));
+}
+
+smart_ptr<Node_QueryExpr> CreateNode_QueryCallProcedure(std::string const& name,
+                                                        smart_ptr<ArrayOfENodes> arguments) {
+  smart_ptr<Node_CallProcedureDef> call(new Node_CallProcedureDef(TermText(name), std::move(arguments)));
+  return smart_ptr<Node_QueryExpr>(new Node_QueryCallProcedure(std::move(call)));
 }
 
 smart_ptr<Node_QueryExpr> CreateNode_QueryLink(std::string const& name) {

@@ -24,6 +24,10 @@ class Node_TableRef;
 // A table reference standing as a query term.
 smart_ptr<Node_QueryExpr> CreateNode_QueryTRef(smart_ptr<Node_TableRef> tableRef);
 
+// CALL name(arguments), or name(arguments) alone, standing as a query term.
+smart_ptr<Node_QueryExpr> CreateNode_QueryCallProcedure(std::string const& name,
+                                                        smart_ptr<ArrayOfENodes> arguments);
+
 // LINK name.
 smart_ptr<Node_QueryExpr> CreateNode_QueryLink(std::string const& name);
 

@@ -453,10 +453,6 @@ char const* ZSQL_TreeParserBase::QueryTermName(int tokenType) {
       return "TABLE";
     case T::LITERAL_link:
       return "LINK";
-    case T::LITERAL_call:
-    case T::IDENT:
-    case T::DELIMITED:
-      return "Queries over a procedure";
     case T::NODE_NON_JOIN_TABLE:
     case T::LITERAL_join:
     case T::LITERAL_pivot:

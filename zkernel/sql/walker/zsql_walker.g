@@ -941,10 +941,13 @@ alter_table_action[tqr::zsql::AlterActionList& actions]
 
 // ---------------------------------------------------------------- queries
 
-// SELECT, VALUES, TABLE, LINK, the set operations, recursive link queries
-// and table references have nodes; the other query terms are refused by name.
+// SELECT, VALUES, TABLE, LINK, the set operations, procedure calls,
+// recursive link queries and table references have nodes; the other query
+// terms are refused by name. A bare call's arguments are the siblings after
+// its name, up to the first node that is no value.
 query_expression_body returns [tqr::zsql::QueryPtr r]
-    { DepthGuard depth(*this); std::string n; QueryPtr a, b; bool all = false; TableRefPtr tr; }
+    { DepthGuard depth(*this); std::string n; QueryPtr a, b; bool all = false; TableRefPtr tr;
+      ENodePtr v; ENodeArrayPtr arguments; }
     : ( options { generateAmbigWarnings = false; }
       : r=select_term
       | r=values_query
@@ -956,6 +959,11 @@ query_expression_body returns [tqr::zsql::QueryPtr r]
           { r = tqr::zsql::CreateNode_QueryExcept(a, b, all); }
       | #("intersect" a=query_expression_body ( options { greedy = true; } : "all" { all = true; } )? b=query_expression_body)
           { r = tqr::zsql::CreateNode_QueryIntersect(a, b, all); }
+      | #("call" n=identifier { arguments = NewArray(); } ( v=result_or_null { arguments->AddItem(v); } )* )
+          { r = tqr::zsql::CreateNode_QueryCallProcedure(n, arguments); }
+      | n=identifier { arguments = NewArray(); }
+        ( options { greedy = true; } : v=result_or_null { arguments->AddItem(v); } )*
+          { r = tqr::zsql::CreateNode_QueryCallProcedure(n, arguments); }
       | r=recursive_link_query
       | r=get_property_query
       | tr=table_reference { r = tqr::zsql::CreateNode_QueryTRef(tr); }

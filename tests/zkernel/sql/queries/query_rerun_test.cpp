@@ -1,6 +1,6 @@
 // A statement prepared once and run again reads the rows of each run: the
-// queries it holds in FROM (subqueries, WITH names, views) and the operands
-// of its set operations keep nothing from the run before.
+// queries it holds in FROM (subqueries, WITH names, views, procedure calls)
+// and the operands of its set operations keep nothing from the run before.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,12 +18,13 @@ namespace {
 class Reruns : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (char16_t const* name : {u"ta", u"tb", u"tc", u"td"}) {
+    for (char16_t const* name : {u"ta", u"tb", u"tc", u"td", u"te"}) {
       std::u16string const table(name);
       Exec(u"CREATE TABLE " + table + u" (n LONG)");
       Exec(u"INSERT INTO " + table + u" VALUES (1), (2)");
     }
     Exec(u"CREATE VIEW v AS SELECT n FROM tc WHERE n > 1");
+    Exec(u"CREATE PROCEDURE pe() BEGIN SELECT n FROM te; END");
   }
   void Exec(std::u16string_view text) {
     mDatabase->SqlExecute(String(text.data(), static_cast<int>(text.size())), smart_ptr<zsql::BindValues>());
@@ -54,6 +55,9 @@ TEST_F(Reruns, EachRunReadsTheRowsOfItsTime) {
       {u"WITH a (x) AS (SELECT n FROM ta) SELECT x FROM a", u"ta", {1, 2, 3}, {1, 2, 3, 3}},
       {u"SELECT n FROM v ORDER BY n", u"tc", {2}, {2, 3}},
       {u"SELECT n FROM td EXCEPT SELECT n FROM td WHERE n = 1 ORDER BY 1", u"td", {2}, {2, 3}},
+      {u"SELECT n FROM (CALL pe()) d ORDER BY n", u"te", {1, 2}, {1, 2, 3}},
+      {u"pe() ORDER BY 1 DESC", u"te", {3, 2, 1}, {3, 3, 2, 1}},
+      {u"CALL pe() UNION ALL SELECT 0 ORDER BY 1", u"te", {0, 1, 2, 3, 3}, {0, 1, 2, 3, 3, 3}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(String(c.sql.data(), static_cast<int>(c.sql.size())).getBufferUtf8());

@@ -382,6 +382,36 @@ TEST_F(StatementTexts, EachRunFormAnswersItsOwnRun) {
 // 8-bit texts, one cut to the column's length, an empty one, NULL and a text
 // again after it, into a VarChar and a String column, and a text into a
 // number column.
+// A prepared query over a procedure calls it again at each run, with that
+// run's bound arguments, wherever the call stands.
+TEST_F(StatementTexts, APreparedQueryOverAProcedureCallsItWithEachRunsBinds) {
+  mSql->SqlExecute(String(u"CREATE TABLE t (a LONG)"));
+  mSql->SqlExecute(String(u"INSERT INTO t VALUES (1), (2), (3)"));
+  mSql->SqlExecute(String(u"CREATE PROCEDURE p(k LONG) BEGIN SELECT a FROM t WHERE a >= k; END"));
+  struct Case {
+    char16_t const* query;
+    std::vector<std::string> fromTwo;
+    std::vector<std::string> fromThree;
+  };
+  Case const cases[] = {
+      {u"SELECT a FROM (CALL p(?)) x ORDER BY a", {"2", "3"}, {"3"}},
+      {u"p(?) ORDER BY 1 DESC", {"3", "2"}, {"3"}},
+      {u"SELECT 0 UNION ALL CALL p(?)", {"0", "2", "3"}, {"0", "3"}},
+      {u"SELECT (CALL p(?) LIMIT 1) + 10", {"12"}, {"13"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.query).getBufferUtf8());
+    smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(c.query));
+    for (int32_t k : {2, 3}) {
+      SCOPED_TRACE(k);
+      statement->BindLong(1, k);
+      smart_ptr<zsql::I_Cursor> cursor = Run(*statement);
+      ASSERT_TRUE(cursor);
+      EXPECT_EQ(Rows(*cursor), k == 2 ? c.fromTwo : c.fromThree);
+    }
+  }
+}
+
 TEST_F(StatementTexts, APreparedInsertStoresEachRunsBoundTexts) {
   mSql->SqlExecute(String(u"CREATE TABLE b (k LONG, s VARCHAR(4), c STRING(4), n LONG)"));
   smart_ptr<zsql::I_SqlStatement> insert =

@@ -143,5 +143,33 @@ TEST_F(TableExplain, ASubqueryValueHasAQueryNodeEntry) {
   EXPECT_GT(indentOf(inner), indentOf(outer)) << explain;
 }
 
+// A query over a procedure has its entry, with the rows of the cursor the
+// procedure left, followed by the call's own entry.
+TEST_F(TableExplain, AQueryOverAProcedureHasItsEntry) {
+  mSql->SqlExecute(String(u"CREATE TABLE t (a LONG)"));
+  mSql->SqlExecute(String(u"INSERT INTO t VALUES (1), (2), (3)"));
+  mSql->SqlExecute(String(u"CREATE PROCEDURE p(k LONG) BEGIN SELECT a FROM t WHERE a >= k; END"));
+  struct Case {
+    char16_t const* query;
+    std::vector<int64_t> rows;
+    char const* callRows;
+  };
+  Case const cases[] = {
+      {u"p(2)", {2, 3}, "ROWS = 2"},
+      {u"CALL p(3) UNION ALL SELECT 0", {3, 0}, "ROWS = 1"},
+      {u"SELECT 0 UNION ALL CALL p(2)", {0, 2, 3}, "ROWS = 2"},
+  };
+  std::string explain;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.query).getBufferUtf8());
+    EXPECT_EQ(Run(c.query, explain), c.rows);
+    size_t const entry = explain.find("Select from SP");
+    ASSERT_NE(entry, std::string::npos) << explain;
+    std::string const line = explain.substr(entry, explain.find('\n', entry) - entry);
+    EXPECT_NE(line.find(c.callRows), std::string::npos) << explain;
+    EXPECT_NE(explain.find("CALL PROCEDURE", entry), std::string::npos) << explain;
+  }
+}
+
 }  // namespace
 }  // namespace tqr::test

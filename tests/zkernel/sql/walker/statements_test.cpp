@@ -109,6 +109,20 @@ TEST_F(Statements, QueriesDumpTheirTermsOrderAndLimit) {
       {"brothers of 3 using l",
        "Select\n\tQuery\n\t\tRecursive query\n\t\t\tmDirection = 2\n\t\t\tENode_UInt( 3 )\n"
        "\t\t\tNUL\n\t\t\tl\n"},
+      // A call as a query term, with CALL or bare; a bare call's arguments
+      // end where the next operand starts.
+      {"call p(1) union p(2, null) union q()",
+       "Select\n\tQuery\n\t\tQueryUnion\n\t\t\tQuery\n\t\t\t\tQueryUnion\n\t\t\t\t\tQuery\n"
+       "\t\t\t\t\t\tCALL PROC\n\t\t\t\t\t\t\tCallProcedure\n\t\t\t\t\t\t\t\tp\n"
+       "\t\t\t\t\t\t\t\t\tENode_UInt( 1 )\n\t\t\t\t\tQuery\n\t\t\t\t\t\tCALL PROC\n"
+       "\t\t\t\t\t\t\tCallProcedure\n\t\t\t\t\t\t\t\tp\n\t\t\t\t\t\t\t\t\tENode_UInt( 2 )\n"
+       "\t\t\t\t\t\t\t\t\tENode_Null\n\t\t\tQuery\n\t\t\t\tCALL PROC\n\t\t\t\t\tCallProcedure\n"
+       "\t\t\t\t\t\tq\n"},
+      {"select * from (call p()) x",
+       "Select\n\tQuery\n\t\tQuerySelect\n\t\t\tmAll = 1\n\t\t\tSelectList\n\t\t\t\tSelectList_Elem_Star\n"
+       "\t\t\tTableExpr\n\t\t\t\tFROM\n\t\t\t\t\tTable_NonJoin - Query\n\t\t\t\t\t\tQuery\n"
+       "\t\t\t\t\t\t\tCALL PROC\n\t\t\t\t\t\t\t\tCallProcedure\n\t\t\t\t\t\t\t\t\tp\n"
+       "\t\t\t\t\t\tx\n"},
       // INTERSECT binds tighter than EXCEPT.
       {"values (1) except values (2) intersect values (3)",
        "Select\n\tQuery\n\t\tQueryExcept\n\t\t\tQuery\n\t\t\t\tQueryValues\n\t\t\t\t\tENode_UInt( 1 )\n"
@@ -198,7 +212,6 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       {"select xmlagg(a) from t", "refused XMLAGG"},
       {"select 1 from f(1)", "refused Table functions"},
       {"show events", "refused SHOW EVENTS"},
-      {"call p(1) union select 1", "refused Queries over a procedure"},
       {"select 1 from t where unique (select 1)", "refused UNIQUE"},
       {"select sum(a) over (w order by b) from t", "refused Window definition over a named window"},
   };
