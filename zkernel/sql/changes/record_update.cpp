@@ -1,5 +1,6 @@
 #include "zkernel/sql/changes/record_update.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/sql/expressions/constants/enode_array.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
@@ -143,6 +145,40 @@ bool EvaluateIntoMoneyValue(I_Value& target, I_ENode& node) {
   return true;
 }
 
+// A value into an array's item, refused as a column of the item's type
+// refuses it: the item's own conversion would keep a wrapped number or
+// infinity.
+void EvaluateIntoItemValue(I_Value& item, I_ENode* node, bool grow) {
+  if (!node || (!EvaluateIntoIntegerValue(item, *node) && !EvaluateIntoFloatValue(item, *node)))
+    EvaluateNodeIntoValue(item, node, 0, grow);
+}
+
+// An array constructor's elements into the items of an array value, as
+// AssignNodeToArray fills them, each item as a column of its type takes
+// it; false, nothing done, for any other node or target.
+bool EvaluateIntoArrayItems(I_Value& target, I_ENode& node) {
+  if (target.get_Category() != VALUE_CATEGORY::Array || node.get_NodeType() != kENode_ArrayConstructor)
+    return false;
+  auto* literal = dynamic_cast<ENode_Array*>(&node);
+  if (!literal && node.get_ArgCount() == 0) return false;
+  auto* array = static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray));
+  if (!array) return false;
+  ArrayOfENodes* elements = literal ? literal->get_Elements() : nullptr;
+  uint32_t const count = literal ? (elements ? literal->get_ElementCount() : 0) : node.get_ArgCount();
+  uint32_t const items = array->get_DimSize();
+  for (uint32_t i = 1; i <= items; ++i) {
+    smart_ptr<I_Value> item = array->get_ValueAt(i);
+    if (!item) continue;
+    if (i <= count)
+      EvaluateIntoItemValue(*item, literal ? elements->get_ItemAt(i).get() : node.get_Arg(i), false);
+    else
+      item->put_IsNull(true);
+    array->put_ValueAt(i, item);
+  }
+  target.put_IsNull(false);
+  return true;
+}
+
 }  // namespace
 
 void CheckFitsFloat(double number) {
@@ -244,9 +280,54 @@ void WriteArrayElement(I_Field& field, I_ENode& indexNode, I_ENode* valueNode) {
   smart_ptr<I_Value> element = array->get_ValueAt(position);
   if (!element) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "An element of this array");
   element = element->Clone(true);
-  EvaluateNodeIntoValue(*element, valueNode, 0, true);
+  EvaluateIntoItemValue(*element, valueNode, true);
   array->put_ValueAt(position, element);
   field.put_Value(copy);
+}
+
+}  // namespace
+
+namespace {
+
+// The integer checks of CheckValueFitsField for a value into one of `type`.
+void CheckIntegerFitsType(uint32_t type, I_Value const& value) {
+  IntegerRange range{};
+  if (value.get_IsNull() || !IntegerRangeOf(type, range)) return;
+  switch (value.get_Category()) {
+    case VALUE_CATEGORY::Integer:
+      CheckSigned(value.get_LLong(), range);
+      return;
+    case VALUE_CATEGORY::UInteger:
+      CheckUnsigned(value.get_ULLong(), range);
+      return;
+    case VALUE_CATEGORY::Real:
+    case VALUE_CATEGORY::Money:
+      CheckReal(value.get_Double(), range);
+      return;
+    case VALUE_CATEGORY::String:
+      CheckIntegerTextFits(value.get_String(-1), range);
+      return;
+    default:
+      return;
+  }
+}
+
+// The items an array value gives an array field, each refused as a column
+// of the field's item type refuses it.
+void CheckArrayItemsFit(I_Field const& field, I_Value const& value) {
+  smart_ptr<I_Value> const own = field.get_Value();
+  auto const* target = own ? static_cast<I_ValueArray const*>(own->QueryInterface(kIID_ValueArray)) : nullptr;
+  auto const* source = static_cast<I_ValueArray const*>(value.QueryInterface(kIID_ValueArray));
+  if (!target || !source) return;
+  uint32_t const type = target->get_ItemsType();
+  uint32_t const items = std::min(target->get_DimSize(), source->get_DimSize());
+  for (uint32_t i = 1; i <= items; ++i) {
+    smart_ptr<I_Value> const item = source->get_ValueAt(i);
+    if (!item || item->get_IsNull()) continue;
+    if (type == kTypeFloat && item->get_Category() == VALUE_CATEGORY::Real)
+      CheckFitsFloat(item->get_Double());
+    CheckIntegerFitsType(type, *item);
+  }
 }
 
 }  // namespace
@@ -268,25 +349,11 @@ void CheckValueFitsField(I_Field const& field, I_Value const& value) {
       throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
     }
   }
-  IntegerRange range{};
-  if (value.get_IsNull() || !IntegerRangeOf(field.get_Type(), range)) return;
-  switch (value.get_Category()) {
-    case VALUE_CATEGORY::Integer:
-      CheckSigned(value.get_LLong(), range);
-      return;
-    case VALUE_CATEGORY::UInteger:
-      CheckUnsigned(value.get_ULLong(), range);
-      return;
-    case VALUE_CATEGORY::Real:
-    case VALUE_CATEGORY::Money:
-      CheckReal(value.get_Double(), range);
-      return;
-    case VALUE_CATEGORY::String:
-      CheckIntegerTextFits(value.get_String(-1), range);
-      return;
-    default:
-      return;
+  if (!value.get_IsNull() && value.get_Category() == VALUE_CATEGORY::Array) {
+    CheckArrayItemsFit(field, value);
+    return;
   }
+  CheckIntegerFitsType(field.get_Type(), value);
 }
 
 smart_ptr<I_Value> ValueFittingField(I_Field const& field, smart_ptr<I_Value> const& value) {
@@ -348,7 +415,7 @@ void EvaluateGivenIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node,
     if (reference)
       target.Assign(*reference->get_Value());
     else if (!node || (!EvaluateIntoIntegerValue(target, *node) && !EvaluateIntoFloatValue(target, *node) &&
-                       !EvaluateIntoMoneyValue(target, *node)))
+                       !EvaluateIntoMoneyValue(target, *node) && !EvaluateIntoArrayItems(target, *node)))
       EvaluateNodeIntoValue(target, node, 0, false);
     isNull = !node || node->get_IsNull();
   }
