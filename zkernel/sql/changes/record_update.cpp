@@ -153,16 +153,29 @@ void EvaluateIntoItemValue(I_Value& item, I_ENode* node, bool grow) {
     EvaluateNodeIntoValue(item, node, 0, grow);
 }
 
-// An array constructor's elements into the items of an array value, as
-// AssignNodeToArray fills them, each item as a column of its type takes
-// it; false, nothing done, for any other node or target.
-bool EvaluateIntoArrayItems(I_Value& target, I_ENode& node) {
-  if (target.get_Category() != VALUE_CATEGORY::Array || node.get_NodeType() != kENode_ArrayConstructor)
-    return false;
-  auto* literal = dynamic_cast<ENode_Array*>(&node);
-  if (!literal && node.get_ArgCount() == 0) return false;
-  auto* array = static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray));
+void CheckArrayItemsFit(I_Field const& field, I_Value const& value);
+
+// A node's array into a field's array value, as AssignNodeToArray fills
+// it, each item as a column of its type takes it: an array constructor's
+// elements one by one, any other node's array checked whole; false,
+// nothing done, for a target that is no array.
+bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node) {
+  auto* array = target.get_Category() == VALUE_CATEGORY::Array
+                    ? static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray))
+                    : nullptr;
   if (!array) return false;
+  if (!BuildsArrayItems(node)) {
+    smart_ptr<I_Value> const held = HeldArrayOf(node, 0);
+    if (!held) {
+      target.put_IsNull(true);
+      return true;
+    }
+    CheckArrayItemsFit(field, *held);
+    target.Assign(*held);
+    if (node.get_IsNull()) target.put_IsNull(true);
+    return true;
+  }
+  auto* literal = dynamic_cast<ENode_Array*>(&node);
   ArrayOfENodes* elements = literal ? literal->get_Elements() : nullptr;
   uint32_t const count = literal ? (elements ? literal->get_ElementCount() : 0) : node.get_ArgCount();
   uint32_t const items = array->get_DimSize();
@@ -414,8 +427,9 @@ void EvaluateGivenIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node,
       reference = dynamic_cast<ENode_Const_FileBind*>(node);
     if (reference)
       target.Assign(*reference->get_Value());
-    else if (!node || (!EvaluateIntoIntegerValue(target, *node) && !EvaluateIntoFloatValue(target, *node) &&
-                       !EvaluateIntoMoneyValue(target, *node) && !EvaluateIntoArrayItems(target, *node)))
+    else if (!node ||
+             (!EvaluateIntoIntegerValue(target, *node) && !EvaluateIntoFloatValue(target, *node) &&
+              !EvaluateIntoMoneyValue(target, *node) && !EvaluateIntoArrayItems(field, target, *node)))
       EvaluateNodeIntoValue(target, node, 0, false);
     isNull = !node || node->get_IsNull();
   }
