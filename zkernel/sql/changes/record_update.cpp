@@ -346,6 +346,14 @@ void CheckArrayItemsFit(I_Field const& field, I_Value const& value) {
 }  // namespace
 
 void CheckValueFitsField(I_Field const& field, I_Value const& value) {
+  // A variant gives the field the value it holds.
+  if (!value.get_IsNull() && value.get_Category() == VALUE_CATEGORY::Variant &&
+      field.get_Type() != kTypeVariant) {
+    auto const* variant = static_cast<I_ValueVariant const*>(value.QueryInterface(kIID_ValueVariant));
+    if (smart_ptr<I_Value> const content = variant ? variant->get_VariantValue() : nullptr)
+      CheckValueFitsField(field, *content);
+    return;
+  }
   if (!value.get_IsNull() && field.get_Type() == kTypeFloat && value.get_Category() == VALUE_CATEGORY::Real)
     CheckFitsFloat(value.get_Double());
   if (!value.get_IsNull() && field.get_Type() == kTypeMoney &&
