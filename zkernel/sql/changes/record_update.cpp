@@ -379,6 +379,16 @@ void CheckValueFitsField(I_Field const& field, I_Value const& value) {
 
 smart_ptr<I_Value> ValueFittingField(I_Field const& field, smart_ptr<I_Value> const& value) {
   CheckValueFitsField(field, *value);
+  if (!value->get_IsNull() && value->get_Category() == VALUE_CATEGORY::Enum) {
+    // The conversion between the types would write the item's number: a
+    // text column takes the item's name, as a value given directly does.
+    smart_ptr<I_Value> const own = field.get_Value();
+    if (!own || own->get_Category() != VALUE_CATEGORY::String) return value;
+    smart_ptr<I_Value> text = own->Clone(false);
+    text->put_String(value->get_String(-1));
+    text->put_IsNull(false);
+    return text;
+  }
   IntegerRange range{};
   if (value->get_IsNull() || value->get_Category() != VALUE_CATEGORY::String ||
       !IntegerRangeOf(field.get_Type(), range))
