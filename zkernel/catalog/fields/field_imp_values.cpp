@@ -239,7 +239,7 @@ void Field_Imp::EvaluateDefaultExpression(I_Value& value) {
       // An expression that does not compile stores nothing.
     }
   }
-  if (mDefaultExpressionTree) mDefaultExpressionTree->EvaluateInto(value);
+  if (mDefaultExpressionTree) mDefaultExpressionTree->EvaluateIntoColumn(value);
 }
 
 void Field_Imp::DropDefaultExpressionTree() {

@@ -23,6 +23,9 @@ class I_TableExpression : public I_Unknown {
   virtual bool get_DependsOnFields() const = 0;
   // Stores the result into the value according to the value's category.
   virtual void EvaluateInto(I_Value& value) const = 0;
+  // As EvaluateInto, for a column's value (a field's default): a number
+  // that the value's type cannot hold is refused, never kept wrapped.
+  virtual void EvaluateIntoColumn(I_Value& value) const { EvaluateInto(value); }
 };
 
 // Compiles `text` over the table and lists the objects it reads; compiler

@@ -1,5 +1,6 @@
 #include "zkernel/sql/changes/record_update.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/sql/expressions/constants/enode_array.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
@@ -143,6 +145,53 @@ bool EvaluateIntoMoneyValue(I_Value& target, I_ENode& node) {
   return true;
 }
 
+// A value into an array's item, refused as a column of the item's type
+// refuses it: the item's own conversion would keep a wrapped number or
+// infinity.
+void EvaluateIntoItemValue(I_Value& item, I_ENode* node, bool grow) {
+  if (!node || (!EvaluateIntoIntegerValue(item, *node) && !EvaluateIntoFloatValue(item, *node)))
+    EvaluateNodeIntoValue(item, node, 0, grow);
+}
+
+void CheckArrayItemsFit(I_Field const& field, I_Value const& value);
+
+// A node's array into a field's array value, as AssignNodeToArray fills
+// it, each item as a column of its type takes it: an array constructor's
+// elements one by one, any other node's array checked whole; false,
+// nothing done, for a target that is no array.
+bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node) {
+  auto* array = target.get_Category() == VALUE_CATEGORY::Array
+                    ? static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray))
+                    : nullptr;
+  if (!array) return false;
+  if (!BuildsArrayItems(node)) {
+    smart_ptr<I_Value> const held = HeldArrayOf(node, 0);
+    if (!held) {
+      target.put_IsNull(true);
+      return true;
+    }
+    CheckArrayItemsFit(field, *held);
+    target.Assign(*held);
+    if (node.get_IsNull()) target.put_IsNull(true);
+    return true;
+  }
+  auto* literal = dynamic_cast<ENode_Array*>(&node);
+  ArrayOfENodes* elements = literal ? literal->get_Elements() : nullptr;
+  uint32_t const count = literal ? (elements ? literal->get_ElementCount() : 0) : node.get_ArgCount();
+  uint32_t const items = array->get_DimSize();
+  for (uint32_t i = 1; i <= items; ++i) {
+    smart_ptr<I_Value> item = array->get_ValueAt(i);
+    if (!item) continue;
+    if (i <= count)
+      EvaluateIntoItemValue(*item, literal ? elements->get_ItemAt(i).get() : node.get_Arg(i), false);
+    else
+      item->put_IsNull(true);
+    array->put_ValueAt(i, item);
+  }
+  target.put_IsNull(false);
+  return true;
+}
+
 }  // namespace
 
 void CheckFitsFloat(double number) {
@@ -244,32 +293,19 @@ void WriteArrayElement(I_Field& field, I_ENode& indexNode, I_ENode* valueNode) {
   smart_ptr<I_Value> element = array->get_ValueAt(position);
   if (!element) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "An element of this array");
   element = element->Clone(true);
-  EvaluateNodeIntoValue(*element, valueNode, 0, true);
+  EvaluateIntoItemValue(*element, valueNode, true);
   array->put_ValueAt(position, element);
   field.put_Value(copy);
 }
 
 }  // namespace
 
-void CheckValueFitsField(I_Field const& field, I_Value const& value) {
-  if (!value.get_IsNull() && field.get_Type() == kTypeFloat && value.get_Category() == VALUE_CATEGORY::Real)
-    CheckFitsFloat(value.get_Double());
-  if (!value.get_IsNull() && field.get_Type() == kTypeMoney &&
-      value.get_Category() != VALUE_CATEGORY::Money) {
-    // Tried on a value of the field's own: the money value refuses nothing
-    // but an amount out of its range.
-    // An unsigned number above the signed range would go in as a negative one.
-    if (value.get_Category() == VALUE_CATEGORY::UInteger && value.get_ULLong() > uint64_t{INT64_MAX})
-      throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
-    smart_ptr<I_Value> const probe = field.get_Value()->Clone(false);
-    try {
-      probe->Assign(value);
-    } catch (xValueError const&) {
-      throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
-    }
-  }
+namespace {
+
+// The integer checks of CheckValueFitsField for a value into one of `type`.
+void CheckIntegerFitsType(uint32_t type, I_Value const& value) {
   IntegerRange range{};
-  if (value.get_IsNull() || !IntegerRangeOf(field.get_Type(), range)) return;
+  if (value.get_IsNull() || !IntegerRangeOf(type, range)) return;
   switch (value.get_Category()) {
     case VALUE_CATEGORY::Integer:
       CheckSigned(value.get_LLong(), range);
@@ -289,8 +325,70 @@ void CheckValueFitsField(I_Field const& field, I_Value const& value) {
   }
 }
 
+// The items an array value gives an array field, each refused as a column
+// of the field's item type refuses it.
+void CheckArrayItemsFit(I_Field const& field, I_Value const& value) {
+  smart_ptr<I_Value> const own = field.get_Value();
+  auto const* target = own ? static_cast<I_ValueArray const*>(own->QueryInterface(kIID_ValueArray)) : nullptr;
+  auto const* source = static_cast<I_ValueArray const*>(value.QueryInterface(kIID_ValueArray));
+  if (!target || !source) return;
+  uint32_t const type = target->get_ItemsType();
+  uint32_t const items = std::min(target->get_DimSize(), source->get_DimSize());
+  for (uint32_t i = 1; i <= items; ++i) {
+    smart_ptr<I_Value> const item = source->get_ValueAt(i);
+    if (!item || item->get_IsNull()) continue;
+    if (type == kTypeFloat && item->get_Category() == VALUE_CATEGORY::Real)
+      CheckFitsFloat(item->get_Double());
+    CheckIntegerFitsType(type, *item);
+  }
+}
+
+}  // namespace
+
+void CheckValueFitsField(I_Field const& field, I_Value const& value) {
+  // A variant gives the field the value it holds.
+  if (!value.get_IsNull() && value.get_Category() == VALUE_CATEGORY::Variant &&
+      field.get_Type() != kTypeVariant) {
+    auto const* variant = static_cast<I_ValueVariant const*>(value.QueryInterface(kIID_ValueVariant));
+    if (smart_ptr<I_Value> const content = variant ? variant->get_VariantValue() : nullptr)
+      CheckValueFitsField(field, *content);
+    return;
+  }
+  if (!value.get_IsNull() && field.get_Type() == kTypeFloat && value.get_Category() == VALUE_CATEGORY::Real)
+    CheckFitsFloat(value.get_Double());
+  if (!value.get_IsNull() && field.get_Type() == kTypeMoney &&
+      value.get_Category() != VALUE_CATEGORY::Money) {
+    // Tried on a value of the field's own: the money value refuses nothing
+    // but an amount out of its range.
+    // An unsigned number above the signed range would go in as a negative one.
+    if (value.get_Category() == VALUE_CATEGORY::UInteger && value.get_ULLong() > uint64_t{INT64_MAX})
+      throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+    smart_ptr<I_Value> const probe = field.get_Value()->Clone(false);
+    try {
+      probe->Assign(value);
+    } catch (xValueError const&) {
+      throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+    }
+  }
+  if (!value.get_IsNull() && value.get_Category() == VALUE_CATEGORY::Array) {
+    CheckArrayItemsFit(field, value);
+    return;
+  }
+  CheckIntegerFitsType(field.get_Type(), value);
+}
+
 smart_ptr<I_Value> ValueFittingField(I_Field const& field, smart_ptr<I_Value> const& value) {
   CheckValueFitsField(field, *value);
+  if (!value->get_IsNull() && value->get_Category() == VALUE_CATEGORY::Enum) {
+    // The conversion between the types would write the item's number: a
+    // text column takes the item's name, as a value given directly does.
+    smart_ptr<I_Value> const own = field.get_Value();
+    if (!own || own->get_Category() != VALUE_CATEGORY::String) return value;
+    smart_ptr<I_Value> text = own->Clone(false);
+    text->put_String(value->get_String(-1));
+    text->put_IsNull(false);
+    return text;
+  }
   IntegerRange range{};
   if (value->get_IsNull() || value->get_Category() != VALUE_CATEGORY::String ||
       !IntegerRangeOf(field.get_Type(), range))
@@ -347,8 +445,9 @@ void EvaluateGivenIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node,
       reference = dynamic_cast<ENode_Const_FileBind*>(node);
     if (reference)
       target.Assign(*reference->get_Value());
-    else if (!node || (!EvaluateIntoIntegerValue(target, *node) && !EvaluateIntoFloatValue(target, *node) &&
-                       !EvaluateIntoMoneyValue(target, *node)))
+    else if (!node ||
+             (!EvaluateIntoIntegerValue(target, *node) && !EvaluateIntoFloatValue(target, *node) &&
+              !EvaluateIntoMoneyValue(target, *node) && !EvaluateIntoArrayItems(field, target, *node)))
       EvaluateNodeIntoValue(target, node, 0, false);
     isNull = !node || node->get_IsNull();
   }

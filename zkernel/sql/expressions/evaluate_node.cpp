@@ -247,22 +247,33 @@ void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record) {
     target.put_IsNull(true);
 }
 
-void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool grow) {
+bool BuildsArrayItems(I_ENode& node) {
   // An array constructor fills the items from its elements (a literal's) or
   // its arguments; one with neither (ARRAY over a query, a variable holding
   // an array) gives its value.
+  return node.get_NodeType() == kENode_ArrayConstructor &&
+         (dynamic_cast<ENode_Array*>(&node) || node.get_ArgCount() != 0);
+}
+
+smart_ptr<I_Value> HeldArrayOf(I_ENode& node, uint32_t record) {
+  // A node's value is the one of record 0 (the record buffer): an
+  // expression over fields, or an array made for the record (over a
+  // correlated query), reads the record asked for. An aggregate or a
+  // window function holds its result as its value.
+  bool const byRecord =
+      (node.get_HasFieldReference() && !node.get_HasAggregate() && !node.get_HasWindowFunction()) ||
+      node.get_NodeType() == kENode_ArrayConstructor;
+  smart_ptr<I_Value> held = byRecord ? node.get_Array(record) : node.get_Value();
+  if (!held && !byRecord) held = node.get_Array(record);
+  if (!held || node.get_IsNull()) return nullptr;
+  return held;
+}
+
+void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool grow) {
   auto* literal = dynamic_cast<ENode_Array*>(&node);
-  if (node.get_NodeType() != kENode_ArrayConstructor || (!literal && node.get_ArgCount() == 0)) {
-    // A node's value is the one of record 0 (the record buffer): an
-    // expression over fields, or an array made for the record (over a
-    // correlated query), reads the record asked for. An aggregate or a
-    // window function holds its result as its value.
-    bool const byRecord =
-        (node.get_HasFieldReference() && !node.get_HasAggregate() && !node.get_HasWindowFunction()) ||
-        node.get_NodeType() == kENode_ArrayConstructor;
-    smart_ptr<I_Value> held = byRecord ? node.get_Array(record) : node.get_Value();
-    if (!held && !byRecord) held = node.get_Array(record);
-    if (!held || node.get_IsNull()) {
+  if (!BuildsArrayItems(node)) {
+    smart_ptr<I_Value> const held = HeldArrayOf(node, record);
+    if (!held) {
       target.put_IsNull(true);
       return;
     }

@@ -33,5 +33,11 @@ smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record);
 // The Variant and Array paths of EvaluateNodeIntoValue.
 void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record);
 void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool grow);
+// Whether AssignNodeToArray fills the items from the node's elements or
+// arguments (an array constructor), rather than taking the array it holds.
+bool BuildsArrayItems(I_ENode& node);
+// The array that a node which does not build its items holds for the
+// record; null for NULL.
+smart_ptr<I_Value> HeldArrayOf(I_ENode& node, uint32_t record);
 
 }  // namespace tqr

@@ -7,6 +7,7 @@
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/catalog/schema/consumer.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/predicates/truth_tests.h"
@@ -39,6 +40,10 @@ class TableExpression_SQL final : public UnknownImpl<I_TableExpression> {
     // The values read for the last evaluation are not the record's now.
     mNode->put_ValueLoaded(false);
     EvaluateNodeIntoValue(value, mNode.get(), 0, false);
+  }
+  void EvaluateIntoColumn(I_Value& value) const override {
+    mNode->put_ValueLoaded(false);
+    if (!zsql::EvaluateIntoIntegerValue(value, *mNode)) EvaluateNodeIntoValue(value, mNode.get(), 0, false);
   }
 
  private:
