@@ -392,6 +392,31 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
   EXPECT_EQ(fired.out, "upd,ins\n0,41\n") << fired.err;
 }
 
+// A check is SQL, not a literal: a string literal inside it comes back as
+// written, and the objects dumped after it come back too.
+TEST(ZdumpProgram, ACheckHoldingALiteralComesBackWithTheObjectsAfterIt) {
+  ZdumpFolder folder;
+  ProgramRun made = folder.run(
+      ZCLI_PROGRAM,
+      {"--database=one.zdb", "--create=true",
+       "--command=CREATE TABLE p (id LONG, s VARCHAR(20), CHECK (s <> 'it''s' AND s <> 'a\\\\b')); "
+       "CREATE VIEW v AS SELECT id FROM p; INSERT INTO p VALUES (1, 'ok')"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
+  EXPECT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(load.err, "");
+  for (std::string const& value : {std::string("it''s"), std::string("a\\\\b"), std::string("fine")}) {
+    SCOPED_TRACE(value);
+    ProgramRun insert = folder.run(
+        ZCLI_PROGRAM, {"--database=two.zdb", "--command=INSERT INTO p VALUES (2, '" + value + "')"});
+    EXPECT_EQ(insert.status, value == "fine" ? 0 : 1) << insert.err;
+  }
+  ProgramRun rows = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                              "--command=SELECT s FROM v JOIN p ON v.id = p.id ORDER BY s"});
+  EXPECT_EQ(rows.out, "s\nfine\nok\n") << rows.err;
+}
+
 // A definition made by a statement text of its own keeps that whole text,
 // a closing line comment included; the dump ends it on the next line, so
 // the load does not run it on into the dump's next lines and keep them as

@@ -1091,8 +1091,10 @@ void Dumper_SQL::WriteConstraints(I_Table& table) {
     Text(QuotedName(table.get_Name()));
     Text(" ADD CONSTRAINT ");
     Text(QuotedName(constraint->get_Name()));
+    // The expression is SQL standing outside any literal, where the lexer
+    // reads no escape: escaped, its string literals would not load.
     Text(" CHECK( ");
-    Text(Escaped(check ? check->get_CheckText() : String()));
+    Text(check ? check->get_CheckText() : String());
     Text(" );");
     Flush();
     Eol();
