@@ -836,6 +836,29 @@ TEST(ZdumpProgram, ADumpReplacesOnlyWhatItMayReplace) {
 // that is no plain file, or a file of the database (the open took a dump
 // named as its journal for one and removed it), is refused before the
 // database is made.
+// A mistyped dump name must not leave a new, empty database behind.
+TEST(ZdumpProgram, ALoadFromAMissingDumpMakesNoDatabase) {
+  ZdumpFolder folder;
+  folder.write("one.sql", "CREATE TABLE t (a LONG);\n");
+  std::vector<std::string> const formats[] = {{}, {"--format=sql-external", "--data-file=one.dat"}};
+  for (std::vector<std::string> const& format : formats) {
+    SCOPED_TRACE(format.empty() ? "sql" : "sql-external");
+    ProgramRun load = folder.run(ZDUMP_PROGRAM,
+                                 Joined({"--database=copy.zdb", "--action=load", "--dump=none.sql"}, format));
+    EXPECT_EQ(load.err, "zdump: 'none.sql' does not exist\n");
+    EXPECT_EQ(load.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder.path("copy.zdb")));
+  }
+  // An extended dump with nothing to put in its data file writes none.
+  ProgramRun extended = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=one.sql",
+                                                   "--format=sql-external", "--data-file=none.dat"});
+  ASSERT_EQ(extended.status, 0) << extended.err;
+  // Into a database that is there, the load itself names the missing file.
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=none.sql"});
+  EXPECT_EQ(load.status, 1);
+  EXPECT_NE(load.err.find("none.sql"), std::string::npos) << load.err;
+}
+
 TEST(ZdumpProgram, ALoadFromSomethingButAPlainFileIsRefused) {
   ZdumpFolder folder;
   ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--create=true",
