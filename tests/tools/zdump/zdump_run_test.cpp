@@ -393,24 +393,32 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
 }
 
 // A check is SQL, not a literal: a string literal inside it comes back as
-// written, and the objects dumped after it come back too.
+// written, a closing line comment does not swallow the statement's end, and
+// the objects dumped after it come back too.
 TEST(ZdumpProgram, ACheckHoldingALiteralComesBackWithTheObjectsAfterIt) {
   ZdumpFolder folder;
-  ProgramRun made = folder.run(
-      ZCLI_PROGRAM,
-      {"--database=one.zdb", "--create=true",
-       "--command=CREATE TABLE p (id LONG, s VARCHAR(20), CHECK (s <> 'it''s' AND s <> 'a\\\\b')); "
-       "CREATE VIEW v AS SELECT id FROM p; INSERT INTO p VALUES (1, 'ok')"});
+  ProgramRun made =
+      folder.run(ZCLI_PROGRAM,
+                 {"--database=one.zdb", "--create=true",
+                  "--command=CREATE TABLE p (id LONG, s VARCHAR(20), CHECK (s <> 'it''s' AND s <> 'a\\\\b'), "
+                  "t LONG CHECK (t > 0 -- positive\n)); "
+                  "CREATE VIEW v AS SELECT id FROM p; INSERT INTO p VALUES (1, 'ok', 1)"});
   ASSERT_EQ(made.status, 0) << made.err;
   ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
   ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
   EXPECT_EQ(load.status, 0) << load.err;
   EXPECT_EQ(load.err, "");
-  for (std::string const& value : {std::string("it''s"), std::string("a\\\\b"), std::string("fine")}) {
-    SCOPED_TRACE(value);
+  struct Case {
+    char const* values;
+    int status;
+  };
+  Case const cases[] = {{"'it''s', 1", 1}, {"'a\\\\b', 1", 1}, {"'fine', 0", 1}, {"'fine', 1", 0}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.values);
     ProgramRun insert = folder.run(
-        ZCLI_PROGRAM, {"--database=two.zdb", "--command=INSERT INTO p VALUES (2, '" + value + "')"});
-    EXPECT_EQ(insert.status, value == "fine" ? 0 : 1) << insert.err;
+        ZCLI_PROGRAM,
+        {"--database=two.zdb", std::string("--command=INSERT INTO p VALUES (2, ") + c.values + ")"});
+    EXPECT_EQ(insert.status, c.status) << insert.err;
   }
   ProgramRun rows = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
                                               "--command=SELECT s FROM v JOIN p ON v.id = p.id ORDER BY s"});

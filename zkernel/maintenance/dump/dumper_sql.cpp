@@ -1092,9 +1092,10 @@ void Dumper_SQL::WriteConstraints(I_Table& table) {
     Text(" ADD CONSTRAINT ");
     Text(QuotedName(constraint->get_Name()));
     // The expression is SQL standing outside any literal, where the lexer
-    // reads no escape: escaped, its string literals would not load.
+    // reads no escape: escaped, its string literals would not load. It may
+    // end in a line comment, as a definition may.
     Text(" CHECK( ");
-    Text(check ? check->get_CheckText() : String());
+    DefinitionText(check ? check->get_CheckText() : String());
     Text(" );");
     Flush();
     Eol();
