@@ -201,6 +201,17 @@ std::string notPlainFiles(std::vector<std::string> const& paths) {
   return {};
 }
 
+// A load from a dump that is not there would still make the database it was
+// to fill and leave it behind empty. The data file may be missing: an
+// extended dump with nothing to put there writes none. Why the dump is
+// missing, or empty.
+std::string missingDump(ZCLI_Args& args) {
+  std::string const dump = args.get("dump");
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::status(dump, error))) return "'" + dump + "' does not exist";
+  return {};
+}
+
 // Why one of the paths names a file of the database, or empty. The journal
 // counts: it is made when the database opens and removed when it closes, so
 // a dump written there was lost while zdump answered 0, and a dump loaded
@@ -366,7 +377,10 @@ int ZCLI_ZdumpRunner::loadStep(ZCLI_CommonRunContext& context, ZCLI_Args& args, 
   std::string encoding = args.get("encoding");
   if (!context.connection) {
     std::vector<std::string> const sources = dumpFiles(args);
-    std::string reason = notPlainFiles(sources);
+    std::error_code error;
+    bool const databaseMade = !std::filesystem::exists(std::filesystem::status(args.get("database"), error));
+    std::string reason = databaseMade ? missingDump(args) : std::string();
+    if (reason.empty()) reason = notPlainFiles(sources);
     if (reason.empty()) reason = databaseFileAmong(args, sources);
     if (!reason.empty()) {
       printError(kTool, reason);

@@ -392,6 +392,39 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
   EXPECT_EQ(fired.out, "upd,ins\n0,41\n") << fired.err;
 }
 
+// A check is SQL, not a literal: a string literal inside it comes back as
+// written, a closing line comment does not swallow the statement's end, and
+// the objects dumped after it come back too.
+TEST(ZdumpProgram, ACheckHoldingALiteralComesBackWithTheObjectsAfterIt) {
+  ZdumpFolder folder;
+  ProgramRun made =
+      folder.run(ZCLI_PROGRAM,
+                 {"--database=one.zdb", "--create=true",
+                  "--command=CREATE TABLE p (id LONG, s VARCHAR(20), CHECK (s <> 'it''s' AND s <> 'a\\\\b'), "
+                  "t LONG CHECK (t > 0 -- positive\n)); "
+                  "CREATE VIEW v AS SELECT id FROM p; INSERT INTO p VALUES (1, 'ok', 1)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
+  EXPECT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(load.err, "");
+  struct Case {
+    char const* values;
+    int status;
+  };
+  Case const cases[] = {{"'it''s', 1", 1}, {"'a\\\\b', 1", 1}, {"'fine', 0", 1}, {"'fine', 1", 0}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.values);
+    ProgramRun insert = folder.run(
+        ZCLI_PROGRAM,
+        {"--database=two.zdb", std::string("--command=INSERT INTO p VALUES (2, ") + c.values + ")"});
+    EXPECT_EQ(insert.status, c.status) << insert.err;
+  }
+  ProgramRun rows = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                              "--command=SELECT s FROM v JOIN p ON v.id = p.id ORDER BY s"});
+  EXPECT_EQ(rows.out, "s\nfine\nok\n") << rows.err;
+}
+
 // A definition made by a statement text of its own keeps that whole text,
 // a closing line comment included; the dump ends it on the next line, so
 // the load does not run it on into the dump's next lines and keep them as
@@ -811,6 +844,29 @@ TEST(ZdumpProgram, ADumpReplacesOnlyWhatItMayReplace) {
 // that is no plain file, or a file of the database (the open took a dump
 // named as its journal for one and removed it), is refused before the
 // database is made.
+// A mistyped dump name must not leave a new, empty database behind.
+TEST(ZdumpProgram, ALoadFromAMissingDumpMakesNoDatabase) {
+  ZdumpFolder folder;
+  folder.write("one.sql", "CREATE TABLE t (a LONG);\n");
+  std::vector<std::string> const formats[] = {{}, {"--format=sql-external", "--data-file=one.dat"}};
+  for (std::vector<std::string> const& format : formats) {
+    SCOPED_TRACE(format.empty() ? "sql" : "sql-external");
+    ProgramRun load = folder.run(ZDUMP_PROGRAM,
+                                 Joined({"--database=copy.zdb", "--action=load", "--dump=none.sql"}, format));
+    EXPECT_EQ(load.err, "zdump: 'none.sql' does not exist\n");
+    EXPECT_EQ(load.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder.path("copy.zdb")));
+  }
+  // An extended dump with nothing to put in its data file writes none.
+  ProgramRun extended = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=one.sql",
+                                                   "--format=sql-external", "--data-file=none.dat"});
+  ASSERT_EQ(extended.status, 0) << extended.err;
+  // Into a database that is there, the load itself names the missing file.
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=none.sql"});
+  EXPECT_EQ(load.status, 1);
+  EXPECT_NE(load.err.find("none.sql"), std::string::npos) << load.err;
+}
+
 TEST(ZdumpProgram, ALoadFromSomethingButAPlainFileIsRefused) {
   ZdumpFolder folder;
   ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--create=true",

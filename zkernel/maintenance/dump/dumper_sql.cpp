@@ -1091,8 +1091,11 @@ void Dumper_SQL::WriteConstraints(I_Table& table) {
     Text(QuotedName(table.get_Name()));
     Text(" ADD CONSTRAINT ");
     Text(QuotedName(constraint->get_Name()));
+    // The expression is SQL standing outside any literal, where the lexer
+    // reads no escape: escaped, its string literals would not load. It may
+    // end in a line comment, as a definition may.
     Text(" CHECK( ");
-    Text(Escaped(check ? check->get_CheckText() : String()));
+    DefinitionText(check ? check->get_CheckText() : String());
     Text(" );");
     Flush();
     Eol();
