@@ -912,6 +912,10 @@ smart_ptr<BitSet> Index_Imp::ScanValues(uint32_t maxRecID, Test test) {
 }
 
 smart_ptr<BitSet> Index_Imp::FindNotValue(I_Value const& value, uint32_t physicalCount) {
+  // The keys' order holds a NaN equal to another, but a NaN differs from
+  // every value, itself too, as the column's scan finds.
+  if (mKeyIsReal && !value.get_IsNull() && std::isnan(value.get_Double()))
+    return ScanValues(physicalCount, [](I_Value const& key) { return !key.get_IsNull(); });
   return ScanValues(physicalCount, [&](I_Value const& key) { return key.Compare(value) != 0; });
 }
 

@@ -579,8 +579,11 @@ smart_ptr<I_Set> Field_Imp::FindLike_(String const& pattern, char16_t escape,
   // A prefix search compares by the field's collation, which may keep case.
   if (!caseInsensitive && !byWords && !hashed && IsPrefixPattern(pattern, escape))
     if (auto* strings = static_cast<I_FldString*>(QueryInterface(kIID_FldString))) {
-      smart_ptr<I_Value> prefix = mValue->Clone(false);
       String head(pattern.c_str(), pattern.length() - 1);
+      // The field's value would cut a longer prefix to its length, which
+      // its own texts then begin with.
+      if (static_cast<uint32_t>(head.length()) > MaxChars()) return nullptr;
+      smart_ptr<I_Value> prefix = mValue->Clone(false);
       prefix->put_String(head);
       return strings->FindStartsWith(*prefix, std::move(selection), preference);
     }

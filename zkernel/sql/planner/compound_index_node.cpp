@@ -1,6 +1,7 @@
 #include "zkernel/sql/planner/compound_index_node.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "zkernel/access/indexes/i_index.h"
@@ -39,6 +40,10 @@ smart_ptr<I_Value> BuildCompoundKey(Index_Imp& index, std::vector<PNode*> const&
     smart_ptr<I_Value> constant = operands[i - 1]->get_Value();
     if (!part || !constant) return nullptr;
     part->Assign(*constant);
+    // The index holds a NaN equal to another, but no value equals a NaN:
+    // the equalities answer alone.
+    if (part->get_Category() == VALUE_CATEGORY::Real && !part->get_IsNull() && std::isnan(part->get_Double()))
+      return nullptr;
   }
   return key;
 }
