@@ -195,6 +195,13 @@ void Trigger::LoadLinkRecordValues() {
     if (!kernel || kernel == first) continue;
     if (side == 1) first = kernel;
     if (recID == 0 || !kernel->get_RecordExists(recID)) continue;
+    // The pair's records by their ids: RecID and OID are no user fields.
+    for (char16_t const* name : {u"RecID", u"OID"})
+      if (smart_ptr<I_Field> field = kernel->get_FieldByName(String(name)))
+        if (auto* value = static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx))) {
+          value->ReadValue(recID);
+          value->get_OriginalValue(recID);
+        }
     for (uint16_t position = 1; position <= kernel->get_FieldCount(); ++position) {
       I_Field* field = kernel->FieldAt(position);
       if (!field) continue;
