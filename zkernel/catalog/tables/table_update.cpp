@@ -83,6 +83,11 @@ void Table::ReadyFieldsForRowTrigger(I_Trigger const& trigger, uint32_t recID,
   for (uint16_t position : trigger.GetUsedFields(kTriggerReferencing_Old))
     if (I_FieldEx* field = untouched(position); field && !(written && field->get_IsMethod()))
       field->ReadSavedValue(recID);
+  // The record keeps its id through the change: OLD.RecID and OLD.OID read
+  // it as NEW's do, not the id a record read before left there.
+  if (!trigger.get_FieldReferences(kTriggerReferencing_Old)) return;
+  for (uint16_t p = 1; p <= mSystemFieldCount; ++p)
+    if (I_FieldEx* field = AsFieldEx(mRecord->get_Field(p))) field->get_OriginalValue(recID);
 }
 
 // ---- the set-wise update

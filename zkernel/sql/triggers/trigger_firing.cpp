@@ -195,6 +195,13 @@ void Trigger::LoadLinkRecordValues() {
     if (!kernel || kernel == first) continue;
     if (side == 1) first = kernel;
     if (recID == 0 || !kernel->get_RecordExists(recID)) continue;
+    // The pair's records by their ids: RecID and OID are no user fields.
+    for (char16_t const* name : {u"RecID", u"OID"})
+      if (smart_ptr<I_Field> field = kernel->get_FieldByName(String(name)))
+        if (auto* value = static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx))) {
+          value->ReadValue(recID);
+          value->get_OriginalValue(recID);
+        }
     for (uint16_t position = 1; position <= kernel->get_FieldCount(); ++position) {
       I_Field* field = kernel->FieldAt(position);
       if (!field) continue;
@@ -210,12 +217,18 @@ void Trigger::LoadLinkRecordValues() {
 
 void Trigger::RunBody(TriggerRun& run, uint32_t recID) {
   if (mLink) LoadLinkRecordValues();
-  // NEW.RecID and NEW.OID read the record the firing is about.
-  if (recID != 0 && mTable)
+  // NEW.RecID and NEW.OID read the record the firing is about; a row
+  // trigger fired without one (before an insert) reads 0, not the id an
+  // earlier firing left there.
+  if (mTable && (recID != 0 || mForEachRow))
     for (char16_t const* name : {u"RecID", u"OID"})
       if (smart_ptr<I_Field> field = mTable->get_FieldByName(String(name)))
-        if (auto* kernel = static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)))
-          kernel->ReadValue(recID);
+        if (auto* kernel = static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx))) {
+          if (recID != 0)
+            kernel->ReadValue(recID);
+          else if (smart_ptr<I_Value> value = field->get_Value())
+            value->put_LLong(0);
+        }
   if (run.condition) {
     int64_t const answer = run.condition->get_LLong(recID);
     if (run.condition->get_IsNull() || answer == 0) return;

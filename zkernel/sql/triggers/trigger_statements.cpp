@@ -72,7 +72,7 @@ void NoteTriggerChange(I_DatabaseEx& database, smart_ptr<I_Trigger> made,
     if (smart_ptr<I_Trigger> current = made ? FindTriggerQuietly(*database, made->get_Name()) : nullptr)
       database->DropTrigger(current);
     if (!old || FindTriggerQuietly(*database, old->name)) return;
-    if (TriggerDefinition back = *old; FindOwner(*database, back)) MakeTrigger(*database, back);
+    if (TriggerDefinition back = *old; FindOwner(*database, back)) RemakeTrigger(*database, back);
   });
 }
 
@@ -89,6 +89,12 @@ smart_ptr<I_Trigger> MakeTrigger(I_DatabaseEx& database, TriggerDefinition const
   else
     made = database.CreateTrigger(d.name, d.forEachRow, d.text, d.enabled, d.time, d.events);
   GiveUserProperties(made.get(), d.properties);
+  return made;
+}
+
+smart_ptr<I_Trigger> RemakeTrigger(I_DatabaseEx& database, TriggerDefinition const& d) {
+  smart_ptr<I_Trigger> made = MakeTrigger(database, d);
+  if (made) made->CompileLoaded();
   return made;
 }
 
@@ -265,7 +271,7 @@ void Node_Trigger_Def::Execute(SqlEnvironment& environment, Node_Explain*) {
   } catch (...) {
     // The old definition comes back as it was; what failed is what the
     // caller hears of.
-    if (kept) MakeTrigger(database, *kept);
+    if (kept) RemakeTrigger(database, *kept);
     throw;
   }
   NoteTriggerChange(database, made, std::move(kept));

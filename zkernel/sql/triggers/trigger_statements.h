@@ -53,6 +53,9 @@ struct TriggerDefinition {
 };
 TriggerDefinition DefinitionOf(I_DatabaseEx& database, I_Trigger& trigger);
 smart_ptr<I_Trigger> MakeTrigger(I_DatabaseEx& database, TriggerDefinition const& d);
+// A kept trigger made again, compiled as a loaded one is, so that it holds
+// what its body uses as the one it stands for did.
+smart_ptr<I_Trigger> RemakeTrigger(I_DatabaseEx& database, TriggerDefinition const& d);
 
 // One event of the event list: its bits and, for UPDATE OF, the columns
 // (printed, never used: an UPDATE trigger fires for any column).

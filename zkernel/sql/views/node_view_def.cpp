@@ -75,7 +75,7 @@ void NoteViewChange(I_DatabaseEx& database, smart_ptr<I_View> made, std::optiona
     for (TriggerDefinition trigger : old->triggers) {
       if (database->get_Trigger(trigger.name)) continue;
       trigger.view = back;
-      MakeTrigger(*database, trigger);
+      RemakeTrigger(*database, trigger);
     }
   });
 }

@@ -143,6 +143,12 @@ std::string const kWideTableTakingAConstraintNameTwice =
     "CREATE TABLE wide (" + WideColumns() +
     "c200 LONG, CONSTRAINT twice UNIQUE (c1), CONSTRAINT twice UNIQUE (c2))";
 
+// The trigger replaced by a text longer than the schema keeps as a string.
+std::string const kLongTrigger =
+    "CREATE OR REPLACE TRIGGER parent_changed AFTER UPDATE ON parent FOR EACH ROW INSERT INTO audit VALUES "
+    "(NEW.id, '" +
+    std::string(15, 'c') + "') /* " + std::string(500, 'l') + " */";
+
 StatementCase const kCases[] = {
     {"CreateTable", "CREATE TABLE extra (k LONG PRIMARY KEY, s VARCHAR(30) UNIQUE, t TEXT)", kOneFile},
     {"CreateIndexOverRows", "CREATE INDEX child_label ON child (label)", kFourFiles},
@@ -176,6 +182,18 @@ StatementCase const kCases[] = {
      "parent.name WHEN NOT MATCHED THEN INSERT (id, code, name) VALUES (parent.id, parent.code, parent.name)",
      kFourFiles},
     {"UpdateFiringTrigger", "UPDATE parent SET name = 'renamed' WHERE id % 3 = 0", kOneFile},
+    // Trigger definitions: a new one, one replaced by a text too long to be
+    // kept beside the other attributes, one dropped, one disabled, and one
+    // whose text a rename of its table rewrites.
+    {"CreateTrigger",
+     "CREATE TRIGGER child_added AFTER INSERT ON child FOR EACH ROW INSERT INTO audit VALUES (NEW.id, "
+     "'added')",
+     kOneFile},
+    {"ReplaceTriggerByALongText", kLongTrigger.c_str(), kFourFiles, 4},
+    {"DropTrigger", "DROP TRIGGER parent_changed", kSwapped},
+    {"DisableTrigger", "ALTER TRIGGER parent_changed DISABLE", kOneFile},
+    {"RenameTriggersTable", "ALTER TABLE parent RENAME AS parents", kOneFile, 4,
+     "INSERT INTO audit VALUES (-1, 'then')"},
     {"ProcedureWritingTwoTables", "CALL restock(5, 10)", kOneFile},
     {"Nextval", "SELECT NEXTVAL('ids'), NEXTVAL('ids')", kOneFile},
     {"TransactionOfSeveral",
