@@ -1,6 +1,7 @@
 #include "zkernel/catalog/fields/field_copy.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zkernel/access/columns/i_fld_storage.h"
@@ -191,7 +192,22 @@ class FieldCopier {
 
 std::string DataBytesOf(I_Value const& value) {
   if (value.get_Category() == VALUE_CATEGORY::Binary) return std::string(value.begin(), value.end());
-  return std::string(value.get_String().getBufferA());
+  // The 8-bit form of a text ends at its first zero unit, and a text read
+  // from a BLOB holds one for each zero byte: the runs between them are
+  // converted one by one and the zeros kept.
+  String const text = value.get_String();
+  std::u16string_view const units = text.view();
+  if (units.find(u'\0') == std::u16string_view::npos) return std::string(text.getBufferA());
+  std::string bytes;
+  for (size_t start = 0;;) {
+    size_t const zero = units.find(u'\0', start);
+    std::u16string_view const run =
+        units.substr(start, zero == std::u16string_view::npos ? zero : zero - start);
+    if (!run.empty()) bytes += String(run.data(), static_cast<int>(run.size())).getBufferA();
+    if (zero == std::u16string_view::npos) return bytes;
+    bytes += '\0';
+    start = zero + 1;
+  }
 }
 
 void WriteCurrentData(I_Field& target, I_Value const* value) {

@@ -165,6 +165,13 @@ StatementCase const kCases[] = {
      "INSERT INTO tones (k) VALUES (3)"},
     {"UpdateGrowingPastAPage", "UPDATE child SET label = label || REPEAT('x', 300) WHERE qty >= 3",
      kFourFiles},
+    // A TEXT of one segment and one of several grown to many, a BLOB with
+    // them; and the long TEXTs cut to a few characters, their BLOBs gone.
+    {"UpdateGrowingTextsToSeveralPages",
+     "UPDATE parent SET note = REPEAT('g', 6000), payload = REPEAT('h', 3000) WHERE id IN (4, 5)", kFourFiles,
+     0},
+    {"UpdateShrinkingTextsOfSeveralPages", "UPDATE parent SET note = 'cut', payload = NULL WHERE id % 4 = 0",
+     kOneFile, 0},
     {"DeleteWithCascade", "DELETE FROM parent WHERE id <= 6", kOneFile},
     {"Truncate", "TRUNCATE audit", kOneFile},
     {"DropTable", "DROP TABLE incoming", kSwapped},
