@@ -378,10 +378,6 @@ TEST_F(StatementTexts, EachRunFormAnswersItsOwnRun) {
   EXPECT_EQ(select->SqlExecute(), 0u);
 }
 
-// A prepared INSERT takes each run's bound texts as they are: UTF-16 and
-// 8-bit texts, one cut to the column's length, an empty one, NULL and a text
-// again after it, into a VarChar and a String column, and a text into a
-// number column.
 // A prepared query over a procedure calls it again at each run, with that
 // run's bound arguments, wherever the call stands.
 TEST_F(StatementTexts, APreparedQueryOverAProcedureCallsItWithEachRunsBinds) {
@@ -412,6 +408,10 @@ TEST_F(StatementTexts, APreparedQueryOverAProcedureCallsItWithEachRunsBinds) {
   }
 }
 
+// A prepared INSERT takes each run's bound texts as they are: UTF-16 and
+// 8-bit texts, one cut to the column's length, an empty one, NULL and a text
+// again after it, into a VarChar and a String column, and a text into a
+// number column.
 TEST_F(StatementTexts, APreparedInsertStoresEachRunsBoundTexts) {
   mSql->SqlExecute(String(u"CREATE TABLE b (k LONG, s VARCHAR(4), c STRING(4), n LONG)"));
   smart_ptr<zsql::I_SqlStatement> insert =
