@@ -41,6 +41,8 @@ class Node_QueryExpr : public SqlNode {
   // The result type of a one-column result without a select list, known
   // once prepared (a scalar subquery takes it); NULL when unknown.
   virtual I_ENode::ResultType get_SingleColumnType() const { return I_ENode::kResult_NULL; }
+  // Whether that column holds unsigned 64-bit numbers, read as such.
+  virtual bool get_SingleColumnUnsigned64() const { return false; }
   smart_ptr<I_Cursor> get_Result() { return std::move(mResult); }
   // The select list ORDER BY names refer to; null when there is none.
   virtual smart_ptr<Node_SelectList> get_SelectList() const { return nullptr; }

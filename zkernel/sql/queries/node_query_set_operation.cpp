@@ -58,6 +58,10 @@ I_ENode::ResultType Node_RelationalAlgebra::get_SingleColumnType() const {
   return mLeft ? mLeft->get_SingleColumnType() : I_ENode::kResult_NULL;
 }
 
+bool Node_RelationalAlgebra::get_SingleColumnUnsigned64() const {
+  return mLeft && mLeft->get_SingleColumnUnsigned64();
+}
+
 void Node_RelationalAlgebra::ResetCachedResults() {
   if (mLeft) mLeft->ResetCachedResults();
   if (mRight) mRight->ResetCachedResults();

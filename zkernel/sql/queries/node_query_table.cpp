@@ -28,6 +28,12 @@ I_ENode::ResultType Node_QueryTable::get_SingleColumnType() const {
   return field ? FieldTypeToResultType(field->get_Type()) : I_ENode::kResult_NULL;
 }
 
+bool Node_QueryTable::get_SingleColumnUnsigned64() const {
+  if (!mTable || mTable->get_FieldCount() != 1) return false;
+  smart_ptr<I_Field> field = mTable->get_Field(1);
+  return field && field->get_Type() == kTypeULLong;
+}
+
 void Node_QueryTable::PrintBody(I_OStream& stream) {
   PrintNodeText(stream, "QueryTable");
   stream.IndentRight();

@@ -18,6 +18,7 @@ class Node_QueryTable final : public Node_QueryExpr {
   uint16_t get_ColumnCount() const override;
   // The field's type, of a table of one field.
   I_ENode::ResultType get_SingleColumnType() const override;
+  bool get_SingleColumnUnsigned64() const override;
 
   String mTableName;
   // Found at preparation; the database keeps it.

@@ -3,6 +3,7 @@
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/queries/result_cursors.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -31,6 +32,11 @@ I_ENode::ResultType Node_QueryValues::get_SingleColumnType() const {
   smart_ptr<ArrayOfENodes> row = FirstRow();
   if (!row || row->get_Count() != 1 || !row->get_ItemAt(1)) return I_ENode::kResult_NULL;
   return row->get_ItemAt(1)->get_ResultType();
+}
+
+bool Node_QueryValues::get_SingleColumnUnsigned64() const {
+  smart_ptr<ArrayOfENodes> row = FirstRow();
+  return row && row->get_Count() == 1 && row->get_ItemAt(1) && IsUnsigned64(*row->get_ItemAt(1));
 }
 
 void Node_QueryValues::PrintBody(I_OStream& stream) {

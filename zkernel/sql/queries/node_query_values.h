@@ -17,6 +17,7 @@ class Node_QueryValues final : public Node_QueryExpr {
   uint16_t get_ColumnCount() const override;
   // Of a one-column list, the first row's value: the result column's type.
   I_ENode::ResultType get_SingleColumnType() const override;
+  bool get_SingleColumnUnsigned64() const override;
 
   smart_ptr<ArrayOfENodeRows> mRows;
 

@@ -378,10 +378,6 @@ TEST_F(StatementTexts, EachRunFormAnswersItsOwnRun) {
   EXPECT_EQ(select->SqlExecute(), 0u);
 }
 
-// A prepared INSERT takes each run's bound texts as they are: UTF-16 and
-// 8-bit texts, one cut to the column's length, an empty one, NULL and a text
-// again after it, into a VarChar and a String column, and a text into a
-// number column.
 // A prepared query over a procedure calls it again at each run, with that
 // run's bound arguments, wherever the call stands.
 TEST_F(StatementTexts, APreparedQueryOverAProcedureCallsItWithEachRunsBinds) {
@@ -412,6 +408,10 @@ TEST_F(StatementTexts, APreparedQueryOverAProcedureCallsItWithEachRunsBinds) {
   }
 }
 
+// A prepared INSERT takes each run's bound texts as they are: UTF-16 and
+// 8-bit texts, one cut to the column's length, an empty one, NULL and a text
+// again after it, into a VarChar and a String column, and a text into a
+// number column.
 TEST_F(StatementTexts, APreparedInsertStoresEachRunsBoundTexts) {
   mSql->SqlExecute(String(u"CREATE TABLE b (k LONG, s VARCHAR(4), c STRING(4), n LONG)"));
   smart_ptr<zsql::I_SqlStatement> insert =
@@ -992,6 +992,78 @@ TEST_F(SqlTextsOnDisk, AClosedColumnBuildsNoIndex) {
   Kernel().Open();
   EXPECT_EQ(Rows(*mSql->SqlSelect(String(u"SELECT s FROM t WHERE k = 2"))), std::vector<std::string>{"two"});
   EXPECT_TRUE(Kernel().get_Table(String(u"t"))->get_Field(1)->get_Indexed());
+}
+
+// Computed dates are written by the format their database has at each run of
+// a prepared query, and by their own database's format when a second
+// database with another format runs a text before the rows are read.
+TEST_F(StatementTexts, ComputedDatesFollowTheirOwnDatabasesFormat) {
+  mSql->SqlExecute(String(u"CREATE TABLE f (d DATE, dt DATETIME)"));
+  mSql->SqlExecute(String(u"INSERT INTO f VALUES ('2024-02-01', '2024-02-01 10:20:30')"));
+  mSql->SqlExecute(
+      String(u"CREATE FUNCTION next_day(x DATE) RETURNS DATE BEGIN RETURN DATEADD(x, 'day', 1); END"));
+  char16_t const* const query =
+      u"SELECT GETDATE(dt), CAST('2024-02-03' AS DATE), CONCAT('', MAX(d)), next_day(d), MAX(dt) FROM f "
+      u"GROUP BY d, dt";
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(query));
+  smart_ptr<zsql::I_Cursor> cursor = Run(*statement);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Rows(*cursor),
+            std::vector<std::string>{"02/01/2024|02/03/2024|02/01/2024|02/02/2024|02/01/2024 10:20:30:000"});
+  mSql->SqlExecute(String(u"SET PROPERTY DateTimeFormat, DateSeparator OF DATABASE TO 'kYMD', '-'"));
+  cursor = Run(*statement);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Rows(*cursor),
+            std::vector<std::string>{"2024-02-01|2024-02-03|2024-02-01|2024-02-02|2024-02-01 10:20:30:000"});
+
+  smart_ptr<zsql::I_SqlDatabase> second = zsql::CreateSqlDatabase(kStorage_RAM, false);
+  auto* secondKernel = static_cast<zsql::I_SqlDatabaseEx*>(second.get())->get_DatabaseObject();
+  secondKernel->put_Location(smart_ptr<I_Location>(CreateDiskLocation("second.zdb")));
+  secondKernel->Create();
+  second->SqlExecute(String(u"SET PROPERTY DateTimeFormat, DateSeparator OF DATABASE TO 'kDMY', '.'"));
+  second->SqlExecute(String(u"CREATE TABLE g (d DATE)"));
+  second->SqlExecute(String(u"INSERT INTO g VALUES ('03.02.2024')"));
+  cursor = Run(*statement);
+  ASSERT_TRUE(cursor);
+  smart_ptr<zsql::I_Cursor> other =
+      second->SqlSelect(String(u"SELECT DATEADD(d, 'day', 1), CAST('04.02.2024' AS DATE) FROM g"));
+  ASSERT_TRUE(other);
+  EXPECT_EQ(Rows(*cursor),
+            std::vector<std::string>{"2024-02-01|2024-02-03|2024-02-01|2024-02-02|2024-02-01 10:20:30:000"});
+  EXPECT_EQ(Rows(*other), std::vector<std::string>{"04.02.2024 00:00:00:000|04.02.2024"});
+  cursor = Run(*statement);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Rows(*cursor),
+            std::vector<std::string>{"2024-02-01|2024-02-03|2024-02-01|2024-02-02|2024-02-01 10:20:30:000"});
+  other = nullptr;
+  StGlobalEngineLock lock;
+  secondKernel->Close();
+}
+
+// A prepared query over a procedure runs the procedure as it stands at each
+// run: replaced, it gives the new rows; dropped, the run fails and the next
+// one after it is made again runs.
+TEST_F(StatementTexts, APreparedQueryOverAProcedureFollowsItsReplacementAndDrop) {
+  mSql->SqlExecute(String(u"CREATE TABLE t (a LONG)"));
+  mSql->SqlExecute(String(u"INSERT INTO t VALUES (1), (2), (3)"));
+  mSql->SqlExecute(String(u"CREATE PROCEDURE p() BEGIN SELECT a FROM t WHERE a > 1; END"));
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT a FROM (CALL p()) x ORDER BY a"));
+  smart_ptr<zsql::I_Cursor> cursor = Run(*statement);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Rows(*cursor), (std::vector<std::string>{"2", "3"}));
+  cursor = nullptr;
+  mSql->SqlExecute(
+      String(u"CREATE OR REPLACE PROCEDURE p() BEGIN SELECT a * 10 AS a FROM t WHERE a < 3; END"));
+  cursor = Run(*statement);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Rows(*cursor), (std::vector<std::string>{"10", "20"}));
+  cursor = nullptr;
+  mSql->SqlExecute(String(u"DROP PROCEDURE p"));
+  EXPECT_NE(ErrorOf([&] { Run(*statement); }), 0u);
+  mSql->SqlExecute(String(u"CREATE PROCEDURE p() BEGIN SELECT a FROM t WHERE a = 1; END"));
+  cursor = Run(*statement);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Rows(*cursor), (std::vector<std::string>{"1"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/registry/value_registry.h"
@@ -196,10 +197,28 @@ int32_t ENode_Array::CalcStringLength(uint32_t record) {
   return length;
 }
 
+// Whether an element holds unsigned 64-bit numbers and none can be negative:
+// signed items would read the numbers above 2^63 as negative.
+bool ENode_Array::HoldsUnsigned64() const {
+  bool any = false;
+  for (uint32_t i = 1; mElements && i <= mElements->get_Count(); ++i) {
+    I_ENode* element = mElements->get_ItemAt(i).get();
+    if (!element) continue;
+    if (!HoldsNoNegative(*element)) return false;
+    any = any || IsUnsigned64(*element);
+  }
+  return any;
+}
+
+uint32_t ENode_Array::get_ElementValueType() const {
+  uint32_t const type = ElementValueTypeOf(get_ElementResultType());
+  return type == kTypeLLong && HoldsUnsigned64() ? kTypeULLong : type;
+}
+
 smart_ptr<I_Value> ENode_Array::MakeArrayValue(uint32_t record) {
   smart_ptr<I_Value> value(internal::CreateValue(kTypeArray, internal::kValueNullable));
   auto* array = static_cast<I_ValueArray*>(value->QueryInterface(kIID_ValueArray));
-  if (const uint32_t itemType = ElementValueTypeOf(get_ElementResultType())) array->put_ItemsType(itemType);
+  if (uint32_t const itemType = get_ElementValueType()) array->put_ItemsType(itemType);
   const uint32_t count = get_ElementCount();
   array->put_DimSize(count);
   mIsNull = mNull;

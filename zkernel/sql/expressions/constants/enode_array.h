@@ -28,6 +28,7 @@ class ENode_Array final : public ENode_Const {
   // The first element type that is not NULL (looking into nested arrays);
   // VARIANT once two elements differ.
   ResultType get_ElementResultType() const override;
+  uint32_t get_ElementValueType() const override;
   uint32_t get_ElementCount() const override;
   // The least stable element's; 4 without elements.
   int32_t get_Stability() const override;
@@ -66,6 +67,7 @@ class ENode_Array final : public ENode_Const {
  private:
   ENode_Array(ENode_Array const&) = default;
   smart_ptr<I_Value> MakeArrayValue(uint32_t record);
+  bool HoldsUnsigned64() const;
 
   smart_ptr<ArrayOfENodes> mElements;
   // The array itself is NULL (a NULL was assigned). Kept apart from the

@@ -100,6 +100,13 @@ char16_t* ENode_Array_By_Query::CopyString(uint32_t record, char16_t* buffer, in
   return end;
 }
 
+int32_t ENode_Array_By_Query::CalcStringLength(uint32_t record) {
+  ENode_Array& array = EnsureArray(record);
+  int32_t const length = array.CalcStringLength(0);
+  mIsNull = array.get_IsNull();
+  return length;
+}
+
 smart_ptr<I_Value> ENode_Array_By_Query::get_Value() {
   return get_Array(0);
 }

@@ -33,6 +33,8 @@ class ENode_Array_By_Query final : public ENode, public ZSQL_NodePredicateImp {
   smart_ptr<I_Value> get_Array(uint32_t record) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  // The length of the items' text, as CONCAT and || measure it before copying.
+  int32_t CalcStringLength(uint32_t record) override;
   // The array for the current outer record.
   smart_ptr<I_Value> get_Value() override;
 

@@ -60,6 +60,7 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
     throw xCardinalitySQLError(ERR_FIELD_COUNT);
   } else {
     mColumnType = mQuery->get_SingleColumnType();
+    if (mQuery->get_SingleColumnUnsigned64()) mValueType = kTypeULLong;
   }
 }
 
