@@ -472,6 +472,14 @@ int32_t ENode_TextField::CalcStringLength(uint32_t record) {
   return mStringLength;
 }
 
+int32_t ENode_JsonField::CalcStringLength(uint32_t record) {
+  if (!mField) return mStringLength;
+  LoadFieldValue(record);
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  mStringLength = value && !mIsNull ? static_cast<int32_t>(value->get_Length()) : 0;
+  return mStringLength;
+}
+
 namespace {
 
 // Stands for the bytes of a NULL or empty value, which has none.
@@ -738,6 +746,8 @@ smart_ptr<ENode_Field> MakeFieldNode(ENode_Field_Desc* descriptor, I_FieldEx* fi
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Using OLD alias against BLOB field");
       if (IsBlobLikeType(type))
         node = new ENode_BlobField(descriptor, field, mode, type);
+      else if (type == kTypeJSON)
+        node = new ENode_JsonField(descriptor, field, mode, type);
       else
         node = new ENode_Field(descriptor, field, mode, type);
       break;

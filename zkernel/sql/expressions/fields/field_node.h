@@ -172,6 +172,17 @@ class ENode_TextField final : public ENode_StringField {
   int32_t CalcStringLength(uint32_t record) override;
 };
 
+// JSON fields: read as the general class reads them, but as long as the
+// record's document: a length fixed per field (an empty value's) would cut
+// every longer document in an expression.
+class ENode_JsonField final : public ENode_Field {
+ public:
+  using ENode_Field::ENode_Field;
+
+  void InitStringKind() override { mStringKind = kStringKind_Variable; }
+  int32_t CalcStringLength(uint32_t record) override;
+};
+
 // FixedBinary and VarBinary fields: read as their bytes in use, as a BLOB
 // field's data are, so that the text functions count and copy them alike.
 class ENode_BinaryField final : public ENode_StringField {
