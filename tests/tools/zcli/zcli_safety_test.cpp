@@ -452,6 +452,51 @@ TEST(ZcliSafety, AReadOnlyDatabaseRefusesAChange) {
   EXPECT_EQ(database.rows(), kHundredRows);
 }
 
+// A session switched to reading only overwrites no page, so its journal
+// takes none: the change it refuses (at the close, where the store writes
+// what it keeps) leaves at most an emptied journal, and the next open, read-
+// only or not, has nothing to play back and no reindex to run.
+TEST(ZcliSafety, AChangeRefusedByAReadOnlySessionLeavesTheFilesAsTheyWere) {
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  ProgramRun const store = database.sql("CREATE KEYVALUE kv");
+  ASSERT_EQ(store.status, 0) << store.err;
+  std::string const journal = database.folder().path("x.zdb_journal");
+  ASSERT_FALSE(std::filesystem::exists(journal));
+  std::map<std::string, std::vector<unsigned char>> before;
+  for (std::string const& name : database.files()) before[name] = ReadBytes(database.folder().path(name));
+  auto expectUnchanged = [&](std::string const& step) {
+    SCOPED_TRACE(step);
+    for (auto const& [name, bytes] : before) {
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(ReadBytes(database.folder().path(name)) == bytes);
+    }
+  };
+  ProgramRun const refused =
+      database.folder().run({"--database=x.zdb", "--read-only", "--command=KEYVALUE kv INSERT ('a': 'b')"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("0x59508"), std::string::npos) << refused.err;
+  expectUnchanged("after the refused change");
+  // The header page alone: no record.
+  if (std::filesystem::exists(journal)) {
+    EXPECT_EQ(std::filesystem::file_size(journal), 4096U);
+  }
+  struct Reopen {
+    char const* name;
+    bool readOnly;
+  };
+  for (Reopen const reopen : {Reopen{"a read-only open", true}, Reopen{"a writable open", false}}) {
+    std::vector<std::string> arguments = {"--database=x.zdb", "--format=csv",
+                                          "--command=SELECT COUNT(*) FROM t WHERE id >= 0"};
+    if (reopen.readOnly) arguments.push_back("--read-only");
+    ProgramRun const read = database.folder().run(arguments);
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, "No_name1\n100\n");
+    expectUnchanged(std::string("after ") + reopen.name);
+    EXPECT_FALSE(std::filesystem::exists(journal)) << reopen.name;
+  }
+}
+
 // A folder without write permission takes no rollback journal, and a change
 // without one would leave the files half written when the process dies in
 // the middle of it: the database is read but not changed. Root ignores the

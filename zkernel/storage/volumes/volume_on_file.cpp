@@ -507,6 +507,11 @@ uint64_t VolumeOnFile::MapToVolumeOffset(I_File_Embedded& file, uint64_t offset)
 void VolumeOnFile::JournalPages(void const*, uint64_t offset, uint64_t length, bool ask, bool flush) {
   if (!mJournal || length == 0) return;
   std::lock_guard lock(mMainLock);
+  // A read-only volume overwrites nothing, so none of its pages wants the
+  // journal: a change it refuses must leave no record that the next open
+  // would play back (and reindex after). Once writable again, every write
+  // journals the bytes it overwrites as the disk holds them.
+  if (mIsReadOnly) return;
   // Whole aligned pages covering the range, read as the file holds them now;
   // pages at or past the end of the file hold nothing to restore.
   uint64_t const fileLength = mFile->get_Length();
@@ -536,7 +541,7 @@ void VolumeOnFile::JournalPages(void const*, uint64_t offset, uint64_t length, b
 }
 
 void VolumeOnFile::JournalLength(uint64_t length) {
-  if (!mJournal || !mJournal->NeedPage(JournalRecord::kVolumeLength, mIndex, 0)) return;
+  if (!mJournal || mIsReadOnly || !mJournal->NeedPage(JournalRecord::kVolumeLength, mIndex, 0)) return;
   JournalRecord record;
   record.mKind = JournalRecord::kVolumeLength;
   record.mVolume = mIndex;
@@ -566,7 +571,7 @@ void VolumeOnFile::JournalDataPage(void const* data, I_File_Embedded* file, uint
     return;
   }
   std::shared_lock mainLock(mMainLock);
-  if (!mJournal->NeedPage(JournalRecord::kPageImage, mIndex, at)) return;
+  if (mIsReadOnly || !mJournal->NeedPage(JournalRecord::kPageImage, mIndex, at)) return;
   JournalRecord record;
   record.mKind = JournalRecord::kPageImage;
   record.mVolume = mIndex;
@@ -591,7 +596,7 @@ bool VolumeOnFile::WantsDataPage(I_File_Embedded* file, uint64_t offset) {
   // A page off the volume's pages is journaled as the pages under it.
   if (at == 0 || at % kJournalPageSize != 0) return true;
   std::shared_lock mainLock(mMainLock);
-  return mJournal->NeedPage(JournalRecord::kPageImage, mIndex, at);
+  return !mIsReadOnly && mJournal->NeedPage(JournalRecord::kPageImage, mIndex, at);
 }
 
 void VolumeOnFile::JournalShortDataPage(void const* data, I_File_Embedded* file, uint64_t offset) {

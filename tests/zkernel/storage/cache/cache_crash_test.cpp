@@ -203,6 +203,47 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"CommitWritesThrough", true, 1 << 20, 6, {0, 2, 5, 7}, true}),
     [](::testing::TestParamInfo<Scenario> const& row) { return std::string(row.param.mName); });
 
+// Pages changed while the storage was read-only reach no journal then; the
+// storage made writable again, a flush of their file alone writes them
+// before the commit: a crash at any of those writes must still leave the
+// old state or the new one.
+class CacheReadOnlyCrashTest : public CacheCrashTest {
+ protected:
+  void ChangedWhileReadOnly() {
+    Cache cache(GetParam().mCacheBytes, 4096, Cache::kDataCache);
+    std::unique_ptr<DbStorage> storage = MakeStorage(&cache);
+    storage->Open(true);
+    smart_ptr<I_File> file = storage->get_Volume(1)->CreateEmbeddedFile(kDataName);
+    file->Open();
+    storage->put_IsReadOnly(true);
+    smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+    std::vector<uint8_t> page(4096);
+    for (uint32_t index : GetParam().mPages) {
+      std::fill(page.begin(), page.end(), Fill(index));
+      iterator->put_Position(uint64_t{index} * 4096);
+      iterator->Write(page.data(), 4096);
+    }
+    iterator = nullptr;
+    storage->put_IsReadOnly(false);
+    file->Flush();
+    storage->Flush();
+    file->Close();
+    storage->Close();
+  }
+};
+
+TEST_P(CacheReadOnlyCrashTest, EveryWriteLeavesTheOldOrTheNewState) {
+  Prepare();
+  test::ExpectEveryCrashLeavesOldOrNewState(
+      mDisk, mBase, [this] { ChangedWhileReadOnly(); }, [this](uint64_t k) { return Check(k); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transactions, CacheReadOnlyCrashTest,
+    ::testing::Values(Scenario{"ThreePages", false, 1 << 20, 6, {0, 2, 5}, false},
+                      Scenario{"ThreePagesWriteThrough", true, 1 << 20, 6, {1, 3, 4}, true}),
+    [](::testing::TestParamInfo<Scenario> const& row) { return std::string(row.param.mName); });
+
 // An eviction pass writes many pages that the transaction appended into
 // segments freed inside the volume before it: the journal takes their old
 // bytes from the disk before the first write and is synced once for them,
