@@ -49,12 +49,12 @@ struct FullTextCase {
 };
 
 void PrintTo(FullTextCase const& c, std::ostream* out) {
-  *out << c.mName << " (" << c.mText.substr(0, 120) << ")";
+  test::PrintCase(c, out);
 }
 
-constexpr Layout kOneFile{"OneFile", kDscDatBlbInd};
-constexpr Layout kFourFiles{"FourFiles", kDsc_Dat_Blb_Ind};
-constexpr Layout kSwapped{"Swapped", kDsc_Dat_Blb_Ind, true};
+using test::kFourFiles;
+using test::kOneFile;
+using test::kSwapped;
 
 FullTextCase const kCases[] = {
     {"InsertRows", "INSERT INTO docs VALUES (20, 'grey fox', 1), (21, '" + kLongText + "', 2)", kOneFile},

@@ -77,12 +77,12 @@ struct KeyValueCase {
 };
 
 void PrintTo(KeyValueCase const& c, std::ostream* out) {
-  *out << c.mName << " (" << c.mText.substr(0, 120) << ")";
+  test::PrintCase(c, out);
 }
 
-constexpr Layout kOneFile{"OneFile", kDscDatBlbInd};
-constexpr Layout kFourFiles{"FourFiles", kDsc_Dat_Blb_Ind};
-constexpr Layout kSwapped{"Swapped", kDsc_Dat_Blb_Ind, true};
+using test::kFourFiles;
+using test::kOneFile;
+using test::kSwapped;
 
 KeyValueCase const kCases[] = {
     {"InsertPairs", "KEYVALUE kv INSERT ('n1' : 'one', 'n2' : '" + kLongValue + "', 'n3' : 'three')",

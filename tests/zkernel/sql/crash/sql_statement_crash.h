@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,18 @@
 
 namespace tqr {
 namespace test {
+
+// The layouts the sweeps run their statements on: one file, four files, and
+// four files in the other byte order.
+inline constexpr CrashLayout kOneFile{"OneFile", kDscDatBlbInd};
+inline constexpr CrashLayout kFourFiles{"FourFiles", kDsc_Dat_Blb_Ind};
+inline constexpr CrashLayout kSwapped{"Swapped", kDsc_Dat_Blb_Ind, true};
+
+// A case by its name and the start of its text, as a failure names it.
+template <typename Case>
+void PrintCase(Case const& c, std::ostream* out) {
+  *out << c.mName << " (" << c.mText.substr(0, 120) << ")";
+}
 
 inline std::vector<std::string> RowsOf(zsql::I_SqlDatabase& sql, std::string const& query) {
   smart_ptr<zsql::I_Cursor> cursor = sql.SqlSelect(String(query.c_str()));

@@ -117,9 +117,9 @@ void PrintTo(StatementCase const& c, std::ostream* out) {
   *out << c.mName << " (" << c.mText << ")";
 }
 
-constexpr Layout kOneFile{"OneFile", kDscDatBlbInd};
-constexpr Layout kFourFiles{"FourFiles", kDsc_Dat_Blb_Ind};
-constexpr Layout kSwapped{"Swapped", kDsc_Dat_Blb_Ind, true};
+using test::kFourFiles;
+using test::kOneFile;
+using test::kSwapped;
 
 // A default's text written over the one the schema holds: the long text
 // becomes a short one, a longer one, and a short one a long one.

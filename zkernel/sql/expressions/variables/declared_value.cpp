@@ -5,6 +5,7 @@
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/values/core/i_value.h"
@@ -29,23 +30,18 @@ bool IsText(DeclaredType const& declared) {
   return (declared.typeCode == kTypeString || declared.typeCode == kTypeVarChar) && declared.length > 0;
 }
 
+bool IsCalendar(I_ENode::ResultType kind) {
+  return kind == I_ENode::kResult_DATE || kind == I_ENode::kResult_TIME || kind == I_ENode::kResult_DATETIME;
+}
+
 // The result kind of a date, time or date-time type; kResult_NULL for the others.
 I_ENode::ResultType CalendarKindOf(uint32_t code) {
-  switch (code) {
-    case kTypeDate:
-      return I_ENode::kResult_DATE;
-    case kTypeTime:
-      return I_ENode::kResult_TIME;
-    case kTypeDateTime:
-      return I_ENode::kResult_DATETIME;
-    default:
-      return I_ENode::kResult_NULL;
-  }
+  I_ENode::ResultType const kind = FieldTypeToResultType(code);
+  return IsCalendar(kind) ? kind : I_ENode::kResult_NULL;
 }
 
 bool IsCalendarOrText(I_ENode::ResultType kind) {
-  return kind == I_ENode::kResult_STRING || kind == I_ENode::kResult_DATE || kind == I_ENode::kResult_TIME ||
-         kind == I_ENode::kResult_DATETIME;
+  return kind == I_ENode::kResult_STRING || IsCalendar(kind);
 }
 
 bool IsNumber(I_ENode const& node) {
