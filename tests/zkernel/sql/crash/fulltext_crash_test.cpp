@@ -37,20 +37,9 @@ std::string FixtureText() {
   return text + "; CREATE FTS INDEX titles ON docs (title)";
 }
 
-constexpr char const* kThen = "INSERT INTO docs VALUES (99, 'then fox', 1)";
+constexpr char kThen[] = "INSERT INTO docs VALUES (99, 'then fox', 1)";
 
-struct FullTextCase {
-  char const* mName;
-  std::string mText;
-  Layout mLayout;
-  uint64_t mMostCrashes = 6;
-  char const* mThen = kThen;
-  bool mFails = false;
-};
-
-void PrintTo(FullTextCase const& c, std::ostream* out) {
-  test::PrintCase(c, out);
-}
+using FullTextCase = test::SweptStatement<kThen>;
 
 using test::kFourFiles;
 using test::kOneFile;

@@ -61,24 +61,9 @@ std::string FixtureText() {
 std::string const kLongValue(7000, 'L');
 
 // The statement most cases run after each reopening: a pair no case has.
-constexpr char const* kThen = "KEYVALUE zk UPSERT ('then' : 'x')";
+constexpr char kThen[] = "KEYVALUE zk UPSERT ('then' : 'x')";
 
-// One statement of a sweep. `mThen` runs after each reopening and must work
-// in the state before and in the state after; `mMostCrashes` spreads the
-// crash points of a statement of many writes. A statement that `mFails`
-// leaves the database as it was: its state after is the one before.
-struct KeyValueCase {
-  char const* mName;
-  std::string mText;
-  Layout mLayout;
-  uint64_t mMostCrashes = 6;
-  char const* mThen = kThen;
-  bool mFails = false;
-};
-
-void PrintTo(KeyValueCase const& c, std::ostream* out) {
-  test::PrintCase(c, out);
-}
+using KeyValueCase = test::SweptStatement<kThen>;
 
 using test::kFourFiles;
 using test::kOneFile;

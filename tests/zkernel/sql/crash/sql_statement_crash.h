@@ -36,10 +36,29 @@ inline constexpr CrashLayout kOneFile{"OneFile", kDscDatBlbInd};
 inline constexpr CrashLayout kFourFiles{"FourFiles", kDsc_Dat_Blb_Ind};
 inline constexpr CrashLayout kSwapped{"Swapped", kDsc_Dat_Blb_Ind, true};
 
+// One statement (or text) of a sweep. `mThen` runs after each reopening and
+// must work in the state before and in the state after; `mMostCrashes`
+// spreads the crash points of a statement of many writes. A statement that
+// `mFails` leaves the database as it was: its state after is the one before.
+template <char const* kThen>
+struct SweptStatement {
+  char const* mName;
+  std::string mText;
+  CrashLayout mLayout;
+  uint64_t mMostCrashes = 6;
+  char const* mThen = kThen;
+  bool mFails = false;
+};
+
 // A case by its name and the start of its text, as a failure names it.
 template <typename Case>
 void PrintCase(Case const& c, std::ostream* out) {
   *out << c.mName << " (" << c.mText.substr(0, 120) << ")";
+}
+
+template <char const* kThen>
+void PrintTo(SweptStatement<kThen> const& c, std::ostream* out) {
+  PrintCase(c, out);
 }
 
 inline std::vector<std::string> RowsOf(zsql::I_SqlDatabase& sql, std::string const& query) {

@@ -139,12 +139,8 @@ class CacheCrashTest : public ::testing::TestWithParam<Scenario> {
     }
   }
 
-  void Transaction() {
-    Cache cache(GetParam().mCacheBytes, 4096, Cache::kDataCache);
-    std::unique_ptr<DbStorage> storage = MakeStorage(&cache);
-    storage->Open(true);
-    smart_ptr<I_File> file = storage->get_Volume(1)->CreateEmbeddedFile(kDataName);
-    file->Open();
+  // Each page of the scenario filled with its own byte, through the cache.
+  void WriteChangedPages(smart_ptr<I_File> const& file) {
     smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
     std::vector<uint8_t> page(4096);
     for (uint32_t index : GetParam().mPages) {
@@ -152,7 +148,15 @@ class CacheCrashTest : public ::testing::TestWithParam<Scenario> {
       iterator->put_Position(uint64_t{index} * 4096);
       iterator->Write(page.data(), 4096);
     }
-    iterator = nullptr;
+  }
+
+  void Transaction() {
+    Cache cache(GetParam().mCacheBytes, 4096, Cache::kDataCache);
+    std::unique_ptr<DbStorage> storage = MakeStorage(&cache);
+    storage->Open(true);
+    smart_ptr<I_File> file = storage->get_Volume(1)->CreateEmbeddedFile(kDataName);
+    file->Open();
+    WriteChangedPages(file);
     storage->Flush();
     file->Close();
     storage->Close();
@@ -216,14 +220,7 @@ class CacheReadOnlyCrashTest : public CacheCrashTest {
     smart_ptr<I_File> file = storage->get_Volume(1)->CreateEmbeddedFile(kDataName);
     file->Open();
     storage->put_IsReadOnly(true);
-    smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
-    std::vector<uint8_t> page(4096);
-    for (uint32_t index : GetParam().mPages) {
-      std::fill(page.begin(), page.end(), Fill(index));
-      iterator->put_Position(uint64_t{index} * 4096);
-      iterator->Write(page.data(), 4096);
-    }
-    iterator = nullptr;
+    WriteChangedPages(file);
     storage->put_IsReadOnly(false);
     file->Flush();
     storage->Flush();
