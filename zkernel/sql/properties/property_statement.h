@@ -128,7 +128,7 @@ class Node_GetProperty : public Node_QueryExpr {
   smart_ptr<I_ENode> ValueNow(SqlEnvironment& environment, String const& name);
   uint16_t get_ColumnCount() const override;
   // The type of the one value of a one-name statement, as read when prepared.
-  I_ENode::ResultType get_SingleColumnType() const override { return mSingleColumnType; }
+  SingleColumn get_SingleColumn() const override { return {mSingleColumnType, false}; }
   void put_Names(smart_ptr<PropertyName_List> names) { mNames = std::move(names); }
   // The target's faces once prepared, each null when it has none.
   I_Localizable* get_Localizable() const { return mLocalizable; }

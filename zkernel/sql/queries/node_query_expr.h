@@ -38,11 +38,14 @@ class Node_QueryExpr : public SqlNode {
 
   // Result columns known before execution.
   virtual uint16_t get_ColumnCount() const { return 0; }
-  // The result type of a one-column result without a select list, known
-  // once prepared (a scalar subquery takes it); NULL when unknown.
-  virtual I_ENode::ResultType get_SingleColumnType() const { return I_ENode::kResult_NULL; }
-  // Whether that column holds unsigned 64-bit numbers, read as such.
-  virtual bool get_SingleColumnUnsigned64() const { return false; }
+  // The one column of a result without a select list, known once prepared
+  // (a scalar subquery takes it): its result type, NULL when unknown, and
+  // whether it holds unsigned 64-bit numbers, read as such.
+  struct SingleColumn {
+    I_ENode::ResultType mType = I_ENode::kResult_NULL;
+    bool mUnsigned64 = false;
+  };
+  virtual SingleColumn get_SingleColumn() const { return {}; }
   smart_ptr<I_Cursor> get_Result() { return std::move(mResult); }
   // The select list ORDER BY names refer to; null when there is none.
   virtual smart_ptr<Node_SelectList> get_SelectList() const { return nullptr; }

@@ -54,12 +54,8 @@ smart_ptr<Node_SelectList> Node_RelationalAlgebra::get_SelectList() const {
   return mLeft ? mLeft->get_SelectList() : nullptr;
 }
 
-I_ENode::ResultType Node_RelationalAlgebra::get_SingleColumnType() const {
-  return mLeft ? mLeft->get_SingleColumnType() : I_ENode::kResult_NULL;
-}
-
-bool Node_RelationalAlgebra::get_SingleColumnUnsigned64() const {
-  return mLeft && mLeft->get_SingleColumnUnsigned64();
+Node_QueryExpr::SingleColumn Node_RelationalAlgebra::get_SingleColumn() const {
+  return mLeft ? mLeft->get_SingleColumn() : SingleColumn{};
 }
 
 void Node_RelationalAlgebra::ResetCachedResults() {

@@ -23,8 +23,7 @@ class Node_RelationalAlgebra : public Node_QueryExpr {
   // ORDER BY names the left operand's columns.
   smart_ptr<Node_SelectList> get_SelectList() const override;
   // The left operand's, as its columns are the result's.
-  I_ENode::ResultType get_SingleColumnType() const override;
-  bool get_SingleColumnUnsigned64() const override;
+  SingleColumn get_SingleColumn() const override;
   void ResetCachedResults() override;
 
   smart_ptr<Node_QueryExpr> mLeft;

@@ -22,16 +22,11 @@ uint16_t Node_QueryTable::get_ColumnCount() const {
   return mTable ? mTable->get_FieldCount() : 0;
 }
 
-I_ENode::ResultType Node_QueryTable::get_SingleColumnType() const {
-  if (!mTable || mTable->get_FieldCount() != 1) return I_ENode::kResult_NULL;
+Node_QueryExpr::SingleColumn Node_QueryTable::get_SingleColumn() const {
+  if (!mTable || mTable->get_FieldCount() != 1) return {};
   smart_ptr<I_Field> field = mTable->get_Field(1);
-  return field ? FieldTypeToResultType(field->get_Type()) : I_ENode::kResult_NULL;
-}
-
-bool Node_QueryTable::get_SingleColumnUnsigned64() const {
-  if (!mTable || mTable->get_FieldCount() != 1) return false;
-  smart_ptr<I_Field> field = mTable->get_Field(1);
-  return field && field->get_Type() == kTypeULLong;
+  if (!field) return {};
+  return {FieldTypeToResultType(field->get_Type()), field->get_Type() == kTypeULLong};
 }
 
 void Node_QueryTable::PrintBody(I_OStream& stream) {

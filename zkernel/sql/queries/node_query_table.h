@@ -16,9 +16,8 @@ class Node_QueryTable final : public Node_QueryExpr {
   smart_ptr<I_Node> Clone() const override;
   // The table's field count once prepared.
   uint16_t get_ColumnCount() const override;
-  // The field's type, of a table of one field.
-  I_ENode::ResultType get_SingleColumnType() const override;
-  bool get_SingleColumnUnsigned64() const override;
+  // The field, of a table of one field.
+  SingleColumn get_SingleColumn() const override;
 
   String mTableName;
   // Found at preparation; the database keeps it.

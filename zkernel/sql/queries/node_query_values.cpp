@@ -28,15 +28,11 @@ uint16_t Node_QueryValues::get_ColumnCount() const {
   return static_cast<uint16_t>(mRows->get_ItemAt(1)->get_Count());
 }
 
-I_ENode::ResultType Node_QueryValues::get_SingleColumnType() const {
+Node_QueryExpr::SingleColumn Node_QueryValues::get_SingleColumn() const {
   smart_ptr<ArrayOfENodes> row = FirstRow();
-  if (!row || row->get_Count() != 1 || !row->get_ItemAt(1)) return I_ENode::kResult_NULL;
-  return row->get_ItemAt(1)->get_ResultType();
-}
-
-bool Node_QueryValues::get_SingleColumnUnsigned64() const {
-  smart_ptr<ArrayOfENodes> row = FirstRow();
-  return row && row->get_Count() == 1 && row->get_ItemAt(1) && IsUnsigned64(*row->get_ItemAt(1));
+  if (!row || row->get_Count() != 1 || !row->get_ItemAt(1)) return {};
+  I_ENode& value = *row->get_ItemAt(1);
+  return {value.get_ResultType(), IsUnsigned64(value)};
 }
 
 void Node_QueryValues::PrintBody(I_OStream& stream) {

@@ -15,9 +15,8 @@ class Node_QueryValues final : public Node_QueryExpr {
   smart_ptr<I_Node> Clone() const override;
   // The number of values of the first row.
   uint16_t get_ColumnCount() const override;
-  // Of a one-column list, the first row's value: the result column's type.
-  I_ENode::ResultType get_SingleColumnType() const override;
-  bool get_SingleColumnUnsigned64() const override;
+  // Of a one-column list, the first row's value: the result column.
+  SingleColumn get_SingleColumn() const override;
 
   smart_ptr<ArrayOfENodeRows> mRows;
 

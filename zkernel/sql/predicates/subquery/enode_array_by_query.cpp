@@ -39,7 +39,7 @@ smart_ptr<I_ENode> ENode_Array_By_Query::Preprocess_alg(Environment* environment
   Reset();
   PrepareSubqueryEnvironment(*sql, true);
   PrepareSubquery(*mQuery, *sql);
-  mItemType = mQuery->get_SingleColumnType();
+  mItemType = mQuery->get_SingleColumn().mType;
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList())
     if (list->get_Count() == 1)
       if (auto* element = dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1));

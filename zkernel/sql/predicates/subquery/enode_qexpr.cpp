@@ -59,8 +59,9 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
   } else if (mQuery->get_ColumnCount() > 1) {
     throw xCardinalitySQLError(ERR_FIELD_COUNT);
   } else {
-    mColumnType = mQuery->get_SingleColumnType();
-    if (mQuery->get_SingleColumnUnsigned64()) mValueType = kTypeULLong;
+    Node_QueryExpr::SingleColumn const column = mQuery->get_SingleColumn();
+    mColumnType = column.mType;
+    if (column.mUnsigned64) mValueType = kTypeULLong;
   }
 }
 
@@ -171,7 +172,7 @@ int32_t ENode_QExpr::get_MaxStringLength(uint32_t record) {
         if (I_ENode* value = EnsureValue(record)) return value->get_MaxStringLength(0);
       return expression.get_MaxStringLength(0);
     }
-  } else if (mChildEnvironment && mQuery->get_SingleColumnType() == kResult_STRING) {
+  } else if (mChildEnvironment && mQuery->get_SingleColumn().mType == kResult_STRING) {
     // A text known only once the query has run (GET PROPERTY): its value's.
     if (I_ENode* value = EnsureValue(record)) return value->get_MaxStringLength(0);
   }
