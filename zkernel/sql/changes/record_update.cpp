@@ -14,7 +14,6 @@
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_field_ex.h"
-#include "zkernel/sql/expressions/constants/enode_array.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
@@ -148,17 +147,17 @@ bool EvaluateIntoMoneyValue(I_Value& target, I_ENode& node) {
 // A value into an array's item, refused as a column of the item's type
 // refuses it: the item's own conversion would keep a wrapped number or
 // infinity.
-void EvaluateIntoItemValue(I_Value& item, I_ENode* node, bool grow) {
+void EvaluateIntoItemValue(I_Value& item, I_ENode* node, uint32_t record, bool grow) {
   if (!node || (!EvaluateIntoIntegerValue(item, *node) && !EvaluateIntoFloatValue(item, *node)))
-    EvaluateNodeIntoValue(item, node, 0, grow);
+    EvaluateNodeIntoValue(item, node, record, grow);
 }
 
 void CheckArrayItemsFit(I_Field const& field, I_Value const& value);
 
-// A node's array into a field's array value, as AssignNodeToArray fills
-// it, each item as a column of its type takes it: an array constructor's
-// elements one by one, any other node's array checked whole; false,
-// nothing done, for a target that is no array.
+// A node's array into a field's array value, each item as a column of its
+// type takes it: an array constructor's elements one by one, any other
+// node's array checked whole; false, nothing done, for a target that is no
+// array.
 bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node) {
   auto* array = target.get_Category() == VALUE_CATEGORY::Array
                     ? static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray))
@@ -175,20 +174,7 @@ bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node
     if (node.get_IsNull()) target.put_IsNull(true);
     return true;
   }
-  auto* literal = dynamic_cast<ENode_Array*>(&node);
-  ArrayOfENodes* elements = literal ? literal->get_Elements() : nullptr;
-  uint32_t const count = literal ? (elements ? literal->get_ElementCount() : 0) : node.get_ArgCount();
-  uint32_t const items = array->get_DimSize();
-  for (uint32_t i = 1; i <= items; ++i) {
-    smart_ptr<I_Value> item = array->get_ValueAt(i);
-    if (!item) continue;
-    if (i <= count)
-      EvaluateIntoItemValue(*item, literal ? elements->get_ItemAt(i).get() : node.get_Arg(i), false);
-    else
-      item->put_IsNull(true);
-    array->put_ValueAt(i, item);
-  }
-  target.put_IsNull(false);
+  AssignNodeToArray(target, node, 0, false, EvaluateIntoItemValue);
   return true;
 }
 
@@ -293,7 +279,7 @@ void WriteArrayElement(I_Field& field, I_ENode& indexNode, I_ENode* valueNode) {
   smart_ptr<I_Value> element = array->get_ValueAt(position);
   if (!element) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "An element of this array");
   element = element->Clone(true);
-  EvaluateIntoItemValue(*element, valueNode, true);
+  EvaluateIntoItemValue(*element, valueNode, 0, true);
   array->put_ValueAt(position, element);
   field.put_Value(copy);
 }

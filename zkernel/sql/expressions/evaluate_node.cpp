@@ -269,7 +269,7 @@ smart_ptr<I_Value> HeldArrayOf(I_ENode& node, uint32_t record) {
   return held;
 }
 
-void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool grow) {
+void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool grow, ArrayItemFill fill) {
   auto* literal = dynamic_cast<ENode_Array*>(&node);
   if (!BuildsArrayItems(node)) {
     smart_ptr<I_Value> const held = HeldArrayOf(node, record);
@@ -309,10 +309,12 @@ void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool gro
   for (uint32_t i = 1; i <= items; ++i) {
     smart_ptr<I_Value> item = array->get_ValueAt(i);
     if (!item) continue;
-    if (i <= filled)
-      EvaluateNodeIntoValue(*item, element(i), record, grow);
-    else
+    if (i > filled)
       item->put_IsNull(true);
+    else if (fill)
+      fill(*item, element(i), record, grow);
+    else
+      EvaluateNodeIntoValue(*item, element(i), record, grow);
     array->put_ValueAt(i, item);
   }
   target.put_IsNull(false);

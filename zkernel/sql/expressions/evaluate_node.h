@@ -32,7 +32,11 @@ smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record);
 
 // The Variant and Array paths of EvaluateNodeIntoValue.
 void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record);
-void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool grow);
+// An array constructor's items are each filled by `fill` (a column's own
+// checks of its item type, say); by EvaluateNodeIntoValue when none.
+using ArrayItemFill = void (*)(I_Value& item, I_ENode* node, uint32_t record, bool grow);
+void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool grow,
+                       ArrayItemFill fill = nullptr);
 // Whether AssignNodeToArray fills the items from the node's elements or
 // arguments (an array constructor), rather than taking the array it holds.
 bool BuildsArrayItems(I_ENode& node);
