@@ -56,8 +56,9 @@ long YearFieldLength(const char* text, const DTFormat& format, bool timeFollows)
 
 // The date a validating reader hands on: the empty date (every field 0), or
 // a day the calendar has (a month of 1 to 12, a day of that month's length in
-// the Gregorian count of leap years), once a year written with three digits
-// or fewer took the format's century. Nothing for any other fields.
+// the Gregorian count of leap years) in a year the packed word holds, once a
+// year written with three digits or fewer took the format's century. Nothing
+// for any other fields.
 std::optional<DateEncoded> CheckedDate(const DateFields& fields, uint16_t yearLength, const DTFormat& format);
 
 }  // namespace tqr

@@ -46,7 +46,8 @@ uint16_t ScanDateFields(const char* text, const DTFormat& format, DateFields& da
 uint16_t ScanDateText(const char* text, const DTFormat& format, DateEncoded& date, TimeEncoded* time);
 
 // Validating readers: throw xValueError ERR_DATE_VALUE_NOT_MATCH_FORMAT (text, position, pattern) for a
-// text of the wrong shape and ERR_DATE_VALUE_HAVE_WRONG_NUMBERS (text) for a day the calendar lacks.
+// text of the wrong shape and ERR_DATE_VALUE_HAVE_WRONG_NUMBERS (text) for a day the calendar lacks or a
+// year the packed word cannot hold.
 void Convert_str_date_aa_aux(const char* text, const DTFormat* format, DateEncoded& date);
 void Convert_str_date_uu_aux(const char16_t* first, const char16_t* last, const DTFormat* format,
                              DateEncoded& date);

@@ -98,6 +98,7 @@ TEST(DateValue, ReaderErrors) {
       {"00/05/2020", ERR_DATE_VALUE_HAVE_WRONG_NUMBERS, {"00/05/2020"}},
       {"31/02/2020", ERR_DATE_VALUE_HAVE_WRONG_NUMBERS, {"31/02/2020"}},
       {"29/02/2019", ERR_DATE_VALUE_HAVE_WRONG_NUMBERS, {"29/02/2019"}},
+      {"01/01/4194304", ERR_DATE_VALUE_HAVE_WRONG_NUMBERS, {"01/01/4194304"}},
       {"abc", ERR_DATE_VALUE_NOT_MATCH_FORMAT, {"abc", "1", "DD/MM/YYYY"}},
   };
   for (const Case& c : cases) {
