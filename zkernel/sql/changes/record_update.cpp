@@ -197,7 +197,10 @@ bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node) {
     String const text = node.get_String(0, -1);
     if (!node.get_IsNull()) PutIntegerText(target, text, range);
   } else if (kind == I_ENode::kResult_DOUBLE || kind == I_ENode::kResult_MONEY) {
-    double const number = node.get_Double(0);
+    // An amount becomes its whole number rounded half away from zero, as the
+    // money value gives it (2.5 gives 3); a real is cut toward zero.
+    double const read = node.get_Double(0);
+    double const number = kind == I_ENode::kResult_MONEY ? std::round(read) : read;
     if (!node.get_IsNull()) CheckReal(number, range);
     target.put_Double(number);
   } else {

@@ -1,6 +1,7 @@
 #include "zkernel/sql/expressions/evaluate_node.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -148,9 +149,11 @@ void EvaluateNodeIntoValue(I_Value& target, I_ENode* node, uint32_t record, bool
       // The integer forms of operators take each operand as an integer, so
       // 2.5 * 2 would be 4: a real result is computed as such and then cut
       // by the target's own conversion.
-      if (I_ENode::ResultType const kind = node->get_ResultType();
-          kind == I_ENode::kResult_DOUBLE || kind == I_ENode::kResult_MONEY)
+      if (I_ENode::ResultType const kind = node->get_ResultType(); kind == I_ENode::kResult_DOUBLE)
         target.put_Double(node->get_Double(record));
+      else if (kind == I_ENode::kResult_MONEY)
+        // An amount's whole number is rounded half away from zero (2.5 gives 3).
+        target.put_Double(std::round(node->get_Double(record)));
       else if (target.get_Category() == VALUE_CATEGORY::Integer)
         target.put_LLong(node->get_LLong(record));
       else
@@ -169,6 +172,11 @@ void EvaluateNodeIntoValue(I_Value& target, I_ENode* node, uint32_t record, bool
           if (node->get_ValueType() == kTypeULLong && number < 0 && !node->get_IsNull())
             throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
           target.put_LLong(number);
+        } else if (node->get_ResultType() == I_ENode::kResult_STRING) {
+          // Read by the value itself: as a double the amounts next to either
+          // end of the range are one number, and would be kept as the end.
+          String const text = node->get_String(record, -1);
+          if (!node->get_IsNull()) target.put_String(text);
         } else {
           target.put_Double(node->get_Double(record));
         }

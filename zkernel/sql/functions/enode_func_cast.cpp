@@ -125,7 +125,12 @@ I_Value* ENode_Func_Cast::Converted(uint32_t record) {
   if (!mTargetType || expression == nullptr) return nullptr;
   uint32_t code = TargetCode(*mTargetType);
   if (code == kTypeTimeStamp) code = kTypeDateTime;
-  if (code != kTypeDate && code != kTypeTime && code != kTypeDateTime) return nullptr;
+  // A real or a text becomes an amount of the money value's own: its whole
+  // number rounded as the value rounds it (2.5 gives 3), a text beyond the
+  // range refused, where the real or text passed through would be cut or
+  // kept at the range's end.
+  bool const amount = code == kTypeMoney && expression->get_ResultType() != kResult_INT;
+  if (code != kTypeDate && code != kTypeTime && code != kTypeDateTime && !amount) return nullptr;
   if (expression->get_ResultType() == get_ResultType()) return nullptr;
   if (!mConverted) {
     mConverted = smart_ptr<I_Value>(internal::CreateValue(code, internal::kValueNullable, mFormatDatabase));
@@ -141,7 +146,12 @@ I_Value* ENode_Func_Cast::Converted(uint32_t record) {
 int32_t ENode_Func_Cast::get_Long(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int32_t{0});
-  if (I_Value* converted = Converted(record)) return mIsNull ? 0 : converted->get_Long();
+  if (I_Value* converted = Converted(record)) {
+    if (mIsNull) return 0;
+    // An amount's get_Long is its raw count of ten-thousandths.
+    return converted->get_Category() == VALUE_CATEGORY::Money ? static_cast<int32_t>(converted->get_LLong())
+                                                              : converted->get_Long();
+  }
   int32_t const value = expression->get_Long(record);
   mIsNull = expression->get_IsNull();
   return value;
@@ -168,6 +178,8 @@ int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
 double ENode_Func_Cast::get_Double(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(0.0);
+  if (I_Value* converted = Converted(record); converted && converted->get_Category() == VALUE_CATEGORY::Money)
+    return mIsNull ? 0.0 : converted->get_Double();
   double const value = expression->get_Double(record);
   mIsNull = expression->get_IsNull();
   return value;

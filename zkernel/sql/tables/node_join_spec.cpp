@@ -154,6 +154,23 @@ String JoinOperandNames(SqlEnvironment& environment, std::vector<uint32_t> const
   return text;
 }
 
+bool IsCalendarType(uint32_t type) {
+  return type == kTypeDate || type == kTypeTime || type == kTypeDateTime;
+}
+
+// A date, time or date-time beside another of the three: the search of one
+// field for the other's value would convert a date into a time of 0
+// (midnight) and find 00:00:00 equal to every date.
+bool PairsCalendarTypes(std::vector<smart_ptr<I_Field>> const& left,
+                        std::vector<smart_ptr<I_Field>> const& right) {
+  for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
+    uint32_t const a = left[i]->get_Type();
+    uint32_t const b = right[i]->get_Type();
+    if (a != b && IsCalendarType(a) && IsCalendarType(b)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool AllTableFields(std::vector<smart_ptr<I_Field>> const& fields) {
@@ -534,8 +551,9 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
     else
       leftIsFirst = left[0]->get_Type() == kTypeRecID;
     mSelfLink = linkEx && linkEx->get_Table(1).get() == linkEx->get_Table(2).get();
-  } else if (!AllTableFields(left) || !AllTableFields(right)) {
-    // The equalities are told on each pair of records instead.
+  } else if (!AllTableFields(left) || !AllTableFields(right) || PairsCalendarTypes(left, right)) {
+    // The equalities are told on each pair of records instead, as `=`
+    // compares them.
     mTemporaryLink =
         CreateTempPredicateLink(environment, mLeftPosition, mRightPosition, JoinConjunction(equalities));
     mLink = mTemporaryLink;

@@ -1,6 +1,7 @@
 #include "zkernel/text/patterns/date_time_text.h"
 
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "zshared/foundation/hooks/hooks.h"
@@ -9,14 +10,14 @@ namespace tqr {
 
 namespace {
 
-// The text's invariant characters as bytes; it ends at its first unit that
-// is not one, as the conversion turns such units into 0.
-std::string Narrow(char16_t const* text) {
+// The text's invariant characters as bytes; nothing when it holds a unit
+// that is not one (the conversion turns such units into 0): a digit of
+// another script, read up to it, would give another date.
+std::optional<std::string> Narrow(char16_t const* text) {
   int32_t const length = pzu_strlen(text);
   std::string bytes(static_cast<size_t>(length), '\0');
   pzu_u2a(text, bytes.data(), length, false);
-  size_t const end = bytes.find('\0');
-  if (end != std::string::npos) bytes.resize(end);
+  if (bytes.find('\0') != std::string::npos) return std::nullopt;
   return bytes;
 }
 
@@ -99,7 +100,9 @@ char LowByte(char16_t unit) {
 bool ParseDateText(char16_t const* text, DTFormat const* format, int32_t& year, uint16_t& month,
                    uint16_t& day) {
   if (text == nullptr || format == nullptr) return true;
-  std::string const bytes = Narrow(text);
+  std::optional<std::string> const narrowed = Narrow(text);
+  if (!narrowed) return true;
+  std::string const& bytes = *narrowed;
   if (bytes.find(LowByte(format->DateSep)) != std::string::npos) {
     bool const negative = !bytes.empty() && bytes[0] == '-';
     NumberReader reader(bytes, negative ? 1 : 0);
@@ -132,7 +135,9 @@ bool ParseDateText(char16_t const* text, DTFormat const* format, int32_t& year, 
 bool ParseTimeText(char16_t const* text, DTFormat const* format, uint16_t& hour, uint16_t& minute,
                    uint16_t& second, uint16_t& millisecond) {
   if (text == nullptr || format == nullptr) return true;
-  std::string const bytes = Narrow(text);
+  std::optional<std::string> const narrowed = Narrow(text);
+  if (!narrowed) return true;
+  std::string const& bytes = *narrowed;
   millisecond = 0;
   size_t from = bytes.find(' ');
   if (from == std::string::npos && bytes.find(LowByte(format->TimeSep)) != std::string::npos) from = 0;

@@ -15,14 +15,16 @@ namespace tqr {
 // or kYMD; the other orders read nothing); a leading '-' makes the year
 // negative; a two-digit year gets its century by the format's rule. A text
 // whose third character is the time separator is a time alone: year, month
-// and day become 0. Returns true when the text is neither, or is null.
+// and day become 0. Returns true when the text is neither, is null, or holds
+// a character outside the invariant set (a digit of another script).
 bool ParseDateText(char16_t const* text, DTFormat const* format, int32_t& year, uint16_t& month,
                    uint16_t& day);
 
 // The time follows the first space of a date-and-time text, or starts the
 // text when it holds the time separator; a date alone (only the date
 // separator) gives 00:00:00. The millisecond is 0 unless the text has one.
-// Returns true when the text is none of these, or is null.
+// Returns true when the text is none of these, is null, or holds a character
+// outside the invariant set.
 bool ParseTimeText(char16_t const* text, DTFormat const* format, uint16_t& hour, uint16_t& minute,
                    uint16_t& second, uint16_t& millisecond);
 

@@ -113,15 +113,21 @@ long YearFieldLength(const char* text, const DTFormat& format, bool timeFollows)
   }
 }
 
-bool DateInRange(DateEncoded date) {
-  return date.encoded == 0 || (date.month() >= 1 && date.month() <= 12 && date.day() != 0);
-}
-
-DateEncoded ApplyCentury(DateEncoded date, uint16_t yearLength, const DTFormat& format) {
-  if (yearLength > 3) return date;
-  int32_t year = date.year();
-  format.AdjustCentury(year);
-  return DateEncoded::Make(year, date.month(), date.day());
+std::optional<DateEncoded> CheckedDate(const DateFields& fields, uint16_t yearLength,
+                                       const DTFormat& format) {
+  if (fields.year == 0 && fields.month == 0 && fields.day == 0) return DateEncoded{};
+  if (fields.month < 1 || fields.month > 12 || fields.day < 1) return std::nullopt;
+  int64_t year = fields.year;
+  // The format's two-digit-year rule, summed in 64 bits: a century set near
+  // the end of 32 bits must give a year out of range, not a wrapped one.
+  if (yearLength <= 3 && format.CenturyBound != 0 && year >= 0 && year <= 99)
+    year += format.CenturyBound < year ? format.Century1 : format.Century2;
+  if (year < kLowestPackedYear || year > kHighestPackedYear) return std::nullopt;
+  static constexpr uint16_t kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  const uint16_t monthDays = kMonthDays[fields.month - 1] + (fields.month == 2 && leap ? 1 : 0);
+  if (fields.day > monthDays) return std::nullopt;
+  return DateEncoded::Make(static_cast<int32_t>(year), fields.month, fields.day);
 }
 
 }  // namespace tqr

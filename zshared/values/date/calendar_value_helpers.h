@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "zshared/values/date/date_format.h"
+#include "zshared/values/date/date_text.h"
 #include "zshared/values/date/date_time_encoding.h"
 
 namespace tqr {
@@ -52,10 +54,11 @@ const DTFormat* ReadingFormat(const char* text, const DTFormat* format,
 // date.
 long YearFieldLength(const char* text, const DTFormat& format, bool timeFollows);
 
-// The empty date, or a month of 1 to 12 with a day.
-bool DateInRange(DateEncoded date);
-
-// A year written with three digits or fewer takes the format's century.
-DateEncoded ApplyCentury(DateEncoded date, uint16_t yearLength, const DTFormat& format);
+// The date a validating reader hands on: the empty date (every field 0), or
+// a day the calendar has (a month of 1 to 12, a day of that month's length in
+// the Gregorian count of leap years) in a year the packed word holds, once a
+// year written with three digits or fewer took the format's century. Nothing
+// for any other fields.
+std::optional<DateEncoded> CheckedDate(const DateFields& fields, uint16_t yearLength, const DTFormat& format);
 
 }  // namespace tqr

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "zshared/foundation/errors/exception.h"
@@ -58,21 +59,26 @@ int Convert_date_str_fast(const DateEncoded& date, EDateFormat order, char16_t s
   return WidenText(text, Convert_date_str_fast(date, order, static_cast<char>(sep & 0xFF), text), buffer);
 }
 
-uint16_t ScanDateText(const char* text, const DTFormat& format, DateEncoded& date, TimeEncoded* time) {
+uint16_t ScanDateFields(const char* text, const DTFormat& format, DateFields& date, TimeEncoded* time) {
   const bool negative = (*text == '-');
   if (negative) ++text;
-  uint16_t month = 0, day = 0;
-  int32_t year = 0;
+  date = {};
   FieldScanner scan(text);
-  const bool dateRead = scan.Date(format.DateFormat, year, month, day);
+  const bool dateRead = scan.Date(format.DateFormat, date.year, date.month, date.day);
   if (time) {
     uint16_t hh = 0, mi = 0, ss = 0, ms = 0;
     if (dateRead) scan.Separator() && scan.Time(hh, mi, ss, ms);
     *time = TimeEncoded::Make(hh, mi, ss, ms);
   }
-  if (negative) year = static_cast<int32_t>(0u - static_cast<uint32_t>(year));
-  date = DateEncoded::Make(year, month, day);
+  if (negative) date.year = -date.year;
   return static_cast<uint16_t>(std::min(YearFieldLength(text, format, time != nullptr), 0xFFFFL));
+}
+
+uint16_t ScanDateText(const char* text, const DTFormat& format, DateEncoded& date, TimeEncoded* time) {
+  DateFields fields;
+  const uint16_t yearLength = ScanDateFields(text, format, fields, time);
+  date = fields.Packed();
+  return yearLength;
 }
 
 uint16_t Convert_str_date_aa_fast(const char* text, const DTFormat* format, DateEncoded& date) {
@@ -97,9 +103,13 @@ void Convert_str_date_aa_aux(const char* text, const DTFormat* format, DateEncod
   }
   const DTFormat* inUse =
       ReadingFormat(text, format, CheckDateText, ERR_DATE_VALUE_NOT_MATCH_FORMAT, GetDateFormatA);
-  const uint16_t yearLength = Convert_str_date_aa_fast(text, inUse, date);
-  if (!DateInRange(date)) throw xValueError(ERR_DATE_VALUE_HAVE_WRONG_NUMBERS, std::string(text));
-  date = ApplyCentury(date, yearLength, *inUse);
+  DateFields fields;
+  const uint16_t yearLength = ScanDateFields(text, *inUse, fields, nullptr);
+  // A refused text leaves the unchecked reading behind.
+  date = fields.Packed();
+  const std::optional<DateEncoded> checked = CheckedDate(fields, yearLength, *inUse);
+  if (!checked) throw xValueError(ERR_DATE_VALUE_HAVE_WRONG_NUMBERS, std::string(text));
+  date = *checked;
 }
 
 void Convert_str_date_uu_aux(const char16_t* first, const char16_t* last, const DTFormat* format,

@@ -27,14 +27,27 @@ uint16_t Convert_str_date_aa_fast(const char* text, const DTFormat* format, Date
 uint16_t Convert_str_date_uu_fast(const char16_t* first, const char16_t* last, const DTFormat* format,
                                   DateEncoded& date);
 
+// A date's fields as its text writes them, the year not yet cut to the
+// packed word's 23 bits.
+struct DateFields {
+  int64_t year = 0;
+  uint16_t month = 0;
+  uint16_t day = 0;
+
+  DateEncoded Packed() const { return DateEncoded::Make(static_cast<int32_t>(year), month, day); }
+};
+
 // The unchecked readers' core, shared with date-times: the date at the start
 // of a non-empty text (a leading minus makes the year negative) and, when time
 // is given, the time after one more separator. Returns the length of the year
 // field.
+uint16_t ScanDateFields(const char* text, const DTFormat& format, DateFields& date, TimeEncoded* time);
+// The same, packed.
 uint16_t ScanDateText(const char* text, const DTFormat& format, DateEncoded& date, TimeEncoded* time);
 
 // Validating readers: throw xValueError ERR_DATE_VALUE_NOT_MATCH_FORMAT (text, position, pattern) for a
-// text of the wrong shape and ERR_DATE_VALUE_HAVE_WRONG_NUMBERS (text) for a month or day out of range.
+// text of the wrong shape and ERR_DATE_VALUE_HAVE_WRONG_NUMBERS (text) for a day the calendar lacks or a
+// year the packed word cannot hold.
 void Convert_str_date_aa_aux(const char* text, const DTFormat* format, DateEncoded& date);
 void Convert_str_date_uu_aux(const char16_t* first, const char16_t* last, const DTFormat* format,
                              DateEncoded& date);

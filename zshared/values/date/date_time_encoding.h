@@ -15,6 +15,10 @@
 
 namespace tqr {
 
+// The years the packed date's 23 signed bits hold.
+inline constexpr int32_t kLowestPackedYear = -(1 << 22);
+inline constexpr int32_t kHighestPackedYear = (1 << 22) - 1;
+
 struct DateEncoded {
   int32_t encoded = 0;
 

@@ -28,12 +28,11 @@ bool FieldScanner::Number(uint16_t& out) {
   return true;
 }
 
-bool FieldScanner::Number(int32_t& out) {
+bool FieldScanner::Number(int64_t& out) {
   bool negative;
   uint64_t magnitude;
   if (!Digits(negative, magnitude)) return false;
-  const uint64_t v = negative ? 0ull - magnitude : magnitude;
-  out = static_cast<int32_t>(static_cast<uint32_t>(v));
+  out = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
   return true;
 }
 
@@ -46,7 +45,7 @@ bool FieldScanner::Separator() {
   return true;
 }
 
-bool FieldScanner::Date(EDateFormat order, int32_t& year, uint16_t& month, uint16_t& day) {
+bool FieldScanner::Date(EDateFormat order, int64_t& year, uint16_t& month, uint16_t& day) {
   switch (order) {
     case kMDY:
       return Number(month) && Separator() && Number(day) && Separator() && Number(year);

@@ -16,13 +16,13 @@ class FieldScanner {
 
   // False (and the scan stopped) when no number starts here.
   bool Number(uint16_t& out);
-  bool Number(int32_t& out);
+  bool Number(int64_t& out);
   // Any one character; false at the end of the text.
   bool Separator();
 
   // Day, month and year in the given order, one separator between them;
   // false when any of them is missing or the order is unknown.
-  bool Date(EDateFormat order, int32_t& year, uint16_t& month, uint16_t& day);
+  bool Date(EDateFormat order, int64_t& year, uint16_t& month, uint16_t& day);
   // Hours, minutes, seconds and milliseconds, one separator between them.
   bool Time(uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& millisecond);
 

@@ -1,5 +1,6 @@
 #include "zshared/values/datetime/datetime_text.h"
 
+#include <optional>
 #include <string>
 
 #include "zshared/foundation/errors/exception.h"
@@ -70,14 +71,14 @@ void Convert_str_datetime_aa_aux(const char* text, const DTFormat* format, DateT
   }
   const DTFormat* inUse =
       ReadingFormat(text, format, CheckDateTimeText, ERR_DATETIME_VALUE_NOT_MATCH_FORMAT, GetDateTimeFormat);
-  DateTimeEncoded read;
-  const uint16_t yearLength = Convert_str_datetime_aa_fast(text, inUse, read);
-  const TimeEncoded time = read.time();
+  DateFields fields;
+  TimeEncoded time;
+  const uint16_t yearLength = ScanDateFields(text, *inUse, fields, &time);
   const bool timeOk = time.encoded == 0 || (time.hour() <= 24 && time.minute() <= 59 && time.second() <= 59 &&
                                             time.millisecond() <= 999);
-  if (!DateInRange(read.date()) || !timeOk)
-    throw xValueError(ERR_DATETIME_VALUE_HAVE_WRONG_NUMBERS, std::string(text));
-  dt = DateTimeEncoded::Make(ApplyCentury(read.date(), yearLength, *inUse), time);
+  const std::optional<DateEncoded> date = CheckedDate(fields, yearLength, *inUse);
+  if (!date || !timeOk) throw xValueError(ERR_DATETIME_VALUE_HAVE_WRONG_NUMBERS, std::string(text));
+  dt = DateTimeEncoded::Make(*date, time);
 }
 
 void Convert_str_datetime_uu_aux(const char16_t* first, const char16_t* last, const DTFormat* format,

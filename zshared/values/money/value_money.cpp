@@ -1,5 +1,6 @@
 #include "zshared/values/money/value_money.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,45 @@ constexpr int kMoneyTextMax = 21;
 
 [[noreturn]] void ThrowOutOfRange() {
   throw xValueError(ERR_VALUE_INVALID, "Money amount out of range");
+}
+
+// Whether a decimal text (blanks, a sign, digits, a point, digits) states an
+// amount beyond the range once rounded to four places as put_Double rounds:
+// through a double the amounts next to either end read as one number, 2^63
+// ten-thousandths, which would stand for the highest amount. A text with an
+// exponent, or without digits, is left to the double reading.
+template <class Char>
+bool BeyondRange(const Char* text) {
+  const Char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = (*p++ == '-');
+  constexpr unsigned __int128 kSaturated = static_cast<unsigned __int128>(1) << 64;
+  unsigned __int128 scaled = 0;  // ten-thousandths, held once far beyond the range
+  int places = -1;               // digits after the point; -1 before it
+  bool digits = false;
+  bool roundsUp = false;
+  for (;; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      digits = true;
+      if (places < 4) {
+        if (scaled < kSaturated) scaled = scaled * 10 + static_cast<unsigned>(*p - '0');
+        if (places >= 0) ++places;
+      } else if (places == 4) {
+        roundsUp = *p >= '5';
+        places = 5;
+      }
+    } else if (*p == '.' && places < 0) {
+      places = 0;
+    } else {
+      break;
+    }
+  }
+  if (!digits || *p == 'e' || *p == 'E') return false;
+  for (int i = places < 0 ? 0 : std::min(places, 4); i < 4; ++i) scaled *= 10;
+  if (roundsUp) ++scaled;
+  const unsigned __int128 highest = static_cast<unsigned __int128>(INT64_MAX) + (negative ? 1 : 0);
+  return scaled > highest;
 }
 
 }  // namespace
@@ -93,6 +133,8 @@ void Value_money_imp::put_String(const char* text, const char*) {
     this->mValue = 0;
   else if (numparse::StartsWithTrue(text))
     this->mValue = kMoneyScale;
+  else if (BeyondRange(text))
+    ThrowOutOfRange();
   else
     put_Double(numparse::Atof(text));
 }
@@ -105,6 +147,8 @@ void Value_money_imp::put_String(const char16_t* text, const char16_t*) {
   }
   if (numparse::StartsWithTrue(text))
     this->mValue = kMoneyScale;
+  else if (BeyondRange(text))
+    ThrowOutOfRange();
   else
     put_Double(u_utof(text));
 }

@@ -83,8 +83,10 @@ TEST(ParseDateText, LongAndForeignTextsAreReadSafely) {
   DateRead r = ReadDate(longText.c_str(), dmy);
   EXPECT_FALSE(r.failed);
   EXPECT_EQ(r.year, 2147483647);  // held at the bound
-  // A unit that is not an invariant character ends the text.
-  EXPECT_EQ(ReadDate(u"1/2/\u00E92003", dmy), (DateRead{false, 7777, 2, 1}));
+  // A unit that is not an invariant character makes the text unreadable,
+  // where the text up to it would be another date (2 for 2\uFF10 24).
+  EXPECT_EQ(ReadDate(u"1/2/\u00E92003", dmy), (DateRead{true, 7777, 77, 77}));
+  EXPECT_EQ(ReadDate(u"1/2/2\uFF1024", dmy), (DateRead{true, 7777, 77, 77}));
 }
 
 struct TimeRead {

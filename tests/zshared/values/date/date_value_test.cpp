@@ -64,7 +64,7 @@ TEST(DateValue, ReadsWithCenturyRuleAndIsoFallback) {
   };
   const Case cases[] = {
       {"31/12/99", 1999, 12, 31}, {"01/02/20", 2020, 2, 1},    {"01/02/0020", 20, 2, 1},
-      {"2020-02-01", 2020, 2, 1}, {"31/02/2020", 2020, 2, 31}, {"00/00/0000", 0, 0, 0},
+      {"2020-02-01", 2020, 2, 1}, {"29/02/2020", 2020, 2, 29}, {"00/00/0000", 0, 0, 0},
       {"1/2/2003", 2003, 2, 1},
   };
   for (const Case& c : cases) {
@@ -96,6 +96,9 @@ TEST(DateValue, ReaderErrors) {
       {"2020.02.01", ERR_DATE_VALUE_NOT_MATCH_FORMAT, {"2020.02.01", "5", "DD/MM/YYYY"}},
       {"31/13/2020", ERR_DATE_VALUE_HAVE_WRONG_NUMBERS, {"31/13/2020"}},
       {"00/05/2020", ERR_DATE_VALUE_HAVE_WRONG_NUMBERS, {"00/05/2020"}},
+      {"31/02/2020", ERR_DATE_VALUE_HAVE_WRONG_NUMBERS, {"31/02/2020"}},
+      {"29/02/2019", ERR_DATE_VALUE_HAVE_WRONG_NUMBERS, {"29/02/2019"}},
+      {"01/01/4194304", ERR_DATE_VALUE_HAVE_WRONG_NUMBERS, {"01/01/4194304"}},
       {"abc", ERR_DATE_VALUE_NOT_MATCH_FORMAT, {"abc", "1", "DD/MM/YYYY"}},
   };
   for (const Case& c : cases) {

@@ -212,6 +212,11 @@ int64_t ENode_Func_Period_Add::get_LLong(uint32_t record) {
   // Quarters of a delta near the 32-bit bounds leave every calendar's range.
   if (amount < std::numeric_limits<int32_t>::min() || amount > std::numeric_limits<int32_t>::max())
     return Null(0);
+  // Months beyond every packed year's span leave that range from any start,
+  // where the calendar's own count of them would wrap into another year.
+  constexpr int64_t kPackedYearsSpanInMonths = (int64_t{1} << 23) * 12;
+  if (mAddField == UCAL_MONTH && (amount > kPackedYearsSpanInMonths || amount < -kPackedYearsSpanInMonths))
+    return Null(0);
   if (!mCalendar)
     mCalendar = OpenDateFunctionCalendar(get_DTFormat(), "tqr::ENode_Func_Period_Add::InitSelfOnPreprocess");
   UErrorCode status = U_ZERO_ERROR;

@@ -14,18 +14,18 @@ namespace {
 
 constexpr char16_t const* kParams = u"arg1, arg2, arg3 [, arg4]";
 
-// How the operands compare: by the tested value's type as ValueKindOf
-// says, every other type read as a 64-bit integer; an INT value meeting a
+// How the operands compare: dates, times and date-times beside each other
+// or texts as `=` compares them; otherwise by the tested value's type as
+// ValueKindOf says, every other type read as a 64-bit integer; an INT value meeting a
 // fractional bound compares as a double; three operands of raw bytes
 // compare as bytes.
 ValueKind EvaluationKindOf(I_ENode& value, I_ENode& low, I_ENode& high) {
+  I_ENode* const operands[] = {&value, &low, &high};
+  if (ValueKind const calendar = CalendarKind(operands); calendar != ValueKind::kNone) return calendar;
   I_ENode::ResultType const type = value.get_ResultType();
   ValueKind const kind = ValueKindOf(type);
   if (kind == ValueKind::kNone) return ValueKind::kInteger;
-  if (kind == ValueKind::kString) {
-    I_ENode* const operands[] = {&value, &low, &high};
-    return BytesKind(kind, operands);
-  }
+  if (kind == ValueKind::kString) return BytesKind(kind, operands);
   if (type != I_ENode::kResult_INT) return kind;
   return WidenKind(WidenKind(kind, low.get_ResultType()), high.get_ResultType());
 }

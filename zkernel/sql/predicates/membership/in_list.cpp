@@ -159,17 +159,17 @@ void ENode_Pred_In::CollectFields(smart_ptr<ArrayOfENodeFields> fields) {
 ValueKind ENode_Pred_In::CompareKind() const {
   if (get_ArgCount() == 0) return ValueKind::kNone;
   I_ENode::ResultType const first = get_Arg(1)->get_ResultType();
-  // Dates, times and date-times compare by their encoding, as BETWEEN
-  // orders them and as a search of such a field finds them.
+  std::vector<I_ENode*> operands{mLeft.get()};
+  for (uint32_t i = 1; i <= get_ArgCount(); ++i) operands.push_back(get_Arg(i));
+  // Dates, times and date-times, and texts beside them, compare as `=`
+  // compares them.
+  if (ValueKind const calendar = CalendarKind(operands); calendar != ValueKind::kNone) return calendar;
+  // A date item beside a number compares by its encoding.
   if (first == I_ENode::kResult_DATE || first == I_ENode::kResult_TIME || first == I_ENode::kResult_DATETIME)
     return ValueKind::kInteger;
   ValueKind kind = ValueKindOf(first);
-  if (kind == ValueKind::kString) {
-    // Bytes when the tested value and every item hold raw bytes.
-    std::vector<I_ENode*> operands{mLeft.get()};
-    for (uint32_t i = 1; i <= get_ArgCount(); ++i) operands.push_back(get_Arg(i));
-    return BytesKind(kind, operands);
-  }
+  // Bytes when the tested value and every item hold raw bytes.
+  if (kind == ValueKind::kString) return BytesKind(kind, operands);
   if (kind != ValueKind::kInteger) return kind;
   kind = WidenKind(kind, mLeft->get_ResultType());
   for (uint32_t i = 2; i <= get_ArgCount() && kind == ValueKind::kInteger; ++i)

@@ -25,6 +25,28 @@ ValueKind WidenKind(ValueKind kind, I_ENode::ResultType other) {
   return kind == ValueKind::kInteger && fractional ? ValueKind::kDouble : kind;
 }
 
+ValueKind CalendarKind(std::span<I_ENode* const> operands) {
+  bool calendar = false;
+  bool time = false;
+  for (I_ENode* operand : operands) {
+    switch (operand ? operand->get_ResultType() : I_ENode::kResult_NULL) {
+      case I_ENode::kResult_TIME:
+        time = true;
+        [[fallthrough]];
+      case I_ENode::kResult_DATE:
+      case I_ENode::kResult_DATETIME:
+        calendar = true;
+        break;
+      case I_ENode::kResult_STRING:
+        break;
+      default:
+        return ValueKind::kNone;
+    }
+  }
+  if (!calendar) return ValueKind::kNone;
+  return time ? ValueKind::kTime : ValueKind::kDateTime;
+}
+
 ValueKind BytesKind(ValueKind kind, std::span<I_ENode* const> operands) {
   if (kind != ValueKind::kString || operands.empty()) return kind;
   for (I_ENode* operand : operands)
@@ -44,6 +66,10 @@ KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind) {
       break;
     case ValueKind::kString:
       value.mString = node.get_String(record, -1);
+      break;
+    case ValueKind::kDateTime:
+    case ValueKind::kTime:
+      value.mInteger = static_cast<int64_t>(GetDateTimeOperand(node, record, kind == ValueKind::kTime));
       break;
     case ValueKind::kBytes: {
       // Scratch in UTF-16 units, so that a field can write its bytes there.
@@ -66,6 +92,9 @@ std::partial_ordering CompareInKind(KindValue const& left, KindValue const& righ
       return OrderOfIntegers(left.mInteger, left.mUnsigned, right.mInteger, right.mUnsigned) <=> 0;
     case ValueKind::kDouble:
       return left.mDouble <=> right.mDouble;
+    case ValueKind::kDateTime:
+    case ValueKind::kTime:
+      return left.mInteger <=> right.mInteger;
     case ValueKind::kString:
       return left.mString.compare(right.mString) <=> 0;
     case ValueKind::kBytes:

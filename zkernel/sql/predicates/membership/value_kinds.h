@@ -1,6 +1,7 @@
 // How IN and BETWEEN compare their operands: every operand is read in one
 // kind chosen from a result type, so that 1 and 1.0 are the same integer when
-// an integer decides, and '10' < '9' when a text does. Texts compare by their
+// an integer decides, and '10' < '9' when a text does; a text beside a date
+// is read as a date. Texts compare by their
 // UTF-16 code units; operands that all hold raw bytes (binary fields,
 // hexadecimal literals) compare byte for byte.
 #pragma once
@@ -15,7 +16,17 @@
 
 namespace tqr {
 
-enum class ValueKind : uint8_t { kNone = 0, kInteger = 1, kDouble = 2, kString = 3, kBytes = 4 };
+// kDateTime and kTime read as the comparison operators read a date, time or
+// date-time and a text beside it; kTime reads a text as a time of day.
+enum class ValueKind : uint8_t {
+  kNone = 0,
+  kInteger = 1,
+  kDouble = 2,
+  kString = 3,
+  kBytes = 4,
+  kDateTime = 5,
+  kTime = 6
+};
 
 // INT reads as a 64-bit integer, DOUBLE and MONEY as a double, STRING as a
 // text; every other result type gives kNone.
@@ -24,6 +35,12 @@ ValueKind ValueKindOf(I_ENode::ResultType type);
 // An integer kind meeting a DOUBLE or MONEY operand becomes the double kind,
 // so that 1.5 never equals 1; every other kind stays.
 ValueKind WidenKind(ValueKind kind, I_ENode::ResultType other);
+
+// The kind of operands of which one at least is a date, time or date-time and
+// every other one such a value or a text: kTime when a time is among them,
+// else kDateTime, so that they compare as `=` compares them. kNone for any
+// other operands.
+ValueKind CalendarKind(std::span<I_ENode* const> operands);
 
 // The string kind becomes the byte kind when every operand holds raw bytes.
 ValueKind BytesKind(ValueKind kind, std::span<I_ENode* const> operands);

@@ -1,5 +1,7 @@
 #include "zkernel/sql/predicates/subquery/subquery_predicates.h"
 
+#include <optional>
+
 #include "zkernel/faces/nodes/function_info.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
@@ -7,6 +9,7 @@
 #include "zkernel/sql/queries/node_query_select.h"
 #include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/statements/sql_node.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -15,7 +18,29 @@
 namespace tqr::zsql {
 namespace {
 
+// A date, time or date-time as the comparison operators read it: a date at
+// midnight, a time on the empty date. Nothing for any other value.
+std::optional<int64_t> CalendarWord(I_Value const& value) {
+  switch (value.get_Type()) {
+    case kTypeDate:
+      return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(value.get_Long())) << 32);
+    case kTypeTime:
+      return static_cast<int64_t>(static_cast<uint32_t>(value.get_Long()));
+    case kTypeDateTime:
+      return value.get_LLong();
+    default:
+      return std::nullopt;
+  }
+}
+
 int CompareValues(I_Value const& left, I_Value const& right) {
+  // Converted into the other's type a date would be a time of 0 (midnight),
+  // and a time a date of 0.
+  if (left.get_Type() != right.get_Type()) {
+    std::optional<int64_t> const a = CalendarWord(left);
+    std::optional<int64_t> const b = CalendarWord(right);
+    if (a && b) return *a < *b ? -1 : (*a > *b ? 1 : 0);
+  }
   if (left.get_Type() == right.get_Type()) {
     int const order = left.Compare(right);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
