@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "zkernel/catalog/value_links/value_side.h"
@@ -130,6 +131,20 @@ class ValueLinkRules {
   [[noreturn]] void ThrowRestrict() const;
   void RequireNullablePointers() const;
   void ClearPointers(uint32_t keyRecord, I_Set const& pointing);
+  // A key that a rule is changing: the key record and its new key.
+  struct KeyChange {
+    uint32_t record = 0;
+    ValueTuple newKey;
+  };
+  // Whether some key record holds the tuple once the key change under way
+  // is made: a pointer written by a rule names a key that is there after it.
+  bool KeyExistsAfterChange(ValueTuple const& pointer) const;
+  // Writes the tuple into the pointer of each record as an update of that
+  // record would: the pointer table's checks, row and statement triggers
+  // and links take part, and its record buffer is as it was afterwards.
+  // `origin` (a recursive link's key record, whose own change is under
+  // way) has its pointer written directly.
+  void UpdatePointers(I_Set const& records, ValueTuple const& tuple, KeyChange change, uint32_t origin);
   // Deletes the records from the pointer table one after another; a
   // deletion that cascades further queues its records here, so a long
   // chain never deepens the stack. `origin` is the record whose deletion
@@ -138,6 +153,7 @@ class ValueLinkRules {
 
   ValueSide mKeys;
   ValueSide mPointers;
+  std::optional<KeyChange> mKeyChange;
   bool mCascading = false;
   std::deque<uint32_t> mCascadePending;
 };
