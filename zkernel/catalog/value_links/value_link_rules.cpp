@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/base/context/restore_value.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
@@ -237,6 +238,7 @@ bool ValueLinkRules::IsUpdateAllowed(I_Table* table, uint32_t recID, char const*
 
 bool ValueLinkRules::KeyExistsAfterChange(ValueTuple const& pointer) const {
   if (!mKeyChange) return AnyMatching(mKeys, mPointers, pointer);
+  if (mKeyChange->everyKey) return false;
   if (!mKeyChange->newKey.empty() && TuplesEqual(pointer, mKeyChange->newKey)) return true;
   smart_ptr<I_Set> keys = FindMatching(mKeys, mPointers, pointer);
   if (keys) keys->Remove(mKeyChange->record);
@@ -321,7 +323,7 @@ void ValueLinkRules::UpdateLinked(uint32_t recID, I_Table* table, bool noCheck, 
     default:
       throw xLinkError(ERR_LINK_WRONG_ON_UPDATE_FLAG, RulesLinkName().c_str());
   }
-  UpdatePointers(*pointing, value, KeyChange{record, newKey}, get_IsOneTable() ? record : 0);
+  UpdatePointers(*pointing, value, KeyChange{record, newKey, false}, get_IsOneTable() ? record : 0);
 }
 
 void ValueLinkRules::DeleteLinked(uint32_t recID, I_Table* table, bool onDeletion, char const* function) {
@@ -344,7 +346,7 @@ void ValueLinkRules::DeleteLinked(uint32_t recID, I_Table* table, bool onDeletio
       case kOnDelete_Default: {
         ValueTuple const value = mPointers.Defaults();
         if (NullsOf(value) != kTuple_NoNull) RequireNullablePointers();
-        mPointers.Write(*pointing, value);
+        UpdatePointers(*pointing, value, KeyChange{recID, {}, mDeletingEveryKey}, 0);
         return;
       }
       default:
@@ -403,6 +405,7 @@ void ValueLinkRules::DeleteAllLinked(I_Table* table, bool /*onDeletion*/, char c
   smart_ptr<I_Set> keys = FindAllPointedAt();
   if (!keys) return;
   if (RulesOnDelete() == kOnDelete_Restrict) ThrowRestrict();
+  StRestoreValue<bool> const everyKey(mDeletingEveryKey, true);
   smart_ptr<I_SetIterator> walk = keys->MakeNewIterator();
   for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem())
     DeleteLinked(record, table, false, function);

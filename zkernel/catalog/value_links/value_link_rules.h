@@ -131,10 +131,12 @@ class ValueLinkRules {
   [[noreturn]] void ThrowRestrict() const;
   void RequireNullablePointers() const;
   void ClearPointers(uint32_t keyRecord, I_Set const& pointing);
-  // A key that a rule is changing: the key record and its new key.
+  // A key that a rule is taking away or changing: the key record, its new
+  // key (none for a deletion), or every key record of the table.
   struct KeyChange {
     uint32_t record = 0;
     ValueTuple newKey;
+    bool everyKey = false;
   };
   // Whether some key record holds the tuple once the key change under way
   // is made: a pointer written by a rule names a key that is there after it.
@@ -154,6 +156,8 @@ class ValueLinkRules {
   ValueSide mKeys;
   ValueSide mPointers;
   std::optional<KeyChange> mKeyChange;
+  // Set while every key record of the table is being deleted at once.
+  bool mDeletingEveryKey = false;
   bool mCascading = false;
   std::deque<uint32_t> mCascadePending;
 };
