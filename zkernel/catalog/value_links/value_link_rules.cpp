@@ -246,9 +246,10 @@ bool ValueLinkRules::KeyExistsAfterChange(ValueTuple const& pointer) const {
 }
 
 void ValueLinkRules::UpdatePointers(I_Set const& records, ValueTuple const& tuple, KeyChange change,
-                                    uint32_t origin) {
+                                    uint32_t origin, bool unlinking) {
   I_TableEx* table = get_PointerTable();
   if (!table) return;
+  uint32_t const keyRecord = change.record;
   std::vector<uint32_t> ids;
   smart_ptr<I_SetIterator> walk = records.MakeNewIterator();
   for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem())
@@ -264,17 +265,23 @@ void ValueLinkRules::UpdatePointers(I_Set const& records, ValueTuple const& tupl
       continue;
     }
     if (!table->get_RecordExists(record)) continue;
-    KeptRecordBuffer kept(*table);
-    try {
-      if (table->put_RecID(record)) {
-        mPointers.PutCurrent(tuple);
-        table->UpdateRecord();
+    auto const update = [&] {
+      KeptRecordBuffer kept(*table);
+      try {
+        if (table->put_RecID(record)) {
+          mPointers.PutCurrent(tuple);
+          table->UpdateRecord();
+        }
+      } catch (...) {
+        kept.Restore();
+        throw;
       }
-    } catch (...) {
       kept.Restore();
-      throw;
-    }
-    kept.Restore();
+    };
+    if (unlinking)
+      ChangePair(false, keyRecord, record, update);
+    else
+      update();
   }
 }
 
@@ -323,7 +330,7 @@ void ValueLinkRules::UpdateLinked(uint32_t recID, I_Table* table, bool noCheck, 
     default:
       throw xLinkError(ERR_LINK_WRONG_ON_UPDATE_FLAG, RulesLinkName().c_str());
   }
-  UpdatePointers(*pointing, value, KeyChange{record, newKey, false}, get_IsOneTable() ? record : 0);
+  UpdatePointers(*pointing, value, KeyChange{record, newKey, false}, get_IsOneTable() ? record : 0, false);
 }
 
 void ValueLinkRules::DeleteLinked(uint32_t recID, I_Table* table, bool onDeletion, char const* function) {
@@ -338,7 +345,7 @@ void ValueLinkRules::DeleteLinked(uint32_t recID, I_Table* table, bool onDeletio
         ThrowRestrict();
       case kOnDelete_SetNull:
         RequireNullablePointers();
-        ClearPointers(recID, *pointing);
+        UpdatePointers(*pointing, mPointers.Nulls(), KeyChange{recID, {}, mDeletingEveryKey}, 0, true);
         return;
       case kOnDelete_Cascade:
         CascadeDelete(*pointing, get_IsOneTable() ? recID : 0);
@@ -346,7 +353,7 @@ void ValueLinkRules::DeleteLinked(uint32_t recID, I_Table* table, bool onDeletio
       case kOnDelete_Default: {
         ValueTuple const value = mPointers.Defaults();
         if (NullsOf(value) != kTuple_NoNull) RequireNullablePointers();
-        UpdatePointers(*pointing, value, KeyChange{recID, {}, mDeletingEveryKey}, 0);
+        UpdatePointers(*pointing, value, KeyChange{recID, {}, mDeletingEveryKey}, 0, false);
         return;
       }
       default:

@@ -145,8 +145,11 @@ class ValueLinkRules {
   // record would: the pointer table's checks, row and statement triggers
   // and links take part, and its record buffer is as it was afterwards.
   // `origin` (a recursive link's key record, whose own change is under
-  // way) has its pointer written directly.
-  void UpdatePointers(I_Set const& records, ValueTuple const& tuple, KeyChange change, uint32_t origin);
+  // way) has its pointer written directly. `unlinking` fires the link's
+  // unlink triggers around each record's update, its pair with the key
+  // record.
+  void UpdatePointers(I_Set const& records, ValueTuple const& tuple, KeyChange change, uint32_t origin,
+                      bool unlinking);
   // Deletes the records from the pointer table one after another; a
   // deletion that cascades further queues its records here, so a long
   // chain never deepens the stack. `origin` is the record whose deletion
