@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "zkernel/base/context/restore_value.h"
+#include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
@@ -262,6 +263,7 @@ void ValueLinkRules::UpdatePointers(I_Set const& records, ValueTuple const& tupl
   for (uint32_t record : ids) {
     if (record == origin) {
       mPointers.Write(record, tuple);
+      CheckOriginRecord(record);
       continue;
     }
     if (!table->get_RecordExists(record)) continue;
@@ -282,6 +284,22 @@ void ValueLinkRules::UpdatePointers(I_Set const& records, ValueTuple const& tupl
       ChangePair(false, keyRecord, record, update);
     else
       update();
+  }
+}
+
+void ValueLinkRules::CheckOriginRecord(uint32_t record) const {
+  I_TableEx* table = get_PointerTable();
+  auto* constraints =
+      table ? static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kInterfaceId)) : nullptr;
+  if (!constraints || table->get_RecID() != record) return;
+  for (uint16_t i = 1; i <= constraints->get_ConstraintCount(); ++i) {
+    I_Constraint* constraint = constraints->get_ConstraintAt(i);
+    if (!constraint || constraint->get_Kind() != kConstraint_Check) continue;
+    for (auto const& field : mPointers.get_Fields())
+      if (constraint->UsesField(field.get())) {
+        constraint->CheckUpdate(record);
+        break;
+      }
   }
 }
 

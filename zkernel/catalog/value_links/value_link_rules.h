@@ -150,6 +150,10 @@ class ValueLinkRules {
   // record.
   void UpdatePointers(I_Set const& records, ValueTuple const& tuple, KeyChange change, uint32_t origin,
                       bool unlinking);
+  // The checks of the pointer table over the pointer fields, for the key
+  // record of a recursive link whose pointer the rule wrote beside the
+  // record's own change: the change checked the record before.
+  void CheckOriginRecord(uint32_t record) const;
   // Deletes the records from the pointer table one after another; a
   // deletion that cascades further queues its records here, so a long
   // chain never deepens the stack. `origin` is the record whose deletion
