@@ -1,7 +1,13 @@
 #include "zkernel/catalog/value_links/value_link_rules.h"
 
+#include <optional>
 #include <utility>
+#include <vector>
 
+#include "zkernel/base/context/restore_value.h"
+#include "zkernel/catalog/constraints/i_constraint.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/faces/schema/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/values/sets/bit_set.h"
@@ -29,6 +35,42 @@ class KeepCurrentRecord {
  private:
   I_TableEx* mTable;
   uint32_t mSaved;
+};
+
+// Keeps a table's record buffer across updates of other records: the
+// current record and the values its caller has changed and not yet stored,
+// which the updates would overwrite or write with their own.
+class KeptRecordBuffer {
+ public:
+  explicit KeptRecordBuffer(I_TableEx& table) : mTable(table), mSaved(table.get_RecID()) {
+    for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i) {
+      I_Field* field = table.get_FieldPtr(i);
+      if (!field || field->get_IsMethod() || !field->get_IsDirty()) continue;
+      mChanged.emplace_back(field, field->get_Value()->Clone(true));
+      field->put_IsDirty(false);
+    }
+  }
+  KeptRecordBuffer(KeptRecordBuffer const&) = delete;
+  KeptRecordBuffer& operator=(KeptRecordBuffer const&) = delete;
+
+  void Restore() {
+    bool const exists = mSaved != 0 && mTable.get_RecordExists(mSaved);
+    if (mSaved == 0)
+      mTable.put_RecID(0);
+    else if (exists && (mTable.get_RecID() != mSaved || !mChanged.empty()))
+      mTable.put_RecID(mSaved);
+    for (auto const& [field, value] : mChanged) {
+      field->put_Value(value);
+      // The stored values are the old ones of the change under way.
+      if (auto* kernel = static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)); kernel && exists)
+        kernel->ReadSavedValue(mSaved);
+    }
+  }
+
+ private:
+  I_TableEx& mTable;
+  uint32_t mSaved;
+  std::vector<std::pair<I_Field*, smart_ptr<I_Value>>> mChanged;
 };
 
 }  // namespace
@@ -192,7 +234,73 @@ bool ValueLinkRules::IsUpdateAllowed(I_Table* table, uint32_t recID, char const*
   if (!pointerTable || newPointer.empty() || NullsOf(newPointer) != kTuple_NoNull) return true;
   // A record of a recursive link may point at itself by its new key.
   if (keyTable && TuplesEqual(newPointer, newKey.empty() ? mKeys.Current() : newKey)) return true;
-  return AnyMatching(mKeys, mPointers, newPointer);
+  return KeyExistsAfterChange(newPointer);
+}
+
+bool ValueLinkRules::KeyExistsAfterChange(ValueTuple const& pointer) const {
+  if (!mKeyChange) return AnyMatching(mKeys, mPointers, pointer);
+  if (mKeyChange->everyKey) return false;
+  if (!mKeyChange->newKey.empty() && TuplesEqual(pointer, mKeyChange->newKey)) return true;
+  smart_ptr<I_Set> keys = FindMatching(mKeys, mPointers, pointer);
+  if (keys) keys->Remove(mKeyChange->record);
+  return keys && !keys->get_IsEmpty();
+}
+
+void ValueLinkRules::UpdatePointers(I_Set const& records, ValueTuple const& tuple, KeyChange change,
+                                    uint32_t origin, bool unlinking) {
+  I_TableEx* table = get_PointerTable();
+  if (!table) return;
+  uint32_t const keyRecord = change.record;
+  std::vector<uint32_t> ids;
+  smart_ptr<I_SetIterator> walk = records.MakeNewIterator();
+  for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem())
+    ids.push_back(record);
+  struct Scope {
+    std::optional<KeyChange>& slot;
+    std::optional<KeyChange> outer;
+    ~Scope() { slot = std::move(outer); }
+  } const scope{mKeyChange, std::exchange(mKeyChange, std::move(change))};
+  for (uint32_t record : ids) {
+    if (record == origin) {
+      mPointers.Write(record, tuple);
+      CheckOriginRecord(record);
+      continue;
+    }
+    if (!table->get_RecordExists(record)) continue;
+    auto const update = [&] {
+      KeptRecordBuffer kept(*table);
+      try {
+        if (table->put_RecID(record)) {
+          mPointers.PutCurrent(tuple);
+          table->UpdateRecord();
+        }
+      } catch (...) {
+        kept.Restore();
+        throw;
+      }
+      kept.Restore();
+    };
+    if (unlinking)
+      ChangePair(false, keyRecord, record, update);
+    else
+      update();
+  }
+}
+
+void ValueLinkRules::CheckOriginRecord(uint32_t record) const {
+  I_TableEx* table = get_PointerTable();
+  auto* constraints =
+      table ? static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kInterfaceId)) : nullptr;
+  if (!constraints || table->get_RecID() != record) return;
+  for (uint16_t i = 1; i <= constraints->get_ConstraintCount(); ++i) {
+    I_Constraint* constraint = constraints->get_ConstraintAt(i);
+    if (!constraint || constraint->get_Kind() != kConstraint_Check) continue;
+    for (auto const& field : mPointers.get_Fields())
+      if (constraint->UsesField(field.get())) {
+        constraint->CheckUpdate(record);
+        break;
+      }
+  }
 }
 
 bool ValueLinkRules::IsDeletionAllowed(I_Table* table, uint32_t recID, char const* function) {
@@ -240,7 +348,7 @@ void ValueLinkRules::UpdateLinked(uint32_t recID, I_Table* table, bool noCheck, 
     default:
       throw xLinkError(ERR_LINK_WRONG_ON_UPDATE_FLAG, RulesLinkName().c_str());
   }
-  mPointers.Write(*pointing, value);
+  UpdatePointers(*pointing, value, KeyChange{record, newKey, false}, get_IsOneTable() ? record : 0, false);
 }
 
 void ValueLinkRules::DeleteLinked(uint32_t recID, I_Table* table, bool onDeletion, char const* function) {
@@ -255,7 +363,7 @@ void ValueLinkRules::DeleteLinked(uint32_t recID, I_Table* table, bool onDeletio
         ThrowRestrict();
       case kOnDelete_SetNull:
         RequireNullablePointers();
-        ClearPointers(recID, *pointing);
+        UpdatePointers(*pointing, mPointers.Nulls(), KeyChange{recID, {}, mDeletingEveryKey}, 0, true);
         return;
       case kOnDelete_Cascade:
         CascadeDelete(*pointing, get_IsOneTable() ? recID : 0);
@@ -263,7 +371,7 @@ void ValueLinkRules::DeleteLinked(uint32_t recID, I_Table* table, bool onDeletio
       case kOnDelete_Default: {
         ValueTuple const value = mPointers.Defaults();
         if (NullsOf(value) != kTuple_NoNull) RequireNullablePointers();
-        mPointers.Write(*pointing, value);
+        UpdatePointers(*pointing, value, KeyChange{recID, {}, mDeletingEveryKey}, 0, false);
         return;
       }
       default:
@@ -322,6 +430,7 @@ void ValueLinkRules::DeleteAllLinked(I_Table* table, bool /*onDeletion*/, char c
   smart_ptr<I_Set> keys = FindAllPointedAt();
   if (!keys) return;
   if (RulesOnDelete() == kOnDelete_Restrict) ThrowRestrict();
+  StRestoreValue<bool> const everyKey(mDeletingEveryKey, true);
   smart_ptr<I_SetIterator> walk = keys->MakeNewIterator();
   for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem())
     DeleteLinked(record, table, false, function);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "zkernel/catalog/value_links/value_side.h"
@@ -130,6 +131,29 @@ class ValueLinkRules {
   [[noreturn]] void ThrowRestrict() const;
   void RequireNullablePointers() const;
   void ClearPointers(uint32_t keyRecord, I_Set const& pointing);
+  // A key that a rule is taking away or changing: the key record, its new
+  // key (none for a deletion), or every key record of the table.
+  struct KeyChange {
+    uint32_t record = 0;
+    ValueTuple newKey;
+    bool everyKey = false;
+  };
+  // Whether some key record holds the tuple once the key change under way
+  // is made: a pointer written by a rule names a key that is there after it.
+  bool KeyExistsAfterChange(ValueTuple const& pointer) const;
+  // Writes the tuple into the pointer of each record as an update of that
+  // record would: the pointer table's checks, row and statement triggers
+  // and links take part, and its record buffer is as it was afterwards.
+  // `origin` (a recursive link's key record, whose own change is under
+  // way) has its pointer written directly. `unlinking` fires the link's
+  // unlink triggers around each record's update, its pair with the key
+  // record.
+  void UpdatePointers(I_Set const& records, ValueTuple const& tuple, KeyChange change, uint32_t origin,
+                      bool unlinking);
+  // The checks of the pointer table over the pointer fields, for the key
+  // record of a recursive link whose pointer the rule wrote beside the
+  // record's own change: the change checked the record before.
+  void CheckOriginRecord(uint32_t record) const;
   // Deletes the records from the pointer table one after another; a
   // deletion that cascades further queues its records here, so a long
   // chain never deepens the stack. `origin` is the record whose deletion
@@ -138,6 +162,9 @@ class ValueLinkRules {
 
   ValueSide mKeys;
   ValueSide mPointers;
+  std::optional<KeyChange> mKeyChange;
+  // Set while every key record of the table is being deleted at once.
+  bool mDeletingEveryKey = false;
   bool mCascading = false;
   std::deque<uint32_t> mCascadePending;
 };

@@ -223,6 +223,11 @@ void ValueSide::Write(uint32_t recID, ValueTuple const& tuple) const {
     if (!mFields[i]->get_IsDirty()) mFieldsEx[i]->ReadValue(recID);
 }
 
+void ValueSide::PutCurrent(ValueTuple const& tuple) const {
+  for (std::size_t i = 0; i < mFields.size() && i < tuple.size(); ++i)
+    mFields[i]->put_Value(InFieldType(*mFields[i], *tuple[i]));
+}
+
 void ValueSide::Write(I_Set const& records, ValueTuple const& tuple) const {
   smart_ptr<I_SetIterator> walk = records.MakeNewIterator();
   for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem())

@@ -79,6 +79,9 @@ class ValueSide {
   // the table's current one and is not being edited reloads its values.
   void Write(uint32_t recID, ValueTuple const& tuple) const;
   void Write(I_Set const& records, ValueTuple const& tuple) const;
+  // Puts the tuple into the fields' current values, marked changed, for an
+  // update of the current record to write.
+  void PutCurrent(ValueTuple const& tuple) const;
 
  private:
   void WriteField(uint32_t position, uint32_t recID, I_Value const& value) const;
