@@ -513,9 +513,11 @@ I_ENode::ResultType ReturnResultType(ENode_TypeDef const& type, String const& na
   declared.length = type.mLength;
   declared.userType = type.get_UserType();
   declared.arraySize = type.mArrayItemsCount;
+  // An array type's constant is an array, not one of its items.
+  uint32_t const code = declared.arraySize != 0 ? kTypeArray : declared.typeCode;
   smart_ptr<I_ENode> constant;
   try {
-    constant = MakeENodeFromValue(nullptr, &declared, declared.userType, declared.typeCode);
+    constant = MakeENodeFromValue(nullptr, &declared, declared.userType, code);
   } catch (xFeatureError const&) {
     // A type no constant stands for is a return type no function can have.
     throw xUDFError(ERR_UDF_NOT_SUPPORTED_RETURN_TYPE, name.c_str());
