@@ -826,12 +826,15 @@ ENodePtr ZSQL_TreeParserBase::MakeFunctionCall(std::string const& name, ENodeArr
   return ENodePtr(static_cast<I_ENode*>(node->QueryInterface(I_ENode::kInterfaceId)));
 }
 
-void ZSQL_TreeParserBase::DeclareFunction(String const& name, FuncNodeMaker maker) {
+void ZSQL_TreeParserBase::DeclareFunction(String const& name, FuncNodeMaker maker,
+                                          I_ENode::ResultType elementResultType, uint32_t elementCount) {
   if (!maker) return;
   String key = name;
   key.toLower();
   MakeFuncDesc entry;
   entry.mCreator = [maker](FactoryContext) { return maker(); };
+  entry.mElementResultType = elementResultType;
+  entry.mElementCount = elementCount;
   mDeclaredFunctions[key] = std::move(entry);
 }
 
