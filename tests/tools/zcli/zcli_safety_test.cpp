@@ -453,9 +453,9 @@ TEST(ZcliSafety, AReadOnlyDatabaseRefusesAChange) {
 }
 
 // A session switched to reading only overwrites no page, so its journal
-// takes none: the change it refuses (at the close, where the store writes
-// what it keeps) leaves at most an emptied journal, and the next open, read-
-// only or not, has nothing to play back and no reindex to run.
+// takes none: the change it refuses leaves at most an emptied journal, and
+// the next open, read-only or not, has nothing to play back and no reindex
+// to run.
 TEST(ZcliSafety, AChangeRefusedByAReadOnlySessionLeavesTheFilesAsTheyWere) {
   Database database;
   ASSERT_NO_FATAL_FAILURE(database.fill());
@@ -475,7 +475,7 @@ TEST(ZcliSafety, AChangeRefusedByAReadOnlySessionLeavesTheFilesAsTheyWere) {
   ProgramRun const refused =
       database.folder().run({"--database=x.zdb", "--read-only", "--command=KEYVALUE kv INSERT ('a': 'b')"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("0x59508"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("0x51503: Database is read-only."), std::string::npos) << refused.err;
   expectUnchanged("after the refused change");
   // The header page alone: no record.
   if (std::filesystem::exists(journal)) {
