@@ -290,7 +290,7 @@ void Node_KeyValue_Set::Execute(SqlEnvironment& environment, Node_Explain* expla
 }
 
 void Node_KeyValue_Set::SetPairs(SqlEnvironment& environment, Node_Explain* explain) {
-  smart_ptr<I_KeyValueEx> store = mOwner.Get(environment, mName);
+  smart_ptr<I_KeyValueEx> store = mOwner.GetForChange(environment, mName);
   char16_t const delimiter = Delimiter(environment);
   String recordPrefix;
   if (mRecords && mOwner.mKind == KeyValueOwner::kLink) {
@@ -357,7 +357,7 @@ void Node_KeyValue_Delete::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_KeyValue_Delete::Execute(SqlEnvironment& environment, Node_Explain*) {
-  smart_ptr<I_KeyValueEx> store = mOwner.Get(environment, mName);
+  smart_ptr<I_KeyValueEx> store = mOwner.GetForChange(environment, mName);
   // Deleting every pair is one step, which only an enclosing statement may
   // have to undo.
   StStatementUndo undo(nullptr, mKeys != nullptr);
