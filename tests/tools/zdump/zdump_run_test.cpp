@@ -392,6 +392,50 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
   EXPECT_EQ(fired.out, "upd,ins\n0,41\n") << fired.err;
 }
 
+// The collation settings a table or a field sets itself come back under
+// the names SET PROPERTY knows, and the stored forms the kernel keeps of
+// them are not written again as properties of the user's: those either
+// failed the load ('0' is no strength) or came back as properties of no
+// meaning, leaving the copy with the database's collation.
+TEST(ZdumpProgram, CollationSettingsOfTablesAndFieldsComeBack) {
+  ZdumpFolder folder;
+  ProgramRun made = folder.run(
+      ZCLI_PROGRAM, {"--database=one.zdb", "--create=true",
+                     "--command=SET PROPERTY Strength OF DATABASE TO kSecondary; "
+                     "CREATE TABLE t (b VARCHAR(10), c TEXT, d VARCHAR(10)); "
+                     "SET PROPERTY Strength, CaseFirst OF TABLE t TO kPrimary, kUpperFirst; "
+                     "SET PROPERTY Strength, AlternateHandling OF FIELD t.b TO kIdentical, kShifted; "
+                     "SET PROPERTY StorageEncoding OF FIELD t.c TO 'UTF-8'; "
+                     "SET PROPERTY LocaleName, NumericCollation, Note OF FIELD t.d TO 'sv', kOn, 'mine'; "
+                     "INSERT INTO t VALUES ('a', '\xC3\xA9', '10');"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
+  EXPECT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(load.err, "");
+  for (char const* query :
+       {"--command=GET PROPERTY Strength, CaseFirst, LocaleName OF TABLE t",
+        "--command=GET PROPERTY Strength, AlternateHandling, CaseFirst OF FIELD t.b",
+        "--command=GET PROPERTY StorageEncoding, Strength OF FIELD t.c",
+        "--command=GET PROPERTY LocaleName, NumericCollation, Strength, Note OF FIELD t.d",
+        "--command=SELECT fld_name, fld_prop_value FROM (SHOW PROPERTIES OF FIELD t.d) AS p "
+        "WHERE fld_isSystem = 0 ORDER BY fld_name",
+        "--command=SELECT b, c, d FROM t"}) {
+    SCOPED_TRACE(query);
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, source.out);
+  }
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
+  std::string first = folder.read("one.sql");
+  std::string second = folder.read("two.sql");
+  for (std::string* text : {&first, &second})
+    for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
+      text->replace(at, 5, "\"one\"");
+  EXPECT_EQ(second, first);
+}
+
 // A check is SQL, not a literal: a string literal inside it comes back as
 // written, a closing line comment does not swallow the statement's end, and
 // the objects dumped after it come back too.

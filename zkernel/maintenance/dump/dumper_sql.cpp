@@ -29,6 +29,7 @@
 #include "zkernel/catalog/fulltext/fts_identifiers.h"
 #include "zkernel/catalog/key_values/i_key_value_ex.h"
 #include "zkernel/catalog/links/i_link2.h"
+#include "zkernel/catalog/schema/localizable_imp.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/catalog/user_types/type_enum.h"
 #include "zkernel/catalog/value_links/i_link_on_values.h"
@@ -77,6 +78,20 @@ Face* FaceOf(I_Unknown const* object) {
 
 I_Localizable* LocalizableOf(I_Unknown const* object) {
   return object ? static_cast<I_Localizable*>(object->QueryInterface(kIID_Localizable)) : nullptr;
+}
+
+// Whether a stored property is the form the object's own locale setting is
+// kept in: the locale statement writes that setting, and its stored number
+// set again as a property's text is no value SET PROPERTY takes.
+bool IsOwnLocaleSetting(I_Localizable const* locale, String const& name) {
+  if (!locale) return false;
+  if (locale->get_HasOwnLocale() && name.caseCompare(String(u"LocaleName")) == 0) return true;
+  if (locale->get_HasOwnStorageConverter() && name.caseCompare(String(u"StorageEncoding")) == 0) return true;
+  for (int32_t i = 0; i < int32_t(kCollationNames.size()); ++i)
+    if (locale->get_HasOwnCollationAttribute(i) &&
+        name.caseCompare(String(Localizable_Imp::CollationAttributeProperty(i))) == 0)
+      return true;
+  return false;
 }
 
 // A backslash before every apostrophe and backslash.
@@ -969,11 +984,11 @@ void Dumper_SQL::WriteLocalSettings(I_Unknown& object, char const* kind, String 
     items.emplace_back(String(u"StorageEncoding"), locale->get_StorageEncoding());
   for (int32_t i = 0; i < 8; ++i)
     if (locale->get_HasOwnCollationAttribute(i)) {
-      String itemName(u"Collation");
-      itemName += String(kCollationNames[static_cast<size_t>(i)]);
+      // The names SET PROPERTY sets an attribute by: under any other the
+      // load keeps a property of no meaning and the parent's collation.
       char const* text =
           ColAttribValue2String(static_cast<UColAttributeValue>(locale->get_CollationAttribute(i)));
-      items.emplace_back(itemName, String(text ? text : ""));
+      items.emplace_back(String(kCollationNames[static_cast<size_t>(i)]), String(text ? text : ""));
     }
   Heading(fieldForm ? "-- Field properties" : "-- Table properties --");
   if (fieldForm) Eol();
@@ -1013,10 +1028,12 @@ void Dumper_SQL::WritePropertyStatement(I_Unknown const* object, char const* kin
   I_SchemaStorable_Impl const* storable = SchemaStorableOf(object);
   smart_ptr<I_PropertyContainer> const properties = storable ? storable->get_SchemaProperties() : nullptr;
   std::vector<std::pair<String, String>> items;
+  I_Localizable const* const locale = LocalizableOf(object);
   for (uint32_t i = 1; properties && i <= properties->get_Count(); ++i) {
     smart_ptr<I_Property> const property = properties->get_Property(i);
     String value;
-    if (property && CustomPropertyText(*property, value)) items.emplace_back(property->get_Name(), value);
+    if (property && !IsOwnLocaleSetting(locale, property->get_Name()) && CustomPropertyText(*property, value))
+      items.emplace_back(property->get_Name(), value);
   }
   if (items.empty()) return;
   Text("SET PROPERTY ");
