@@ -436,6 +436,45 @@ TEST(ZdumpProgram, CollationSettingsOfTablesAndFieldsComeBack) {
   EXPECT_EQ(second, first);
 }
 
+// A user's properties of sequences, types, procedures, functions and
+// triggers come back with their objects, as those of tables and fields do.
+TEST(ZdumpProgram, PropertiesOfRoutinesSequencesTypesAndTriggersComeBack) {
+  ZdumpFolder folder;
+  ProgramRun made = folder.run(
+      ZCLI_PROGRAM,
+      {"--database=one.zdb", "--create=true",
+       "--command=CREATE TABLE t (a LONG); CREATE TABLE h (x LONG); CREATE SEQUENCE `s q` START 3; "
+       "CREATE TYPE ct AS ENUM ('a', 'b'); CREATE PROCEDURE pr() BEGIN SELECT 1; END; "
+       "CREATE FUNCTION fu(x LONG) RETURNS LONG BEGIN RETURN x; END; "
+       "CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW INSERT INTO h VALUES (1); ALTER TRIGGER tr DISABLE; "
+       "SET PROPERTY Note, `it's` OF SEQUENCE `s q` TO 'seq', 'a''b'; SET PROPERTY Note OF TYPE ct TO 'ty'; "
+       "SET PROPERTY Note OF PROCEDURE pr TO 'pr'; SET PROPERTY Note OF PROCEDURE fu TO 'fu\xC3\xA9'; "
+       "SET PROPERTY Note OF TRIGGER tr TO 'tr';"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
+  EXPECT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(load.err, "");
+  for (char const* object : {"SEQUENCE `s q`", "TYPE ct", "PROCEDURE pr", "PROCEDURE fu", "TRIGGER tr"}) {
+    SCOPED_TRACE(object);
+    std::string const query =
+        std::string("--command=SELECT fld_name, fld_prop_value FROM (SHOW PROPERTIES OF ") + object +
+        ") AS p WHERE fld_isSystem = 0 ORDER BY fld_name";
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_NE(source.out.find("Note,"), std::string::npos) << source.out << source.err;
+    EXPECT_EQ(copy.out, source.out);
+  }
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
+  std::string first = folder.read("one.sql");
+  std::string second = folder.read("two.sql");
+  for (std::string* text : {&first, &second})
+    for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
+      text->replace(at, 5, "\"one\"");
+  EXPECT_EQ(second, first);
+}
+
 // A check is SQL, not a literal: a string literal inside it comes back as
 // written, a closing line comment does not swallow the statement's end, and
 // the objects dumped after it come back too.

@@ -543,6 +543,7 @@ void Dumper_SQL::WriteTriggers() {
       Text(QuotedName(trigger.get_Name()));
       Text(" DISABLE; ");
     }
+    WritePropertyStatement(&trigger, "TRIGGER", QuotedName(trigger.get_Name()), true);
     Flush();
     Eol(3);
   }
@@ -717,6 +718,7 @@ void Dumper_SQL::WriteSequences() {
     Text(Decimal(sequence->get_CurrentValue()));
     Text(" ) ;");
     Eol(2);
+    WritePropertyStatement(sequence.get(), "SEQUENCE", QuotedName(sequence->get_Name()));
     Flush();
   }
   if (wrote) Eol();
@@ -765,6 +767,7 @@ void Dumper_SQL::WriteTypes() {
     }
     Text(";");
     Eol(2);
+    WritePropertyStatement(type.get(), "TYPE", QuotedName(enumerated->get_TypeName()));
     Flush();
   }
   if (headed) Eol();
@@ -807,6 +810,7 @@ void Dumper_SQL::WriteProcedure(I_Unknown& object) {
   String const& text = procedure.get_Text();
   DefinitionText(text);
   Text(!text.isEmpty() && text.charAt(text.length() - 1) == u';' ? " " : "; ");
+  WritePropertyStatement(&object, "PROCEDURE", QuotedName(procedure.get_Name()), true);
   Flush();
   Eol(3);
 }
@@ -1024,7 +1028,8 @@ void Dumper_SQL::WriteLocalSettings(I_Unknown& object, char const* kind, String 
   if (!fieldForm) Eol();
 }
 
-void Dumper_SQL::WritePropertyStatement(I_Unknown const* object, char const* kind, String const& name) {
+void Dumper_SQL::WritePropertyStatement(I_Unknown const* object, char const* kind, String const& name,
+                                        bool onNewLine) {
   I_SchemaStorable_Impl const* storable = SchemaStorableOf(object);
   smart_ptr<I_PropertyContainer> const properties = storable ? storable->get_SchemaProperties() : nullptr;
   std::vector<std::pair<String, String>> items;
@@ -1036,6 +1041,7 @@ void Dumper_SQL::WritePropertyStatement(I_Unknown const* object, char const* kin
       items.emplace_back(property->get_Name(), value);
   }
   if (items.empty()) return;
+  if (onNewLine) Eol();
   Text("SET PROPERTY ");
   Eol();
   for (size_t i = 0; i < items.size(); ++i) {

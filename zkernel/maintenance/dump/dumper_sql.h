@@ -142,7 +142,9 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   void WriteField(I_Field* field);
   void WriteTableProperties(I_Table& table);
   void WriteLocalSettings(I_Unknown& object, char const* kind, String const& name, bool fieldForm);
-  void WritePropertyStatement(I_Unknown const* object, char const* kind, String const& name);
+  // With onNewLine the statement starts a line of its own, after a definition.
+  void WritePropertyStatement(I_Unknown const* object, char const* kind, String const& name,
+                              bool onNewLine = false);
   void WriteColumnValue(I_Field& field, Ordinals const* ordinals);
   void WriteLiteral(I_Value const& value, Ordinals const* ordinals);
   void WriteReference(void const* bytes, uint64_t length);
