@@ -475,6 +475,31 @@ TEST(ZdumpProgram, PropertiesOfRoutinesSequencesTypesAndTriggersComeBack) {
   EXPECT_EQ(second, first);
 }
 
+// A user's properties of a table's checks and compound indexes come back
+// with them.
+TEST(ZdumpProgram, PropertiesOfChecksAndCompoundIndexesComeBack) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(
+      folder.CopyThroughDump("CREATE TABLE `w x` (a LONG, b LONG, c LONG, CONSTRAINT `c k` CHECK (a > 0), "
+                             "CONSTRAINT wu UNIQUE (b, c), "
+                             "CONSTRAINT wi INDEX (c, a)); "
+                             "SET PROPERTY Note, Other OF CONSTRAINT `w x`.`c k` TO 'check''s', 'x'; "
+                             "SET PROPERTY Note OF CONSTRAINT `w x`.wu TO 'unique'; SET PROPERTY Note OF "
+                             "CONSTRAINT `w x`.wi TO 'idx';"));
+  for (char const* constraint : {"`w x`.`c k`", "`w x`.wu", "`w x`.wi"}) {
+    SCOPED_TRACE(constraint);
+    std::string const query = std::string(
+                                  "--command=SELECT fld_name, fld_prop_value FROM (SHOW PROPERTIES OF "
+                                  "CONSTRAINT ") +
+                              constraint + ") AS p WHERE fld_isSystem = 0 ORDER BY fld_name";
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_NE(source.out.find("Note,"), std::string::npos) << source.out << source.err;
+    EXPECT_EQ(copy.out, source.out);
+  }
+}
+
 // A check is SQL, not a literal: a string literal inside it comes back as
 // written, a closing line comment does not swallow the statement's end, and
 // the objects dumped after it come back too.

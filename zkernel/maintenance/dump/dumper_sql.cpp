@@ -1122,6 +1122,7 @@ void Dumper_SQL::WriteConstraints(I_Table& table) {
     Text(" );");
     Flush();
     Eol();
+    WriteConstraintProperties(table, constraint);
   }
   for (uint32_t i = 1; owner && i <= owner->get_CompoundIndexCount(); ++i) {
     smart_ptr<I_Index> const index = owner->get_CompoundIndex(i);
@@ -1139,8 +1140,17 @@ void Dumper_SQL::WriteConstraints(I_Table& table) {
     Text(" );");
     Flush();
     Eol();
+    WriteConstraintProperties(table, owner->get_ConstraintByName(compound->get_Name()));
   }
   WriteFullTextIndexes(table);
+}
+
+void Dumper_SQL::WriteConstraintProperties(I_Table& table, I_Constraint const* constraint) {
+  if (!constraint) return;
+  String name = QuotedName(table.get_Name());
+  name += u".";
+  name += QuotedName(constraint->get_Name());
+  WritePropertyStatement(constraint, "CONSTRAINT", name);
 }
 
 void Dumper_SQL::WriteFullTextIndexes(I_Table& table) {
