@@ -500,6 +500,46 @@ TEST(ZdumpProgram, PropertiesOfChecksAndCompoundIndexesComeBack) {
   }
 }
 
+// A function that a computed column, a default, a check or a view calls is
+// loaded in place of its placeholder: the load cannot drop a placeholder
+// those already call, so the copy kept the empty one and read NULLs.
+TEST(ZdumpProgram, AFunctionThatColumnsAndChecksCallComesBackWithItsBody) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.CopyThroughDump(
+      "CREATE FUNCTION twice(x LONG) RETURNS LONG BEGIN RETURN x * 2; END; "
+      "CREATE FUNCTION `it's`(s VARCHAR(10), /* (note) BEGIN */ n LONG) -- begin\n"
+      "RETURNS VARCHAR(20) BEGIN RETURN CONCAT(s, '(BEGIN'); END; "
+      "CREATE TABLE t (a LONG, m LONG METHOD('twice(a)'), d LONG DEFAULT METHOD('twice(7)'), "
+      "CONSTRAINT ck CHECK (twice(a) < 100)); INSERT INTO t (a) VALUES (3); "
+      "CREATE VIEW v AS SELECT a, twice(a) AS b, `it's`('x', 1) AS c FROM t;"));
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=create", "--dump=again.sql"}).status,
+            0);
+  std::string first = folder.read("out.sql");
+  std::string second = folder.read("again.sql");
+  for (size_t at = second.find("\"copy\""); at != std::string::npos; at = second.find("\"copy\"", at))
+    second.replace(at, 6, "\"source\"");
+  EXPECT_EQ(second, first);
+  struct Case {
+    char const* query;
+    std::string rows;
+  } const cases[] = {
+      {"--command=SELECT a, m, d FROM t", "a,m,d\n3,6,14\n"},
+      {"--command=SELECT * FROM v", "a,b,c\n3,6,x(BEGIN\n"},
+      {"--command=INSERT INTO t (a) VALUES (4); SELECT a, m, d FROM t", "a,m,d\n3,6,14\n4,8,14\n"},
+      {"--command=INSERT INTO t (a) VALUES (60)", ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.query);
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", c.query});
+    if (c.rows.empty()) {
+      EXPECT_EQ(copy.err.rfind("zcli: 0x23504: ", 0), 0u) << copy.err;
+      EXPECT_EQ(copy.status, 1);
+    } else {
+      EXPECT_EQ(copy.out, c.rows) << copy.err;
+    }
+  }
+}
+
 // A check is SQL, not a literal: a string literal inside it comes back as
 // written, a closing line comment does not swallow the statement's end, and
 // the objects dumped after it come back too.

@@ -144,6 +144,63 @@ bool EndsInLineComment(String const& text) {
          std::u16string_view::npos;
 }
 
+// The first word of a routine text equal to `word` (in any case) that stands
+// outside quotes, comments and parentheses, at or after `from`; npos when
+// there is none.
+size_t TopLevelWord(std::u16string_view text, std::u16string_view word, size_t from = 0) {
+  auto isWordUnit = [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+  };
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+  int depth = 0;
+  for (size_t i = from; i < text.size();) {
+    char16_t const c = text[i];
+    if (c == u'\'' || c == u'"' || c == u'`') {
+      // A string literal reads a backslash escape; a quoted name does not.
+      size_t j = i + 1;
+      while (j < text.size() && text[j] != c) j += c == u'\'' && text[j] == u'\\' ? 2 : 1;
+      i = j + 1;
+    } else if (text.substr(i, 2) == u"--") {
+      size_t const end = text.find_first_of(u"\r\n", i);
+      i = end == std::u16string_view::npos ? text.size() : end;
+    } else if (text.substr(i, 2) == u"/*") {
+      size_t const end = text.find(u"*/", i + 2);
+      i = end == std::u16string_view::npos ? text.size() : end + 2;
+    } else if (c == u'(' || c == u')') {
+      depth += c == u'(' ? 1 : -1;
+      ++i;
+    } else if (isWordUnit(c)) {
+      size_t j = i;
+      while (j < text.size() && isWordUnit(text[j])) ++j;
+      if (depth == 0 && j - i == word.size() &&
+          std::equal(word.begin(), word.end(), text.begin() + static_cast<std::ptrdiff_t>(i),
+                     [&](char16_t a, char16_t b) { return lower(a) == lower(b); }))
+        return i;
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  return std::u16string_view::npos;
+}
+
+// A function text cut after its FUNCTION keyword and before its body: the
+// name, the parameters, the result and what qualifies it. None for a text
+// whose body does not begin with BEGIN (a script's).
+struct FunctionHead {
+  std::u16string_view afterKeyword;  // from the name to the text's end
+  std::u16string_view head;          // from the name to the body
+};
+
+std::optional<FunctionHead> HeadOfFunction(std::u16string_view text) {
+  size_t const keyword = TopLevelWord(text, u"function");
+  if (keyword == std::u16string_view::npos) return std::nullopt;
+  size_t const name = keyword + 8;
+  size_t const body = TopLevelWord(text, u"begin", name);
+  if (body == std::u16string_view::npos) return std::nullopt;
+  return FunctionHead{text.substr(name), text.substr(name, body - name)};
+}
+
 String Decimal(int64_t value) {
   return String(std::to_string(value).c_str());
 }
@@ -787,9 +844,18 @@ void Dumper_SQL::WriteFunctionPlaceholders() {
     Eol();
     Text(";");
     Eol(2);
-    Text("CREATE FUNCTION ");
-    Text(QuotedName(procedure.get_Name()));
-    Text("() RETURNS LONG BEGIN END; ");
+    // With the function's own head the placeholder is replaced in place
+    // later: checks and computed columns made meanwhile call it, and the
+    // load may not drop a function they call.
+    if (std::optional<FunctionHead> const head = HeadOfFunction(procedure.get_Text().view())) {
+      Text("CREATE FUNCTION");
+      Text(String(head->head.data(), head->head.data() + head->head.size()));
+      Text("BEGIN END; ");
+    } else {
+      Text("CREATE FUNCTION ");
+      Text(QuotedName(procedure.get_Name()));
+      Text("() RETURNS LONG BEGIN END; ");
+    }
     Eol();
     Flush();
     Eol(3);
@@ -800,14 +866,21 @@ void Dumper_SQL::WriteProcedure(I_Unknown& object) {
   auto& procedure = dynamic_cast<I_StoredProcedure&>(object);
   Header(procedure.get_Name(), "stored procedure");
   Eol();
-  if (procedure.get_IsUDF()) {
+  String text = procedure.get_Text();
+  std::optional<FunctionHead> const head =
+      procedure.get_IsUDF() ? HeadOfFunction(text.view()) : std::optional<FunctionHead>();
+  if (head) {
+    Eol();
+    String replacing(u"CREATE OR REPLACE FUNCTION");
+    replacing += String(head->afterKeyword.data(), head->afterKeyword.data() + head->afterKeyword.size());
+    text = replacing;
+  } else if (procedure.get_IsUDF()) {
     Eol();
     Text("DROP FUNCTION ");
     Text(QuotedName(procedure.get_Name()));
     Text("; ");
     Eol();
   }
-  String const& text = procedure.get_Text();
   DefinitionText(text);
   Text(!text.isEmpty() && text.charAt(text.length() - 1) == u';' ? " " : "; ");
   WritePropertyStatement(&object, "PROCEDURE", QuotedName(procedure.get_Name()), true);
