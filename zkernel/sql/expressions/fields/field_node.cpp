@@ -472,6 +472,12 @@ int32_t ENode_TextField::CalcStringLength(uint32_t record) {
   return mStringLength;
 }
 
+ENode_JsonField::ENode_JsonField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode,
+                                 uint32_t valueType)
+    : ENode_Field(descriptor, field, mode, valueType) {
+  if (field) mResultType = kResult_STRING;
+}
+
 int32_t ENode_JsonField::CalcStringLength(uint32_t record) {
   if (!mField) return mStringLength;
   LoadFieldValue(record);

@@ -174,10 +174,12 @@ class ENode_TextField final : public ENode_StringField {
 
 // JSON fields: read as the general class reads them, but as long as the
 // record's document: a length fixed per field (an empty value's) would cut
-// every longer document in an expression.
+// every longer document in an expression. A document compares, sorts and
+// groups as the text it holds.
 class ENode_JsonField final : public ENode_Field {
  public:
-  using ENode_Field::ENode_Field;
+  ENode_JsonField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode,
+                  uint32_t valueType);
 
   void InitStringKind() override { mStringKind = kStringKind_Variable; }
   int32_t CalcStringLength(uint32_t record) override;
