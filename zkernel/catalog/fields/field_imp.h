@@ -145,6 +145,13 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   smart_ptr<I_PropertyContainer> get_Properties() const override;
   bool get_Nullable() const override;
   void put_Nullable(bool nullable) override;
+  // A column whose kind keeps every value nullable in its storage (texts and
+  // binaries kept in segments) refuses NULL when its definition says NOT
+  // NULL: the schema's Nullable item keeps the definition, the column's
+  // flags word stays nullable. Refused while any record is NULL. Other
+  // kinds keep their nullability in their flags (put_Nullable).
+  void DeclareNotNull(bool notNull);
+  bool get_DeclaredNotNull() const { return mDeclaredNotNull; }
   bool get_Indexed() const override;
   void put_Indexed(bool indexed) override;
   bool get_Unique() const override;
@@ -530,6 +537,7 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   bool mDirty = false;
   bool mClone = false;
   bool mForcedNullable = false;
+  bool mDeclaredNotNull = false;  // see DeclareNotNull
   Field_Statistics mStatistics;
   String mIndexName;
   int32_t mTag = 0;

@@ -419,6 +419,10 @@ class Table : private TableDestructionLock,
   virtual void CheckConstraintsOnAdd();
   virtual void CheckConstraintsOnUpdate(uint32_t recID);
   virtual void CheckConstraintsOnDelete(uint32_t recID);
+  // A field whose definition says NOT NULL where its storage keeps every
+  // value nullable (texts and binaries kept in segments) tells its table,
+  // whose record changes then refuse its NULL before anything is written.
+  void NoteDeclaredNotNull() { mHasDeclaredNotNull = true; }
   // The constraints, then every link of the table (ERR_LINK_RESTRICT_VIOLATION
   // when one refuses), for a caller without a link step of its own.
   void CheckRecordDeletable(uint32_t recID);
@@ -727,6 +731,12 @@ class Table : private TableDestructionLock,
   smart_ptr<Record_Imp> mRecord;
   smart_ptr<I_Storage> mStorage;
   std::vector<smart_ptr<I_Field>> mCalculated;
+  // Whether a field ever told NoteDeclaredNotNull: only then are the
+  // record's values looked at for it.
+  bool mHasDeclaredNotNull = false;
+  // ERR_CONSTRAINT_NOT_NULL_VIOLATION for a declared NOT NULL field whose
+  // current value is NULL: every field (null `changed`) or those given.
+  void RefuseDeclaredNulls(std::vector<I_FieldEx*> const* changed) const;
   smart_ptr<Table> mSpareResult;
   uint32_t mDependents = 0;
   // Moved on under the engine lock, as every record change is made.

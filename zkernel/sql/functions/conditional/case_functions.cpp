@@ -167,8 +167,12 @@ int32_t ENode_Func_Case::CalcStringLength(uint32_t record) {
 }
 
 I_ENode::ResultType ENode_Func_Case::CalcResultType() {
-  I_ENode* const first = get_Then(1);
-  mResultType = first ? first->get_ResultType() : kResult_NULL;
+  // A NULL branch has no type of its own: the first branch that has one
+  // gives the CASE its type.
+  mResultType = kResult_NULL;
+  for (uint32_t i = 1; i <= get_ThenCount() && mResultType == kResult_NULL; ++i)
+    if (I_ENode* then = get_Then(i)) mResultType = then->get_ResultType();
+  if (mResultType == kResult_NULL && mElse) mResultType = mElse->get_ResultType();
   return mResultType;
 }
 
@@ -379,6 +383,13 @@ void ENode_Func_Case::CheckAgrees(ResultType expected, ResultType type, char con
   throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName, position);
 }
 
+void ENode_Func_Case::TakeBranchType(ResultType type, char const* position) {
+  if (mResultType == kResult_NULL)
+    mResultType = type;
+  else
+    CheckAgrees(mResultType, type, position);
+}
+
 void ENode_Func_Case::PreprocessClauses(Environment* environment,
                                         std::function<void(uint32_t)> const& preprocessWhen) {
   uint32_t const whens = get_WhenCount();
@@ -389,15 +400,12 @@ void ENode_Func_Case::PreprocessClauses(Environment* environment,
     preprocessWhen(i);
     smart_ptr<I_ENode>& then = mThens->get_ItemAt(i);
     PreprocessInPlace(then, environment);
-    ResultType const type = then ? then->get_ResultType() : kResult_NULL;
-    if (i == 1)
-      mResultType = type;
-    else
-      CheckAgrees(mResultType, type, std::to_string(i).c_str());
+    if (i == 1) mResultType = kResult_NULL;
+    TakeBranchType(then ? then->get_ResultType() : kResult_NULL, std::to_string(i).c_str());
   }
   if (mElse) {
     PreprocessInPlace(mElse, environment);
-    CheckAgrees(mResultType, mElse->get_ResultType(), "Else");
+    TakeBranchType(mElse->get_ResultType(), "Else");
   }
   FindField();
   get_Localizable();

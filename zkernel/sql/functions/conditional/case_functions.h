@@ -130,6 +130,9 @@ class ENode_Func_Case : public ENode_Func {
   void PreprocessClauses(Environment* environment, std::function<void(uint32_t)> const& preprocessWhen);
   // The node's result type's agreement check; `position` names the operand.
   void CheckAgrees(ResultType expected, ResultType type, char const* position) const;
+  // A branch's type becomes the node's while it has none (the branches
+  // before were NULL), else must agree with it.
+  void TakeBranchType(ResultType type, char const* position);
   // Preprocesses a node held in a field: a returned node takes its place.
   static void PreprocessInPlace(smart_ptr<I_ENode>& node, Environment* environment);
 

@@ -32,6 +32,13 @@ int32_t ENode_Func_Conditional::CalcStringLength(uint32_t record) {
   return longest;
 }
 
+I_ENode::ResultType ENode_Func_Conditional::FirstArgumentType() {
+  mResultType = kResult_NULL;
+  for (uint16_t i = 0; i < mArgCount && mResultType == kResult_NULL; ++i)
+    if (mArgs[i]) mResultType = mArgs[i]->get_ResultType();
+  return mResultType;
+}
+
 void ENode_Func_Conditional::CheckAgrees(ResultType type, char const* position) const {
   if (type == kResult_NULL || mResultType == kResult_ENUM || type == mResultType) return;
   throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName, position);
@@ -153,8 +160,7 @@ smart_ptr<I_Node> ENode_Func_NullIf::Clone() const {
 }
 
 I_ENode::ResultType ENode_Func_NullIf::CalcResultType() {
-  mResultType = mArgCount != 0 && mArgs[0] ? mArgs[0]->get_ResultType() : kResult_NULL;
-  return mResultType;
+  return FirstArgumentType();
 }
 
 smart_ptr<I_ENode> ENode_Func_NullIf::Preprocess_alg(Environment* environment) {
@@ -242,8 +248,7 @@ smart_ptr<I_Node> ENode_Func_Coalesce::Clone() const {
 }
 
 I_ENode::ResultType ENode_Func_Coalesce::CalcResultType() {
-  mResultType = mArgCount != 0 && mArgs[0] ? mArgs[0]->get_ResultType() : kResult_NULL;
-  return mResultType;
+  return FirstArgumentType();
 }
 
 smart_ptr<I_ENode> ENode_Func_Coalesce::Preprocess_alg(Environment* environment) {

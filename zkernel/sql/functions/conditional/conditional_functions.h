@@ -43,6 +43,9 @@ class ENode_Func_Conditional : public ENode_Func {
   // when an argument of type `type` does not agree with the node's result
   // type: a typed argument must have that type, unless the node is an ENUM.
   void CheckAgrees(ResultType type, char const* position) const;
+  // The node's result type from the first argument that has one: a NULL
+  // argument takes the type of the others.
+  ResultType FirstArgumentType();
 };
 
 // IF (cond, a, b): a when cond is TRUE, else b (also for a NULL cond). The
