@@ -4,6 +4,7 @@
 #include <array>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -473,6 +474,26 @@ void Localizable_Imp::CopyCollationFrom(Localizable_Imp const& source) {
     MakeOwnCollator_();
   else
     mCollator.reset();
+}
+
+void Localizable_Imp::TakeCollationOf(I_Localizable const& source) {
+  StGlobalEngineLock engine;
+  char const* const name = source.get_LocaleName();
+  CollationAttributes const attributes = AttributesOf(source.get_Collator());
+  char const* const own = get_LocaleName();
+  if (std::string_view(IsEmptyName(name) ? "" : name) == std::string_view(IsEmptyName(own) ? "" : own) &&
+      attributes == AttributesOf(get_Collator()))
+    return;
+  mLocale.reset();
+  if (!IsEmptyName(name)) {
+    mLocale.reset(CreateLocale(name));
+    if (!mLocale) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::string("Locale ") + name);
+  }
+  mAttributes.clear();
+  for (int32_t attribute = 0; attribute < kCollationAttributeCount; ++attribute)
+    if (attributes[size_t(attribute)] >= 0) mAttributes[attribute] = attributes[size_t(attribute)];
+  MakeOwnCollator_();
+  LocaleChanged_();
 }
 
 bool Localizable_Imp::get_HasOwnSettings() const {

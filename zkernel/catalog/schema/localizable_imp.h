@@ -98,6 +98,10 @@ class Localizable_Imp : public I_Localizable {
   static char const* CollationAttributeProperty(int32_t attribute);
   // A "LocaleName" among the properties an object is made with becomes its locale.
   void LoadLocaleFromProperties(I_PropertyContainer const* properties);
+  // Compares as `source` compares, whatever of it `source` takes from above:
+  // its locale and its collator's attributes become this object's own (a
+  // column that shows another's values). Nothing is written.
+  void TakeCollationOf(I_Localizable const& source);
 
  protected:
   // Takes the source's own locale and collation attributes, as a copy of
