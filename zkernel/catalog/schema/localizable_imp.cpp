@@ -476,14 +476,19 @@ void Localizable_Imp::CopyCollationFrom(Localizable_Imp const& source) {
     mCollator.reset();
 }
 
+bool SameCollation(I_Localizable const& first, I_Localizable const& second) {
+  if (&first == &second) return true;
+  char const* const one = first.get_LocaleName();
+  char const* const other = second.get_LocaleName();
+  return std::string_view(IsEmptyName(one) ? "" : one) == std::string_view(IsEmptyName(other) ? "" : other) &&
+         AttributesOf(first.get_Collator()) == AttributesOf(second.get_Collator());
+}
+
 void Localizable_Imp::TakeCollationOf(I_Localizable const& source) {
   StGlobalEngineLock engine;
+  if (SameCollation(source, *this)) return;
   char const* const name = source.get_LocaleName();
   CollationAttributes const attributes = AttributesOf(source.get_Collator());
-  char const* const own = get_LocaleName();
-  if (std::string_view(IsEmptyName(name) ? "" : name) == std::string_view(IsEmptyName(own) ? "" : own) &&
-      attributes == AttributesOf(get_Collator()))
-    return;
   mLocale.reset();
   if (!IsEmptyName(name)) {
     mLocale.reset(CreateLocale(name));

@@ -27,6 +27,10 @@
 
 namespace tqr {
 
+// Whether texts of the two objects compare alike: the same locale and the
+// same attributes of their collators.
+bool SameCollation(I_Localizable const& first, I_Localizable const& second);
+
 // Counting is left to the deriving class.
 class Localizable_Imp : public I_Localizable {
  public:

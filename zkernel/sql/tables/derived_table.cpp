@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -23,7 +22,6 @@
 #include "zkernel/sql/sequences/sequence_functions.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/statements/tree_clone_producer.h"
-#include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -180,11 +178,7 @@ void ShowCollationOf(I_Field const& field, I_Field& column) {
 bool ShareCollation(I_Field const& left, I_Field const& right) {
   auto* first = static_cast<I_Localizable*>(left.QueryInterface(kIID_Localizable));
   auto* second = static_cast<I_Localizable*>(right.QueryInterface(kIID_Localizable));
-  if (!first || !second) return false;
-  char const* const one = first->get_LocaleName();
-  char const* const other = second->get_LocaleName();
-  return std::string_view(one ? one : "") == std::string_view(other ? other : "") &&
-         AttributesOf(first->get_Collator()) == AttributesOf(second->get_Collator());
+  return first && second && SameCollation(*first, *second);
 }
 
 StPreparingBlock::StPreparingBlock() {
