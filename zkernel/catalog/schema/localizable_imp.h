@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,12 @@ class Localizable_Imp : public I_Localizable {
   void ReadCollationAttributes_(I_Schema& schema, I_SchemaStorable_Impl& storable);
   // The hooks of this object and of every descendant that follows it.
   void LocaleChanged_();
+  // The locale (null: the parent's; none given: the own one stays) and the
+  // attributes become the object's own, then the hooks run; when a hook
+  // fails the settings before come back, the hooks run again for them, and
+  // the failure propagates.
+  void ChangeCollation_(std::optional<std::unique_ptr<I_Locale>> locale,
+                        std::map<int32_t, int32_t> attributes);
   // After a change of this object's collation or of one above it; `moved`:
   // whether its own order changed, so that its hook runs.
   void FollowCollation_(bool moved);
