@@ -373,8 +373,14 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
 
   // The prefix, suffix and substring searches of the text fields (unlocked):
   // the index answers under the rules of a range search, a scan otherwise.
+  // `matchedBy`, when given, tests each record in place of the kind's own test.
   smart_ptr<I_Set> FindText(ETextSearch kind, const I_Value& text, smart_ptr<const I_Set> selection,
-                            int32_t preference);
+                            int32_t preference, std::shared_ptr<Predicate_FieldEx const> matchedBy = nullptr);
+  // LIKE of a pattern that is `prefix` and one '%' (unlocked): the prefix
+  // search narrows, and each record it finds is matched by the pattern's
+  // units, as LIKE compares them, where the index walks by the collation.
+  smart_ptr<I_Set> FindLikePrefix(const I_Value& prefix, String const& pattern, char16_t escape,
+                                  smart_ptr<const I_Set> selection, int32_t preference);
   // Index by words on or off (unlocked); refused on a read-only database.
   void ChangeIndexByWords(bool byWords);
   // The words of the text as the index would make them; empty without an index.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/catalog/schema/localizable_imp.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/environment/environment.h"
@@ -270,9 +271,25 @@ I_Field* ENode_Func_Case::FindField() {
 
 I_Localizable* ENode_Func_Case::get_Localizable() {
   if (mLocalizable) return mLocalizable;
-  ForEachOperand([this](I_ENode& node) {
-    if (!mLocalizable) mLocalizable = node.get_Localizable();
-  });
+  std::vector<I_ENode*> results;
+  for (uint32_t i = 1; i <= get_ThenCount(); ++i)
+    if (I_ENode* const then = get_Then(i)) results.push_back(then);
+  if (mElse) results.push_back(mElse.get());
+  I_Localizable* found = nullptr;
+  bool varying = false;
+  for (I_ENode* result : results) {
+    bool const constant = result->get_Stability() == kStability_Constant;
+    if (constant && (found || varying)) continue;
+    I_Localizable* const own = result->get_Localizable();
+    if (!own) continue;
+    if (!found || (!constant && !varying)) {
+      found = own;
+      varying = !constant;
+    } else if (!SameCollation(*found, *own)) {
+      return nullptr;
+    }
+  }
+  mLocalizable = found;
   return mLocalizable;
 }
 

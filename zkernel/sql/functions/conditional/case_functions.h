@@ -86,6 +86,8 @@ class ENode_Func_Case : public ENode_Func {
   bool get_IsDirty() const override;
   bool UsesField(I_Field const* field) const override;
   I_Field* FindField() override;
+  // The collation THEN and ELSE share (a constant result takes theirs);
+  // none when two compare otherwise. A WHEN's does not count.
   I_Localizable* get_Localizable() override;
 
   void put_ValueSource(void* source) override;
