@@ -702,6 +702,8 @@ class Table : private TableDestructionLock,
   void SwitchToConvertedColumn(I_Field& source, Field_Imp& target, uint16_t id);
   // Files under the aside id that an earlier conversion could not remove.
   void ThrowOutAsideColumnFiles();
+  // Whether a stored column of the table has its data file in the volume.
+  bool HasColumnFiles() const;
   // The files of the field a conversion replaced go, last of all.
   void ThrowOutReplacedColumn(I_Field& source);
   // Runs `check` with `converted` in `field`'s place, then puts `field` back;
