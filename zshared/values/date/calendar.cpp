@@ -64,10 +64,15 @@ double GetJDate(int year, int month, int day, int hour, int minute, int second) 
 }
 
 int GetDaysCount(int year, unsigned short month, unsigned short day) {
+  int64_t y = year;
+  if (y < 200) y = (y + 1900 >= 1970) ? y + 1900 : y + 2000;
+  return GetDayNumber(static_cast<int>(y), month, day);
+}
+
+int GetDayNumber(int year, unsigned short month, unsigned short day) {
   // In 64 bits, as GetJDate; the count of a year beyond the packed dates'
   // range passes on as its low 32 bits.
   int64_t y = year;
-  if (y < 200) y = (y + 1900 >= 1970) ? y + 1900 : y + 2000;
   int64_t const m = month;
   int64_t n = day + 31 * m - 31 + 365 * y;
   if (m <= 2)

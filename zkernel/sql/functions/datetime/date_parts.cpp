@@ -191,7 +191,7 @@ void ENode_Func_To_Days::Init() {
            u"For a given Date, returns a daynumber (the number of days since year 0).");
 }
 int32_t ENode_Func_To_Days::Compute(DateParts const& date, TimeParts const&, bool&) {
-  return GetDaysCount(date.year, date.month, date.day);
+  return GetDayNumber(date.year, date.month, date.day);
 }
 
 // ---- the calendar fields
