@@ -110,6 +110,13 @@ DateEncoded GetBuildDate() {
   return GetDate(kBuildDate.text);
 }
 
+bool IsCalendarDay(int64_t year, uint16_t month, uint16_t day) {
+  if (month < 1 || month > 12 || day < 1) return false;
+  static constexpr uint16_t kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool const leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return day <= kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 bool CheckDateValueLimits(const DateEncoded& date) {
   if (date.encoded == 0) return true;
   return date.month() >= 1 && date.month() <= 12 && date.day() != 0;
