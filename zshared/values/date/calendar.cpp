@@ -71,7 +71,10 @@ int GetDaysCount(int year, unsigned short month, unsigned short day) {
 
 int GetDayNumber(int year, unsigned short month, unsigned short day) {
   // In 64 bits, as GetJDate; the count of a year beyond the packed dates'
-  // range passes on as its low 32 bits.
+  // range passes on as its low 32 bits. The leap days are counted with
+  // divisions rounded down, so that they fall in the years of the calendar
+  // before the year 1 too (-4 is a leap year, -1 is not).
+  auto const floorDiv = [](int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); };
   int64_t y = year;
   int64_t const m = month;
   int64_t n = day + 31 * m - 31 + 365 * y;
@@ -79,7 +82,7 @@ int GetDayNumber(int year, unsigned short month, unsigned short day) {
     y -= 1;
   else
     n -= (4 * m + 23) / 10;
-  return static_cast<int>(n + y / 4 - ((y / 100 + 1) * 3) / 4);
+  return static_cast<int>(n + floorDiv(y, 4) - floorDiv((floorDiv(y, 100) + 1) * 3, 4));
 }
 
 long long GetDateTimeDifference(long long dt1, long long dt2) {
