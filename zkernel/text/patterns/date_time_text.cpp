@@ -85,11 +85,14 @@ class NumberReader {
     return true;
   }
 
-  // An unsigned 16-bit number, wrapped as an unsigned conversion wraps it.
+  // An unsigned 16-bit number; one outside 0 to 65535 is held at 65535, a
+  // number no date or time field takes, where its low bits would name
+  // another month or hour (65537 January).
   bool ReadUnsigned(uint16_t& out) {
     int64_t value = 0;
     if (!Read(value)) return false;
-    out = static_cast<uint16_t>(static_cast<uint64_t>(value));
+    out = value < 0 || value > std::numeric_limits<uint16_t>::max() ? std::numeric_limits<uint16_t>::max()
+                                                                    : static_cast<uint16_t>(value);
     return true;
   }
 
