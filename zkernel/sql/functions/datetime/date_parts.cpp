@@ -202,6 +202,10 @@ void ENode_Func_CalendarField::InitSelfOnPreprocess(I_Database* database) {
 }
 
 int32_t ENode_Func_CalendarField::Compute(DateParts const& date, TimeParts const&, bool& isNull) {
+  if (!HoldsPackedYear(date)) {
+    isNull = true;
+    return 0;
+  }
   if (!mCalendar) mCalendar = OpenDateFunctionCalendar(get_DTFormat(), mWhere);
   UErrorCode status = U_ZERO_ERROR;
   // The extended year keeps years before 1 as they are.

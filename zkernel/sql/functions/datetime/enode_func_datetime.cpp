@@ -119,6 +119,10 @@ int32_t PackDate(DateParts const& date) {
   return DateEncoded::Make(date.year, date.month, date.day).encoded;
 }
 
+bool HoldsPackedYear(DateParts const& date) {
+  return date.year >= kLowestPackedYear && date.year <= kHighestPackedYear;
+}
+
 uint32_t PackTime(TimeParts const& time) {
   return TimeEncoded::Make(time.hour, time.minute, time.second, time.millisecond).encoded;
 }
