@@ -2,12 +2,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/sql/expressions/variables/enode_indirect.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/procedures/node_block.h"
@@ -49,6 +51,18 @@ void CheckColumnsStillShown(SqlEnvironment& environment, CursorDef& definition) 
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_ADV, what.c_str(), instead.c_str());
   }
   definition.mOpenSchemaStamp = stamp;
+}
+
+// A FETCH assigns its whole row or nothing of it: each value is converted
+// into its variable's declared type before the first is assigned, so that
+// one a variable cannot hold fails with every variable as it was.
+void AssignWholeRow(I_Table& cursor, ArrayOfENodes const& variables) {
+  std::vector<smart_ptr<I_ENode>> row = RowAsConstants(cursor, variables.get_Count());
+  for (uint32_t i = 1; i <= variables.get_Count(); ++i)
+    if (auto const* variable = dynamic_cast<ENode_Indirect const*>(variables.get_ItemAt(i).get()))
+      row[i - 1] = variable->AsDeclared(row[i - 1]);
+  for (uint32_t i = 1; i <= variables.get_Count(); ++i)
+    if (I_ENode* variable = variables.get_ItemAt(i).get()) variable->Assign(row[i - 1]);
 }
 
 String PositionText(uint32_t position) {
@@ -273,7 +287,7 @@ void Node_CursorFetch::Execute(SqlEnvironment& environment, Node_Explain* explai
   if (!moved) throw xCursorError(ERR_CURSOR_WRONG_POSITION, mName.c_str(), move.c_str());
   if (mVariables && mInto) {
     MakeMissingUserVariables(environment, mInto->get_Names(), *mVariables);
-    AssignRowToVariables(cursor, *mVariables);
+    AssignWholeRow(cursor, *mVariables);
   }
   if (entry) entry->Finish(String(u"Fetch cursor"));
 }
