@@ -1,5 +1,6 @@
 #include "zkernel/sql/procedures/cursor_statements.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,9 +66,9 @@ void AssignWholeRow(I_Table& cursor, ArrayOfENodes const& variables) {
     if (I_ENode* variable = variables.get_ItemAt(i).get()) variable->Assign(row[i - 1]);
 }
 
-String PositionText(uint32_t position) {
+String PositionText(int64_t position) {
   String text(u"put_Position( ");
-  text.addUInt(position);
+  text.addLLong(position);
   text += String(u")");
   return text;
 }
@@ -276,8 +277,11 @@ void Node_CursorFetch::Execute(SqlEnvironment& environment, Node_Explain* explai
       break;
     }
     case kRelative: {
-      const auto target = static_cast<uint32_t>(static_cast<int64_t>(cursor.get_Position()) + mCount);
-      moved = cursor.put_Position(target);
+      // A target past the positions a cursor can have is past its end, not
+      // one counted round to the first rows.
+      const int64_t target = static_cast<int64_t>(cursor.get_Position()) + mCount;
+      moved = target >= 0 && target <= std::numeric_limits<uint32_t>::max() &&
+              cursor.put_Position(static_cast<uint32_t>(target));
       move = PositionText(target);
       break;
     }
