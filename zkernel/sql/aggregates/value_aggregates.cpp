@@ -51,6 +51,16 @@ I_ENode::ResultType ENode_AgrFunc_MinMax_Base::CalcResultType() {
   return mResultType;
 }
 
+I_ENode::ResultType ENode_AgrFunc_MinMax_Base::get_ElementResultType() const {
+  I_ENode const* argument = get_Arg(1);
+  return argument ? argument->get_ElementResultType() : kResult_NULL;
+}
+
+uint32_t ENode_AgrFunc_MinMax_Base::get_ElementCount() const {
+  I_ENode const* argument = get_Arg(1);
+  return argument ? argument->get_ElementCount() : 0;
+}
+
 void ENode_AgrFunc_MinMax_Base::InitStringKind() {
   I_ENode* argument = get_FirstArg();
   mStringKind = argument && argument->get_ResultType() == kResult_STRING ? argument->get_StringKind()
