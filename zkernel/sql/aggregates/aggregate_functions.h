@@ -192,6 +192,9 @@ class ENode_AgrFunc_FirstLast_Base final : public ENode_AgrFunc_Base {
                                int32_t kind);
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_FirstLast_Base(*this); }
   ResultType CalcResultType() override;
+  // Of an array argument: its items, which the row's value holds.
+  ResultType get_ElementResultType() const override;
+  uint32_t get_ElementCount() const override;
 
   void AddRunning(uint32_t record) override;
 
