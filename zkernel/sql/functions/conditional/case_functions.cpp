@@ -177,6 +177,22 @@ I_ENode::ResultType ENode_Func_Case::CalcResultType() {
   return mResultType;
 }
 
+I_ENode const* ENode_Func_Case::FirstArrayResult() const {
+  for (uint32_t i = 1; i <= get_ThenCount(); ++i)
+    if (I_ENode const* then = get_Then(i); then && then->get_ResultType() == kResult_ARRAY) return then;
+  return mElse && mElse->get_ResultType() == kResult_ARRAY ? mElse.get() : nullptr;
+}
+
+I_ENode::ResultType ENode_Func_Case::get_ElementResultType() const {
+  I_ENode const* array = FirstArrayResult();
+  return array ? array->get_ElementResultType() : ENode_Func::get_ElementResultType();
+}
+
+uint32_t ENode_Func_Case::get_ElementCount() const {
+  I_ENode const* array = FirstArrayResult();
+  return array ? array->get_ElementCount() : ENode_Func::get_ElementCount();
+}
+
 uint32_t ENode_Func_Case::get_ValueType() const {
   I_ENode const* first = get_Then(1);
   if (!first || !IsUnsigned64(*first)) return mValueType;

@@ -73,6 +73,10 @@ class ENode_Func_Case : public ENode_Func {
   int32_t CalcStringLength(uint32_t record) override;
   // The first THEN's.
   ResultType CalcResultType() override;
+  // Of an ARRAY result: the items of the first THEN, or else ELSE, that is
+  // an array, as a comparison and a copy of rows read them.
+  ResultType get_ElementResultType() const override;
+  uint32_t get_ElementCount() const override;
   // ULLONG when the first THEN is an unsigned 64-bit number and no other
   // result may be negative (HoldsNoNegative).
   uint32_t get_ValueType() const override;
@@ -142,6 +146,7 @@ class ENode_Func_Case : public ENode_Func {
   smart_ptr<I_ENode> mElse;
 
  private:
+  I_ENode const* FirstArrayResult() const;
   template <class Form>
   auto Evaluate(Form const& form);
 };

@@ -19,6 +19,28 @@ using conditional::StringForm;
 
 // ---- the common part
 
+namespace {
+
+I_ENode const* FirstArrayArgument(ENode_Func const& node) {
+  for (uint32_t i = 1; i <= node.get_ArgCount(); ++i)
+    if (I_ENode const* argument = node.get_Arg(i);
+        argument && argument->get_ResultType() == I_ENode::kResult_ARRAY)
+      return argument;
+  return nullptr;
+}
+
+}  // namespace
+
+I_ENode::ResultType ENode_Func_Conditional::get_ElementResultType() const {
+  I_ENode const* array = FirstArrayArgument(*this);
+  return array ? array->get_ElementResultType() : ENode_Func::get_ElementResultType();
+}
+
+uint32_t ENode_Func_Conditional::get_ElementCount() const {
+  I_ENode const* array = FirstArrayArgument(*this);
+  return array ? array->get_ElementCount() : ENode_Func::get_ElementCount();
+}
+
 void ENode_Func_Conditional::InitStringKind() {
   mStringKind = kStringKind_Fixed;
   for (uint16_t i = 0; i < mArgCount; ++i)

@@ -34,6 +34,10 @@ class ENode_Func_Conditional : public ENode_Func {
  public:
   void InitStringKind() override;
   int32_t CalcStringLength(uint32_t record) override;
+  // Of an ARRAY result: the items of the first argument that is an array,
+  // as a comparison and a copy of rows read them.
+  ResultType get_ElementResultType() const override;
+  uint32_t get_ElementCount() const override;
 
  protected:
   using ENode_Func::ENode_Func;
