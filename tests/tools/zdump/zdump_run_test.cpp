@@ -266,6 +266,24 @@ TEST(ZdumpProgram, ALoadedDumpKeepsColumnTypesArrayNullsAndPointers) {
   EXPECT_EQ(rows.out, "a,n\n\"1,NULL,3\",8\n,\n");
 }
 
+// An object pointer without a target has no link to make it a pointer again
+// and no target's ordinals: it comes back as a pointer holding its record id.
+TEST(ZdumpProgram, APointerWithoutATargetComesBackWithItsRecordIds) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.CopyThroughDump(
+      "CREATE TABLE t (id LONG, ob OBJECTPTR); INSERT INTO t VALUES (1, 5), (2, NULL), (3, 4294967295);"));
+  for (char const* query : {"--command=SHOW COLUMNS FROM t", "--command=SELECT id, ob FROM t ORDER BY id"}) {
+    SCOPED_TRACE(query);
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, source.out);
+  }
+  ProgramRun rows = folder.run(
+      ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", "--command=SELECT id, ob FROM t ORDER BY id"});
+  EXPECT_EQ(rows.out, "id,ob\n1,5\n2,\n3,4294967295\n");
+}
+
 // Every value goes to the data file (inline maximum 0): binaries of odd
 // length, BLOB and PICTURE bytes, and texts beyond the basic plane come
 // back byte for byte; JSON shows binaries as Base64, so any changed byte shows.
