@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,24 @@ TEST(ZdumpProgram, ALoadedDumpKeepsColumnTypesArrayNullsAndPointers) {
   EXPECT_EQ(rows.out, "a,n\n\"1,NULL,3\",8\n,\n");
 }
 
+// An object pointer without a target has no link to make it a pointer again
+// and no target's ordinals: it comes back as a pointer holding its record id.
+TEST(ZdumpProgram, APointerWithoutATargetComesBackWithItsRecordIds) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.CopyThroughDump(
+      "CREATE TABLE t (id LONG, ob OBJECTPTR); INSERT INTO t VALUES (1, 5), (2, NULL), (3, 4294967295);"));
+  for (char const* query : {"--command=SHOW COLUMNS FROM t", "--command=SELECT id, ob FROM t ORDER BY id"}) {
+    SCOPED_TRACE(query);
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, source.out);
+  }
+  ProgramRun rows = folder.run(
+      ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", "--command=SELECT id, ob FROM t ORDER BY id"});
+  EXPECT_EQ(rows.out, "id,ob\n1,5\n2,\n3,4294967295\n");
+}
+
 // Every value goes to the data file (inline maximum 0): binaries of odd
 // length, BLOB and PICTURE bytes, and texts beyond the basic plane come
 // back byte for byte; JSON shows binaries as Base64, so any changed byte shows.
@@ -284,6 +303,50 @@ TEST(ZdumpProgram, ValuesInTheDataFileComeBackByteForByte) {
   ASSERT_EQ(copy.status, 0) << copy.err;
   EXPECT_NE(source.out.find("\"vb\": \"AP+Aw6k=\""), std::string::npos) << source.out;
   EXPECT_EQ(copy.out, source.out);
+}
+
+// A data file past 4 GiB is addressed with 64-bit offsets: each reference
+// loads the bytes at its own offset (the file is sparse, so it costs no disk),
+// and one whose offset cannot be a file's is refused, loading nothing else.
+TEST(ZdumpProgram, DataFileReferencesPastFourGigabytesLoadTheirOwnBytes) {
+  ZdumpFolder folder;
+  struct Placed {
+    uint64_t offset;
+    std::u16string text;
+  };
+  // 4294977312 is 10016 above 4 GiB: a reference cut to 32 bits reads "near".
+  Placed const placed[] = {{10016, u"near"}, {3000000000, u"mid!"}, {4294977312, u"far!"}};
+  {
+    std::ofstream data(folder.path("big.dat"), std::ios::binary);
+    for (Placed const& p : placed) {
+      data.seekp(static_cast<std::streamoff>(p.offset));
+      data.write(reinterpret_cast<char const*>(p.text.data()),
+                 static_cast<std::streamsize>(p.text.size() * 2));
+    }
+    ASSERT_TRUE(data.good());
+  }
+  folder.write("big.sql",
+               "CREATE TABLE t (id LONG, v VARCHAR(10));\n"
+               "INSERT INTO t VALUES (1, $(3000000000,8));\nINSERT INTO t VALUES (2, $(4294977312,8));\n");
+  folder.write("wrong.sql",
+               "CREATE TABLE t (id LONG, v VARCHAR(10));\n"
+               "INSERT INTO t VALUES (1, $(18446744073719561632,8));\n");
+  struct Case {
+    char const* dump;
+    std::string rows;
+    int status;
+  } const cases[] = {{"big.sql", "id,v\n1,mid!\n2,far!\n", 0}, {"wrong.sql", "id,v\n", 1}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.dump);
+    std::string const database = std::string("--database=") + c.dump + ".zdb";
+    ProgramRun load = folder.run(ZDUMP_PROGRAM, {database, "--action=load", std::string("--dump=") + c.dump,
+                                                 "--format=sql-external", "--data-file=big.dat"});
+    EXPECT_EQ(load.status, c.status) << load.err;
+    EXPECT_EQ(load.err.find("Invalid parameter value") != std::string::npos, c.status != 0) << load.err;
+    ProgramRun rows =
+        folder.run(ZCLI_PROGRAM, {database, "--format=csv", "--command=SELECT id, v FROM t ORDER BY id"});
+    EXPECT_EQ(rows.out, c.rows) << rows.err;
+  }
 }
 
 // A loaded dump dumps again as the same text but for the database's name:

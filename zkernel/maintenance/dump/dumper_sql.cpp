@@ -112,6 +112,13 @@ String QuotedName(String const& name) {
   return quoted;
 }
 
+// An object-pointer field that no table's records stand behind: no link
+// statement follows it and its values are record ids of no table.
+bool PointsNowhere(I_Field& field) {
+  auto* pointer = FaceOf<I_FldObjectPtr>(&field);
+  return pointer && !pointer->get_Target();
+}
+
 // A name in a comment line with its line breaks as blanks: a break would end
 // the comment, and what followed it in the name would load as a statement.
 String CommentName(String const& name) {
@@ -949,7 +956,9 @@ void Dumper_SQL::WriteField(I_Field* field) {
   Text(QuotedName(field->get_Name()));
   Text(" ");
   if (type == kTypeObjectPtr) {
-    Text("ULONG");
+    // A pointer with a target becomes one through its link's ALTER TABLE,
+    // once the target exists; one without a target has no link to do it.
+    Text(PointsNowhere(*field) ? "OBJECTPTR" : "ULONG");
   } else if (type == kTypeEnum8 || type == kTypeEnum16) {
     if (smart_ptr<I_PropertyContainer> const properties = field->get_Properties())
       if (smart_ptr<I_Property> const enumType = properties->get_Property(u"EnumType"))
@@ -1514,6 +1523,10 @@ void Dumper_SQL::WriteColumnValue(I_Field& field, Ordinals const* ordinals) {
           WriteLiteral(*item, nullptr);
       }
     Text("]");
+    return;
+  } else if (type == kTypeObjectPtr && PointsNowhere(field)) {
+    // No target table gives no ordinals: the record id is all there is.
+    Text(Unsigned(value->get_ULong()));
     return;
   } else if (type != kTypeVariant && !(type >= kTypeBoolean && type <= kTypeDateTime) &&
              type != kTypeObjectPtr && type != kTypeEnum8 && type != kTypeEnum16 && type != kTypeMoney &&
