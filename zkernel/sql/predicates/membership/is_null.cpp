@@ -5,6 +5,7 @@
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
+#include "zshared/foundation/enums/value_types.h"
 
 namespace tqr {
 
@@ -21,6 +22,11 @@ bool EvaluatesToNull(I_ENode& node, uint32_t record) {
       blob->LoadReference(record);
       return blob->get_IsNull();
     }
+    node.get_String(record, -1);
+    return node.get_IsNull();
+  }
+  // A JSON document read as a number would be NULL for every value.
+  if (node.get_ValueType() == kTypeJSON) {
     node.get_String(record, -1);
     return node.get_IsNull();
   }
