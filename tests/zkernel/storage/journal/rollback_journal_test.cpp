@@ -298,6 +298,44 @@ TEST_P(JournalTest, ReadingStopsAtTheFirstBadRecord) {
   EXPECT_EQ(mJournal->ReadNextRecord(), nullptr);
 }
 
+TEST_P(JournalTest, AServicePageTornWhileRewrittenGivesBackItsSyncedRecords) {
+  // 100 records reach the disk, the pages they protect are overwritten, and
+  // power goes while the service page is rewritten with 10 more: its first
+  // half (with the new checksum) is down, its second half is still the old
+  // one. The page no longer checks, yet its synced records must be played.
+  mJournal->Begin();
+  std::vector<Bytes> pages;
+  for (uint8_t i = 0; i < 110; ++i) pages.push_back(Page(i + 1));
+  for (uint8_t i = 0; i < 100; ++i) {
+    JournalRecord record = Image(1, uint64_t{i} * 4096, pages[i]);
+    mJournal->AddPage(record);
+  }
+  mJournal->FlushIfNeeded();
+  Bytes const synced = File();
+  for (uint8_t i = 100; i < 110; ++i) {
+    JournalRecord record = Image(1, uint64_t{i} * 4096, pages[i]);
+    mJournal->AddPage(record);
+  }
+  mJournal->FlushIfNeeded();
+  mJournal->Close();
+  uint64_t const half = kJournalPageSize + kJournalPageSize / 2;
+  std::copy(synced.begin() + static_cast<std::ptrdiff_t>(half),
+            synced.begin() + static_cast<std::ptrdiff_t>(2 * kJournalPageSize),
+            File().begin() + static_cast<std::ptrdiff_t>(half));
+  ASSERT_NE(LoadOrdered<uint32_t>(File().data() + kJournalPageSize + 32, GetParam()),
+            CRC32(File().data() + kJournalPageSize + 36, kJournalPageSize - 36))
+      << "the torn page does not check";
+  ASSERT_TRUE(mJournal->OpenForRollback());
+  for (uint64_t i = 0; i < 100; ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    JournalRecord const* read = mJournal->ReadNextRecord();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->mVolumeOffset, i * 4096);
+    EXPECT_TRUE(std::equal(read->mData, read->mData + kJournalPageSize, pages[i].begin()));
+  }
+  EXPECT_EQ(mJournal->ReadNextRecord(), nullptr);
+}
+
 TEST_P(JournalTest, RecordsAddedAfterTheLastFlushAreNotReadBack) {
   // The file as a process that stopped left it, every write kept: the
   // records up to the last flush come back whole, the later ones not at all
