@@ -1,6 +1,10 @@
 #include "zkernel/storage/journal/journal_attach.h"
 
+#include <algorithm>
+#include <array>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -69,6 +73,42 @@ void RefusePendingRollback(DbStorage& storage) {
                        "to undo it");
 }
 
+// Reads the records a rollback would apply, writing nothing, and answers
+// whether each names a page of a volume of the database (with
+// `volumesKnown`, also whether the reading ended at a record of a volume the
+// database lacks). `lengthOf` gives a volume file's length now, or none for
+// a volume whose records are not applied. A page is journaled only while it lies before the length its
+// volume had when the run began: that length is the one a length record
+// keeps, and without one the volume never grew or shrank in the run (a cut
+// is journaled, and synced, first). A record a crash cut short only loses
+// bytes, so it never names a page further on or a volume that is not there.
+bool RecordsLieInVolumes(RollbackJournal& journal, bool volumesKnown,
+                         std::function<std::optional<uint64_t>(uint16_t index)> const& lengthOf) {
+  std::array<uint64_t, kJournaledVolumes> end{};
+  std::array<std::optional<uint64_t>, kJournaledVolumes> oldLength;
+  for (JournalRecord const* record = journal.ReadNextRecord(); record; record = journal.ReadNextRecord()) {
+    if (record->mKind == JournalRecord::kPageImage)
+      end[record->mVolume] = std::max(end[record->mVolume], record->mVolumeOffset + 1);
+    else if (!oldLength[record->mVolume])
+      oldLength[record->mVolume] = record->mVolumeOffset;
+  }
+  bool fits = !volumesKnown || !journal.get_StoppedAtUnknownVolume();
+  journal.RestartReading();
+  for (uint16_t index = 0; index < kJournaledVolumes && fits; ++index) {
+    if (end[index] == 0) continue;
+    std::optional<uint64_t> const length = lengthOf(index);
+    if (length) fits = end[index] <= oldLength[index].value_or(*length);
+  }
+  return fits;
+}
+
+[[noreturn]] void ThrowRecordOutsideVolumes(std::string const& path) {
+  Warn("Rollback journal is damaged (restore is unavailable). ",
+       path + ". A record names a page outside the database's volumes.");
+  throw xOSFileError(ERR_OS_FILE_NOT_ZARQUINE_DATABASE, path.c_str(),
+                     "a record of the rollback journal names a page outside the database's volumes");
+}
+
 }  // namespace
 
 void AttachJournal(smart_ptr<RollbackJournal>& journal, DbStorage& storage) {
@@ -116,20 +156,30 @@ bool RollbackFromJournal(RollbackJournal& journal, DbStorage& storage) {
     return false;
   }
   bool rolled = false;
+  bool fits = true;
   std::array<VolumeOnFile*, kJournaledVolumes> touched{};
   std::vector<std::pair<VolumeOnFile*, uint64_t>> lengths;
+  auto volumeOf = [&storage](uint16_t index) -> VolumeOnFile* {
+    for (uint16_t slot = 0; slot < kJournaledVolumes; ++slot)
+      if (VolumeOnFile* candidate = storage.get_Volume(slot))
+        if (candidate->get_Index() == index) return candidate;
+    return nullptr;
+  };
   try {
-    if (journal.get_HasContent()) {
+    if (journal.get_HasContent())
+      fits = RecordsLieInVolumes(journal, true, [&](uint16_t index) -> std::optional<uint64_t> {
+        VolumeOnFile* volume = volumeOf(index);
+        if (!volume || storage.get_IsMadeAnew(volume)) return std::nullopt;
+        return volume->get_File()->get_Length();
+      });
+    if (fits && journal.get_HasContent()) {
       // Records are applied up to the first one that does not check: every
       // page a later record would protect was never overwritten, because the
       // journal reaches the disk before the pages it protects.
       JournalRecord const* record = journal.ReadNextRecord();
       if (record) Warn("Rollback from journal is started. ", path);
       for (; record; record = journal.ReadNextRecord()) {
-        VolumeOnFile* volume = nullptr;
-        for (uint16_t slot = 0; slot < kJournaledVolumes && !volume; ++slot)
-          if (VolumeOnFile* candidate = storage.get_Volume(slot))
-            if (candidate->get_Index() == record->mVolume) volume = candidate;
+        VolumeOnFile* volume = volumeOf(record->mVolume);
         if (!volume)
           throw xOSFileError(ERR_OS_FILE_NOT_ZARQUINE_DATABASE, path.c_str(), "journal names no volume");
         // Old pages written into an index file made anew would leave a
@@ -168,6 +218,7 @@ bool RollbackFromJournal(RollbackJournal& journal, DbStorage& storage) {
     throw;
   }
   journal.Close();
+  if (!fits) ThrowRecordOutsideVolumes(path);
   return rolled;
 }
 
@@ -244,6 +295,23 @@ bool PlayBackIntoFiles(DbStorage& storage, std::function<smart_ptr<I_File>(uint1
       if (file && file->get_IsOpen()) file->Close();
   };
   try {
+    // Every file a record names is opened first, so that its length is known.
+    // The volumes a database has are not known before its files are read.
+    bool const fits = RecordsLieInVolumes(*journal, false, [&](uint16_t index) -> std::optional<uint64_t> {
+      if (missing[index]) return std::nullopt;
+      if (!files[index]) {
+        smart_ptr<I_File> file = fileOf(index);
+        // A lost index file is made anew and empty by the open.
+        if (!file || !file->get_Exists()) {
+          missing[index] = true;
+          return std::nullopt;
+        }
+        file->Open();
+        files[index] = file;
+      }
+      return files[index]->get_Length();
+    });
+    if (!fits) ThrowRecordOutsideVolumes(storage.JournalPath());
     for (JournalRecord const* record = journal->ReadNextRecord(); record;
          record = journal->ReadNextRecord()) {
       uint16_t const index = record->mVolume;

@@ -37,7 +37,8 @@ void AttachJournal(smart_ptr<RollbackJournal>& journal, DbStorage& storage);
 
 // Writes back every valid record up to the first bad one, syncs the volumes
 // and returns whether anything was written back. Throws when the journal
-// holds records that cannot be applied.
+// holds records that cannot be applied, and, before anything is written,
+// when a record names a volume the database lacks or a page past its volume.
 bool RollbackFromJournal(RollbackJournal& journal, DbStorage& storage);
 
 // Takes back in process every change since the journal was last emptied,

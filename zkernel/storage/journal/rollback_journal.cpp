@@ -474,9 +474,13 @@ bool RollbackJournal::LoadServicePage(uint64_t offset, bool strict) {
   return true;
 }
 
+bool RollbackJournal::HasVolume(uint16_t volume) const {
+  return mHasVolume ? mHasVolume(volume) : volume < kJournaledVolumes;
+}
+
 bool RollbackJournal::IsRecordValid(JournalRecord const& record) const {
   if (record.mKind != JournalRecord::kPageImage && record.mKind != JournalRecord::kVolumeLength) return false;
-  if (mHasVolume ? !mHasVolume(record.mVolume) : record.mVolume >= kJournaledVolumes) return false;
+  if (!HasVolume(record.mVolume)) return false;
   if (record.mKind == JournalRecord::kVolumeLength)
     return record.mJournalOffset == 0 && record.mChecksum == 0;
   return record.mVolumeOffset % kJournalPageSize == 0 && record.mJournalOffset != 0 &&
@@ -487,6 +491,7 @@ bool RollbackJournal::IsRecordValid(JournalRecord const& record) const {
 JournalRecord const* RollbackJournal::ReadNextRecord() {
   std::lock_guard lock(mLock);
   mStoppedAtDamage = false;
+  mStoppedAtUnknownVolume = false;
   if (mState != kRollback || mActive == 0) return nullptr;
   if (!mHasCurrent) {
     if (!LoadServicePage(kJournalPageSize, false)) return nullptr;
@@ -502,7 +507,12 @@ JournalRecord const* RollbackJournal::ReadNextRecord() {
   JournalRecord record = JournalRecord::Decode(slot, mSwapped);
   mCurrent.mCursor += kJournalRecordSize;
   if (empty) return nullptr;
-  if (!IsRecordValid(record)) return Damaged();
+  if (!IsRecordValid(record)) {
+    mStoppedAtUnknownVolume =
+        (record.mKind == JournalRecord::kPageImage || record.mKind == JournalRecord::kVolumeLength) &&
+        !HasVolume(record.mVolume);
+    return Damaged();
+  }
   if (record.mKind == JournalRecord::kPageImage) {
     // An image the header does not count, or one that does not match its
     // checksum, was never completed: the reading ends before it.
@@ -514,6 +524,13 @@ JournalRecord const* RollbackJournal::ReadNextRecord() {
   }
   mRecord = record;
   return &mRecord;
+}
+
+void RollbackJournal::RestartReading() {
+  std::lock_guard lock(mLock);
+  Rewind();
+  mStoppedAtDamage = false;
+  mStoppedAtUnknownVolume = false;
 }
 
 JournalRecord const* RollbackJournal::Damaged() {

@@ -124,6 +124,9 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   // The last ReadNextRecord ended at a record that does not check, not at
   // the journal's clean end.
   bool get_StoppedAtDamage() const { return mStoppedAtDamage; }
+  // ... at a record of a known kind that names no volume of the database. A
+  // crash cannot leave one: a record cut short keeps its volume or reads 0.
+  bool get_StoppedAtUnknownVolume() const { return mStoppedAtUnknownVolume; }
 
   // Opens (or creates) the file and writes a fresh header; the journal is
   // then active. ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS when it is read-only.
@@ -151,6 +154,8 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   // The next record that passes every check (its kind, volume, offsets and
   // the image's checksum), or null at the end or at the first bad one.
   JournalRecord const* ReadNextRecord();
+  // In rollback: the next ReadNextRecord reads the first record again.
+  void RestartReading();
   // True when every record of the journal checks; rewinds the reading.
   bool Diagnose();
   void Close();
@@ -184,6 +189,7 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
     std::array<uint8_t, kJournalPageSize> mBytes{};
   };
 
+  bool HasVolume(uint16_t volume) const;
   bool IsRecordValid(JournalRecord const& record) const;
   JournalRecord const* Damaged();
   void WriteHeader();
@@ -219,6 +225,7 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   bool mEmptyOnDisk = false;
   bool mHeaderDamaged = false;
   bool mStoppedAtDamage = false;
+  bool mStoppedAtUnknownVolume = false;
   uint64_t mUsedLength = kJournalPageSize;
   uint64_t mServicePages = 0;
   uint8_t mActive = 0;

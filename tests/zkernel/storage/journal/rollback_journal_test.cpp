@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -296,6 +298,44 @@ TEST_P(JournalTest, ReadingStopsAtTheFirstBadRecord) {
   EXPECT_EQ(mJournal->ReadNextRecord(), nullptr);
 }
 
+TEST_P(JournalTest, AServicePageTornWhileRewrittenGivesBackItsSyncedRecords) {
+  // 100 records reach the disk, the pages they protect are overwritten, and
+  // power goes while the service page is rewritten with 10 more: its first
+  // half (with the new checksum) is down, its second half is still the old
+  // one. The page no longer checks, yet its synced records must be played.
+  mJournal->Begin();
+  std::vector<Bytes> pages;
+  for (uint8_t i = 0; i < 110; ++i) pages.push_back(Page(i + 1));
+  for (uint8_t i = 0; i < 100; ++i) {
+    JournalRecord record = Image(1, uint64_t{i} * 4096, pages[i]);
+    mJournal->AddPage(record);
+  }
+  mJournal->FlushIfNeeded();
+  Bytes const synced = File();
+  for (uint8_t i = 100; i < 110; ++i) {
+    JournalRecord record = Image(1, uint64_t{i} * 4096, pages[i]);
+    mJournal->AddPage(record);
+  }
+  mJournal->FlushIfNeeded();
+  mJournal->Close();
+  uint64_t const half = kJournalPageSize + kJournalPageSize / 2;
+  std::copy(synced.begin() + static_cast<std::ptrdiff_t>(half),
+            synced.begin() + static_cast<std::ptrdiff_t>(2 * kJournalPageSize),
+            File().begin() + static_cast<std::ptrdiff_t>(half));
+  ASSERT_NE(LoadOrdered<uint32_t>(File().data() + kJournalPageSize + 32, GetParam()),
+            CRC32(File().data() + kJournalPageSize + 36, kJournalPageSize - 36))
+      << "the torn page does not check";
+  ASSERT_TRUE(mJournal->OpenForRollback());
+  for (uint64_t i = 0; i < 100; ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    JournalRecord const* read = mJournal->ReadNextRecord();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->mVolumeOffset, i * 4096);
+    EXPECT_TRUE(std::equal(read->mData, read->mData + kJournalPageSize, pages[i].begin()));
+  }
+  EXPECT_EQ(mJournal->ReadNextRecord(), nullptr);
+}
+
 TEST_P(JournalTest, RecordsAddedAfterTheLastFlushAreNotReadBack) {
   // The file as a process that stopped left it, every write kept: the
   // records up to the last flush come back whole, the later ones not at all
@@ -406,6 +446,7 @@ class RollbackTest : public ::testing::Test {
         "db.zdb", kDscDatBlbInd, DbStorage::kOnDisk,
         [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
     storage->put_SegmentSize(4096);
+    storage->put_SwappedByteOrder(mSwapped);
     return storage;
   }
   // A committed file of two pages, then a transaction that changes the
@@ -440,6 +481,7 @@ class RollbackTest : public ::testing::Test {
 
   test::CrashDisk mDisk;
   Bytes mOldVolume;
+  bool mSwapped = false;
 };
 
 TEST_F(RollbackTest, RestoresLengthAndPages) {
@@ -587,6 +629,71 @@ TEST_F(RollbackTest, DamagedHeaderInFrontOfRecordsRefusesToOpen) {
   EXPECT_EQ(mDisk.Bytes("db.zdb_journal"), kept) << "the journal stays for another try";
   EXPECT_EQ(mDisk.Bytes("db.zdb"), volume) << "nothing was written over the volume";
 }
+
+// A record that checks in every field a crash can leave half written, but
+// names a page no volume holds: damage from outside, refused before any
+// page is written.
+struct RecordDamage {
+  char const* mName;
+  // Changes the first record (24 bytes) of a journal whose volume file is
+  // `volumeLength` bytes long.
+  void (*mApply)(uint8_t* record, uint64_t volumeLength, bool swapped);
+};
+
+void PrintTo(RecordDamage const& damage, std::ostream* out) {
+  *out << damage.mName;
+}
+
+RecordDamage const kRecordDamages[] = {
+    {"OffsetFarPastVolume",
+     [](uint8_t* record, uint64_t, bool swapped) { StoreOrdered(record + 8, uint64_t{1} << 40, swapped); }},
+    {"OffsetPagesPastVolume",
+     [](uint8_t* record, uint64_t length, bool swapped) {
+       StoreOrdered(record + 8, (length / kJournalPageSize + 16) * kJournalPageSize, swapped);
+     }},
+    {"OffsetAtVolumeEnd",
+     [](uint8_t* record, uint64_t length, bool swapped) {
+       StoreOrdered(record + 8, (length + kJournalPageSize - 1) / kJournalPageSize * kJournalPageSize,
+                    swapped);
+     }},
+    {"UnknownVolume",
+     [](uint8_t* record, uint64_t, bool swapped) { StoreOrdered(record + 6, uint16_t{9}, swapped); }},
+};
+
+class DamagedRecordTest : public RollbackTest,
+                          public ::testing::WithParamInterface<std::tuple<bool, RecordDamage>> {};
+
+TEST_P(DamagedRecordTest, RefusesToOpenAndWritesNothing) {
+  auto const& [swapped, damage] = GetParam();
+  mSwapped = swapped;
+  Interrupted();
+  Bytes const volume = mDisk.Bytes("db.zdb");
+  Bytes& journal = mDisk.Bytes("db.zdb_journal");
+  ASSERT_GT(journal.size(), 2u * kJournalPageSize) << "the interrupted change left records";
+  uint8_t* record = journal.data() + kJournalPageSize + 36;
+  ASSERT_EQ(record[1], JournalRecord::kPageImage);
+  damage.mApply(record, volume.size(), swapped);
+  // Sealed anew, the service page checks: only the record's own fields tell.
+  StoreOrdered(journal.data() + kJournalPageSize + 32, CRC32(record, kJournalPageSize - 36), swapped);
+  Bytes const kept = journal;
+  std::unique_ptr<DbStorage> storage = Storage();
+  try {
+    storage->Open(true);
+    ADD_FAILURE() << "the database opened over a damaged journal";
+    storage->Close();
+  } catch (xOSFileError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_OS_FILE_NOT_ZARQUINE_DATABASE) << error.what();
+  }
+  EXPECT_EQ(mDisk.Bytes("db.zdb_journal"), kept) << "the journal stays for a user to look at";
+  EXPECT_EQ(mDisk.Bytes("db.zdb"), volume) << "nothing was written over the volume";
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, DamagedRecordTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kRecordDamages)),
+                         [](auto const& row) {
+                           return std::string(std::get<0>(row.param) ? "Swapped_" : "Native_") +
+                                  std::get<1>(row.param).mName;
+                         });
 
 TEST_F(RollbackTest, ReadOnlyVolumeGetsNoJournal) {
   std::unique_ptr<DbStorage> storage = Storage();
