@@ -234,8 +234,11 @@ void PutTableRow(ShowRows& rows, I_Table& table) {
 // The view's columns are those of its result. A view that reads a table,
 // column, view or function dropped since can no longer run: it keeps its row
 // with no columns, so that one stale view does not hide every table; any
-// other failure stands.
+// other failure stands. Listed inside a view's own query, a view counts none
+// either: opening it may read that view again, which lists it again, without
+// end.
 uint32_t ShownViewColumnCount(SqlEnvironment& environment, I_View& view) {
+  if (ViewIsOpening()) return 0;
   try {
     std::shared_ptr<DerivedTable> result = MakeViewTable(environment, view);
     smart_ptr<Table> opened = result->Open(environment);
