@@ -235,9 +235,9 @@ void PutTableRow(ShowRows& rows, I_Table& table) {
 // column, view or function dropped since, or whose column list no longer
 // fits the columns its base has now, can no longer run: it keeps its row
 // with no columns, so that one stale view does not hide every table; any
-// other failure stands. Listed inside a view's own query, a view counts none
-// either: opening it may read that view again, which lists it again, without
-// end.
+// other failure stands. Listed while a view's query is read (directly or by
+// a routine it calls), a view counts none either: opening it may read that
+// view again, which lists it again, without end.
 uint32_t ShownViewColumnCount(SqlEnvironment& environment, I_View& view) {
   if (ViewIsOpening()) return 0;
   try {

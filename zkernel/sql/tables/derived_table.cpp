@@ -194,9 +194,7 @@ bool PreparingBlock() {
 }
 
 bool ViewIsOpening() {
-  uint32_t const depth = StRoutineCallDepth::get_Depth();
-  return std::any_of(tOpeningViews.begin(), tOpeningViews.end(),
-                     [depth](auto const& entry) { return entry.second == depth; });
+  return !tOpeningViews.empty();
 }
 
 uint64_t ResultSourceBytes(I_Table* source) {

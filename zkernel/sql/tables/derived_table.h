@@ -103,8 +103,8 @@ class StPreparingBlock {
 // Whether a block prepares its statements now, on this thread.
 bool PreparingBlock();
 
-// Whether a view's query is being prepared or run on this thread, with no
-// routine call between: what is read now is read inside it.
+// Whether a view's query is being prepared or run on this thread: what is
+// read now is read inside it, directly or through the routines it calls.
 bool ViewIsOpening();
 
 class DerivedTable {
