@@ -232,10 +232,14 @@ void PutTableRow(ShowRows& rows, I_Table& table) {
 }
 
 // The view's columns are those of its result. A view that reads a table,
-// column, view or function dropped since can no longer run: it keeps its row
+// column, view or function dropped since, or whose column list no longer
+// fits the columns its base has now, can no longer run: it keeps its row
 // with no columns, so that one stale view does not hide every table; any
-// other failure stands.
+// other failure stands. Listed while a view's query is read (directly or by
+// a routine it calls), a view counts none either: opening it may read that
+// view again, which lists it again, without end.
 uint32_t ShownViewColumnCount(SqlEnvironment& environment, I_View& view) {
+  if (ViewIsOpening()) return 0;
   try {
     std::shared_ptr<DerivedTable> result = MakeViewTable(environment, view);
     smart_ptr<Table> opened = result->Open(environment);
@@ -247,6 +251,8 @@ uint32_t ShownViewColumnCount(SqlEnvironment& environment, I_View& view) {
       case ERR_FIELD_NOT_FOUND:
       case ERR_VIEW_NOT_FOUND:
       case ERR_METHOD_NOT_FOUND:
+      case ERR_VIEW_COLUMNS_TOO_FEW:
+      case ERR_VIEW_COLUMNS_TOO_MUCH:
         return 0;
       default:
         throw;

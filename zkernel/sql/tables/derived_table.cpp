@@ -89,9 +89,9 @@ class StOpeningWith {
   WithScope* mScope;
 };
 
-// The views whose queries are being prepared on this thread, each with the
-// depth of routine calls it was opened at: a function that its query calls
-// may read the view again, as deep as routine calls go.
+// The views whose queries are being prepared or run on this thread, each
+// with the depth of routine calls it was opened at: a function that its
+// query calls may read the view again, as deep as routine calls go.
 thread_local std::vector<std::pair<I_View const*, uint32_t>> tOpeningViews;
 
 class StOpeningView {
@@ -191,6 +191,10 @@ StPreparingBlock::~StPreparingBlock() {
 
 bool PreparingBlock() {
   return tPreparingBlocks != 0;
+}
+
+bool ViewIsOpening() {
+  return !tOpeningViews.empty();
 }
 
 uint64_t ResultSourceBytes(I_Table* source) {
@@ -294,10 +298,11 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
   smart_ptr<I_Cursor> result;
   bool tried = false;
   {
+    // A SHOW in the query reads the views as it runs.
+    StOpeningView const openingView(mView);
     StOpeningWith opening(mWith);
     StSequencesUntouched const untouched(forColumns);
     auto const prepare = [&] {
-      StOpeningView const openingView(mView);
       std::optional<StWithNamesHidden> hidden;
       if (mView) hidden.emplace();
       mQuery->PreprocessSql(*mEnvironment);
@@ -360,6 +365,7 @@ void DerivedTable::Refresh(Node_Explain* explain) {
   }
   if (!mTable || !mEnvironment) return;
   StRunningStatement running(*mEnvironment);
+  StOpeningView const openingView(mView);
   smart_ptr<I_Cursor> result = RunQuery(explain);
   mTable->DeleteAllRecords();
   // This run's rows decide the place, as the first run's did.

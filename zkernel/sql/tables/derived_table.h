@@ -103,6 +103,10 @@ class StPreparingBlock {
 // Whether a block prepares its statements now, on this thread.
 bool PreparingBlock();
 
+// Whether a view's query is being prepared or run on this thread: what is
+// read now is read inside it, directly or through the routines it calls.
+bool ViewIsOpening();
+
 class DerivedTable {
  public:
   // `seesVariables`: the query may name the variables of the environment it
@@ -135,8 +139,8 @@ class DerivedTable {
   // the statement's runs, each inside its own undo, make the rows.
   void put_ServesThisRun(bool serves) { mServesThisRun = serves; }
   // The view whose query this is. A view opened again while its own query
-  // is being prepared, with no routine call between, reads itself without
-  // end: xFeatureError "Recursive view "<name>"".
+  // is being prepared or run, with no routine call between, reads itself
+  // without end: xFeatureError "Recursive view "<name>"".
   void put_View(I_View const* view) { mView = view; }
   // Two result columns of one name fail with xViewError
   // ERR_VIEW_COLUMN_NAME_NOT_UNIQUE (owner, name) instead of being renamed.
