@@ -1,6 +1,9 @@
 #include "zshared/values/date/date_time_text_check.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "zshared/values/date/date_text.h"
 
 namespace tqr {
 namespace {
@@ -113,9 +116,9 @@ int CheckDateTimeText(const char* text, const DTFormat& format) {
   if (blank == nullptr) return CheckDateText(text, format);
   if (blank == text) return 1;
 
-  char date[12] = {};
+  char date[kLongestDateText + 1] = {};
   size_t dateLength = static_cast<size_t>(blank - text);
-  std::memcpy(date, text, dateLength < 11 ? dateLength : 11);
+  std::memcpy(date, text, std::min(dateLength, static_cast<size_t>(kLongestDateText)));
   if (int error = CheckDateText(date, format)) return error;
 
   int blankPosition = static_cast<int>(blank - text) + 1;
