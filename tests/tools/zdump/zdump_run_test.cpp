@@ -372,6 +372,75 @@ TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
   EXPECT_EQ(second, first);
 }
 
+// Dates, times and date-times of years from the packed date's lowest to its
+// highest come back from a dump, and the copy dumps again as the same text,
+// under every date order and separator: a dump's load refused a date-time
+// written with a blank date separator, read the year 0012 of a date-time as
+// 2012 when both separators were the same, and a year past 9999 came back
+// without its upper digits.
+TEST(ZdumpProgram, DatesComeBackUnderEverySeparatorSetting) {
+  struct SeparatorCase {
+    char const* order;
+    char const* dateSeparator;
+    char const* timeSeparator;
+  };
+  SeparatorCase const cases[] = {
+      {"kDMY", "/", ":"}, {"kMDY", " ", ":"}, {"kMDY", ":", ":"}, {"kDMY", "/", "/"},
+      {"kDMY", " ", " "}, {"kDMY", "-", ":"}, {"kYMD", "-", ":"}, {"kMYD", ".", "."},
+      {"kYDM", " ", " "}, {"kDYM", ":", ":"}, {"kMDY", "/", " "},
+  };
+  for (SeparatorCase const& separators : cases) {
+    SCOPED_TRACE(std::string(separators.order) + " '" + separators.dateSeparator + "' '" +
+                 separators.timeSeparator + "'");
+    ZdumpFolder folder;
+    ProgramRun made = folder.run(
+        ZCLI_PROGRAM,
+        {"--database=one.zdb", "--create=true",
+         std::string("--command=CREATE TABLE t (k LONG, d DATE, dt DATETIME, tm TIME); "
+                     "INSERT INTO t VALUES (1, '2024-01-02', '2024-01-02 10:20:30.456', '10:20:30.456'), "
+                     "(2, '0012-03-04', '0012-03-04 05:06:07', '05:06:07'), "
+                     "(3, '12345-11-30', '12345-11-30 23:59:59.999', '23:59:59.999'), "
+                     "(4, '4194303-12-31', '4194303-12-31 24:00:00', '24:00:00'), "
+                     "(5, '-4194304-01-01', '-4194304-01-01 00:00:00', '00:00:00'), "
+                     "(6, '-0005-06-07', '-0005-06-07 08:09:10', NULL); "
+                     "SET PROPERTY DateTimeFormat OF DATABASE TO '") +
+             separators.order + "'; SET PROPERTY DateSeparator OF DATABASE TO '" + separators.dateSeparator +
+             "'; SET PROPERTY TimeSeparator OF DATABASE TO '" + separators.timeSeparator + "';"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status,
+              0);
+    ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
+    EXPECT_EQ(load.status, 0) << load.err;
+    EXPECT_EQ(load.err, "");
+    ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status,
+              0);
+    std::string first = folder.read("one.sql");
+    std::string second = folder.read("two.sql");
+    for (std::string* text : {&first, &second})
+      for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
+        text->replace(at, 5, "\"one\"");
+    EXPECT_EQ(second, first);
+
+    std::string const parts =
+        "--command=SELECT k, YEAR(d) AS y, MONTH(d) AS m, DAYOFMONTH(d) AS dd, YEAR(dt) AS yt, "
+        "MONTH(dt) AS mt, DAYOFMONTH(dt) AS dt, HOUR(dt) AS h, MINUTE(dt) AS mi, SECOND(dt) AS s, "
+        "HOUR(tm) AS th, MINUTE(tm) AS tm FROM t ORDER BY k";
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", parts});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", parts});
+    ASSERT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(source.out,
+              "k,y,m,dd,yt,mt,dt,h,mi,s,th,tm\n"
+              "1,2024,1,2,2024,1,2,10,20,30,10,20\n"
+              "2,12,3,4,12,3,4,5,6,7,5,6\n"
+              "3,12345,11,30,12345,11,30,23,59,59,23,59\n"
+              "4,4194303,12,31,4194303,12,31,24,0,0,24,0\n"
+              "5,-4194304,1,1,-4194304,1,1,0,0,0,0,0\n"
+              "6,-5,6,7,-5,6,7,8,9,10,,\n")
+        << source.err;
+    EXPECT_EQ(copy.out, source.out);
+  }
+}
+
 // A loaded view keeps its own text, as SHOW gives it, and not the blank
 // lines that led to its statement in the dump.
 TEST(ZdumpProgram, ALoadedViewKeepsItsOwnText) {

@@ -98,9 +98,13 @@ long YearFieldLength(const char* text, const DTFormat& format, bool timeFollows)
   switch (format.DateFormat) {
     case kMDY:
     case kDMY: {
-      const char* last = std::strrchr(text, sep);
+      // Before a time the year runs from the date's second separator to the
+      // blank the time follows: a time may hold the date's separator, or
+      // blanks of its own.
+      const long second = timeFollows ? FindSeparator(text, sep, 2) : -1;
+      const char* last = second >= 0 ? text + second : std::strrchr(text, sep);
       const char* start = last ? last + 1 : text;
-      const char* blank = timeFollows ? std::strrchr(start, ' ') : nullptr;
+      const char* blank = timeFollows ? std::strchr(start, ' ') : nullptr;
       return blank ? static_cast<long>(blank - start) : static_cast<long>(std::strlen(start));
     }
     case kYMD:

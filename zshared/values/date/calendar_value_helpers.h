@@ -50,8 +50,8 @@ const DTFormat* ReadingFormat(const char* text, const DTFormat* format,
                               String (*pattern)(const DTFormat*));
 
 // The length of the year field of a date text (after any leading minus) in
-// the format's order. With timeFollows a blank ends a year that closes the
-// date.
+// the format's order. With timeFollows the blank before the time ends a year
+// that closes the date.
 long YearFieldLength(const char* text, const DTFormat& format, bool timeFollows);
 
 // The date a validating reader hands on: the empty date (every field 0), or

@@ -19,43 +19,45 @@ namespace tqr {
 
 namespace {
 
-constexpr size_t kDateTextMax = 11;
+// A text read is cut after the longest one a date is written as.
+constexpr size_t kDateTextMax = kLongestDateText;
 
 }  // namespace
 
 int Convert_date_str_fast(const DateEncoded& date, EDateFormat order, char sep, char* buffer) {
-  const long y = static_cast<long>(date.year() % 10000);
+  const long y = static_cast<long>(date.year());
+  constexpr size_t kSize = kLongestDateText + 1;
   const unsigned m = date.month();
   const unsigned d = date.day();
   int n = 0;
   switch (order) {
     case kMDY:
-      n = std::snprintf(buffer, 12, "%.2u%c%.2u%c%.4li", m, sep, d, sep, y);
+      n = std::snprintf(buffer, kSize, "%.2u%c%.2u%c%.4li", m, sep, d, sep, y);
       break;
     case kDMY:
-      n = std::snprintf(buffer, 12, "%.2u%c%.2u%c%.4li", d, sep, m, sep, y);
+      n = std::snprintf(buffer, kSize, "%.2u%c%.2u%c%.4li", d, sep, m, sep, y);
       break;
     case kYMD:
-      n = std::snprintf(buffer, 12, "%.4li%c%.2u%c%.2u", y, sep, m, sep, d);
+      n = std::snprintf(buffer, kSize, "%.4li%c%.2u%c%.2u", y, sep, m, sep, d);
       break;
     case kMYD:
-      n = std::snprintf(buffer, 12, "%.2u%c%.4li%c%.2u", m, sep, y, sep, d);
+      n = std::snprintf(buffer, kSize, "%.2u%c%.4li%c%.2u", m, sep, y, sep, d);
       break;
     case kDYM:
-      n = std::snprintf(buffer, 12, "%.2u%c%.4li%c%.2u", d, sep, y, sep, m);
+      n = std::snprintf(buffer, kSize, "%.2u%c%.4li%c%.2u", d, sep, y, sep, m);
       break;
     case kYDM:
-      n = std::snprintf(buffer, 12, "%.4li%c%.2u%c%.2u", y, sep, d, sep, m);
+      n = std::snprintf(buffer, kSize, "%.4li%c%.2u%c%.2u", y, sep, d, sep, m);
       break;
     default:
       buffer[0] = 0;
       return 0;
   }
-  return n > 11 ? 11 : n;
+  return n > kLongestDateText ? kLongestDateText : n;
 }
 
 int Convert_date_str_fast(const DateEncoded& date, EDateFormat order, char16_t sep, char16_t* buffer) {
-  char text[12];
+  char text[kLongestDateText + 1];
   return WidenText(text, Convert_date_str_fast(date, order, static_cast<char>(sep & 0xFF), text), buffer);
 }
 
@@ -129,7 +131,7 @@ void Convert_str_date(const I_Value* source, I_Value* target) {
 
 void Convert_date_str(const I_Value* source, I_Value* target) {
   const DTFormat* format = DateFormatOf(*source);
-  char text[12];
+  char text[kLongestDateText + 1];
   const int n = Convert_date_str_fast(DateEncoded{static_cast<int32_t>(source->get_Long())},
                                       format->DateFormat, static_cast<char>(format->DateSep & 0xFF), text);
   StoreText(*target, text, n);

@@ -2,10 +2,12 @@
 // the validating reader (shape check with an ISO fallback, then a range
 // check), and the conversion-matrix entries between dates and texts or bytes.
 //
-// Text form by order (y = year mod 10000 with its sign, "%.4li"; m, d "%.2u"):
+// Text form by order (y = the year with its sign, at least four digits,
+// "%.4li"; m, d "%.2u"):
 //   kMDY m s d s y   kDMY d s m s y   kYMD y s m s d
 //   kMYD m s y s d   kDYM d s y s m   kYDM y s d s m
-// at most 11 characters (a negative year adds its minus sign).
+// Every digit of a year beyond 9999 is written, so that the text reads back
+// as the same date.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,12 @@ namespace tqr {
 
 class I_Value;
 
-// Writes the text into buffer (12 bytes at least); returns its length. An
+// Characters of the longest date text: one of the lowest year the packed
+// date holds (01/01/-4194304).
+inline constexpr int kLongestDateText = 14;
+
+// Writes the text into buffer (kLongestDateText + 1 bytes at least); returns
+// its length. An
 // order outside kMDY..kYDM writes the empty text.
 int Convert_date_str_fast(const DateEncoded& date, EDateFormat order, char sep, char* buffer);
 int Convert_date_str_fast(const DateEncoded& date, EDateFormat order, char16_t sep, char16_t* buffer);

@@ -1,6 +1,9 @@
 #include "zshared/values/date/date_time_text_check.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "zshared/values/date/date_text.h"
 
 namespace tqr {
 namespace {
@@ -107,15 +110,28 @@ int CheckTimeText(const char* text, const DTFormat& format) {
   return text[i] == 0 ? 0 : static_cast<int>(i) + 1;
 }
 
+namespace {
+
+// The blank between the date and the time: the first one, but with a blank
+// for the date separator the first after the date's own two.
+const char* DateTimeBlank(const char* text, const DTFormat& format) {
+  const char* blank = std::strchr(text, ' ');
+  if (NarrowSeparator(format.DateSep) != ' ') return blank;
+  for (int inDate = 2; blank != nullptr && inDate > 0; --inDate) blank = std::strchr(blank + 1, ' ');
+  return blank;
+}
+
+}  // namespace
+
 int CheckDateTimeText(const char* text, const DTFormat& format) {
   if (text == nullptr) return 1;
-  const char* blank = std::strchr(text, ' ');
+  if (text[0] == ' ') return 1;
+  const char* blank = DateTimeBlank(text, format);
   if (blank == nullptr) return CheckDateText(text, format);
-  if (blank == text) return 1;
 
-  char date[12] = {};
+  char date[kLongestDateText + 1] = {};
   size_t dateLength = static_cast<size_t>(blank - text);
-  std::memcpy(date, text, dateLength < 11 ? dateLength : 11);
+  std::memcpy(date, text, std::min(dateLength, static_cast<size_t>(kLongestDateText)));
   if (int error = CheckDateText(date, format)) return error;
 
   int blankPosition = static_cast<int>(blank - text) + 1;

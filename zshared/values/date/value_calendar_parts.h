@@ -34,6 +34,16 @@ class Value_DateParts : public Base {
   }
 
  protected:
+  // Characters of the date's text: two each for day and month, two
+  // separators, and the year with its sign and at least four digits.
+  uint32_t DateTextLength() const {
+    const int64_t year = Date().year();
+    uint32_t length = year < 0 ? 7 : 6;
+    uint32_t digits = 1;
+    for (uint64_t rest = static_cast<uint64_t>(year < 0 ? -year : year); rest >= 10; rest /= 10) ++digits;
+    return length + (digits < 4 ? 4 : digits);
+  }
+
   // The first date and the next one as counters count them: every month
   // has 31 days, and after the year 9999 the count starts again (Init).
   void FirstDate() {

@@ -28,7 +28,7 @@ class Value_date_imp
   }
 
   // I_Value
-  uint32_t get_MaxChars() const override { return this->mValue < 0 ? 11 : 10; }
+  uint32_t get_MaxChars() const override { return DateTextLength(); }
   using Body::put_String;
   void put_String(const char* text, const char* end) override;
   void put_String(const char16_t* first, const char16_t* last) override;

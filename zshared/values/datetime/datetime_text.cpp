@@ -19,8 +19,9 @@ namespace tqr {
 
 namespace {
 
-constexpr size_t kDateTimeTextMax = 27;
-constexpr size_t kDateTimeBytesMax = 24;
+// A text read is cut after the longest one a date-time is written as.
+constexpr size_t kDateTimeTextMax = kLongestDateTimeText;
+constexpr size_t kDateTimeBytesMax = kLongestDateTimeText;
 
 template <class T>
 T* Interface(const I_Value& value, uint32_t id) {
@@ -39,7 +40,7 @@ int Convert_datetime_str_fast(const DateTimeEncoded& dt, EDateFormat order, char
 
 int Convert_datetime_str_fast(const DateTimeEncoded& dt, EDateFormat order, char16_t dateSep,
                               char16_t timeSep, char16_t* buffer) {
-  char text[25];
+  char text[kLongestDateTimeText + 1];
   const int n = Convert_datetime_str_fast(dt, order, static_cast<char>(dateSep & 0xFF),
                                           static_cast<char>(timeSep & 0xFF), text);
   return WidenText(text, n, buffer);
@@ -98,7 +99,7 @@ void Convert_str_datetime(const I_Value* source, I_Value* target) {
 
 void Convert_datetime_str(const I_Value* source, I_Value* target) {
   const DTFormat* format = DateFormatOf(*source);
-  char text[25];
+  char text[kLongestDateTimeText + 1];
   const int n = Convert_datetime_str_fast(DateTimeEncoded{source->get_LLong()}, format->DateFormat,
                                           static_cast<char>(format->DateSep & 0xFF),
                                           static_cast<char>(format->TimeSep & 0xFF), text);

@@ -1,6 +1,6 @@
 // Date-time text: the date part as for dates, one blank, then the time as
-// "hh t mm t ss t mmm" with the time separator t; 23 characters, 24 with a
-// negative year. The unchecked and validating readers and the
+// "hh t mm t ss t mmm" with the time separator t; 23 characters for a year of
+// four digits. The unchecked and validating readers and the
 // conversion-matrix entries between date-times, dates, times and texts.
 #pragma once
 
@@ -13,7 +13,10 @@ namespace tqr {
 
 class I_Value;
 
-// buffer holds 25 bytes at least; returns the length.
+// Characters of the longest date-time text, the longest date's and a time.
+inline constexpr int kLongestDateTimeText = 27;
+
+// buffer holds kLongestDateTimeText + 1 bytes at least; returns the length.
 int Convert_datetime_str_fast(const DateTimeEncoded& dt, EDateFormat order, char dateSep, char timeSep,
                               char* buffer);
 int Convert_datetime_str_fast(const DateTimeEncoded& dt, EDateFormat order, char16_t dateSep,

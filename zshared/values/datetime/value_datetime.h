@@ -30,7 +30,8 @@ class Value_datetime_imp
                     uint16_t seconds, uint16_t milliseconds) override;
 
   // I_Value
-  uint32_t get_MaxChars() const override { return this->mValue < 0 ? 24 : 23; }
+  // The date's text, a blank and the time's 12 characters.
+  uint32_t get_MaxChars() const override { return DateTextLength() + 13; }
   using Body::put_String;
   void put_String(const char* text, const char* end) override;
   void put_String(const char16_t* first, const char16_t* last) override;

@@ -35,11 +35,14 @@ TEST(DateValue, TextInEveryOrder) {
     back.put_String(text, nullptr);
     EXPECT_EQ(back.Compare(date), 0) << text;
   }
-  char buffer[12];
+  char buffer[kLongestDateText + 1];
   EXPECT_EQ(Convert_date_str_fast(DateEncoded{}, kDMY, '/', buffer), 10);
   EXPECT_STREQ(buffer, "00/00/0000");
-  EXPECT_EQ(Convert_date_str_fast(DateEncoded::Make(12345, 1, 2), kDMY, '/', buffer), 10);
-  EXPECT_STREQ(buffer, "02/01/2345");
+  // Every digit of a year beyond 9999, so that the text reads back.
+  EXPECT_EQ(Convert_date_str_fast(DateEncoded::Make(12345, 1, 2), kDMY, '/', buffer), 11);
+  EXPECT_STREQ(buffer, "02/01/12345");
+  EXPECT_EQ(Convert_date_str_fast(DateEncoded::Make(-4194304, 1, 2), kYMD, '/', buffer), kLongestDateText);
+  EXPECT_STREQ(buffer, "-4194304/01/02");
   EXPECT_EQ(Convert_date_str_fast(DateEncoded::Make(1, 1, 1), static_cast<EDateFormat>(9), '/', buffer), 0);
 }
 

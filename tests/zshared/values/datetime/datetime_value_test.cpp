@@ -30,8 +30,13 @@ TEST(DateTimeValue, Text) {
   Value_datetime negative(-5, 1, 2, 3, 4, 5, 6, &kDmy);
   EXPECT_EQ(Text(negative), "02/01/-0005 03:04:05:006");
   EXPECT_EQ(negative.get_MaxChars(), 24u);
+  // Every digit of a year beyond 9999, so that the text reads back.
   Value_datetime big(12345, 1, 1, 0, 0, 0, 0, &kDmy);
-  EXPECT_EQ(Text(big).substr(0, 10), "01/01/2345");
+  EXPECT_EQ(Text(big), "01/01/12345 00:00:00:000");
+  EXPECT_EQ(big.get_MaxChars(), 24u);
+  Value_datetime lowest(-4194304, 1, 1, 0, 0, 0, 0, &kDmy);
+  EXPECT_EQ(Text(lowest), "01/01/-4194304 00:00:00:000");
+  EXPECT_EQ(lowest.get_MaxChars(), 27u);
 }
 
 TEST(DateTimeValue, Reads) {

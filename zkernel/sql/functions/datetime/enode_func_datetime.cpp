@@ -27,8 +27,7 @@ namespace tqr {
 
 namespace {
 
-// Characters of the longest date-time text: one with a negative year.
-constexpr int32_t kMaxDateTimeText = 24;
+constexpr int32_t kMaxDateTimeText = kLongestDateTimeText;
 
 DTFormat const& LocaleFormat() {
   static DTFormat const kFormat = MakeLocaleDTFormat();
@@ -339,7 +338,7 @@ I_ENode* ENode_Func_DateTime::ArgToRead(uint32_t position) {
 }
 
 bool ENode_Func_DateTime::ReadArgText(uint32_t record, uint32_t position, DTFormat const* format,
-                                      char16_t (&text)[25], DTFormat const*& used) {
+                                      char16_t (&text)[kLongestDateTimeText + 1], DTFormat const*& used) {
   std::fill(std::begin(text), std::end(text), u'\0');
   used = format ? format : &LocaleFormat();
   I_ENode* const argument = get_Arg(position);
@@ -363,7 +362,7 @@ void ENode_Func_DateTime::GetDateArg(uint32_t record, uint32_t position, DTForma
   if (argument == nullptr) return;
   switch (mArgForm) {
     case kArgForm_Text: {
-      char16_t text[25];
+      char16_t text[kLongestDateTimeText + 1];
       DTFormat const* used = nullptr;
       if (!ReadArgText(record, position, format, text, used)) return;
       TimeParts time;
@@ -397,7 +396,7 @@ void ENode_Func_DateTime::GetTimeArg(uint32_t record, uint32_t position, DTForma
   if (argument == nullptr) return;
   switch (mArgForm) {
     case kArgForm_Text: {
-      char16_t text[25];
+      char16_t text[kLongestDateTimeText + 1];
       DTFormat const* used = nullptr;
       if (!ReadArgText(record, position, format, text, used)) return;
       DateParts date;
@@ -429,7 +428,7 @@ void ENode_Func_DateTime::GetDateTimeArg(uint32_t record, uint32_t position, DTF
   if (argument == nullptr) return;
   switch (mArgForm) {
     case kArgForm_Text: {
-      char16_t text[25];
+      char16_t text[kLongestDateTimeText + 1];
       DTFormat const* used = nullptr;
       if (!ReadArgText(record, position, format, text, used)) return;
       bool const noDate = ParseDateText(text, used, date.year, date.month, date.day);
@@ -476,7 +475,7 @@ bool ENode_Func_DateTime::ReadDateAndTime(uint32_t record, uint32_t position, Da
   }
   date = DateParts{};
   time = TimeParts{};
-  char16_t text[25];
+  char16_t text[kLongestDateTimeText + 1];
   DTFormat const* used = nullptr;
   if (!ReadArgText(record, position, get_DTFormat(), text, used)) return false;
   if (ParseDateText(text, used, date.year, date.month, date.day) || !IsPossible(date))

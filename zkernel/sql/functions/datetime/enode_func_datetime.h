@@ -17,6 +17,7 @@
 
 #include "zkernel/sql/functions/base/enode_func.h"
 #include "zshared/foundation/enums/dt_format.h"
+#include "zshared/values/datetime/datetime_text.h"
 
 namespace tqr {
 
@@ -128,8 +129,8 @@ class ENode_Func_DateTime : public ENode_Func {
   I_ENode* ArgToRead(uint32_t position);
   // The argument's text, at most 24 units, and the format that parses it
   // (`format`, else the locale's); false, with the null mark, for NULL.
-  bool ReadArgText(uint32_t record, uint32_t position, DTFormat const* format, char16_t (&text)[25],
-                   DTFormat const*& used);
+  bool ReadArgText(uint32_t record, uint32_t position, DTFormat const* format,
+                   char16_t (&text)[kLongestDateTimeText + 1], DTFormat const*& used);
   // After a reader: takes the argument's own null mark; false for NULL.
   bool TakeArgNull(uint32_t position);
 };
