@@ -49,6 +49,23 @@ class ZdumpFolder {
     return ::testing::AssertionSuccess();
   }
 
+  // Dumps two.zdb, a copy loaded from one.sql, into two.sql and gives both
+  // dumps with each mention of the database "two" read as "one": a copy
+  // whose own dump equals its source's lost nothing the dump writes.
+  struct Dumps {
+    std::string first;
+    std::string second;
+  };
+  Dumps DumpCopyAgain() const {
+    ProgramRun again = run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    Dumps dumps{read("one.sql"), read("two.sql")};
+    for (std::string* text : {&dumps.first, &dumps.second})
+      for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
+        text->replace(at, 5, "\"one\"");
+    return dumps;
+  }
+
  private:
   TempFolder mFolder;
 };
@@ -362,12 +379,7 @@ TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
   ASSERT_EQ(made.status, 0) << made.err;
   ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
   ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"}).status, 0);
-  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
-  std::string first = folder.read("one.sql");
-  std::string second = folder.read("two.sql");
-  for (std::string* text : {&first, &second})
-    for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
-      text->replace(at, 5, "\"one\"");
+  auto const [first, second] = folder.DumpCopyAgain();
   EXPECT_NE(first.find("\r\n;\r\n\r\nCREATE VIEW w AS"), std::string::npos) << first;
   EXPECT_EQ(second, first);
 }
@@ -412,13 +424,7 @@ TEST(ZdumpProgram, DatesComeBackUnderEverySeparatorSetting) {
     ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
     EXPECT_EQ(load.status, 0) << load.err;
     EXPECT_EQ(load.err, "");
-    ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status,
-              0);
-    std::string first = folder.read("one.sql");
-    std::string second = folder.read("two.sql");
-    for (std::string* text : {&first, &second})
-      for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
-        text->replace(at, 5, "\"one\"");
+    auto const [first, second] = folder.DumpCopyAgain();
     EXPECT_EQ(second, first);
 
     std::string const parts =
@@ -501,12 +507,7 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
   ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
   ASSERT_EQ(load.status, 0) << load.err;
   EXPECT_EQ(load.err, "");
-  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
-  std::string first = folder.read("one.sql");
-  std::string second = folder.read("two.sql");
-  for (std::string* text : {&first, &second})
-    for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
-      text->replace(at, 5, "\"one\"");
+  auto const [first, second] = folder.DumpCopyAgain();
   EXPECT_LT(first.find("'early' stored procedure"), first.find("'twice' stored procedure")) << first;
   // What the dump must carry for the comparison to mean anything.
   for (char const* part : {"CREATE BINARY LINK \"mm\"", "LINK RECORDS(1,1,2) OF \"p\" WITH RECORDS(1,2,2)",
@@ -559,12 +560,7 @@ TEST(ZdumpProgram, CollationSettingsOfTablesAndFieldsComeBack) {
     EXPECT_EQ(copy.status, 0) << copy.err;
     EXPECT_EQ(copy.out, source.out);
   }
-  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
-  std::string first = folder.read("one.sql");
-  std::string second = folder.read("two.sql");
-  for (std::string* text : {&first, &second})
-    for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
-      text->replace(at, 5, "\"one\"");
+  auto const [first, second] = folder.DumpCopyAgain();
   EXPECT_EQ(second, first);
 }
 
@@ -598,12 +594,7 @@ TEST(ZdumpProgram, PropertiesOfRoutinesSequencesTypesAndTriggersComeBack) {
     EXPECT_NE(source.out.find("Note,"), std::string::npos) << source.out << source.err;
     EXPECT_EQ(copy.out, source.out);
   }
-  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
-  std::string first = folder.read("one.sql");
-  std::string second = folder.read("two.sql");
-  for (std::string* text : {&first, &second})
-    for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
-      text->replace(at, 5, "\"one\"");
+  auto const [first, second] = folder.DumpCopyAgain();
   EXPECT_EQ(second, first);
 }
 
