@@ -8,11 +8,14 @@
 #include "zkernel/catalog/links/i_link2.h"
 #include "zkernel/catalog/links/link_faces.h"
 #include "zkernel/catalog/value_links/i_link_on_values.h"
+#include "zkernel/catalog/value_links/value_link_rules.h"
+#include "zkernel/faces/schema/change_journal.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
@@ -144,17 +147,45 @@ void CopyIndexedOff(I_Field& target, I_Field& source) {
   target.put_Indexed(true);
 }
 
+// The field's values of the records, which a failing statement writes
+// back: the field is written beside the table's record paths, which note
+// their own.
+void NoteOldValues(I_Field& field, I_TableEx& table, Ids const& records) {
+  ChangeJournal* journal = ChangeJournal::Current();
+  auto* ex = static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
+  if (!journal || !ex) return;
+  std::vector<std::pair<uint32_t, smart_ptr<I_Value>>> old;
+  for (uint32_t record : records) {
+    smart_ptr<I_Value> value = field.get_Value()->Clone(false);
+    ex->ReadValueInto(record, *value);
+    old.emplace_back(record, std::move(value));
+  }
+  journal->Note(table.get_DatabasePtr(), [kept = smart_ptr<I_Field>(&field), old = std::move(old)] {
+    StGlobalEngineLock lock;
+    for (auto const& [record, value] : old) WriteFieldValue(*kept, {record}, *value);
+  });
+}
+
 // Writes each record id of branch 1 into `field` of the records the source
-// links to it.
+// links to it. The checks of the field's table over it meet every written
+// record, as an update would (its triggers do not fire).
 void WriteLinkedIds(I_Link& source, I_Field& field) {
   I_Table* one = TableOf(source, 1);
   I_Table* many = TableOf(source, 2);
   smart_ptr<I_Value> id(internal::CreateValue(kTypeULong, 0, nullptr, nullptr));
+  I_TableEx* table = KernelTableOf(smart_ptr<I_Table>(many));
+  Ids written;
   for (uint32_t left : RecordsOf(one)) {
     Ids const rights = Linked(source, left, one, many);
     if (rights.empty()) continue;
     id->put_ULong(left);
+    if (table) NoteOldValues(field, *table, rights);
     WriteFieldValue(field, rights, *id);
+    written.insert(written.end(), rights.begin(), rights.end());
+  }
+  if (table) {
+    smart_ptr<I_Field> const fields[] = {smart_ptr<I_Field>(&field)};
+    CheckRecordsOverFields(*table, fields, written);
   }
 }
 

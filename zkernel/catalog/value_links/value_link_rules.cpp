@@ -1,6 +1,7 @@
 #include "zkernel/catalog/value_links/value_link_rules.h"
 
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -296,16 +297,16 @@ void ValueLinkRules::UpdatePointers(I_Set const& records, ValueTuple const& tupl
   }
 }
 
-std::vector<I_Constraint*> ValueLinkRules::ChecksOverPointers() const {
+namespace {
+
+std::vector<I_Constraint*> ChecksOverFields(I_TableEx& table, std::span<smart_ptr<I_Field> const> fields) {
   std::vector<I_Constraint*> checks;
-  I_TableEx* table = get_PointerTable();
-  auto* constraints =
-      table ? static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kInterfaceId)) : nullptr;
+  auto* constraints = static_cast<I_Constrainable*>(table.QueryInterface(I_Constrainable::kInterfaceId));
   if (!constraints) return checks;
   for (uint16_t i = 1; i <= constraints->get_ConstraintCount(); ++i) {
     I_Constraint* constraint = constraints->get_ConstraintAt(i);
     if (!constraint || constraint->get_Kind() != kConstraint_Check) continue;
-    for (auto const& field : mPointers.get_Fields())
+    for (auto const& field : fields)
       if (constraint->UsesField(field.get())) {
         checks.push_back(constraint);
         break;
@@ -314,27 +315,35 @@ std::vector<I_Constraint*> ValueLinkRules::ChecksOverPointers() const {
   return checks;
 }
 
-void ValueLinkRules::CheckOriginRecord(uint32_t record) const {
-  I_TableEx* table = get_PointerTable();
-  if (!table || table->get_RecID() != record) return;
-  for (I_Constraint* check : ChecksOverPointers()) check->CheckUpdate(record);
-}
+}  // namespace
 
-void ValueLinkRules::CheckPointerRecord(uint32_t record) const {
-  I_TableEx* table = get_PointerTable();
-  std::vector<I_Constraint*> const checks = ChecksOverPointers();
-  if (!table || checks.empty()) return;
-  // The checks read the table's current record: the written one is loaded
+void CheckRecordsOverFields(I_TableEx& table, std::span<smart_ptr<I_Field> const> fields,
+                            std::span<uint32_t const> records) {
+  std::vector<I_Constraint*> const checks = ChecksOverFields(table, fields);
+  if (checks.empty()) return;
+  // The checks read the table's current record: each written one is loaded
   // for them, and the caller's record and its unsaved values come back.
-  KeptRecordBuffer kept(*table);
+  KeptRecordBuffer kept(table);
   try {
-    if (table->put_RecID(record))
-      for (I_Constraint* check : checks) check->CheckUpdate(record);
+    for (uint32_t record : records)
+      if (table.put_RecID(record))
+        for (I_Constraint* check : checks) check->CheckUpdate(record);
   } catch (...) {
     kept.Restore();
     throw;
   }
   kept.Restore();
+}
+
+void ValueLinkRules::CheckOriginRecord(uint32_t record) const {
+  I_TableEx* table = get_PointerTable();
+  if (!table || table->get_RecID() != record) return;
+  for (I_Constraint* check : ChecksOverFields(*table, mPointers.get_Fields())) check->CheckUpdate(record);
+}
+
+void ValueLinkRules::CheckPointerRecord(uint32_t record) const {
+  if (I_TableEx* table = get_PointerTable())
+    CheckRecordsOverFields(*table, mPointers.get_Fields(), {&record, 1});
 }
 
 bool ValueLinkRules::IsDeletionAllowed(I_Table* table, uint32_t recID, char const* function) {

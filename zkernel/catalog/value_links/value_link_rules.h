@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "zkernel/catalog/value_links/value_side.h"
@@ -28,6 +29,12 @@ namespace tqr {
 
 class I_Constraint;
 class I_Table;
+
+// The checks of `table` over any of `fields` met by each of `records`, as an
+// update of it would meet them; each record is loaded for them, and the
+// table's current record and its unsaved values come back.
+void CheckRecordsOverFields(I_TableEx& table, std::span<smart_ptr<I_Field> const> fields,
+                            std::span<uint32_t const> records);
 
 class ValueLinkRules {
  public:
@@ -159,7 +166,6 @@ class ValueLinkRules {
   // The same checks for a pointer record whose pointer a pair's link or
   // unlink wrote; its own values are loaded for them.
   void CheckPointerRecord(uint32_t record) const;
-  std::vector<I_Constraint*> ChecksOverPointers() const;
   // Deletes the records from the pointer table one after another; a
   // deletion that cascades further queues its records here, so a long
   // chain never deepens the stack. `origin` is the record whose deletion

@@ -11,6 +11,7 @@
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/values/array/array_text.h"
 
 namespace tqr::zsql {
 namespace {
@@ -19,6 +20,14 @@ namespace {
 uint32_t ValueTypeOfResult(I_ENode& node) {
   if (const uint32_t code = node.get_ValueType()) return code;
   return ValueTypeOfResultType(node.get_ResultType(), kTypeLLong);
+}
+
+// An array's own text is its stored bytes: the items' text stands for it,
+// as an array column read as a text gives it.
+String TextOfValue(I_Value& value) {
+  if (auto* array = static_cast<I_ValueArray*>(value.QueryInterface(kIID_ValueArray)))
+    return Array2String_Bare(array);
+  return value.get_String(-1);
 }
 
 // The order of MIN and MAX: the values' own, but for a real NaN, which
@@ -297,7 +306,7 @@ void ENode_AgrFunc_Group_Concat::Calculate(AggregateGroup const& group) {
       SetResultNull();
       return;
     }
-    PutJoined(value->get_String(-1));
+    PutJoined(TextOfValue(*value));
     return;
   }
   std::vector<uint32_t> ordered = OrderRecords(group.mRecords);
@@ -309,7 +318,7 @@ void ENode_AgrFunc_Group_Concat::Calculate(AggregateGroup const& group) {
   String joined;
   bool first = true;
   for (smart_ptr<I_Value> const& value : values) {
-    String const text = value->get_String(-1);
+    String const text = TextOfValue(*value);
     if (text.isEmpty()) continue;
     if (!first) joined += mSeparator;
     first = false;

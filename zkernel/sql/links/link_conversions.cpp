@@ -5,6 +5,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/links/link_lookups.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -90,6 +91,19 @@ void Node_CopyLinks::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_CopyLinks::Execute(SqlEnvironment&, Node_Explain*) {
+  // A record refused (by a check over a pointer) after others were written
+  // leaves the records and links as they were.
+  StStatementUndo undo(nullptr, true);
+  try {
+    CopyPairs();
+  } catch (...) {
+    undo.Undo();
+    throw;
+  }
+  undo.Commit();
+}
+
+void Node_CopyLinks::CopyPairs() {
   switch (mShape) {
     case EShape::kConvert:
       CopyLinkByKinds(*mLinks[0], *mLinks[1]);

@@ -35,10 +35,12 @@ class Node_CopyLinks final : public SqlNode {
   // The first name that no link has: ERR_LINK_NOT_FOUND; then the kernel's
   // check of the conversion.
   void PreprocessSql(SqlEnvironment& environment) override;
+  // A failing copy takes back what it wrote.
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
 
  private:
   uint32_t NameCount() const { return mShape == EShape::kConvert ? 2 : 3; }
+  void CopyPairs();
 
   EShape mShape;
   String mNames[3];

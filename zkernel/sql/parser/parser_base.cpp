@@ -447,6 +447,15 @@ bool ZSQL_ParserBase::isTruthValue(int type) {
   return type == T::LITERAL_true || type == T::LITERAL_false || type == T::LITERAL_unknown;
 }
 
+bool ZSQL_ParserBase::isLoneNullCondition() {
+  using T = ZSQLTokenTypes;
+  if (LA(1) != T::LITERAL_null) return false;
+  int const next = LA(2);
+  if (next == T::LITERAL_is) return isTruthValue(LA(3)) || (LA(3) == T::LITERAL_not && isTruthValue(LA(4)));
+  return next == T::LITERAL_and || next == T::LITERAL_or ||
+         (!continuesCondition(next) && !continuesValue(next));
+}
+
 bool ZSQL_ParserBase::isAssignmentStart() {
   using T = ZSQLTokenTypes;
   switch (LA(1)) {

@@ -335,6 +335,10 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // NULL, DEFAULT or an empty ARRAY or MULTISET constructor standing alone.
   bool startsContextuallyTypedValue();
   static bool isTruthValue(int type);
+  // Whether a NULL comes next as a whole condition's operand: AND, OR and a
+  // test of its truth may follow it, while a comparison or another predicate
+  // word makes it a predicate's operand.
+  bool isLoneNullCondition();
   // A token that continues a condition after a value (comparison, IS, IN,
   // AND ...).
   static bool continuesCondition(int type);

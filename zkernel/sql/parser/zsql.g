@@ -1894,8 +1894,10 @@ boolean_test
         { ## = makeRoot(NODE_PRED_BOOL_TEST, ##); }
     ;
 
+// A lone NULL is a value standing as a condition: its "null" node.
 boolean_primary
     : { isTruthValue(LA(1)) && !continuesCondition(LA(2)) && !continuesValue(LA(2)) }? truth_value
+    | { isLoneNullCondition() }? "null"
     | { isSimplePredicate() || trial(kTrialPredicate) }? predicate
     | { trial(kTrialValueExpression) }? common_value_expression
     | parenthesized_boolean_primary

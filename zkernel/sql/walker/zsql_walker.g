@@ -1905,6 +1905,7 @@ predicate returns [tqr::zsql::ENodePtr r]
 
 value_as_condition returns [tqr::zsql::ENodePtr r] { ENodePtr v; }
     : r=boolean_value_expression
+    | "null" { r = MakeCondition(MakeNull()); }
     | v=value_expression_primary { r = MakeCondition(v); }
     ;
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "zkernel/sql/functions/conditional/evaluation_forms.h"
+#include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -256,6 +257,19 @@ char16_t* ENode_Func_NullIf::CopyString(uint32_t record, char16_t* buffer, int32
   std::copy_n(a.data(), count, buffer);
   buffer[count] = 0;
   return buffer + count;
+}
+
+smart_ptr<I_Value> ENode_Func_NullIf::get_Array(uint32_t record) {
+  I_ENode* const first = get_Arg(1);
+  I_ENode* const second = get_Arg(2);
+  if (first == nullptr || second == nullptr) return Null(smart_ptr<I_Value>());
+  bool unknown = false;
+  CmpOperands const operands{*first, *second, record, true, nullptr};
+  if (CmpArray(*first, *second).Order(operands, unknown) == kOrder_Equal || unknown)
+    return Null(smart_ptr<I_Value>());
+  smart_ptr<I_Value> value = first->get_Array(record);
+  mIsNull = first->get_IsNull();
+  return value;
 }
 
 // ---- COALESCE

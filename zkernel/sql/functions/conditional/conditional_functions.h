@@ -113,6 +113,8 @@ class ENode_Func_NullIf final : public ENode_Func_Conditional {
   double get_Double(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
+  // Arrays compare as "=" compares them: sizes, then item by item.
+  smart_ptr<I_Value> get_Array(uint32_t record) override;
 
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   ResultType CalcResultType() override;

@@ -275,7 +275,7 @@ int32_t ENode_Pred_In_Subq::get_Long(uint32_t record) {
   if (result.rows.empty()) return Answer(mIsNot ? kTruth_True : kTruth_False);
   if (std::optional<TruthValue> const found = LookUp(result, record))
     return Answer(mIsNot ? Not(*found) : *found);
-  std::vector<smart_ptr<I_Value>> const& left = LeftValues(record);
+  std::vector<smart_ptr<I_Value>> const& left = ProbeValues(result, record);
   TruthValue truth = kTruth_False;
   for (std::vector<smart_ptr<I_Value>> const& row : result.rows) {
     TruthValue const match = CompareRows(left, row, kPred_Equal);
@@ -286,6 +286,21 @@ int32_t ENode_Pred_In_Subq::get_Long(uint32_t record) {
     if (match == kTruth_Unknown) truth = kTruth_Unknown;
   }
   return Answer(mIsNot ? Not(truth) : truth);
+}
+
+std::vector<smart_ptr<I_Value>> const& ENode_Pred_In_Subq::ProbeValues(SubqueryRows const& result,
+                                                                       uint32_t record) {
+  I_ENode* const tested = get_Arg(1);
+  if (LeftCount() != 1 || !tested || tested->get_ResultType() != kResult_ARRAY) return LeftValues(record);
+  // An array compares by its items' type: the tested one is read into a
+  // value of the rows' array type, whose items it converts to theirs.
+  for (std::vector<smart_ptr<I_Value>> const& row : result.rows)
+    if (!row.empty() && !IsNullValue(row.front()) && row.front()->get_Type() == kTypeArray) {
+      mArrayProbe.assign(1, row.front()->Clone(false));
+      EvaluateNodeIntoValue(*mArrayProbe.front(), tested, record, true);
+      return mArrayProbe;
+    }
+  return LeftValues(record);
 }
 
 void ENode_Pred_In_Subq::PrintJoinIndex(I_OStream& stream) {

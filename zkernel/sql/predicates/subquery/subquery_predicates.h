@@ -103,8 +103,11 @@ class ENode_Pred_In_Subq final : public ENode_Pred_Primary_Sql {
   ENode_Pred_In_Subq(ENode_Pred_In_Subq const& other);
   // The truth through the index; none when the index does not serve.
   std::optional<TruthValue> LookUp(SubqueryRows const& result, uint32_t record);
+  // The tested values for the record, an array one in the rows' own type.
+  std::vector<smart_ptr<I_Value>> const& ProbeValues(SubqueryRows const& result, uint32_t record);
 
   bool mIsNot;
+  std::vector<smart_ptr<I_Value>> mArrayProbe;
   SubqueryValueIndex mIndex;
   // The load of the rows the index was built (or refused) for; 0 for none.
   uint64_t mIndexedLoad = 0;
