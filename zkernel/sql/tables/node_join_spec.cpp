@@ -24,6 +24,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/core/i_value.h"
 
 namespace tqr::zsql {
 
@@ -167,6 +168,29 @@ bool PairsCalendarTypes(std::vector<smart_ptr<I_Field>> const& left,
     uint32_t const a = left[i]->get_Type();
     uint32_t const b = right[i]->get_Type();
     if (a != b && IsCalendarType(a) && IsCalendarType(b)) return true;
+  }
+  return false;
+}
+
+bool IsNumberCategory(VALUE_CATEGORY category) {
+  return category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger ||
+         category == VALUE_CATEGORY::Real || category == VALUE_CATEGORY::Money;
+}
+
+// A number beside a text: = reads the text as a number, while the link on
+// values would search one field for the other's value in its own type and
+// pair '07' with no 7, or '2.0' with no 2.
+bool PairsNumberWithText(std::vector<smart_ptr<I_Field>> const& left,
+                         std::vector<smart_ptr<I_Field>> const& right) {
+  for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
+    smart_ptr<I_Value> const leftValue = left[i]->get_Value();
+    smart_ptr<I_Value> const rightValue = right[i]->get_Value();
+    if (!leftValue || !rightValue) continue;
+    VALUE_CATEGORY const a = leftValue->get_Category();
+    VALUE_CATEGORY const b = rightValue->get_Category();
+    if ((IsNumberCategory(a) && b == VALUE_CATEGORY::String) ||
+        (a == VALUE_CATEGORY::String && IsNumberCategory(b)))
+      return true;
   }
   return false;
 }
@@ -551,7 +575,8 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
     else
       leftIsFirst = left[0]->get_Type() == kTypeRecID;
     mSelfLink = linkEx && linkEx->get_Table(1).get() == linkEx->get_Table(2).get();
-  } else if (!AllTableFields(left) || !AllTableFields(right) || PairsCalendarTypes(left, right)) {
+  } else if (!AllTableFields(left) || !AllTableFields(right) || PairsCalendarTypes(left, right) ||
+             PairsNumberWithText(left, right)) {
     // The equalities are told on each pair of records instead, as `=`
     // compares them.
     mTemporaryLink =
