@@ -172,24 +172,36 @@ bool PairsCalendarTypes(std::vector<smart_ptr<I_Field>> const& left,
   return false;
 }
 
-bool IsNumberCategory(VALUE_CATEGORY category) {
-  return category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger ||
-         category == VALUE_CATEGORY::Real || category == VALUE_CATEGORY::Money;
+// The kinds of value = compares with a text by reading the text as one of
+// them.
+bool ReadsTextAs(VALUE_CATEGORY category) {
+  switch (category) {
+    case VALUE_CATEGORY::Integer:
+    case VALUE_CATEGORY::UInteger:
+    case VALUE_CATEGORY::Real:
+    case VALUE_CATEGORY::Money:
+    case VALUE_CATEGORY::Date:
+    case VALUE_CATEGORY::Time:
+    case VALUE_CATEGORY::DateTime:
+      return true;
+    default:
+      return false;
+  }
 }
 
-// A number beside a text: = reads the text as a number, while the link on
-// values would search one field for the other's value in its own type and
-// pair '07' with no 7, or '2.0' with no 2.
-bool PairsNumberWithText(std::vector<smart_ptr<I_Field>> const& left,
-                         std::vector<smart_ptr<I_Field>> const& right) {
+// A number, date or time beside a text: = reads the text as the other
+// value, while the link on values would search one field for the other's
+// value in its own type, comparing the number's or date's text with the
+// text, so that 7 missed '07' and a date its ISO text.
+bool PairsTextWithReadValue(std::vector<smart_ptr<I_Field>> const& left,
+                            std::vector<smart_ptr<I_Field>> const& right) {
   for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
     smart_ptr<I_Value> const leftValue = left[i]->get_Value();
     smart_ptr<I_Value> const rightValue = right[i]->get_Value();
     if (!leftValue || !rightValue) continue;
     VALUE_CATEGORY const a = leftValue->get_Category();
     VALUE_CATEGORY const b = rightValue->get_Category();
-    if ((IsNumberCategory(a) && b == VALUE_CATEGORY::String) ||
-        (a == VALUE_CATEGORY::String && IsNumberCategory(b)))
+    if ((ReadsTextAs(a) && b == VALUE_CATEGORY::String) || (a == VALUE_CATEGORY::String && ReadsTextAs(b)))
       return true;
   }
   return false;
@@ -576,7 +588,7 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
       leftIsFirst = left[0]->get_Type() == kTypeRecID;
     mSelfLink = linkEx && linkEx->get_Table(1).get() == linkEx->get_Table(2).get();
   } else if (!AllTableFields(left) || !AllTableFields(right) || PairsCalendarTypes(left, right) ||
-             PairsNumberWithText(left, right)) {
+             PairsTextWithReadValue(left, right)) {
     // The equalities are told on each pair of records instead, as `=`
     // compares them.
     mTemporaryLink =
