@@ -207,6 +207,28 @@ bool PairsTextWithReadValue(std::vector<smart_ptr<I_Field>> const& left,
   return false;
 }
 
+bool IsIntegerCategory(VALUE_CATEGORY category) {
+  return category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger;
+}
+
+// An amount beside an integer: the link on values would convert one into
+// the other's type, and an amount out of the integer's range wraps onto
+// another integer (4294967298 onto the LONG 2, -1 onto the largest ULLONG).
+bool PairsMoneyWithInteger(std::vector<smart_ptr<I_Field>> const& left,
+                           std::vector<smart_ptr<I_Field>> const& right) {
+  for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
+    smart_ptr<I_Value> const leftValue = left[i]->get_Value();
+    smart_ptr<I_Value> const rightValue = right[i]->get_Value();
+    if (!leftValue || !rightValue) continue;
+    VALUE_CATEGORY const a = leftValue->get_Category();
+    VALUE_CATEGORY const b = rightValue->get_Category();
+    if ((a == VALUE_CATEGORY::Money && IsIntegerCategory(b)) ||
+        (IsIntegerCategory(a) && b == VALUE_CATEGORY::Money))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool AllTableFields(std::vector<smart_ptr<I_Field>> const& fields) {
@@ -588,7 +610,7 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
       leftIsFirst = left[0]->get_Type() == kTypeRecID;
     mSelfLink = linkEx && linkEx->get_Table(1).get() == linkEx->get_Table(2).get();
   } else if (!AllTableFields(left) || !AllTableFields(right) || PairsCalendarTypes(left, right) ||
-             PairsTextWithReadValue(left, right)) {
+             PairsTextWithReadValue(left, right) || PairsMoneyWithInteger(left, right)) {
     // The equalities are told on each pair of records instead, as `=`
     // compares them.
     mTemporaryLink =
