@@ -211,11 +211,16 @@ bool IsIntegerCategory(VALUE_CATEGORY category) {
   return category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger;
 }
 
-// An amount beside an integer: the link on values would convert one into
-// the other's type, and an amount out of the integer's range wraps onto
-// another integer (4294967298 onto the LONG 2, -1 onto the largest ULLONG).
-bool PairsMoneyWithInteger(std::vector<smart_ptr<I_Field>> const& left,
-                           std::vector<smart_ptr<I_Field>> const& right) {
+bool IsNumberCategory(VALUE_CATEGORY category) {
+  return IsIntegerCategory(category) || category == VALUE_CATEGORY::Real || category == VALUE_CATEGORY::Money;
+}
+
+// Two numbers the link on values cannot pair by converting one into the
+// other's type: an amount beside an integer (one out of the integer's range
+// wraps onto another, 4294967298 onto the LONG 2, -1 onto the largest
+// ULLONG), a boolean beside any other number (2 would become true).
+bool PairsNarrowedNumbers(std::vector<smart_ptr<I_Field>> const& left,
+                          std::vector<smart_ptr<I_Field>> const& right) {
   for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
     smart_ptr<I_Value> const leftValue = left[i]->get_Value();
     smart_ptr<I_Value> const rightValue = right[i]->get_Value();
@@ -225,6 +230,9 @@ bool PairsMoneyWithInteger(std::vector<smart_ptr<I_Field>> const& left,
     if ((a == VALUE_CATEGORY::Money && IsIntegerCategory(b)) ||
         (IsIntegerCategory(a) && b == VALUE_CATEGORY::Money))
       return true;
+    bool const leftBoolean = left[i]->get_Type() == kTypeBoolean;
+    bool const rightBoolean = right[i]->get_Type() == kTypeBoolean;
+    if (leftBoolean != rightBoolean && IsNumberCategory(a) && IsNumberCategory(b)) return true;
   }
   return false;
 }
@@ -610,7 +618,7 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
       leftIsFirst = left[0]->get_Type() == kTypeRecID;
     mSelfLink = linkEx && linkEx->get_Table(1).get() == linkEx->get_Table(2).get();
   } else if (!AllTableFields(left) || !AllTableFields(right) || PairsCalendarTypes(left, right) ||
-             PairsTextWithReadValue(left, right) || PairsMoneyWithInteger(left, right)) {
+             PairsTextWithReadValue(left, right) || PairsNarrowedNumbers(left, right)) {
     // The equalities are told on each pair of records instead, as `=`
     // compares them.
     mTemporaryLink =
