@@ -155,6 +155,12 @@ String JoinOperandNames(SqlEnvironment& environment, std::vector<uint32_t> const
   return text;
 }
 
+bool IsNumberType(uint32_t type) {
+  IntegerRange range{};
+  return IntegerRangeOf(type, range) || type == kTypeBoolean || type == kTypeFloat || type == kTypeDouble ||
+         type == kTypeLDouble || type == kTypeDecimal || type == kTypeMoney;
+}
+
 bool IsCalendarType(uint32_t type) {
   return type == kTypeDate || type == kTypeTime || type == kTypeDateTime;
 }
@@ -168,6 +174,9 @@ bool PairsCalendarTypes(std::vector<smart_ptr<I_Field>> const& left,
     uint32_t const a = left[i]->get_Type();
     uint32_t const b = right[i]->get_Type();
     if (a != b && IsCalendarType(a) && IsCalendarType(b)) return true;
+    // A number or boolean beside one of them converts as badly: true met
+    // every date, and a MONEY value failed the search.
+    if (IsCalendarType(a) != IsCalendarType(b) && (IsNumberType(a) || IsNumberType(b))) return true;
   }
   return false;
 }
