@@ -193,16 +193,17 @@ bool ReadsTextAs(VALUE_CATEGORY category) {
     case VALUE_CATEGORY::Time:
     case VALUE_CATEGORY::DateTime:
     case VALUE_CATEGORY::Enum:
+    case VALUE_CATEGORY::Binary:
       return true;
     default:
       return false;
   }
 }
 
-// A number, date, time or enumeration beside a text: = reads the text as
-// the other value, while the link on values would search one field for the
-// other's value in its own type, so that 7 missed '07', a date its ISO text
-// and an item its name.
+// A number, date, time, enumeration or binary beside a text: = reads the
+// text as the other value, while the link on values would search one field
+// for the other's value in its own type, so that 7 missed '07', a date its
+// ISO text, an item its name and bytes their text.
 bool PairsTextWithReadValue(std::vector<smart_ptr<I_Field>> const& left,
                             std::vector<smart_ptr<I_Field>> const& right) {
   for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
