@@ -165,25 +165,17 @@ bool IsCalendarType(uint32_t type) {
   return type == kTypeDate || type == kTypeTime || type == kTypeDateTime;
 }
 
-// A date, time or date-time beside another of the three: the search of one
-// field for the other's value would convert a date into a time of 0
-// (midnight) and find 00:00:00 equal to every date.
-bool PairsCalendarTypes(std::vector<smart_ptr<I_Field>> const& left,
-                        std::vector<smart_ptr<I_Field>> const& right) {
-  for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
-    uint32_t const a = left[i]->get_Type();
-    uint32_t const b = right[i]->get_Type();
-    if (a != b && IsCalendarType(a) && IsCalendarType(b)) return true;
-    // A number or boolean beside one of them converts as badly: true met
-    // every date, and a MONEY value failed the search.
-    if (IsCalendarType(a) != IsCalendarType(b) && (IsNumberType(a) || IsNumberType(b))) return true;
-  }
-  return false;
+bool IsIntegerCategory(VALUE_CATEGORY category) {
+  return category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger;
 }
 
-// The kinds of value = compares with a text by reading the text as one of
-// them.
-bool ReadsTextAs(VALUE_CATEGORY category) {
+bool IsNumberCategory(VALUE_CATEGORY category) {
+  return IsIntegerCategory(category) || category == VALUE_CATEGORY::Real || category == VALUE_CATEGORY::Money;
+}
+
+// The kinds of value = compares with a text, or with an enumeration, by
+// reading the other side as one of them.
+bool ReadsOtherAs(VALUE_CATEGORY category) {
   switch (category) {
     case VALUE_CATEGORY::Integer:
     case VALUE_CATEGORY::UInteger:
@@ -200,50 +192,47 @@ bool ReadsTextAs(VALUE_CATEGORY category) {
   }
 }
 
-// A number, date, time, enumeration or binary beside a text: = reads the
-// text as the other value, while the link on values would search one field
-// for the other's value in its own type, so that 7 missed '07', a date its
-// ISO text, an item its name and bytes their text.
-bool PairsTextWithReadValue(std::vector<smart_ptr<I_Field>> const& left,
-                            std::vector<smart_ptr<I_Field>> const& right) {
-  for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
-    smart_ptr<I_Value> const leftValue = left[i]->get_Value();
-    smart_ptr<I_Value> const rightValue = right[i]->get_Value();
-    if (!leftValue || !rightValue) continue;
-    VALUE_CATEGORY const a = leftValue->get_Category();
-    VALUE_CATEGORY const b = rightValue->get_Category();
-    if ((ReadsTextAs(a) && b == VALUE_CATEGORY::String) || (a == VALUE_CATEGORY::String && ReadsTextAs(b)))
-      return true;
-  }
+struct KeyKind {
+  uint32_t mType;
+  VALUE_CATEGORY mCategory;
+};
+
+// Whether the link on values, which searches one field for the other's
+// value converted into its own type, pairs other rows than = does when the
+// first field holds `a` and the second `b`.
+bool LinkMispairs(KeyKind a, KeyKind b) {
+  // A date beside a time or date-time converts into a time of 0 (midnight),
+  // equal to every date; a number or boolean beside a date converts as
+  // badly (true met every date, a MONEY value failed the search).
+  if (IsCalendarType(a.mType) && IsCalendarType(b.mType)) return a.mType != b.mType;
+  if (IsCalendarType(a.mType) && IsNumberType(b.mType)) return true;
+  // = reads a text as the other value: 7 missed '07', a date its ISO text,
+  // an item its name and bytes their text.
+  if (a.mCategory == VALUE_CATEGORY::String) return ReadsOtherAs(b.mCategory);
+  // = reads a number, boolean or date beside an enumeration as an item's
+  // number; converted, one no item has failed the search.
+  if (a.mCategory == VALUE_CATEGORY::Enum)
+    return b.mCategory != VALUE_CATEGORY::Enum && ReadsOtherAs(b.mCategory);
+  // An amount out of an integer's range wraps onto another (4294967298 onto
+  // the LONG 2, -1 onto the largest ULLONG).
+  if (a.mCategory == VALUE_CATEGORY::Money) return IsIntegerCategory(b.mCategory);
+  // Converted into a boolean, 2 would become true.
+  if (a.mType == kTypeBoolean) return b.mType != kTypeBoolean && IsNumberCategory(b.mCategory);
   return false;
 }
 
-bool IsIntegerCategory(VALUE_CATEGORY category) {
-  return category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger;
-}
-
-bool IsNumberCategory(VALUE_CATEGORY category) {
-  return IsIntegerCategory(category) || category == VALUE_CATEGORY::Real || category == VALUE_CATEGORY::Money;
-}
-
-// Two numbers the link on values cannot pair by converting one into the
-// other's type: an amount beside an integer (one out of the integer's range
-// wraps onto another, 4294967298 onto the LONG 2, -1 onto the largest
-// ULLONG), a boolean beside any other number (2 would become true).
-bool PairsNarrowedNumbers(std::vector<smart_ptr<I_Field>> const& left,
-                          std::vector<smart_ptr<I_Field>> const& right) {
+// Some pair of the equalities' fields the link on values would pair
+// otherwise than = does, so that the equalities are told on each pair of
+// records instead.
+bool PairsMismatchedKeys(std::vector<smart_ptr<I_Field>> const& left,
+                         std::vector<smart_ptr<I_Field>> const& right) {
   for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
     smart_ptr<I_Value> const leftValue = left[i]->get_Value();
     smart_ptr<I_Value> const rightValue = right[i]->get_Value();
     if (!leftValue || !rightValue) continue;
-    VALUE_CATEGORY const a = leftValue->get_Category();
-    VALUE_CATEGORY const b = rightValue->get_Category();
-    if ((a == VALUE_CATEGORY::Money && IsIntegerCategory(b)) ||
-        (IsIntegerCategory(a) && b == VALUE_CATEGORY::Money))
-      return true;
-    bool const leftBoolean = left[i]->get_Type() == kTypeBoolean;
-    bool const rightBoolean = right[i]->get_Type() == kTypeBoolean;
-    if (leftBoolean != rightBoolean && IsNumberCategory(a) && IsNumberCategory(b)) return true;
+    KeyKind const a{left[i]->get_Type(), leftValue->get_Category()};
+    KeyKind const b{right[i]->get_Type(), rightValue->get_Category()};
+    if (LinkMispairs(a, b) || LinkMispairs(b, a)) return true;
   }
   return false;
 }
@@ -628,8 +617,7 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
     else
       leftIsFirst = left[0]->get_Type() == kTypeRecID;
     mSelfLink = linkEx && linkEx->get_Table(1).get() == linkEx->get_Table(2).get();
-  } else if (!AllTableFields(left) || !AllTableFields(right) || PairsCalendarTypes(left, right) ||
-             PairsTextWithReadValue(left, right) || PairsNarrowedNumbers(left, right)) {
+  } else if (!AllTableFields(left) || !AllTableFields(right) || PairsMismatchedKeys(left, right)) {
     // The equalities are told on each pair of records instead, as `=`
     // compares them.
     mTemporaryLink =
