@@ -201,6 +201,9 @@ struct KeyKind {
 // value converted into its own type, pairs other rows than = does when the
 // first field holds `a` and the second `b`.
 bool LinkMispairs(KeyKind a, KeyKind b) {
+  // = compares a variant with nothing, where the link paired every row
+  // with every other.
+  if (a.mCategory == VALUE_CATEGORY::Variant) return true;
   // A date beside a time or date-time converts into a time of 0 (midnight),
   // equal to every date; a number or boolean beside a date converts as
   // badly (true met every date, a MONEY value failed the search).
