@@ -132,11 +132,13 @@ void readSqliteObject(tqr::zsql::I_SqliteDatabase& database, ZCLI_SchemaObject& 
 
 std::string buildSqliteSchemaJson(tqr::zsql::I_SqliteDatabase& database) {
   // sqlite_master is the catalogue's name in every library version; the
-  // linked one predates its newer alias sqlite_schema.
+  // linked one predates its newer alias sqlite_schema. The library keeps
+  // only names beginning "sqlite_" for itself, and an unescaped "_" in the
+  // pattern would leave out a user's "sqlitely" too.
   ZCLI_QueryRows const tables = querySqliteRows(
       database,
       "SELECT 'main' AS table_schema, name, type FROM main.sqlite_master WHERE type IN ('table', 'view') AND "
-      "name NOT LIKE 'sqlite_%' ORDER BY name");
+      "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
   std::vector<ZCLI_SchemaObject> objects;
   for (size_t i = 0; i < tables.rows.size(); ++i) {
     ZCLI_SchemaObject object;

@@ -20,6 +20,7 @@
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/array/array_text.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
 
 namespace tqr::sqltest {
 namespace {
@@ -55,6 +56,9 @@ ResultValue ReadValue(const I_Field& field) {
   }
   smart_ptr<I_Value> value = field.get_Value();
   if (!value || value->get_IsNull()) return std::monostate{};
+  // A Variant reads as the value it holds, as the console shows it.
+  if (auto* variant = static_cast<I_ValueVariant*>(value->QueryInterface(kIID_I_ValueVariant)))
+    if (value = variant->get_VariantValue(); !value || value->get_IsNull()) return std::monostate{};
   if (value->get_Type() == kTypeBoolean) return int64_t{value->get_Boolean() ? 1 : 0};
   switch (value->get_Category()) {
     case VALUE_CATEGORY::Binary:

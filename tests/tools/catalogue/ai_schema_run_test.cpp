@@ -34,6 +34,29 @@ TEST(AISchemaRun, ASqliteFileGivesItsSnapshotAndOneLineFeed) {
       "\n");
 }
 
+// Only names beginning "sqlite_" are the library's own: a user's table or
+// view whose name merely begins "sqlite" is in the snapshot.
+TEST(AISchemaRun, ASqliteSnapshotLeavesOutOnlyTheLibrarysOwnTables) {
+  TempFolder folder;
+  ProgramRun made = Zcli(folder, {"--engine=sqlite", "--database=s.sqlite", "--create=true",
+                                  "--command=CREATE TABLE sqlitely (a); CREATE TABLE SQLiteX (b); "
+                                  "CREATE TABLE counted (id INTEGER PRIMARY KEY AUTOINCREMENT); "
+                                  "INSERT INTO counted VALUES (NULL); CREATE INDEX ia ON sqlitely (a); "
+                                  "INSERT INTO sqlitely VALUES (1), (2); ANALYZE; "
+                                  "CREATE VIEW sqlite1 AS SELECT 1;"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun run = Zcli(folder, {"--engine=sqlite", "--database=s.sqlite", "--ai-schema"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (char const* name : {"sqlitely", "SQLiteX", "counted", "sqlite1"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(run.out.find(std::string("\"name\":\"") + name + "\",\"kind\""), std::string::npos) << run.out;
+  }
+  for (char const* name : {"sqlite_sequence", "sqlite_stat1"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(run.out.find(name), std::string::npos) << run.out;
+  }
+}
+
 TEST(AISchemaRun, ANativeDatabaseGivesItsSnapshotAndOneLineFeed) {
   TempFolder folder;
   ProgramRun made = Zcli(folder, {"--database=n.zdb", "--create=true",

@@ -438,6 +438,33 @@ TEST(ZcliSafety, ASecondProcessReadsButDoesNotWrite) {
   EXPECT_EQ(database.sql("SELECT id FROM t WHERE id > 1000").out, "id\n1001\n");
 }
 
+// The second zcli refuses each change at its statement, a key-value store's
+// as a table's, and leaves what the holding session keeps as it was.
+TEST(ZcliSafety, ASecondProcessRefusesEveryChangeAtItsStatement) {
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  ProgramRun const store = database.sql("CREATE KEYVALUE kv; KEYVALUE kv INSERT ('a': 'first')");
+  ASSERT_EQ(store.status, 0) << store.err;
+  PseudoTerminal console(ZCLI_PROGRAM, {"--database=x.zdb"}, {}, database.folder().path("."));
+  ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+  console.type("KEYVALUE kv INSERT ('b': 'held');\r");
+  ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+  for (char const* change :
+       {"KEYVALUE kv INSERT ('c': 'second'); SELECT 1", "KEYVALUE kv UPSERT ('a': 'second')",
+        "KEYVALUE kv DELETE ('a')", "KEYVALUE kv DELETE (ALL)", "DELETE FROM t WHERE id = 1",
+        "CREATE TABLE u (n LONG)"}) {
+    SCOPED_TRACE(change);
+    ProgramRun const write = database.sql(change);
+    EXPECT_EQ(write.status, 1);
+    EXPECT_EQ(write.out, "");
+    EXPECT_NE(write.err.find("0x51503: Database is read-only."), std::string::npos) << write.err;
+  }
+  console.type("exit\r");
+  EXPECT_EQ(console.waitExit(), 0);
+  EXPECT_EQ(database.sql("KEYVALUE kv GET (ALL)").out, "fld_key,fld_value\na,first\nb,held\n");
+  EXPECT_EQ(database.rows(), kHundredRows);
+}
+
 // Files without write permission open for reading; a change is refused
 // and leaves them as they were.
 TEST(ZcliSafety, AReadOnlyDatabaseRefusesAChange) {
@@ -453,9 +480,9 @@ TEST(ZcliSafety, AReadOnlyDatabaseRefusesAChange) {
 }
 
 // A session switched to reading only overwrites no page, so its journal
-// takes none: the change it refuses (at the close, where the store writes
-// what it keeps) leaves at most an emptied journal, and the next open, read-
-// only or not, has nothing to play back and no reindex to run.
+// takes none: the change it refuses leaves at most an emptied journal, and
+// the next open, read-only or not, has nothing to play back and no reindex
+// to run.
 TEST(ZcliSafety, AChangeRefusedByAReadOnlySessionLeavesTheFilesAsTheyWere) {
   Database database;
   ASSERT_NO_FATAL_FAILURE(database.fill());
@@ -475,7 +502,7 @@ TEST(ZcliSafety, AChangeRefusedByAReadOnlySessionLeavesTheFilesAsTheyWere) {
   ProgramRun const refused =
       database.folder().run({"--database=x.zdb", "--read-only", "--command=KEYVALUE kv INSERT ('a': 'b')"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("0x59508"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("0x51503: Database is read-only."), std::string::npos) << refused.err;
   expectUnchanged("after the refused change");
   // The header page alone: no record.
   if (std::filesystem::exists(journal)) {

@@ -204,5 +204,94 @@ TEST_F(ZcliSqlite, AnEncryptedFileGetsThePageCacheOfAPlainOne) {
   }
 }
 
+// A transaction holds across the statements of one text and across the
+// statements a console reads one by one; one left open is rolled back when
+// the run closes the file.
+TEST_F(ZcliSqlite, ATransactionSpansTheStatementsOfATextOrAConsole) {
+  struct Case {
+    char const* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string ids;
+  } const cases[] = {
+      {"text rolled back", {"--command=BEGIN; INSERT INTO t (id) VALUES (3); ROLLBACK"}, "", "id\n1\n2\n"},
+      {"text committed", {"--command=BEGIN; INSERT INTO t (id) VALUES (3); COMMIT"}, "", "id\n1\n2\n3\n"},
+      {"console",
+       {"--interactive=true"},
+       "BEGIN;\nINSERT INTO t (id) VALUES (3);\nROLLBACK;\nBEGIN;\nINSERT INTO t (id) VALUES (4);\nCOMMIT;\n",
+       "id\n1\n2\n4\n"},
+      {"console left open", {"--interactive=true"}, "BEGIN;\nINSERT INTO t (id) VALUES (5);\n", "id\n1\n2\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZcliFolder folder;
+    std::vector<std::string> const make = {
+        "--engine=sqlite", "--database=x.sqlite", "--create=true",
+        "--command=CREATE TABLE t (id INTEGER); INSERT INTO t VALUES (1), (2)"};
+    ASSERT_EQ(folder.run(make).status, 0);
+    std::vector<std::string> arguments = {"--engine=sqlite", "--database=x.sqlite"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    ProgramRun ran = folder.run(arguments, {}, c.input);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.err, "");
+    ProgramRun after = folder.run(
+        {"--engine=sqlite", "--database=x.sqlite", "--format=csv", "--command=SELECT id FROM t ORDER BY id"});
+    EXPECT_EQ(after.out, c.ids) << after.err;
+  }
+}
+
+// A text from any source runs up to its failing statement: what ran before
+// stays, nothing after it runs, and the run ends with the error and status 1.
+TEST_F(ZcliSqlite, EachSourceStopsAtTheFailingStatementKeepingWhatRanBefore) {
+  std::string const text = "INSERT INTO t (id) VALUES (3);\nSELEC 1;\nINSERT INTO t (id) VALUES (4);\n";
+  struct Case {
+    char const* name;
+    std::vector<std::string> arguments;
+    std::string input;
+  } const cases[] = {
+      {"command", {"--command=" + text}, ""},
+      {"file", {"--file=in.sql"}, ""},
+      {"piped", {}, text},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZcliFolder folder;
+    WriteBytes(folder.path("in.sql"), text);
+    ASSERT_EQ(folder
+                  .run({"--engine=sqlite", "--database=x.sqlite", "--create=true",
+                        "--command=CREATE TABLE t (id INTEGER); INSERT INTO t VALUES (1)"})
+                  .status,
+              0);
+    std::vector<std::string> arguments = {"--engine=sqlite", "--database=x.sqlite"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    ProgramRun ran = folder.run(arguments, {}, c.input);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(ran.err, "zcli: 0x68500: Sqlite db \"x.sqlite\": Error : \"near \"SELEC\": syntax error\".\n");
+    EXPECT_EQ(ran.status, 1);
+    ProgramRun after = folder.run(
+        {"--engine=sqlite", "--database=x.sqlite", "--format=csv", "--command=SELECT id FROM t ORDER BY id"});
+    EXPECT_EQ(after.out, "id\n1\n3\n") << after.err;
+  }
+}
+
+// A file that is not an SQLite database is refused at its first read, with
+// or without leave to create one, and keeps its bytes.
+TEST_F(ZcliSqlite, AFileThatIsNotSqliteIsRefusedAndKeptAsItWas) {
+  std::string const bytes = "plain text, not a database, long enough to fill the header of one.\n";
+  WriteBytes(mFolder.path("junk.sqlite"), bytes);
+  for (char const* extra : {"--format=csv", "--create=true", "--read-only"}) {
+    SCOPED_TRACE(extra);
+    ProgramRun refused = run({"--command=CREATE TABLE n (v)", extra}, "junk.sqlite");
+    EXPECT_EQ(refused.out, "");
+    // The open fails before the run reads --read-only, which it then warns of.
+    EXPECT_TRUE(refused.err.starts_with(
+        "zcli: 0x68500: Sqlite db \"junk.sqlite\": Error : \"file is encrypted or is not a database\".\n"))
+        << refused.err;
+    EXPECT_EQ(refused.status, 1);
+    std::vector<unsigned char> const kept = ReadBytes(mFolder.path("junk.sqlite"));
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), bytes);
+  }
+}
+
 }  // namespace
 }  // namespace tqr::test

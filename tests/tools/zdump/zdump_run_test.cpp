@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,24 @@ TEST(ZdumpProgram, ALoadedDumpKeepsColumnTypesArrayNullsAndPointers) {
   EXPECT_EQ(rows.out, "a,n\n\"1,NULL,3\",8\n,\n");
 }
 
+// An object pointer without a target has no link to make it a pointer again
+// and no target's ordinals: it comes back as a pointer holding its record id.
+TEST(ZdumpProgram, APointerWithoutATargetComesBackWithItsRecordIds) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.CopyThroughDump(
+      "CREATE TABLE t (id LONG, ob OBJECTPTR); INSERT INTO t VALUES (1, 5), (2, NULL), (3, 4294967295);"));
+  for (char const* query : {"--command=SHOW COLUMNS FROM t", "--command=SELECT id, ob FROM t ORDER BY id"}) {
+    SCOPED_TRACE(query);
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, source.out);
+  }
+  ProgramRun rows = folder.run(
+      ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", "--command=SELECT id, ob FROM t ORDER BY id"});
+  EXPECT_EQ(rows.out, "id,ob\n1,5\n2,\n3,4294967295\n");
+}
+
 // Every value goes to the data file (inline maximum 0): binaries of odd
 // length, BLOB and PICTURE bytes, and texts beyond the basic plane come
 // back byte for byte; JSON shows binaries as Base64, so any changed byte shows.
@@ -284,6 +303,50 @@ TEST(ZdumpProgram, ValuesInTheDataFileComeBackByteForByte) {
   ASSERT_EQ(copy.status, 0) << copy.err;
   EXPECT_NE(source.out.find("\"vb\": \"AP+Aw6k=\""), std::string::npos) << source.out;
   EXPECT_EQ(copy.out, source.out);
+}
+
+// A data file past 4 GiB is addressed with 64-bit offsets: each reference
+// loads the bytes at its own offset (the file is sparse, so it costs no disk),
+// and one whose offset cannot be a file's is refused, loading nothing else.
+TEST(ZdumpProgram, DataFileReferencesPastFourGigabytesLoadTheirOwnBytes) {
+  ZdumpFolder folder;
+  struct Placed {
+    uint64_t offset;
+    std::u16string text;
+  };
+  // 4294977312 is 10016 above 4 GiB: a reference cut to 32 bits reads "near".
+  Placed const placed[] = {{10016, u"near"}, {3000000000, u"mid!"}, {4294977312, u"far!"}};
+  {
+    std::ofstream data(folder.path("big.dat"), std::ios::binary);
+    for (Placed const& p : placed) {
+      data.seekp(static_cast<std::streamoff>(p.offset));
+      data.write(reinterpret_cast<char const*>(p.text.data()),
+                 static_cast<std::streamsize>(p.text.size() * 2));
+    }
+    ASSERT_TRUE(data.good());
+  }
+  folder.write("big.sql",
+               "CREATE TABLE t (id LONG, v VARCHAR(10));\n"
+               "INSERT INTO t VALUES (1, $(3000000000,8));\nINSERT INTO t VALUES (2, $(4294977312,8));\n");
+  folder.write("wrong.sql",
+               "CREATE TABLE t (id LONG, v VARCHAR(10));\n"
+               "INSERT INTO t VALUES (1, $(18446744073719561632,8));\n");
+  struct Case {
+    char const* dump;
+    std::string rows;
+    int status;
+  } const cases[] = {{"big.sql", "id,v\n1,mid!\n2,far!\n", 0}, {"wrong.sql", "id,v\n", 1}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.dump);
+    std::string const database = std::string("--database=") + c.dump + ".zdb";
+    ProgramRun load = folder.run(ZDUMP_PROGRAM, {database, "--action=load", std::string("--dump=") + c.dump,
+                                                 "--format=sql-external", "--data-file=big.dat"});
+    EXPECT_EQ(load.status, c.status) << load.err;
+    EXPECT_EQ(load.err.find("Invalid parameter value") != std::string::npos, c.status != 0) << load.err;
+    ProgramRun rows =
+        folder.run(ZCLI_PROGRAM, {database, "--format=csv", "--command=SELECT id, v FROM t ORDER BY id"});
+    EXPECT_EQ(rows.out, c.rows) << rows.err;
+  }
 }
 
 // A loaded dump dumps again as the same text but for the database's name:
@@ -390,6 +453,154 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
                                                "SELECT (SELECT COUNT(*) FROM hist WHERE x = 1) AS upd, "
                                                "(SELECT MAX(n) FROM c) AS ins"});
   EXPECT_EQ(fired.out, "upd,ins\n0,41\n") << fired.err;
+}
+
+// The collation settings a table or a field sets itself come back under
+// the names SET PROPERTY knows, and the stored forms the kernel keeps of
+// them are not written again as properties of the user's: those either
+// failed the load ('0' is no strength) or came back as properties of no
+// meaning, leaving the copy with the database's collation.
+TEST(ZdumpProgram, CollationSettingsOfTablesAndFieldsComeBack) {
+  ZdumpFolder folder;
+  ProgramRun made = folder.run(
+      ZCLI_PROGRAM, {"--database=one.zdb", "--create=true",
+                     "--command=SET PROPERTY Strength OF DATABASE TO kSecondary; "
+                     "CREATE TABLE t (b VARCHAR(10), c TEXT, d VARCHAR(10)); "
+                     "SET PROPERTY Strength, CaseFirst OF TABLE t TO kPrimary, kUpperFirst; "
+                     "SET PROPERTY Strength, AlternateHandling OF FIELD t.b TO kIdentical, kShifted; "
+                     "SET PROPERTY StorageEncoding OF FIELD t.c TO 'UTF-8'; "
+                     "SET PROPERTY LocaleName, NumericCollation, Note OF FIELD t.d TO 'sv', kOn, 'mine'; "
+                     "INSERT INTO t VALUES ('a', '\xC3\xA9', '10');"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
+  EXPECT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(load.err, "");
+  for (char const* query :
+       {"--command=GET PROPERTY Strength, CaseFirst, LocaleName OF TABLE t",
+        "--command=GET PROPERTY Strength, AlternateHandling, CaseFirst OF FIELD t.b",
+        "--command=GET PROPERTY StorageEncoding, Strength OF FIELD t.c",
+        "--command=GET PROPERTY LocaleName, NumericCollation, Strength, Note OF FIELD t.d",
+        "--command=SELECT fld_name, fld_prop_value FROM (SHOW PROPERTIES OF FIELD t.d) AS p "
+        "WHERE fld_isSystem = 0 ORDER BY fld_name",
+        "--command=SELECT b, c, d FROM t"}) {
+    SCOPED_TRACE(query);
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, source.out);
+  }
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
+  std::string first = folder.read("one.sql");
+  std::string second = folder.read("two.sql");
+  for (std::string* text : {&first, &second})
+    for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
+      text->replace(at, 5, "\"one\"");
+  EXPECT_EQ(second, first);
+}
+
+// A user's properties of sequences, types, procedures, functions and
+// triggers come back with their objects, as those of tables and fields do.
+TEST(ZdumpProgram, PropertiesOfRoutinesSequencesTypesAndTriggersComeBack) {
+  ZdumpFolder folder;
+  ProgramRun made = folder.run(
+      ZCLI_PROGRAM,
+      {"--database=one.zdb", "--create=true",
+       "--command=CREATE TABLE t (a LONG); CREATE TABLE h (x LONG); CREATE SEQUENCE `s q` START 3; "
+       "CREATE TYPE ct AS ENUM ('a', 'b'); CREATE PROCEDURE pr() BEGIN SELECT 1; END; "
+       "CREATE FUNCTION fu(x LONG) RETURNS LONG BEGIN RETURN x; END; "
+       "CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW INSERT INTO h VALUES (1); ALTER TRIGGER tr DISABLE; "
+       "SET PROPERTY Note, `it's` OF SEQUENCE `s q` TO 'seq', 'a''b'; SET PROPERTY Note OF TYPE ct TO 'ty'; "
+       "SET PROPERTY Note OF PROCEDURE pr TO 'pr'; SET PROPERTY Note OF PROCEDURE fu TO 'fu\xC3\xA9'; "
+       "SET PROPERTY Note OF TRIGGER tr TO 'tr';"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
+  EXPECT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(load.err, "");
+  for (char const* object : {"SEQUENCE `s q`", "TYPE ct", "PROCEDURE pr", "PROCEDURE fu", "TRIGGER tr"}) {
+    SCOPED_TRACE(object);
+    std::string const query =
+        std::string("--command=SELECT fld_name, fld_prop_value FROM (SHOW PROPERTIES OF ") + object +
+        ") AS p WHERE fld_isSystem = 0 ORDER BY fld_name";
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_NE(source.out.find("Note,"), std::string::npos) << source.out << source.err;
+    EXPECT_EQ(copy.out, source.out);
+  }
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
+  std::string first = folder.read("one.sql");
+  std::string second = folder.read("two.sql");
+  for (std::string* text : {&first, &second})
+    for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
+      text->replace(at, 5, "\"one\"");
+  EXPECT_EQ(second, first);
+}
+
+// A user's properties of a table's checks and compound indexes come back
+// with them.
+TEST(ZdumpProgram, PropertiesOfChecksAndCompoundIndexesComeBack) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(
+      folder.CopyThroughDump("CREATE TABLE `w x` (a LONG, b LONG, c LONG, CONSTRAINT `c k` CHECK (a > 0), "
+                             "CONSTRAINT wu UNIQUE (b, c), "
+                             "CONSTRAINT wi INDEX (c, a)); "
+                             "SET PROPERTY Note, Other OF CONSTRAINT `w x`.`c k` TO 'check''s', 'x'; "
+                             "SET PROPERTY Note OF CONSTRAINT `w x`.wu TO 'unique'; SET PROPERTY Note OF "
+                             "CONSTRAINT `w x`.wi TO 'idx';"));
+  for (char const* constraint : {"`w x`.`c k`", "`w x`.wu", "`w x`.wi"}) {
+    SCOPED_TRACE(constraint);
+    std::string const query = std::string(
+                                  "--command=SELECT fld_name, fld_prop_value FROM (SHOW PROPERTIES OF "
+                                  "CONSTRAINT ") +
+                              constraint + ") AS p WHERE fld_isSystem = 0 ORDER BY fld_name";
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_NE(source.out.find("Note,"), std::string::npos) << source.out << source.err;
+    EXPECT_EQ(copy.out, source.out);
+  }
+}
+
+// A function that a computed column, a default, a check or a view calls is
+// loaded in place of its placeholder: the load cannot drop a placeholder
+// those already call, so the copy kept the empty one and read NULLs.
+TEST(ZdumpProgram, AFunctionThatColumnsAndChecksCallComesBackWithItsBody) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.CopyThroughDump(
+      "CREATE FUNCTION twice(x LONG) RETURNS LONG BEGIN RETURN x * 2; END; "
+      "CREATE FUNCTION `it's`(s VARCHAR(10), /* (note) BEGIN */ n LONG) -- begin\n"
+      "RETURNS VARCHAR(20) BEGIN RETURN CONCAT(s, '(BEGIN'); END; "
+      "CREATE TABLE t (a LONG, m LONG METHOD('twice(a)'), d LONG DEFAULT METHOD('twice(7)'), "
+      "CONSTRAINT ck CHECK (twice(a) < 100)); INSERT INTO t (a) VALUES (3); "
+      "CREATE VIEW v AS SELECT a, twice(a) AS b, `it's`('x', 1) AS c FROM t;"));
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=create", "--dump=again.sql"}).status,
+            0);
+  std::string first = folder.read("out.sql");
+  std::string second = folder.read("again.sql");
+  for (size_t at = second.find("\"copy\""); at != std::string::npos; at = second.find("\"copy\"", at))
+    second.replace(at, 6, "\"source\"");
+  EXPECT_EQ(second, first);
+  struct Case {
+    char const* query;
+    std::string rows;
+  } const cases[] = {
+      {"--command=SELECT a, m, d FROM t", "a,m,d\n3,6,14\n"},
+      {"--command=SELECT * FROM v", "a,b,c\n3,6,x(BEGIN\n"},
+      {"--command=INSERT INTO t (a) VALUES (4); SELECT a, m, d FROM t", "a,m,d\n3,6,14\n4,8,14\n"},
+      {"--command=INSERT INTO t (a) VALUES (60)", ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.query);
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", c.query});
+    if (c.rows.empty()) {
+      EXPECT_EQ(copy.err.rfind("zcli: 0x23504: ", 0), 0u) << copy.err;
+      EXPECT_EQ(copy.status, 1);
+    } else {
+      EXPECT_EQ(copy.out, c.rows) << copy.err;
+    }
+  }
 }
 
 // A check is SQL, not a literal: a string literal inside it comes back as

@@ -724,6 +724,9 @@ class Database_imp : private DatabaseDestructionLock,
   std::vector<smart_ptr<I_KeyValue>> AllKeyValues_() const;
   // Closes every store; the database's temporary stores go with their files.
   void CloseKeyValues_();
+  // The rest of Close once a store failed: nothing more is committed, and
+  // the storage closes taking the session's changes back.
+  void CloseAfterFailedStores_();
   void FlushKeyValues_();
   void CompactKeyValues_();
   // The body of LoadDump, run while the triggers are off.

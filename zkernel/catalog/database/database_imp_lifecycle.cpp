@@ -1,6 +1,7 @@
 // How a database comes into being on disk and goes away again, its journal,
 // its dumps and clones, and the maintenance of its volumes.
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -186,7 +187,20 @@ void Database_imp::Close() {
     // The tables and links outlive the closing; the key-value stores of the
     // database, its tables and its links write what they keep before their
     // files go, and open again with the database.
-    CloseKeyValues_();
+    // A store that could not write what it keeps (refused by a read-only
+    // volume, a failing disk) stops nothing else: the storage closes without
+    // committing, taking the session's changes back, and the store's error
+    // is the one reported.
+    std::exception_ptr storesFailed;
+    try {
+      CloseKeyValues_();
+    } catch (xException const&) {
+      storesFailed = std::current_exception();
+    }
+    if (storesFailed) {
+      CloseAfterFailedStores_();
+      std::rethrow_exception(storesFailed);
+    }
     // A storage that refuses commits takes the changes back as it closes.
     if (!mStorage->get_RefusesCommits()) Flush();
     // The tables outlive the closing: their full-text managers hand their
@@ -208,6 +222,28 @@ void Database_imp::Close() {
     }
     mBuiltInTypeCount = 0;
   }
+  mMonitoredState = 0;
+}
+
+void Database_imp::CloseAfterFailedStores_() {
+  // Each step is tried: one failing as the store did must not keep the
+  // files open. Their errors follow from the store's, which is reported.
+  auto attempt = [](auto const& step) {
+    try {
+      step();
+    } catch (xException const&) {
+    }
+  };
+  for (uint32_t i = 1; i <= mTables.size(); ++i)
+    if (auto* table = dynamic_cast<I_TableEx*>(mTables.At(i).get()))
+      attempt([table] { table->Fts_ReleaseStore(); });
+  attempt([this] {
+    mStorage->Abandon([this] {
+      if (mSchema && mStorageType != kStorage_RAM) mSchema->CloseSystemTables();
+      OnDatabaseClosed();
+    });
+  });
+  if (!mStorage->get_IsOpen()) mBuiltInTypeCount = 0;
   mMonitoredState = 0;
 }
 

@@ -3,6 +3,7 @@
 // its maker or factory, listed, stored in the schema unless temporary,
 // counted and, for a store, announced; at open, the stored stores made again.
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <typeinfo>
 
@@ -291,8 +292,18 @@ void Database_imp::CloseKeyValues_() {
         (kernel->get_Kind() == kLink_BinaryLink || kernel->get_Kind() == kLink_BinaryWithOrderLink))
       files->Close();
   }
+  // Each store closes, also after one that could not write what it keeps;
+  // the first failure is the one the caller hears of.
+  std::exception_ptr failure;
   for (smart_ptr<I_KeyValue> const& store : AllKeyValues_())
-    if (I_KeyValueEx* face = KeyValueExOf(store.get()); face && face->get_IsOpen()) face->Close();
+    if (I_KeyValueEx* face = KeyValueExOf(store.get()); face && face->get_IsOpen()) {
+      try {
+        face->Close();
+      } catch (xException const&) {
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void Database_imp::FlushKeyValues_() {

@@ -100,6 +100,7 @@ void Field_Imp::InitCloned(I_Field* source, I_Table* table) {
   CreateStorageMaster();
   mJoinColumnIndex = sourceEx->get_JoinColumnIndex();
   mForcedNullable = sourceEx->get_ForcedNullable();
+  if (auto* own = dynamic_cast<Field_Imp*>(source)) mDeclaredNotNull = own->mDeclaredNotNull;
   mClone = true;
 }
 
@@ -249,7 +250,7 @@ bool Field_Imp::get_IsTemporary() const {
 
 bool Field_Imp::get_Nullable() const {
   StGlobalEngineLock lock;
-  return mForcedNullable || HasFlags(kFieldFlagNullable);
+  return mForcedNullable || (HasFlags(kFieldFlagNullable) && !mDeclaredNotNull);
 }
 
 bool Field_Imp::get_Indexed() const {

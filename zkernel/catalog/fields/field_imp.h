@@ -145,6 +145,13 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   smart_ptr<I_PropertyContainer> get_Properties() const override;
   bool get_Nullable() const override;
   void put_Nullable(bool nullable) override;
+  // A column whose kind keeps every value nullable in its storage (texts and
+  // binaries kept in segments) refuses NULL when its definition says NOT
+  // NULL: the schema's Nullable item keeps the definition, the column's
+  // flags word stays nullable. Refused while any record is NULL. Other
+  // kinds keep their nullability in their flags (put_Nullable).
+  void DeclareNotNull(bool notNull);
+  bool get_DeclaredNotNull() const { return mDeclaredNotNull; }
   bool get_Indexed() const override;
   void put_Indexed(bool indexed) override;
   bool get_Unique() const override;
@@ -366,8 +373,14 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
 
   // The prefix, suffix and substring searches of the text fields (unlocked):
   // the index answers under the rules of a range search, a scan otherwise.
+  // `matchedBy`, when given, tests each record in place of the kind's own test.
   smart_ptr<I_Set> FindText(ETextSearch kind, const I_Value& text, smart_ptr<const I_Set> selection,
-                            int32_t preference);
+                            int32_t preference, std::shared_ptr<Predicate_FieldEx const> matchedBy = nullptr);
+  // LIKE of a pattern that is `prefix` and one '%' (unlocked): the prefix
+  // search narrows, and each record it finds is matched by the pattern's
+  // units, as LIKE compares them, where the index walks by the collation.
+  smart_ptr<I_Set> FindLikePrefix(const I_Value& prefix, String const& pattern, char16_t escape,
+                                  smart_ptr<const I_Set> selection, int32_t preference);
   // Index by words on or off (unlocked); refused on a read-only database.
   void ChangeIndexByWords(bool byWords);
   // The words of the text as the index would make them; empty without an index.
@@ -530,6 +543,7 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   bool mDirty = false;
   bool mClone = false;
   bool mForcedNullable = false;
+  bool mDeclaredNotNull = false;  // see DeclareNotNull
   Field_Statistics mStatistics;
   String mIndexName;
   int32_t mTag = 0;

@@ -17,6 +17,7 @@
 #include "zkernel/catalog/fields/field_rename_texts.h"
 #include "zkernel/catalog/schema/i_schema.h"
 #include "zkernel/catalog/tables/record.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/i_method.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/text/patterns/deterministic_level.h"
@@ -198,6 +199,10 @@ I_Constraint* Field_Imp::FindOwnConstraint(EConstraintKind kind) const {
 void Field_Imp::put_Nullable(bool nullable) {
   StGlobalEngineLock lock;
   CheckSchemaWritable();
+  if (nullable && mDeclaredNotNull) {
+    DeclareNotNull(false);
+    return;
+  }
   if (HasFlags(kFieldFlagNullable) == nullable) return;
   if (nullable) {
     if (get_FlagsAlwaysOFF() & kFieldFlagNullable) {
@@ -218,6 +223,17 @@ void Field_Imp::put_Nullable(bool nullable) {
   }
   RebuildValues();
   WriteSchemaInt(u"Nullable", nullable);
+}
+
+void Field_Imp::DeclareNotNull(bool notNull) {
+  StGlobalEngineLock lock;
+  if (!(get_FlagsAlwaysON() & kFieldFlagNullable) || mDeclaredNotNull == notNull) return;
+  CheckSchemaWritable();
+  if (notNull && FindNullsEx(nullptr, 0, nullptr))
+    throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, mName.c_str(), get_TableName().c_str());
+  mDeclaredNotNull = notNull;
+  WriteSchemaInt(u"Nullable", !notNull);
+  if (auto* table = dynamic_cast<Table*>(get_TableEx()); table && notNull) table->NoteDeclaredNotNull();
 }
 
 void Field_Imp::RebuildValues() {

@@ -12,6 +12,7 @@
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/record_id_method.h"
 #include "zkernel/catalog/schema/i_schema.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/i_method.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
@@ -173,7 +174,7 @@ void Field_Imp::SaveFlagsToSchema() {
     schema->IncrementChangeCounter();
     return;
   }
-  schema->WriteInt(*this, String(u"Nullable"), HasFlags(kFieldFlagNullable));
+  schema->WriteInt(*this, String(u"Nullable"), HasFlags(kFieldFlagNullable) && !mDeclaredNotNull);
   schema->WriteInt(*this, String(u"Indexed"), HasFlags(kFieldFlagIndexed));
   schema->WriteInt(*this, String(u"Unique"), HasFlags(kFieldFlagUnique));
   schema->WriteInt(*this, String(u"AutoInc"), HasFlags(kFieldFlagIdentity));
@@ -220,6 +221,13 @@ void Field_Imp::LoadDefinition() {
   I_TableEx* owner = get_TableEx();
   if (styleId > 0 && owner && owner->get_DatabaseEx())
     mIndexStyle = owner->get_DatabaseEx()->get_IndexStyle(styleId);
+  // Only a stored 0 declares it: a kind that keeps every value nullable
+  // has always stored 1.
+  bool nullableFound = false;
+  mDeclaredNotNull = (get_FlagsAlwaysON() & kFieldFlagNullable) &&
+                     schema->ReadInt(*this, String(u"Nullable"), &nullableFound) == 0 && nullableFound;
+  if (auto* table = dynamic_cast<Table*>(get_TableEx()); table && mDeclaredNotNull)
+    table->NoteDeclaredNotNull();
   if (get_StoredStructure() != 0) {
     if (type != get_StoredType()) {
       String typeName = get_TypeString("en_US");
@@ -250,7 +258,8 @@ void Field_Imp::CheckSchemaAttributes() const {
     smart_ptr<I_Method> method = get_Method();
     if (!method || StoredMethodText(*schema, *this) != method->get_Text()) throw mismatch("MethodText");
   }
-  if (stored(u"Nullable") != (mForcedNullable || HasFlags(kFieldFlagNullable))) throw mismatch("Nullable");
+  if (stored(u"Nullable") != (mForcedNullable || (HasFlags(kFieldFlagNullable) && !mDeclaredNotNull)))
+    throw mismatch("Nullable");
   if (stored(u"Unique") != HasFlags(kFieldFlagUnique)) throw mismatch("Unique");
   if (stored(u"AutoInc") != HasFlags(kFieldFlagIdentity)) throw mismatch("Identity");
   if (stored(u"IndexHashed") != HasFlags(kFieldFlagIndexHashed)) throw mismatch("IndexHashed");

@@ -576,17 +576,16 @@ smart_ptr<I_Set> Field_Imp::FindLike_(String const& pattern, char16_t escape,
                                       bool caseInsensitive) {
   const bool byWords = HasFlags(kFieldFlagIndexByWords);
   const bool hashed = HasFlags(kFieldFlagIndexHashed);
-  // A prefix search compares by the field's collation, which may keep case.
-  if (!caseInsensitive && !byWords && !hashed && IsPrefixPattern(pattern, escape))
-    if (auto* strings = static_cast<I_FldString*>(QueryInterface(kIID_FldString))) {
-      String head(pattern.c_str(), pattern.length() - 1);
-      // The field's value would cut a longer prefix to its length, which
-      // its own texts then begin with.
-      if (static_cast<uint32_t>(head.length()) > MaxChars()) return nullptr;
-      smart_ptr<I_Value> prefix = mValue->Clone(false);
-      prefix->put_String(head);
-      return strings->FindStartsWith(*prefix, std::move(selection), preference);
-    }
+  if (!caseInsensitive && !byWords && !hashed && IsPrefixPattern(pattern, escape) &&
+      QueryInterface(kIID_FldString)) {
+    String head(pattern.c_str(), pattern.length() - 1);
+    // The field's value would cut a longer prefix to its length, which
+    // its own texts then begin with.
+    if (static_cast<uint32_t>(head.length()) > MaxChars()) return nullptr;
+    smart_ptr<I_Value> prefix = mValue->Clone(false);
+    prefix->put_String(head);
+    return FindLikePrefix(*prefix, pattern, escape, std::move(selection), preference);
+  }
   I_Index* index = hashed || preference != 0 ? nullptr : SearchIndex();
   bool useIndex = false;
   if (index) {
@@ -609,6 +608,12 @@ smart_ptr<I_Set> Field_Imp::FindLike_(String const& pattern, char16_t escape,
     return MatchEachRecord(Restrict(found, selection), std::move(predicate));
   }
   return SearchByFormula(std::move(selection), std::move(predicate), false, nullptr);
+}
+
+smart_ptr<I_Set> Field_Imp::FindLikePrefix(const I_Value& prefix, String const& pattern, char16_t escape,
+                                           smart_ptr<const I_Set> selection, int32_t preference) {
+  return FindText(kText_StartsWith, prefix, std::move(selection), preference,
+                  std::make_shared<Predicate_Field_Like_Units>(mValue->Clone(false), pattern, escape, false));
 }
 
 smart_ptr<I_Set> Field_Imp::FindRegEx(const I_Value& pattern, smart_ptr<const I_Set> selection,
@@ -641,7 +646,7 @@ smart_ptr<I_Set> Field_Imp::FindRegEx(const I_Value& pattern, smart_ptr<const I_
 // ---- text searches
 
 smart_ptr<I_Set> Field_Imp::FindText(ETextSearch kind, const I_Value& text, smart_ptr<const I_Set> selection,
-                                     int32_t preference) {
+                                     int32_t preference, std::shared_ptr<Predicate_FieldEx const> matchedBy) {
   constexpr uint32_t kTextType = 24;
   if (mValue->get_Type() != kTextType && TooLongForField(text)) return nullptr;
   static const char* const kNames[] = {"FindStartsWith", "FindEndsWith", "FindContains"};
@@ -670,8 +675,10 @@ smart_ptr<I_Set> Field_Imp::FindText(ETextSearch kind, const I_Value& text, smar
     // the prefix, and one key stands for texts of other units ('abc' for 'ab'
     // + U+00AD + 'c'), which the prefix test cuts elsewhere: each record is
     // tested by its own text, as the scan tests it.
-    return MatchEachRecord(std::move(found), std::make_shared<Predicate_Field_StartsWith_Value>(text));
+    return MatchEachRecord(std::move(found),
+                           matchedBy ? matchedBy : std::make_shared<Predicate_Field_StartsWith_Value>(text));
   }
+  if (matchedBy) return SearchByFormula(std::move(selection), std::move(matchedBy), false, nullptr);
   FieldPredicatePtr predicate;
   switch (kind) {
     case kText_StartsWith:

@@ -428,7 +428,7 @@ smart_ptr<I_Set> TextBlobField::FindLike(const I_Value& pattern, char16_t escape
                                          smart_ptr<const I_Set> selection, int32_t preference) {
   StGlobalEngineLock lock;
   if (smart_ptr<I_Value> prefix = LikePrefix(pattern, escape))
-    return FindText(kText_StartsWith, *prefix, std::move(selection), preference);
+    return FindLikePrefix(*prefix, pattern.get_String(-1), escape, std::move(selection), preference);
   return ZBlob::FindLike(pattern, escape, std::move(selection), preference);
 }
 

@@ -1,6 +1,7 @@
 #include "zkernel/catalog/key_values/key_value_on_index.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "zkernel/access/indexes/index_imp.h"
@@ -13,6 +14,7 @@
 #include "zkernel/catalog/key_values/key_value_iterator.h"
 #include "zkernel/faces/schema/change_journal.h"
 #include "zkernel/storage/volumes/db_storage.h"
+#include "zkernel/storage/volumes/file_embedded.h"
 #include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
@@ -260,13 +262,33 @@ bool VarCharHeaderFits(VarCharFile& file) {
 
 void KeyValue_OnIndex_imp::Close() {
   StGlobalEngineLock lock;
-  if (mMap && mMap->get_IsOpen() && !(mDatabase && mDatabase->get_IsReadOnly())) WriteMapHeader();
-  CloseIfOpen(mMap.get());
-  if (mIndex) CloseIfOpen(mIndex->get_LogicalFile());
-  CloseIfOpen(mCompanion.get());
-  CloseIfOpen(mVarChar.get());
-  CloseIfOpen(mSegments.get());
+  std::vector<I_LogicalFile*> const files = {mMap.get(), mIndex ? mIndex->get_LogicalFile() : nullptr,
+                                             mCompanion.get(), mVarChar.get(), mSegments.get()};
+  // Every file closes, also after one that could not write what the store
+  // keeps; the first failure is the one the caller hears of.
+  std::exception_ptr failure;
+  auto attempt = [&failure](auto const& step) {
+    try {
+      step();
+    } catch (xException const&) {
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  if (mMap && mMap->get_IsOpen() && !(mDatabase && mDatabase->get_IsReadOnly()))
+    attempt([this] { WriteMapHeader(); });
+  for (I_LogicalFile* file : files) {
+    if (!file || !file->get_IsOpen()) continue;
+    attempt([file] { file->Close(); });
+    // Pages that a file could not write go unwritten, or the volume would
+    // try them again as it closes, and with it every close after.
+    if (file->get_IsOpen())
+      if (auto* embedded = dynamic_cast<File_Embedded_OnFile*>(file->get_FileStorage().get())) {
+        embedded->DropCachedPages();
+        attempt([file] { file->Close(); });
+      }
+  }
   DropFiles();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void KeyValue_OnIndex_imp::Flush() {

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <iterator>
-#include <ranges>
 #include <thread>
 
 #include "zkernel/base/context/client_context.h"
@@ -53,7 +52,7 @@ void PauseBeforeWrongKey() {
 Encryptable_Imp::~Encryptable_Imp() {
   StGlobalEngineLock guard;
   PutHasOwnKey_(mHasOwnKey, false);
-  for (I_EncryptableEx* child : std::views::values(mChildren)) {
+  for (auto const& [number, child] : mChildren) {
     // A child whose last reference another thread drops may be part way
     // through its own destructors, its virtual table already rewritten: its
     // link here is a plain member, which only the engine lock's holder
@@ -112,7 +111,7 @@ void Encryptable_Imp::UseEncryptionKey(smart_ptr<EncryptionKey> key) {
   mEncryptor = encryptor;
   mDecryptor = decryptor;
   mKeyedClients.insert(CallingClient());
-  for (I_EncryptableEx* child : std::views::values(mChildren)) child->AcceptParentKey(mEncryptor, mDecryptor);
+  for (auto const& [number, child] : mChildren) child->AcceptParentKey(mEncryptor, mDecryptor);
 }
 
 void Encryptable_Imp::VerifyEncryptionKey(smart_ptr<EncryptionKey> key) {
@@ -134,7 +133,7 @@ void Encryptable_Imp::VerifyEncryptionKey(smart_ptr<EncryptionKey> key) {
 }
 
 bool Encryptable_Imp::HasEncryptedDescendant_() const {
-  for (I_EncryptableEx* child : std::views::values(mChildren)) {
+  for (auto const& [number, child] : mChildren) {
     if (child->get_HasOwnKey()) return true;
     if (auto const* imp = dynamic_cast<Encryptable_Imp const*>(child); imp && imp->HasEncryptedDescendant_())
       return true;
@@ -258,14 +257,14 @@ void Encryptable_Imp::put_Encryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr
   mEncryptor = std::move(encryptor);
   mDecryptor = std::move(decryptor);
   // A child with a key of its own keeps it.
-  for (I_EncryptableEx* child : std::views::values(mChildren))
+  for (auto const& [number, child] : mChildren)
     if (!child->get_HasOwnKey()) child->AcceptParentKey(mEncryptor, mDecryptor);
 }
 
 void Encryptable_Imp::ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
   if (!encryptor || !decryptor) encryptor = decryptor = nullptr;
   // A child with a key of its own keeps its bytes in that key.
-  for (I_EncryptableEx* child : std::views::values(mChildren))
+  for (auto const& [number, child] : mChildren)
     if (!child->get_HasOwnKey()) child->ChangeEncryptors(encryptor, decryptor);
   mEncryptor = std::move(encryptor);
   mDecryptor = std::move(decryptor);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,29 @@ std::unique_ptr<I_Converter> Localizable_Imp::MakeConverter_(char const* name) {
 
 void Localizable_Imp::LocaleChanged_() {
   FollowCollation_(true);
+}
+
+void Localizable_Imp::ChangeCollation_(std::optional<std::unique_ptr<I_Locale>> locale,
+                                       std::map<int32_t, int32_t> attributes) {
+  auto take = [this](std::map<int32_t, int32_t>& own) {
+    std::swap(mAttributes, own);
+    if (mLocale || !mAttributes.empty())
+      MakeOwnCollator_();
+    else
+      mCollator.reset();
+  };
+  if (locale) std::swap(mLocale, *locale);
+  take(attributes);
+  try {
+    LocaleChanged_();
+  } catch (...) {
+    // A hook refused the new order (a unique index that it gives two equal
+    // keys): what was ordered by it already is ordered by the old one again.
+    if (locale) std::swap(mLocale, *locale);
+    take(attributes);
+    LocaleChanged_();
+    throw;
+  }
 }
 
 void Localizable_Imp::FollowCollation_(bool moved) {
@@ -225,20 +250,13 @@ void Localizable_Imp::put_LocaleName(char const* name) {
   StGlobalEngineLock engine;
   I_SchemaStorable_Impl* stored = StoredFace(this);
   if (stored) stored->ThrowIfSchemaReadOnly();
-  if (IsEmptyName(name)) {
-    // Back to the parent's locale; own attributes stay on a collator of it.
-    mLocale.reset();
-    if (!mAttributes.empty())
-      MakeOwnCollator_();
-    else
-      mCollator.reset();
-  } else {
-    std::unique_ptr<I_Locale> locale(CreateLocale(name));
+  std::unique_ptr<I_Locale> locale;
+  if (!IsEmptyName(name)) {
+    locale.reset(CreateLocale(name));
     if (!locale) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::string("Locale ") + name);
-    mLocale = std::move(locale);
-    MakeOwnCollator_();
   }
-  LocaleChanged_();
+  // Without a locale: back to the parent's; own attributes stay on a collator of it.
+  ChangeCollation_(std::move(locale), mAttributes);
   if (stored) {
     String const text(name ? name : "");
     stored->get_SchemaContainer()->WriteString(*stored, String(u"LocaleName"), &text);
@@ -299,21 +317,19 @@ void Localizable_Imp::put_CollationAttribute(int32_t attribute, int32_t value) {
   StGlobalEngineLock engine;
   I_SchemaStorable_Impl* stored = StoredFace(this);
   if (stored) stored->ThrowIfSchemaReadOnly();
-  mAttributes[attribute] = value;
-  MakeOwnCollator_();
-  LocaleChanged_();
+  std::map<int32_t, int32_t> attributes = mAttributes;
+  attributes[attribute] = value;
+  ChangeCollation_(std::nullopt, std::move(attributes));
   if (char const* property = CollationAttributeProperty(attribute); stored && property)
     stored->get_SchemaContainer()->WriteInt(*stored, String(property), value);
 }
 
 void Localizable_Imp::UseParentCollationAttribute(int32_t attribute) {
   StGlobalEngineLock engine;
-  if (mAttributes.erase(attribute) == 0) return;
-  if (mLocale || !mAttributes.empty())
-    MakeOwnCollator_();
-  else
-    mCollator.reset();
-  LocaleChanged_();
+  if (mAttributes.count(attribute) == 0) return;
+  std::map<int32_t, int32_t> attributes = mAttributes;
+  attributes.erase(attribute);
+  ChangeCollation_(std::nullopt, std::move(attributes));
   if (char const* property = CollationAttributeProperty(attribute))
     if (I_SchemaStorable_Impl* stored = StoredFace(this))
       stored->get_SchemaContainer()->DeleteStoredProperty(*stored, String(property));
@@ -473,6 +489,31 @@ void Localizable_Imp::CopyCollationFrom(Localizable_Imp const& source) {
     MakeOwnCollator_();
   else
     mCollator.reset();
+}
+
+bool SameCollation(I_Localizable const& first, I_Localizable const& second) {
+  if (&first == &second) return true;
+  char const* const one = first.get_LocaleName();
+  char const* const other = second.get_LocaleName();
+  return std::string_view(IsEmptyName(one) ? "" : one) == std::string_view(IsEmptyName(other) ? "" : other) &&
+         AttributesOf(first.get_Collator()) == AttributesOf(second.get_Collator());
+}
+
+void Localizable_Imp::TakeCollationOf(I_Localizable const& source) {
+  StGlobalEngineLock engine;
+  if (SameCollation(source, *this)) return;
+  char const* const name = source.get_LocaleName();
+  CollationAttributes const attributes = AttributesOf(source.get_Collator());
+  mLocale.reset();
+  if (!IsEmptyName(name)) {
+    mLocale.reset(CreateLocale(name));
+    if (!mLocale) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::string("Locale ") + name);
+  }
+  mAttributes.clear();
+  for (int32_t attribute = 0; attribute < kCollationAttributeCount; ++attribute)
+    if (attributes[size_t(attribute)] >= 0) mAttributes[attribute] = attributes[size_t(attribute)];
+  MakeOwnCollator_();
+  LocaleChanged_();
 }
 
 bool Localizable_Imp::get_HasOwnSettings() const {

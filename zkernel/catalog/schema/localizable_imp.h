@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
+
+// Whether texts of the two objects compare alike: the same locale and the
+// same attributes of their collators.
+bool SameCollation(I_Localizable const& first, I_Localizable const& second);
 
 // Counting is left to the deriving class.
 class Localizable_Imp : public I_Localizable {
@@ -98,6 +103,10 @@ class Localizable_Imp : public I_Localizable {
   static char const* CollationAttributeProperty(int32_t attribute);
   // A "LocaleName" among the properties an object is made with becomes its locale.
   void LoadLocaleFromProperties(I_PropertyContainer const* properties);
+  // Compares as `source` compares, whatever of it `source` takes from above:
+  // its locale and its collator's attributes become this object's own (a
+  // column that shows another's values). Nothing is written.
+  void TakeCollationOf(I_Localizable const& source);
 
  protected:
   // Takes the source's own locale and collation attributes, as a copy of
@@ -140,6 +149,12 @@ class Localizable_Imp : public I_Localizable {
   void ReadCollationAttributes_(I_Schema& schema, I_SchemaStorable_Impl& storable);
   // The hooks of this object and of every descendant that follows it.
   void LocaleChanged_();
+  // The locale (null: the parent's; none given: the own one stays) and the
+  // attributes become the object's own, then the hooks run; when a hook
+  // fails the settings before come back, the hooks run again for them, and
+  // the failure propagates.
+  void ChangeCollation_(std::optional<std::unique_ptr<I_Locale>> locale,
+                        std::map<int32_t, int32_t> attributes);
   // After a change of this object's collation or of one above it; `moved`:
   // whether its own order changed, so that its hook runs.
   void FollowCollation_(bool moved);

@@ -1,5 +1,6 @@
 #include "zkernel/catalog/tables/memory_column.h"
 
+#include "zkernel/catalog/fields/field_faces.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/fld_string.h"
 #include "zkernel/catalog/tables/record.h"
@@ -7,6 +8,7 @@
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/schema/i_type.h"
@@ -80,10 +82,23 @@ class MemoryColumn final : public Field_Imp {
 // long REPEAT) is a Text column, whose value takes the room of the text it holds.
 constexpr uint32_t kMaxHeldUnits = 65535;
 
-// String, VarChar, Text and JSON.
-class MemoryTextColumn final : public FldStringField<Field_Imp> {
+// String, VarChar, Text and JSON. Its texts compare as its table's do, or
+// as those of the expression it shows when it takes their collation.
+class MemoryTextColumn final : public FldStringField<Field_Imp, FieldLocalizable> {
  public:
   explicit MemoryTextColumn(String name) : FldStringField(std::move(name)) {}
+
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static auto const kTable =
+        FieldInterfaceItems(this, {{I_FldString::kInterfaceId, FaceOffset<I_FldString>(this)},
+                                   {kIID_Localizable, FaceOffset<I_Localizable>(this)}});
+    return kTable.data();
+  }
+
+  void AttachToTable(I_Unknown* table) override {
+    FldStringField::AttachToTable(table);
+    FollowTableLocale(table);
+  }
 
   // String and VarChar values are of one class: the column keeps the type it
   // was made with.
@@ -98,7 +113,7 @@ class MemoryTextColumn final : public FldStringField<Field_Imp> {
     if (mValue->get_MaxChars() == length) return true;
     if (length > kMaxHeldUnits) {
       smart_ptr<I_Value> text = internal::CreateValue_Text(
-          static_cast<uint16_t>(get_Nullable() ? internal::kValueNullable : 0), nullptr);
+          static_cast<uint16_t>(get_Nullable() ? internal::kValueNullable : 0), ValueLocale());
       text->Assign(*mValue);
       mValue = text;
       mType = kTypeText;
@@ -121,11 +136,11 @@ class MemoryTextColumn final : public FldStringField<Field_Imp> {
         const uint32_t length = LongOf(properties, u"maxlen", type == kTypeString ? 20 : 2044);
         if (length > kMaxHeldUnits) {
           mType = kTypeText;
-          value = internal::CreateValue_Text(nullable, nullptr);
+          value = internal::CreateValue_Text(nullable, ValueLocale());
         } else if (type == kTypeString) {
-          value = internal::CreateValue_String(nullable, static_cast<int32_t>(length), nullptr);
+          value = internal::CreateValue_String(nullable, static_cast<int32_t>(length), ValueLocale());
         } else {
-          value = internal::CreateValue_VarChar(nullable, static_cast<int32_t>(length), nullptr);
+          value = internal::CreateValue_VarChar(nullable, static_cast<int32_t>(length), ValueLocale());
         }
         break;
       }
@@ -133,7 +148,7 @@ class MemoryTextColumn final : public FldStringField<Field_Imp> {
         value = internal::CreateValue_JSON(nullable, nullptr);
         break;
       default:
-        value = internal::CreateValue_Text(nullable, nullptr);
+        value = internal::CreateValue_Text(nullable, ValueLocale());
         break;
     }
     if (!value) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, get_Name().c_str());

@@ -419,6 +419,10 @@ class Table : private TableDestructionLock,
   virtual void CheckConstraintsOnAdd();
   virtual void CheckConstraintsOnUpdate(uint32_t recID);
   virtual void CheckConstraintsOnDelete(uint32_t recID);
+  // A field whose definition says NOT NULL where its storage keeps every
+  // value nullable (texts and binaries kept in segments) tells its table,
+  // whose record changes then refuse its NULL before anything is written.
+  void NoteDeclaredNotNull() { mHasDeclaredNotNull = true; }
   // The constraints, then every link of the table (ERR_LINK_RESTRICT_VIOLATION
   // when one refuses), for a caller without a link step of its own.
   void CheckRecordDeletable(uint32_t recID);
@@ -698,6 +702,8 @@ class Table : private TableDestructionLock,
   void SwitchToConvertedColumn(I_Field& source, Field_Imp& target, uint16_t id);
   // Files under the aside id that an earlier conversion could not remove.
   void ThrowOutAsideColumnFiles();
+  // Whether a stored column of the table has its data file in the volume.
+  bool HasColumnFiles() const;
   // The files of the field a conversion replaced go, last of all.
   void ThrowOutReplacedColumn(I_Field& source);
   // Runs `check` with `converted` in `field`'s place, then puts `field` back;
@@ -727,6 +733,12 @@ class Table : private TableDestructionLock,
   smart_ptr<Record_Imp> mRecord;
   smart_ptr<I_Storage> mStorage;
   std::vector<smart_ptr<I_Field>> mCalculated;
+  // Whether a field ever told NoteDeclaredNotNull: only then are the
+  // record's values looked at for it.
+  bool mHasDeclaredNotNull = false;
+  // ERR_CONSTRAINT_NOT_NULL_VIOLATION for a declared NOT NULL field whose
+  // current value is NULL: every field (null `changed`) or those given.
+  void RefuseDeclaredNulls(std::vector<I_FieldEx*> const* changed) const;
   smart_ptr<Table> mSpareResult;
   uint32_t mDependents = 0;
   // Moved on under the engine lock, as every record change is made.

@@ -228,6 +228,21 @@ void Table::CheckConstraintsOnAdd() {
   for (auto const& constraint : mConstraints) constraint->CheckInsert();
 }
 
+void Table::RefuseDeclaredNulls(std::vector<I_FieldEx*> const* changed) const {
+  auto refuse = [this](I_Field* field) {
+    auto const* own = dynamic_cast<Field_Imp const*>(field);
+    if (own && own->get_DeclaredNotNull() && field->get_IsNull())
+      throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, field->get_Name().c_str(),
+                             get_Name().c_str());
+  };
+  if (changed) {
+    for (I_FieldEx* field : *changed) refuse(field);
+    return;
+  }
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i)
+    if (I_Field* field = get_FieldPtr(i)) refuse(field);
+}
+
 void Table::CheckConstraintsOnDelete(uint32_t recID) {
   for (auto const& constraint : mConstraints) constraint->CheckDelete(recID);
 }

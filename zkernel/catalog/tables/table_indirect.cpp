@@ -13,6 +13,7 @@
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/record_id_method.h"
+#include "zkernel/catalog/schema/localizable_imp.h"
 #include "zkernel/catalog/tables/expression_column.h"
 #include "zkernel/catalog/tables/field_sort_source.h"
 #include "zkernel/catalog/tables/indirect_rows.h"
@@ -683,9 +684,16 @@ smart_ptr<I_Field> Table_Indirect::AddExpressionColumn(smart_ptr<I_ENode> node, 
       break;
   }
   smart_ptr<I_Field> column = CreateMemoryColumn(name, type, this, kFieldFlagNullable, properties);
-  if (node->get_Stability() == kStability_Constant && (type == kTypeString || type == kTypeVarChar))
-    if (auto* localizable = static_cast<I_Localizable*>(column->QueryInterface(kIID_Localizable)))
-      localizable->put_Parent(nullptr, true);
+  if (type == kTypeString || type == kTypeVarChar)
+    if (auto* localizable = static_cast<I_Localizable*>(column->QueryInterface(kIID_Localizable))) {
+      if (node->get_Stability() == kStability_Constant) {
+        localizable->put_Parent(nullptr, true);
+      } else if (I_Localizable const* shown = node->get_Localizable()) {
+        // The texts sort, group and compare as the expression's own do (a
+        // CASE whose results share one column's collation).
+        if (auto* own = dynamic_cast<Localizable_Imp*>(localizable)) own->TakeCollationOf(*shown);
+      }
+    }
   AddCalculatedField(column);
   return column;
 }

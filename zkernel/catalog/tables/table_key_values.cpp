@@ -173,6 +173,10 @@ smart_ptr<I_KeyValue> Table::CreateKeyValue(const String& name, uint64_t attribu
   CheckKeyValueName(name);
   ThrowIfStorageNotOpen();
   ThrowIfReadOnly();
+  // A temporary table's storage takes changes on a read-only database, but
+  // its stores keep their files in the database's own volume, as a link's do.
+  if (I_Database* database = get_DatabasePtr(); database && database->get_IsReadOnly())
+    throw xDBError(ERR_DB_READ_ONLY);
   if (mKeyValues.ByName(name, mName)) throw xKeyValueError(ERR_KEYVALUE_NAME_NOT_UNIQUE, name.c_str());
   bool const temporary = (attributes & kKeyValueAttr_Temporary) != 0;
   if (get_IsSystem()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Create KeyValue for system table");

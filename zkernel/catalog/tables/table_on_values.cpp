@@ -4,6 +4,7 @@
 
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/i_fld_string.h"
+#include "zkernel/catalog/schema/localizable_imp.h"
 #include "zkernel/catalog/tables/memory_column.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/storage/volumes/db_storage.h"
@@ -589,12 +590,27 @@ void TableOnENodes::CreateColumns() {
     if (columnType == 0) continue;
     smart_ptr<I_Field> column =
         MakeColumn(static_cast<uint32_t>(mSources.size()) + 1, columnType, properties);
+    if (column && typed->get_ResultType() == I_ENode::kResult_STRING) ShowRowsCollation(k, *column);
     mSources.push_back(k);
     if (node->get_SpecialKind() == kSpecial_Default && column) {
       smart_ptr<I_Value> blank = column->get_Value();
       if (blank) column->put_DefaultValue(blank->Clone(true));
     }
   }
+}
+
+void TableOnENodes::ShowRowsCollation(uint32_t position, I_Field& column) const {
+  I_Localizable const* shared = nullptr;
+  for (uint32_t r = 1; r <= mRows->get_Count(); ++r) {
+    ENodeRow const* row = mRows->get_ItemAt(r).get();
+    I_ENode* node = row && position <= row->get_Count() ? row->get_ItemAt(position).get() : nullptr;
+    I_Localizable const* own = node ? node->get_Localizable() : nullptr;
+    if (!own) continue;
+    if (shared && !SameCollation(*shared, *own)) return;
+    shared = own;
+  }
+  auto* face = static_cast<I_Localizable*>(column.QueryInterface(kIID_Localizable));
+  if (auto* shown = dynamic_cast<Localizable_Imp*>(face); shown && shared) shown->TakeCollationOf(*shared);
 }
 
 void TableOnENodes::LoadCurrentRow() {

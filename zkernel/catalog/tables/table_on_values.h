@@ -277,6 +277,9 @@ class TableOnENodes final : public UnknownImpl<TableOnValues_imp> {
 
  private:
   bool DeclaredAsText(uint32_t column) const;
+  // A text column compares as the rows' texts at `position` do when they
+  // share a collation (the groups of a collated column).
+  void ShowRowsCollation(uint32_t position, I_Field& column) const;
 
   ENodeRows* mRows;
   ENodeRow const* mShape;

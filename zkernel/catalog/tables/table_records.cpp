@@ -392,6 +392,7 @@ uint32_t Table::AddRecordBareAt(uint32_t wanted) {
 }
 
 uint32_t Table::AddRecordNoTriggers() {
+  if (mHasDeclaredNotNull) RefuseDeclaredNulls(nullptr);
   CheckConstraintsOnAdd();
   CheckLinksOnAdd();
   uint32_t const recID = AddRecordBare();
@@ -547,6 +548,7 @@ void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& give
     std::vector<I_FieldEx*> const& changed = *list;
     if (get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_After, true))
       KeepOldCalculatedValues(recID, changed);
+    if (mHasDeclaredNotNull) RefuseDeclaredNulls(&changed);
     if (checkedSet) {
       FollowUpCheckedSetUpdate(recID, *checkedSet);
     } else {
@@ -615,6 +617,10 @@ void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool ski
     for (I_Field* other : others) other->put_IsDirty(true);
   };
   try {
+    if (mHasDeclaredNotNull) {
+      std::vector<I_FieldEx*> const written{fieldEx};
+      RefuseDeclaredNulls(&written);
+    }
     if (!skipChecks) {
       CheckConstraintsOnUpdate(recID);
       CheckLinksOnUpdate(recID);

@@ -560,7 +560,9 @@ void Table::LoadDefinition() {
   smart_ptr<I_Storage> storage = get_TableStorage();
   if (!storage) return;
   if (storage->get_IsOpen()) storage->Close();
-  if (storage->get_Exists())
+  // Columns with files and no record file are a damaged table, not a new
+  // one: made anew over them it would hide its rows for good.
+  if (storage->get_Exists() || HasColumnFiles())
     storage->Open();
   else
     storage->Create();
@@ -574,6 +576,18 @@ void Table::LoadDefinition() {
   LoadConstraintItems(*store, item);
   CreateFlagConstraintsOfFields();
   RebuildConstraintMatrix();
+}
+
+bool Table::HasColumnFiles() const {
+  auto const* storage = dynamic_cast<TableStorage_Imp const*>(mStorage.get());
+  if (!storage) return false;
+  for (uint16_t position = 1; position <= get_FieldCount(); ++position) {
+    I_Field* field = get_FieldPtr(position);
+    if (!field || field->get_IsMethod()) continue;
+    if (smart_ptr<I_File> file = storage->MakeFile(kFileColumn, field->get_ID()); file && file->get_Exists())
+      return true;
+  }
+  return false;
 }
 
 void Table::LoadConstraintItems(Schema_OnSysTables const& store, uint32_t item) {

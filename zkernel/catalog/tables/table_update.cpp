@@ -87,7 +87,9 @@ void Table::ReadyFieldsForRowTrigger(I_Trigger const& trigger, uint32_t recID,
   // it as NEW's do, not the id a record read before left there.
   if (!trigger.get_FieldReferences(kTriggerReferencing_Old)) return;
   for (uint16_t p = 1; p <= mSystemFieldCount; ++p)
-    if (I_FieldEx* field = AsFieldEx(mRecord->get_Field(p))) field->get_OriginalValue(recID);
+    if (I_Field* system = mRecord->get_Field(p))
+      if (auto* field = static_cast<I_FieldEx*>(system->QueryInterface(kIID_FieldEx)))
+        field->get_OriginalValue(recID);
 }
 
 // ---- the set-wise update

@@ -178,7 +178,10 @@ void ValueLinkRules::LinkRecordPair(uint32_t keyRecord, uint32_t pointerRecord, 
   if (checkNotLinked && IsLinked(keyRecord, pointerRecord))
     throw xLinkError(ERR_LINKED_RECORDS_ALREADY_LINKED, RulesLinkName().c_str(),
                      DecimalText(keyRecord).c_str(), DecimalText(pointerRecord).c_str());
-  ChangePair(true, keyRecord, pointerRecord, [&] { mPointers.Write(pointerRecord, key); });
+  ChangePair(true, keyRecord, pointerRecord, [&] {
+    mPointers.Write(pointerRecord, key);
+    CheckPointerRecord(pointerRecord);
+  });
 }
 
 void ValueLinkRules::UnlinkRecordPair(uint32_t keyRecord, uint32_t pointerRecord) {
@@ -187,14 +190,20 @@ void ValueLinkRules::UnlinkRecordPair(uint32_t keyRecord, uint32_t pointerRecord
     throw xLinkError(ERR_LINKED_RECORDS_NOT_LINKED, RulesLinkName().c_str(), DecimalText(keyRecord).c_str(),
                      DecimalText(pointerRecord).c_str());
   RequireNullablePointers();
-  ChangePair(false, keyRecord, pointerRecord, [&] { mPointers.Write(pointerRecord, mPointers.Nulls()); });
+  ChangePair(false, keyRecord, pointerRecord, [&] {
+    mPointers.Write(pointerRecord, mPointers.Nulls());
+    CheckPointerRecord(pointerRecord);
+  });
 }
 
 void ValueLinkRules::ClearPointers(uint32_t keyRecord, I_Set const& pointing) {
   smart_ptr<I_SetIterator> walk = pointing.MakeNewIterator();
   ValueTuple const nulls = mPointers.Nulls();
   for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem()) {
-    ChangePair(false, keyRecord, record, [&] { mPointers.Write(record, nulls); });
+    ChangePair(false, keyRecord, record, [&] {
+      mPointers.Write(record, nulls);
+      CheckPointerRecord(record);
+    });
   }
 }
 
@@ -287,20 +296,45 @@ void ValueLinkRules::UpdatePointers(I_Set const& records, ValueTuple const& tupl
   }
 }
 
-void ValueLinkRules::CheckOriginRecord(uint32_t record) const {
+std::vector<I_Constraint*> ValueLinkRules::ChecksOverPointers() const {
+  std::vector<I_Constraint*> checks;
   I_TableEx* table = get_PointerTable();
   auto* constraints =
       table ? static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kInterfaceId)) : nullptr;
-  if (!constraints || table->get_RecID() != record) return;
+  if (!constraints) return checks;
   for (uint16_t i = 1; i <= constraints->get_ConstraintCount(); ++i) {
     I_Constraint* constraint = constraints->get_ConstraintAt(i);
     if (!constraint || constraint->get_Kind() != kConstraint_Check) continue;
     for (auto const& field : mPointers.get_Fields())
       if (constraint->UsesField(field.get())) {
-        constraint->CheckUpdate(record);
+        checks.push_back(constraint);
         break;
       }
   }
+  return checks;
+}
+
+void ValueLinkRules::CheckOriginRecord(uint32_t record) const {
+  I_TableEx* table = get_PointerTable();
+  if (!table || table->get_RecID() != record) return;
+  for (I_Constraint* check : ChecksOverPointers()) check->CheckUpdate(record);
+}
+
+void ValueLinkRules::CheckPointerRecord(uint32_t record) const {
+  I_TableEx* table = get_PointerTable();
+  std::vector<I_Constraint*> const checks = ChecksOverPointers();
+  if (!table || checks.empty()) return;
+  // The checks read the table's current record: the written one is loaded
+  // for them, and the caller's record and its unsaved values come back.
+  KeptRecordBuffer kept(*table);
+  try {
+    if (table->put_RecID(record))
+      for (I_Constraint* check : checks) check->CheckUpdate(record);
+  } catch (...) {
+    kept.Restore();
+    throw;
+  }
+  kept.Restore();
 }
 
 bool ValueLinkRules::IsDeletionAllowed(I_Table* table, uint32_t recID, char const* function) {

@@ -26,6 +26,7 @@
 
 namespace tqr {
 
+class I_Constraint;
 class I_Table;
 
 class ValueLinkRules {
@@ -69,12 +70,13 @@ class ValueLinkRules {
   // (xTableError ERR_TABLE_RECORD_NOT_FOUND), the key holds no NULL
   // (xLinkError ERR_LINK_TO_NULL), the pointer record exists, and, with
   // `checkNotLinked`, the pair is not linked yet (xLinkError
-  // ERR_LINKED_RECORDS_ALREADY_LINKED).
+  // ERR_LINKED_RECORDS_ALREADY_LINKED). The pointer table's checks over the
+  // pointer meet the written record, as an update of it would.
   void LinkRecordPair(uint32_t keyRecord, uint32_t pointerRecord, bool checkKey, bool checkPointer,
                       bool checkNotLinked);
   // Makes the pointer NULL: xLinkError ERR_LINKED_RECORDS_NOT_LINKED for a
   // pair that is not linked, xConstraintError ERR_CONSTRAINT_NOT_NULL_VIOLATION
-  // when the pointer cannot be NULL.
+  // when the pointer cannot be NULL; then the checks as above.
   void UnlinkRecordPair(uint32_t keyRecord, uint32_t pointerRecord);
   // Makes NULL the pointer of every record pointing at `keyRecord` of the
   // key table; any other table: nothing.
@@ -154,6 +156,10 @@ class ValueLinkRules {
   // record of a recursive link whose pointer the rule wrote beside the
   // record's own change: the change checked the record before.
   void CheckOriginRecord(uint32_t record) const;
+  // The same checks for a pointer record whose pointer a pair's link or
+  // unlink wrote; its own values are loaded for them.
+  void CheckPointerRecord(uint32_t record) const;
+  std::vector<I_Constraint*> ChecksOverPointers() const;
   // Deletes the records from the pointer table one after another; a
   // deletion that cascades further queues its records here, so a long
   // chain never deepens the stack. `origin` is the record whose deletion

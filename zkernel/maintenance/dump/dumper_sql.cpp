@@ -29,6 +29,7 @@
 #include "zkernel/catalog/fulltext/fts_identifiers.h"
 #include "zkernel/catalog/key_values/i_key_value_ex.h"
 #include "zkernel/catalog/links/i_link2.h"
+#include "zkernel/catalog/schema/localizable_imp.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/catalog/user_types/type_enum.h"
 #include "zkernel/catalog/value_links/i_link_on_values.h"
@@ -79,6 +80,20 @@ I_Localizable* LocalizableOf(I_Unknown const* object) {
   return object ? static_cast<I_Localizable*>(object->QueryInterface(kIID_Localizable)) : nullptr;
 }
 
+// Whether a stored property is the form the object's own locale setting is
+// kept in: the locale statement writes that setting, and its stored number
+// set again as a property's text is no value SET PROPERTY takes.
+bool IsOwnLocaleSetting(I_Localizable const* locale, String const& name) {
+  if (!locale) return false;
+  if (locale->get_HasOwnLocale() && name.caseCompare(String(u"LocaleName")) == 0) return true;
+  if (locale->get_HasOwnStorageConverter() && name.caseCompare(String(u"StorageEncoding")) == 0) return true;
+  for (int32_t i = 0; i < int32_t(kCollationNames.size()); ++i)
+    if (locale->get_HasOwnCollationAttribute(i) &&
+        name.caseCompare(String(Localizable_Imp::CollationAttributeProperty(i))) == 0)
+      return true;
+  return false;
+}
+
 // A backslash before every apostrophe and backslash.
 String Escaped(String const& text) {
   if (text.isEmpty()) return text;
@@ -95,6 +110,13 @@ String QuotedName(String const& name) {
   quoted += name;
   quoted += String(quote.c_str());
   return quoted;
+}
+
+// An object-pointer field that no table's records stand behind: no link
+// statement follows it and its values are record ids of no table.
+bool PointsNowhere(I_Field& field) {
+  auto* pointer = FaceOf<I_FldObjectPtr>(&field);
+  return pointer && !pointer->get_Target();
 }
 
 // A name in a comment line with its line breaks as blanks: a break would end
@@ -127,6 +149,63 @@ bool EndsInLineComment(String const& text) {
   size_t const lineStart = units.find_last_of(u"\r\n");
   return units.find(u"--", lineStart == std::u16string_view::npos ? 0 : lineStart) !=
          std::u16string_view::npos;
+}
+
+// The first word of a routine text equal to `word` (in any case) that stands
+// outside quotes, comments and parentheses, at or after `from`; npos when
+// there is none.
+size_t TopLevelWord(std::u16string_view text, std::u16string_view word, size_t from = 0) {
+  auto isWordUnit = [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+  };
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+  int depth = 0;
+  for (size_t i = from; i < text.size();) {
+    char16_t const c = text[i];
+    if (c == u'\'' || c == u'"' || c == u'`') {
+      // A string literal reads a backslash escape; a quoted name does not.
+      size_t j = i + 1;
+      while (j < text.size() && text[j] != c) j += c == u'\'' && text[j] == u'\\' ? 2 : 1;
+      i = j + 1;
+    } else if (text.substr(i, 2) == u"--") {
+      size_t const end = text.find_first_of(u"\r\n", i);
+      i = end == std::u16string_view::npos ? text.size() : end;
+    } else if (text.substr(i, 2) == u"/*") {
+      size_t const end = text.find(u"*/", i + 2);
+      i = end == std::u16string_view::npos ? text.size() : end + 2;
+    } else if (c == u'(' || c == u')') {
+      depth += c == u'(' ? 1 : -1;
+      ++i;
+    } else if (isWordUnit(c)) {
+      size_t j = i;
+      while (j < text.size() && isWordUnit(text[j])) ++j;
+      if (depth == 0 && j - i == word.size() &&
+          std::equal(word.begin(), word.end(), text.begin() + static_cast<std::ptrdiff_t>(i),
+                     [&](char16_t a, char16_t b) { return lower(a) == lower(b); }))
+        return i;
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  return std::u16string_view::npos;
+}
+
+// A function text cut after its FUNCTION keyword and before its body: the
+// name, the parameters, the result and what qualifies it. None for a text
+// whose body does not begin with BEGIN (a script's).
+struct FunctionHead {
+  std::u16string_view afterKeyword;  // from the name to the text's end
+  std::u16string_view head;          // from the name to the body
+};
+
+std::optional<FunctionHead> HeadOfFunction(std::u16string_view text) {
+  size_t const keyword = TopLevelWord(text, u"function");
+  if (keyword == std::u16string_view::npos) return std::nullopt;
+  size_t const name = keyword + 8;
+  size_t const body = TopLevelWord(text, u"begin", name);
+  if (body == std::u16string_view::npos) return std::nullopt;
+  return FunctionHead{text.substr(name), text.substr(name, body - name)};
 }
 
 String Decimal(int64_t value) {
@@ -528,6 +607,7 @@ void Dumper_SQL::WriteTriggers() {
       Text(QuotedName(trigger.get_Name()));
       Text(" DISABLE; ");
     }
+    WritePropertyStatement(&trigger, "TRIGGER", QuotedName(trigger.get_Name()), true);
     Flush();
     Eol(3);
   }
@@ -702,6 +782,7 @@ void Dumper_SQL::WriteSequences() {
     Text(Decimal(sequence->get_CurrentValue()));
     Text(" ) ;");
     Eol(2);
+    WritePropertyStatement(sequence.get(), "SEQUENCE", QuotedName(sequence->get_Name()));
     Flush();
   }
   if (wrote) Eol();
@@ -750,6 +831,7 @@ void Dumper_SQL::WriteTypes() {
     }
     Text(";");
     Eol(2);
+    WritePropertyStatement(type.get(), "TYPE", QuotedName(enumerated->get_TypeName()));
     Flush();
   }
   if (headed) Eol();
@@ -769,9 +851,18 @@ void Dumper_SQL::WriteFunctionPlaceholders() {
     Eol();
     Text(";");
     Eol(2);
-    Text("CREATE FUNCTION ");
-    Text(QuotedName(procedure.get_Name()));
-    Text("() RETURNS LONG BEGIN END; ");
+    // With the function's own head the placeholder is replaced in place
+    // later: checks and computed columns made meanwhile call it, and the
+    // load may not drop a function they call.
+    if (std::optional<FunctionHead> const head = HeadOfFunction(procedure.get_Text().view())) {
+      Text("CREATE FUNCTION");
+      Text(String(head->head.data(), head->head.data() + head->head.size()));
+      Text("BEGIN END; ");
+    } else {
+      Text("CREATE FUNCTION ");
+      Text(QuotedName(procedure.get_Name()));
+      Text("() RETURNS LONG BEGIN END; ");
+    }
     Eol();
     Flush();
     Eol(3);
@@ -782,16 +873,24 @@ void Dumper_SQL::WriteProcedure(I_Unknown& object) {
   auto& procedure = dynamic_cast<I_StoredProcedure&>(object);
   Header(procedure.get_Name(), "stored procedure");
   Eol();
-  if (procedure.get_IsUDF()) {
+  String text = procedure.get_Text();
+  std::optional<FunctionHead> const head =
+      procedure.get_IsUDF() ? HeadOfFunction(text.view()) : std::optional<FunctionHead>();
+  if (head) {
+    Eol();
+    String replacing(u"CREATE OR REPLACE FUNCTION");
+    replacing += String(head->afterKeyword.data(), head->afterKeyword.data() + head->afterKeyword.size());
+    text = replacing;
+  } else if (procedure.get_IsUDF()) {
     Eol();
     Text("DROP FUNCTION ");
     Text(QuotedName(procedure.get_Name()));
     Text("; ");
     Eol();
   }
-  String const& text = procedure.get_Text();
   DefinitionText(text);
   Text(!text.isEmpty() && text.charAt(text.length() - 1) == u';' ? " " : "; ");
+  WritePropertyStatement(&object, "PROCEDURE", QuotedName(procedure.get_Name()), true);
   Flush();
   Eol(3);
 }
@@ -857,7 +956,9 @@ void Dumper_SQL::WriteField(I_Field* field) {
   Text(QuotedName(field->get_Name()));
   Text(" ");
   if (type == kTypeObjectPtr) {
-    Text("ULONG");
+    // A pointer with a target becomes one through its link's ALTER TABLE,
+    // once the target exists; one without a target has no link to do it.
+    Text(PointsNowhere(*field) ? "OBJECTPTR" : "ULONG");
   } else if (type == kTypeEnum8 || type == kTypeEnum16) {
     if (smart_ptr<I_PropertyContainer> const properties = field->get_Properties())
       if (smart_ptr<I_Property> const enumType = properties->get_Property(u"EnumType"))
@@ -969,11 +1070,11 @@ void Dumper_SQL::WriteLocalSettings(I_Unknown& object, char const* kind, String 
     items.emplace_back(String(u"StorageEncoding"), locale->get_StorageEncoding());
   for (int32_t i = 0; i < 8; ++i)
     if (locale->get_HasOwnCollationAttribute(i)) {
-      String itemName(u"Collation");
-      itemName += String(kCollationNames[static_cast<size_t>(i)]);
+      // The names SET PROPERTY sets an attribute by: under any other the
+      // load keeps a property of no meaning and the parent's collation.
       char const* text =
           ColAttribValue2String(static_cast<UColAttributeValue>(locale->get_CollationAttribute(i)));
-      items.emplace_back(itemName, String(text ? text : ""));
+      items.emplace_back(String(kCollationNames[static_cast<size_t>(i)]), String(text ? text : ""));
     }
   Heading(fieldForm ? "-- Field properties" : "-- Table properties --");
   if (fieldForm) Eol();
@@ -1009,16 +1110,20 @@ void Dumper_SQL::WriteLocalSettings(I_Unknown& object, char const* kind, String 
   if (!fieldForm) Eol();
 }
 
-void Dumper_SQL::WritePropertyStatement(I_Unknown const* object, char const* kind, String const& name) {
+void Dumper_SQL::WritePropertyStatement(I_Unknown const* object, char const* kind, String const& name,
+                                        bool onNewLine) {
   I_SchemaStorable_Impl const* storable = SchemaStorableOf(object);
   smart_ptr<I_PropertyContainer> const properties = storable ? storable->get_SchemaProperties() : nullptr;
   std::vector<std::pair<String, String>> items;
+  I_Localizable const* const locale = LocalizableOf(object);
   for (uint32_t i = 1; properties && i <= properties->get_Count(); ++i) {
     smart_ptr<I_Property> const property = properties->get_Property(i);
     String value;
-    if (property && CustomPropertyText(*property, value)) items.emplace_back(property->get_Name(), value);
+    if (property && !IsOwnLocaleSetting(locale, property->get_Name()) && CustomPropertyText(*property, value))
+      items.emplace_back(property->get_Name(), value);
   }
   if (items.empty()) return;
+  if (onNewLine) Eol();
   Text("SET PROPERTY ");
   Eol();
   for (size_t i = 0; i < items.size(); ++i) {
@@ -1099,6 +1204,7 @@ void Dumper_SQL::WriteConstraints(I_Table& table) {
     Text(" );");
     Flush();
     Eol();
+    WriteConstraintProperties(table, constraint);
   }
   for (uint32_t i = 1; owner && i <= owner->get_CompoundIndexCount(); ++i) {
     smart_ptr<I_Index> const index = owner->get_CompoundIndex(i);
@@ -1116,8 +1222,17 @@ void Dumper_SQL::WriteConstraints(I_Table& table) {
     Text(" );");
     Flush();
     Eol();
+    WriteConstraintProperties(table, owner->get_ConstraintByName(compound->get_Name()));
   }
   WriteFullTextIndexes(table);
+}
+
+void Dumper_SQL::WriteConstraintProperties(I_Table& table, I_Constraint const* constraint) {
+  if (!constraint) return;
+  String name = QuotedName(table.get_Name());
+  name += u".";
+  name += QuotedName(constraint->get_Name());
+  WritePropertyStatement(constraint, "CONSTRAINT", name);
 }
 
 void Dumper_SQL::WriteFullTextIndexes(I_Table& table) {
@@ -1408,6 +1523,10 @@ void Dumper_SQL::WriteColumnValue(I_Field& field, Ordinals const* ordinals) {
           WriteLiteral(*item, nullptr);
       }
     Text("]");
+    return;
+  } else if (type == kTypeObjectPtr && PointsNowhere(field)) {
+    // No target table gives no ordinals: the record id is all there is.
+    Text(Unsigned(value->get_ULong()));
     return;
   } else if (type != kTypeVariant && !(type >= kTypeBoolean && type <= kTypeDateTime) &&
              type != kTypeObjectPtr && type != kTypeEnum8 && type != kTypeEnum16 && type != kTypeMoney &&

@@ -57,6 +57,7 @@
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
+class I_Constraint;
 class I_DatabaseEx;
 class I_Field;
 class I_KeyValue;
@@ -142,7 +143,10 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   void WriteField(I_Field* field);
   void WriteTableProperties(I_Table& table);
   void WriteLocalSettings(I_Unknown& object, char const* kind, String const& name, bool fieldForm);
-  void WritePropertyStatement(I_Unknown const* object, char const* kind, String const& name);
+  // With onNewLine the statement starts a line of its own, after a definition.
+  void WritePropertyStatement(I_Unknown const* object, char const* kind, String const& name,
+                              bool onNewLine = false);
+  void WriteConstraintProperties(I_Table& table, I_Constraint const* constraint);
   void WriteColumnValue(I_Field& field, Ordinals const* ordinals);
   void WriteLiteral(I_Value const& value, Ordinals const* ordinals);
   void WriteReference(void const* bytes, uint64_t length);

@@ -129,6 +129,9 @@ class ENode_AgrFunc_MinMax_Base final : public ENode_AgrFunc_Base {
   ENode_AgrFunc_MinMax_Base(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan, int32_t kind);
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_MinMax_Base(*this); }
   ResultType CalcResultType() override;
+  // Of an array argument: its items, which the extreme holds.
+  ResultType get_ElementResultType() const override;
+  uint32_t get_ElementCount() const override;
   // A text result is of the argument's kind and at least its declared
   // length: a column made for the result before any group is computed (a
   // query in FROM run again) holds every later extreme whole.
@@ -189,6 +192,9 @@ class ENode_AgrFunc_FirstLast_Base final : public ENode_AgrFunc_Base {
                                int32_t kind);
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_FirstLast_Base(*this); }
   ResultType CalcResultType() override;
+  // Of an array argument: its items, which the row's value holds.
+  ResultType get_ElementResultType() const override;
+  uint32_t get_ElementCount() const override;
 
   void AddRunning(uint32_t record) override;
 

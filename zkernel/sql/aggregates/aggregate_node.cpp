@@ -145,6 +145,12 @@ String ENode_AgrFunc_Base::get_String(uint32_t, int32_t maxLength) {
   return result.get_String(maxLength);
 }
 
+smart_ptr<I_Value> ENode_AgrFunc_Base::get_Array(uint32_t) {
+  I_Value& result = CheckedResult();
+  if (mIsNull || get_ResultType() != kResult_ARRAY) return Null(smart_ptr<I_Value>());
+  return result.Clone(true);
+}
+
 char16_t* ENode_AgrFunc_Base::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   String const text = get_String(record, capacity);
   if (mIsNull) return nullptr;

@@ -192,6 +192,8 @@ class ENode_AgrFunc_Base : public ENode_Func {
   double get_Double(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
+  // An array result (MIN or MAX of an array column), NULL for another.
+  smart_ptr<I_Value> get_Array(uint32_t record) override;
   int32_t get_MaxStringLength(uint32_t record) override;
   int32_t CalcStringLength(uint32_t record) override;
   uint32_t get_ValueType() const override;

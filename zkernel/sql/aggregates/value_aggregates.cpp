@@ -35,6 +35,18 @@ int CompareForExtreme(I_Value const& a, I_Value const& b) {
   return a.Compare(b);
 }
 
+// The items of an array argument, which an aggregate that gives one of its
+// argument's values holds.
+I_ENode::ResultType ArgumentItemType(ENode_AgrFunc_Base const& node) {
+  I_ENode const* argument = node.get_Arg(1);
+  return argument ? argument->get_ElementResultType() : I_ENode::kResult_NULL;
+}
+
+uint32_t ArgumentItemCount(ENode_AgrFunc_Base const& node) {
+  I_ENode const* argument = node.get_Arg(1);
+  return argument ? argument->get_ElementCount() : 0;
+}
+
 }  // namespace
 
 // ---- MIN and MAX
@@ -49,6 +61,14 @@ I_ENode::ResultType ENode_AgrFunc_MinMax_Base::CalcResultType() {
   I_ENode* argument = get_FirstArg();
   mResultType = argument ? argument->get_ResultType() : kResult_NULL;
   return mResultType;
+}
+
+I_ENode::ResultType ENode_AgrFunc_MinMax_Base::get_ElementResultType() const {
+  return ArgumentItemType(*this);
+}
+
+uint32_t ENode_AgrFunc_MinMax_Base::get_ElementCount() const {
+  return ArgumentItemCount(*this);
 }
 
 void ENode_AgrFunc_MinMax_Base::InitStringKind() {
@@ -206,6 +226,14 @@ ENode_AgrFunc_FirstLast_Base::ENode_AgrFunc_FirstLast_Base(smart_ptr<I_ENode> ar
                                                            int32_t kind)
     : ENode_AgrFunc_Base(std::move(argument), false, std::move(sourceSpan), kind, std::move(orderBy)) {
   DescribeAs(kind == kAggr_First ? "first" : "last");
+}
+
+I_ENode::ResultType ENode_AgrFunc_FirstLast_Base::get_ElementResultType() const {
+  return ArgumentItemType(*this);
+}
+
+uint32_t ENode_AgrFunc_FirstLast_Base::get_ElementCount() const {
+  return ArgumentItemCount(*this);
 }
 
 I_ENode::ResultType ENode_AgrFunc_FirstLast_Base::CalcResultType() {

@@ -376,16 +376,13 @@ void Node_Alter_Change_Modify::CheckConvertedCheck(I_TableEx& table,
 // A NULL converted into a column that allows none becomes an empty value,
 // and the NULLs would be lost: the change is refused as an INSERT of a NULL
 // is, before anything of the column changes. A column whose kind always
-// allows NULLs (texts and binaries kept in segments) keeps them whatever
-// the definition says, so nothing is lost there.
+// allows NULLs (texts and binaries kept in segments) would keep them, but
+// its NOT NULL refuses them from then on: refused as well.
 void Node_Alter_Change_Modify::CheckNoNullsForNotNull() const {
   if ((mDefinition->MakeFlags() & (kFieldFlagNullable | kFieldFlagMethod)) != 0) return;
   if (!mField->get_Nullable() && !mField->get_IsMethod()) return;
   smart_ptr<I_Set> const nulls = mField->FindNulls(nullptr, 0);
   if (!nulls || nulls->get_IsEmpty()) return;
-  smart_ptr<Field_Imp> const kind =
-      CreateFieldByType(mDefinition->get_Name(), mDefinition->get_CreationType());
-  if ((kind->get_FlagsAlwaysON() & kFieldFlagNullable) != 0) return;
   throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, mDefinition->get_Name().c_str(),
                          AlterTableEx(mTable.get()).get_Name().c_str());
 }
@@ -509,6 +506,10 @@ void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain
   gOnChangeTypeZeroedObjectPtr = previous;
   if (!converted) converted = mField;
   mField = converted;
+  // A kind whose storage keeps every value nullable takes the definition's
+  // NOT NULL, or drops it, only here.
+  if (auto* own = dynamic_cast<Field_Imp*>(converted.get()))
+    own->DeclareNotNull((mDefinition->MakeFlags() & (kFieldFlagNullable | kFieldFlagMethod)) == 0);
   // Renamed only once converted: a refused conversion keeps the old name.
   if (converted->get_Name() != mDefinition->get_Name()) converted->put_Name(mDefinition->get_Name());
   for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i)

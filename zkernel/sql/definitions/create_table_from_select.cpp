@@ -6,14 +6,19 @@
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/fld_string_fields.h"
+#include "zkernel/catalog/schema/localizable_imp.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/derived_table.h"
+#include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_field.h"
@@ -70,6 +75,20 @@ smart_ptr<I_PropertyContainer> CopiedArrayProperties(I_Table& source, I_Field& f
       smart_ptr<I_Property>(new Prop_ArrayItemType(mixed || itemsType == 0 ? kTypeVariant : itemsType)));
   properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(count)));
   return properties;
+}
+
+// A copied text column is the column it copies: it compares its texts as
+// that one does, by a locale and attributes of its own, kept in the schema.
+void KeepCollationOf(I_Field const& source, I_Field& column) {
+  auto const* from = static_cast<I_Localizable*>(source.QueryInterface(kIID_Localizable));
+  auto* to = static_cast<I_Localizable*>(column.QueryInterface(kIID_Localizable));
+  if (!from || !to || SameCollation(*from, *to)) return;
+  to->put_LocaleName(from->get_LocaleName());
+  for (int32_t attribute = 0; attribute < kCollationAttributeCount; ++attribute) {
+    int32_t const value = from->get_CollationAttribute(attribute);
+    if (value >= 0 && to->get_CollationAttribute(attribute) != value)
+      to->put_CollationAttribute(attribute, value);
+  }
 }
 
 }  // namespace
@@ -175,7 +194,13 @@ void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
     // only.
     if ((type == kTypeEnum8 || type == kTypeEnum16) && !(properties && properties->get_Property(u"EnumType")))
       properties = CopiedColumnProperties(type, field);
-    to.push_back(target.CreateField(field.get_Name(), type, flags, properties));
+    smart_ptr<I_Field> column = target.CreateField(field.get_Name(), type, flags, properties);
+    if (type == kTypeString || type == kTypeVarChar || type == kTypeText) KeepCollationOf(field, *column);
+    // A kind whose storage keeps every value nullable takes NOT NULL from
+    // its declaration, as the column it copies does.
+    if (!field.get_Nullable())
+      if (auto* own = dynamic_cast<Field_Imp*>(column.get())) own->DeclareNotNull(true);
+    to.push_back(std::move(column));
   }
   for (bool more = source.FirstRecord(); more; more = source.NextRecord()) {
     target.SetBlank(kValueAccess_ForAdd);

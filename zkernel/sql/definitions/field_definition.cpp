@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/table_expression.h"
 #include "zkernel/catalog/objects/sequence.h"
 #include "zkernel/catalog/tables/table.h"
@@ -211,6 +212,10 @@ void Node_FieldDef::Execute(SqlEnvironment& environment, Node_Explain*) {
         WriteDefaultExpression(*field);
       }
     }
+    // A kind whose storage keeps every value nullable takes NOT NULL from
+    // here, once the records there hold their values.
+    if (mNotNull)
+      if (auto* own = dynamic_cast<Field_Imp*>(field.get())) own->DeclareNotNull(true);
   }
   environment.mQueryFlags |= kSchemaWasModified;
 }

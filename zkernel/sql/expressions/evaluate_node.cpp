@@ -317,12 +317,14 @@ void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool gro
   for (uint32_t i = 1; i <= items; ++i) {
     smart_ptr<I_Value> item = array->get_ValueAt(i);
     if (!item) continue;
+    // An item has no length of its own (a text item is made 0 long): it
+    // grows to its text also where the array itself keeps its size.
     if (i > filled)
       item->put_IsNull(true);
     else if (fill)
-      fill(*item, element(i), record, grow);
+      fill(*item, element(i), record, true);
     else
-      EvaluateNodeIntoValue(*item, element(i), record, grow);
+      EvaluateNodeIntoValue(*item, element(i), record, true);
     array->put_ValueAt(i, item);
   }
   target.put_IsNull(false);

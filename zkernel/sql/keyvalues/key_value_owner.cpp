@@ -156,6 +156,15 @@ smart_ptr<I_KeyValueEx> KeyValueOwner::Get(SqlEnvironment& environment, String c
   return found;
 }
 
+smart_ptr<I_KeyValueEx> KeyValueOwner::GetForChange(SqlEnvironment& environment, String const& store) const {
+  smart_ptr<I_KeyValueEx> found = Get(environment, store);
+  // The store itself takes pairs on a read-only database and keeps them in
+  // its pages, which only the close would write and the volume then refuses:
+  // the statement is refused before its first pair, as a table's change is.
+  if (KeyValueDatabase(environment).get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
+  return found;
+}
+
 void KeyValueOwner::CheckCreate(SqlEnvironment& environment, uint64_t attributes,
                                 smart_ptr<KeyStructure> const& key) const {
   I_DatabaseEx& database = KeyValueDatabase(environment);

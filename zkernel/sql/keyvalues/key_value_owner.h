@@ -31,6 +31,9 @@ struct KeyValueOwner {
   smart_ptr<I_KeyValueEx> Find(SqlEnvironment& environment, String const& store) const;
   // The same; no store is xKeyValueError ERR_KEYVALUE_NOT_FOUND.
   smart_ptr<I_KeyValueEx> Get(SqlEnvironment& environment, String const& store) const;
+  // The same for a change of its pairs: a read-only database is xDBError
+  // ERR_DB_READ_ONLY, as a change of a table's records is.
+  smart_ptr<I_KeyValueEx> GetForChange(SqlEnvironment& environment, String const& store) const;
   void Create(SqlEnvironment& environment, String const& store, uint64_t attributes,
               smart_ptr<KeyStructure> const& key) const;
   // What Create would refuse without looking at the stores: a read-only

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table_on_values.h"
@@ -18,6 +19,7 @@
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/fields/field_creation.h"
+#include "zshared/values/variant/value_variant.h"
 
 namespace tqr::zsql {
 namespace {
@@ -77,6 +79,30 @@ struct GotPairs {
   std::vector<ValueRow> rows;
   uint64_t candidates = 0;
 };
+
+// A pair's value as the Variant the store keeps it in.
+smart_ptr<I_Value> AsVariant(I_Database* database, smart_ptr<I_Value> const& value) {
+  if (!value || value->get_Type() == kTypeVariant) return value;
+  smart_ptr<Value_Variant> variant(new Value_Variant_null(database));
+  variant->put_VariantValue(value);
+  return smart_ptr<I_Value>(variant.get());
+}
+
+// The result's value column takes the first row's type: values of other
+// types would be converted to it ('text' into a LONG column reads 0), so
+// then every value goes in as a Variant. Values of one type keep it, as
+// callers read them.
+void KeepTheirOwnTypes(I_Database* database, std::vector<ValueRow>& rows) {
+  std::optional<uint32_t> type;
+  bool mixed = false;
+  for (ValueRow const& row : rows)
+    if (I_Value const* value = row[1].get()) {
+      mixed = mixed || (type && *type != value->get_Type());
+      type = value->get_Type();
+    }
+  if (mixed)
+    for (ValueRow& row : rows) row[1] = AsVariant(database, row[1]);
+}
 
 // Whether the ordinal (from 1) lies inside the window of LIMIT and OFFSET.
 bool InWindow(uint64_t ordinal, int64_t rows, int64_t offset) {
@@ -290,7 +316,7 @@ void Node_KeyValue_Set::Execute(SqlEnvironment& environment, Node_Explain* expla
 }
 
 void Node_KeyValue_Set::SetPairs(SqlEnvironment& environment, Node_Explain* explain) {
-  smart_ptr<I_KeyValueEx> store = mOwner.Get(environment, mName);
+  smart_ptr<I_KeyValueEx> store = mOwner.GetForChange(environment, mName);
   char16_t const delimiter = Delimiter(environment);
   String recordPrefix;
   if (mRecords && mOwner.mKind == KeyValueOwner::kLink) {
@@ -357,7 +383,7 @@ void Node_KeyValue_Delete::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_KeyValue_Delete::Execute(SqlEnvironment& environment, Node_Explain*) {
-  smart_ptr<I_KeyValueEx> store = mOwner.Get(environment, mName);
+  smart_ptr<I_KeyValueEx> store = mOwner.GetForChange(environment, mName);
   // Deleting every pair is one step, which only an enclosing statement may
   // have to undo.
   StStatementUndo undo(nullptr, mKeys != nullptr);
@@ -484,6 +510,7 @@ void Node_KeyValue_Get::Execute(SqlEnvironment& environment, Node_Explain*) {
     environment.mResultCursor = MakeTableResult(environment, got.rows);
     return;
   }
+  KeepTheirOwnTypes(environment.get_Database(), got.rows);
   environment.mResultCursor = smart_ptr<I_Cursor>(
       new CursorOnValues(environment.mSqlDatabase, std::move(got.rows), environment.mQueryText,
                          std::vector<String>{String(u"fld_key"), String(u"fld_value")}));

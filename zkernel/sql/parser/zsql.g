@@ -1631,9 +1631,14 @@ empty_collection
 
 // ---------------------------------------------------------------- conditional expressions and casts
 
-// No root: "if", the condition and both values are siblings.
+// No root: "if", the condition and both values are siblings. A lone NULL
+// condition is its "null" node.
 if_expression
-    : "if" LPAREN! search_condition COMMA! result_value COMMA! result_value RPAREN!
+    : "if" LPAREN!
+      ( { LA(1) == LITERAL_null && LA(2) == COMMA }? "null"
+      | search_condition
+      )
+      COMMA! result_value COMMA! result_value RPAREN!
     ;
 
 cast_specifier
@@ -1649,9 +1654,10 @@ cast_target
     : data_type
     ;
 
+// An argument may be NULL, as a result of CASE may.
 case_abbreviation
-    : "nullif"^ LPAREN! expr COMMA! expr RPAREN!
-    | "coalesce"^ LPAREN! expr ( COMMA! expr )* RPAREN!
+    : "nullif"^ LPAREN! result_value COMMA! result_value RPAREN!
+    | "coalesce"^ LPAREN! result_value ( COMMA! result_value )* RPAREN!
     ;
 
 case_expression

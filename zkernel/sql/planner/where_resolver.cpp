@@ -132,6 +132,17 @@ smart_ptr<I_Value> TextConstant(I_FieldEx& field, I_ENode* node, String& text) {
   return value->get_String(-1) == text ? value : nullptr;
 }
 
+// A text end of a range in the field's own value, which orders texts by the
+// field's collation as its search does; null where the text does not fit it.
+smart_ptr<I_Value> InFieldCollation(I_FieldEx& field, smart_ptr<I_Value> const& end) {
+  smart_ptr<I_Value> fieldValue = field.get_Value();
+  if (!fieldValue) return nullptr;
+  String const text = end->get_String(-1);
+  smart_ptr<I_Value> value = fieldValue->Clone(true);
+  value->put_String(text);
+  return value->get_String(-1) == text ? value : nullptr;
+}
+
 PlanRange MakeRange(bool leftIncluded, smart_ptr<I_Value> const& left, smart_ptr<I_Value> const& right,
                     bool rightIncluded) {
   return PlanRange{leftIncluded, left, right, rightIncluded};
@@ -459,8 +470,11 @@ smart_ptr<PNode> WhereResolver::ResolveBetween(ENode_Pred_Between& predicate) {
   smart_ptr<I_Value> low = SearchConstant(*operand.field, predicate.get_Arg(2));
   smart_ptr<I_Value> high = SearchConstant(*operand.field, predicate.get_Arg(3));
   if (!low || !high) return Scan(predicate);
-  // BETWEEN orders texts by their units, not by the field's collation.
-  if (FieldTypeToResultType(operand.field->get_Type()) == I_ENode::kResult_STRING) return Scan(predicate);
+  if (IsTextField(*operand.field)) {
+    low = InFieldCollation(*operand.field, low);
+    high = InFieldCollation(*operand.field, high);
+    if (!low || !high) return Scan(predicate);
+  }
   smart_ptr<PNode> node(new PNode_Field_Range(mContext.get(), smart_ptr<I_FieldEx>(operand.field),
                                               MakeRange(true, low, high, true)));
   return WrapPointedField(Negated(std::move(node), predicate.get_IsNot()), operand);

@@ -1,13 +1,16 @@
 #include "zkernel/sql/procedures/cursor_statements.h"
 
+#include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/sql/expressions/variables/enode_indirect.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/procedures/node_block.h"
@@ -51,9 +54,21 @@ void CheckColumnsStillShown(SqlEnvironment& environment, CursorDef& definition) 
   definition.mOpenSchemaStamp = stamp;
 }
 
-String PositionText(uint32_t position) {
+// A FETCH assigns its whole row or nothing of it: each value is converted
+// into its variable's declared type before the first is assigned, so that
+// one a variable cannot hold fails with every variable as it was.
+void AssignWholeRow(I_Table& cursor, ArrayOfENodes const& variables) {
+  std::vector<smart_ptr<I_ENode>> row = RowAsConstants(cursor, variables.get_Count());
+  for (uint32_t i = 1; i <= variables.get_Count(); ++i)
+    if (auto const* variable = dynamic_cast<ENode_Indirect const*>(variables.get_ItemAt(i).get()))
+      row[i - 1] = variable->AsDeclared(row[i - 1]);
+  for (uint32_t i = 1; i <= variables.get_Count(); ++i)
+    if (I_ENode* variable = variables.get_ItemAt(i).get()) variable->Assign(row[i - 1]);
+}
+
+String PositionText(int64_t position) {
   String text(u"put_Position( ");
-  text.addUInt(position);
+  text.addLLong(position);
   text += String(u")");
   return text;
 }
@@ -262,8 +277,11 @@ void Node_CursorFetch::Execute(SqlEnvironment& environment, Node_Explain* explai
       break;
     }
     case kRelative: {
-      const auto target = static_cast<uint32_t>(static_cast<int64_t>(cursor.get_Position()) + mCount);
-      moved = cursor.put_Position(target);
+      // A target past the positions a cursor can have is past its end, not
+      // one counted round to the first rows.
+      const int64_t target = static_cast<int64_t>(cursor.get_Position()) + mCount;
+      moved = target >= 0 && target <= std::numeric_limits<uint32_t>::max() &&
+              cursor.put_Position(static_cast<uint32_t>(target));
       move = PositionText(target);
       break;
     }
@@ -273,7 +291,7 @@ void Node_CursorFetch::Execute(SqlEnvironment& environment, Node_Explain* explai
   if (!moved) throw xCursorError(ERR_CURSOR_WRONG_POSITION, mName.c_str(), move.c_str());
   if (mVariables && mInto) {
     MakeMissingUserVariables(environment, mInto->get_Names(), *mVariables);
-    AssignRowToVariables(cursor, *mVariables);
+    AssignWholeRow(cursor, *mVariables);
   }
   if (entry) entry->Finish(String(u"Fetch cursor"));
 }

@@ -491,7 +491,10 @@ SqlNodePtr ZSQL_TreeParser::WalkCreateRoutine(RefAST root, bool function) {
   }
   put_DeclaredFunctions(declaredBefore);
   // The statements after it in the text call the function it creates.
-  if (function) DeclareFunction(name, tqr::zsql::UserFunctionMakerOf(*returns, name));
+  if (function) {
+    tqr::zsql::ReturnedItems const items = tqr::zsql::ReturnedItemsOf(*returns);
+    DeclareFunction(name, tqr::zsql::UserFunctionMakerOf(*returns, name), items.kind, items.count);
+  }
   smart_ptr<tqr::zsql::Node_Procedure_Def> definition(
       new tqr::zsql::Node_Procedure_Def(name, orReplace, parameters, block, language));
   if (function) definition->put_Returns(returns, volatility);

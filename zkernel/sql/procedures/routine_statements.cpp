@@ -23,6 +23,7 @@
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/environment/compile_table_expression.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
 #include "zkernel/sql/expressions/variables/declared_value.h"
 #include "zkernel/sql/functions/builtin_functions.h"
@@ -513,15 +514,25 @@ I_ENode::ResultType ReturnResultType(ENode_TypeDef const& type, String const& na
   declared.length = type.mLength;
   declared.userType = type.get_UserType();
   declared.arraySize = type.mArrayItemsCount;
+  // An array type's constant is an array, not one of its items.
+  uint32_t const code = declared.arraySize != 0 ? kTypeArray : declared.typeCode;
   smart_ptr<I_ENode> constant;
   try {
-    constant = MakeENodeFromValue(nullptr, &declared, declared.userType, declared.typeCode);
+    constant = MakeENodeFromValue(nullptr, &declared, declared.userType, code);
   } catch (xFeatureError const&) {
     // A type no constant stands for is a return type no function can have.
     throw xUDFError(ERR_UDF_NOT_SUPPORTED_RETURN_TYPE, name.c_str());
   }
   if (!constant) throw xUDFError(ERR_UDF_NOT_SUPPORTED_RETURN_TYPE, name.c_str());
   return constant->get_ResultType();
+}
+
+// Enters the function's calls in the catalogue, with the items of an array
+// result.
+bool RegisterUserFunction(String const& name, FuncNodeMaker maker, ENode_TypeDef const& returns,
+                          FuncMap& functions) {
+  ReturnedItems const items = ReturnedItemsOf(returns);
+  return RegisterFunc(name, maker, functions, items.kind, items.count);
 }
 
 bool IsScriptLanguage(SP_Language language) {
@@ -830,7 +841,7 @@ void Node_Procedure_Def::RegisterDefinition(I_DatabaseEx& database) const {
   FuncNodeMaker const maker = GetUserFunctionCreatorOfType(mReturnType->mDataType, resultType);
   if (!maker) throw xUDFError(ERR_UDF_NOT_SUPPORTED_RETURN_TYPE, mName.c_str());
   String const key = CatalogKeyOf(mName);
-  if (gFuncMap.count(key) != 0 || !RegisterFunc(mName, maker, database.get_Functions()))
+  if (gFuncMap.count(key) != 0 || !RegisterUserFunction(mName, maker, *mReturnType, database.get_Functions()))
     throw xUDFError(ERR_UDF_NAME_NOT_UNIQUE, mName.c_str());
 }
 
@@ -971,13 +982,18 @@ StLentFunctionName::StLentFunctionName(I_Database* database, String const& name,
   if (extended->get_Functions().count(key) != 0 || gFuncMap.count(key) != 0) return;
   FuncNodeMaker const maker =
       GetUserFunctionCreatorOfType(returns->mDataType, ReturnResultType(*returns, name));
-  if (!maker || !RegisterFunc(name, maker, extended->get_Functions())) return;
+  if (!maker || !RegisterUserFunction(name, maker, *returns, extended->get_Functions())) return;
   mDatabase = extended;
   mKey = key;
 }
 
 StLentFunctionName::~StLentFunctionName() {
   if (mDatabase) mDatabase->get_Functions().erase(mKey);
+}
+
+ReturnedItems ReturnedItemsOf(ENode_TypeDef const& returns) {
+  if (returns.mArrayItemsCount == 0) return {};
+  return {FieldTypeToResultType(returns.mDataType), returns.mArrayItemsCount};
 }
 
 FuncNodeMaker UserFunctionMakerOf(ENode_TypeDef const& returns, String const& name) {

@@ -112,6 +112,15 @@ class StLentFunctionName {
 // CREATE registers it; null for a return type no function can have.
 FuncNodeMaker UserFunctionMakerOf(ENode_TypeDef const& returns, String const& name);
 
+// The kind and count of the items of an array return type, which the calls
+// of the function know before they run, as an array column's reads do (a
+// comparison and a copy of rows are made from them); none for another type.
+struct ReturnedItems {
+  I_ENode::ResultType kind = I_ENode::kResult_NULL;
+  uint32_t count = 0;
+};
+ReturnedItems ReturnedItemsOf(ENode_TypeDef const& returns);
+
 // Removes the function's entry from the database's catalog; a built-in
 // function's name: xUDFError ERR_UDF_MASK_STANDARD_FUNCTION. No entry is no
 // error.

@@ -1,13 +1,20 @@
 #include "zkernel/sql/properties/kept_properties.h"
 
+#include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/schema/schema_storable.h"
 #include "zkernel/catalog/schema/stored_property.h"
 #include "zshared/foundation/properties/i_property.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
 
 namespace tqr::zsql {
 
 I_SchemaStorable_Impl* StorableFaceOf(I_Unknown* object) {
   if (!object) return nullptr;
+  // A foreign key is stored as its link, and keeps its properties there:
+  // it has no schema record of its own to carry them over a reopen.
+  if (auto* constraint = static_cast<I_Constraint*>(object->QueryInterface(I_Constraint::kInterfaceId));
+      constraint && constraint->get_Kind() == kConstraint_ForeignKey)
+    if (smart_ptr<I_Link> const link = constraint->get_Link()) object = link.get();
   auto* face = static_cast<I_SchemaStorable*>(object->QueryInterface(kIID_I_SchemaStorable));
   return dynamic_cast<I_SchemaStorable_Impl*>(face);
 }

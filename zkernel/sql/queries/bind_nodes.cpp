@@ -178,7 +178,7 @@ void ENode_Const_Bind::BindValue(SqlEnvironment& environment) {
 
 // ---- file binds
 
-ENode_Const_FileBind::ENode_Const_FileBind(int32_t offset, int32_t length)
+ENode_Const_FileBind::ENode_Const_FileBind(uint64_t offset, int32_t length)
     : ENode_Const(kENode_Plain), mOffset(offset), mLength(length) {
   mStability = kStability_Constant;
   mResultType = kResult_STRING;
@@ -228,7 +228,7 @@ smart_ptr<I_Value> ENode_Const_FileBind::get_Array(uint32_t) {
 std::vector<uint8_t> ENode_Const_FileBind::ReadBytes(uint32_t bytes) {
   std::vector<uint8_t> data(bytes);
   if (!mFile || bytes == 0) return {};
-  data.resize(mFile->Read(data.data(), static_cast<uint64_t>(mOffset), bytes));
+  data.resize(mFile->Read(data.data(), mOffset, bytes));
   return data;
 }
 
@@ -268,7 +268,7 @@ smart_ptr<I_Value> ENode_Const_FileBind::get_Value() {
 }
 
 smart_ptr<I_ENode> ENode_Const_FileBind::Preprocess_alg(Environment* environment) {
-  if (mOffset < 0 || mLength < 1) ThrowInvalidParameter();
+  if (mLength < 1) ThrowInvalidParameter();
   smart_ptr<I_Location> location = environment ? smart_ptr<I_Location>(environment->get_Location()) : nullptr;
   if (!location) ThrowInvalidParameter();
   if (!mFile) {
@@ -277,7 +277,8 @@ smart_ptr<I_ENode> ENode_Const_FileBind::Preprocess_alg(Environment* environment
     file->Open();
     mFile = std::move(file);
   }
-  if (mFile->get_Length() < uint64_t(mOffset) + uint64_t(mLength)) ThrowInvalidParameter();
+  uint64_t const fileLength = mFile->get_Length();
+  if (mOffset > fileLength || fileLength - mOffset < uint64_t(mLength)) ThrowInvalidParameter();
   return nullptr;
 }
 

@@ -60,7 +60,7 @@ class ENode_Const_Bind final : public ENode_Const, public I_SqlNode {
 
 class ENode_Const_FileBind final : public ENode_Const, public I_SqlNode {
  public:
-  ENode_Const_FileBind(int32_t offset, int32_t length);
+  ENode_Const_FileBind(uint64_t offset, int32_t length);
 
   INTERFACE_ITEM const* GetInterfaceTable() const override;
   smart_ptr<I_Node> Clone() const override;
@@ -79,8 +79,8 @@ class ENode_Const_FileBind final : public ENode_Const, public I_SqlNode {
   // The bytes as a FixedBinary value.
   smart_ptr<I_Value> get_Value() override;
   int32_t get_MaxStringLength(uint32_t) override { return mLength; }
-  // Opens the file once; a negative offset, a length below 1, no file or a
-  // file too short are ERR_INVALID_PARAMETER_VALUE.
+  // Opens the file once; a length below 1, no file or a range that runs
+  // past the file's end are ERR_INVALID_PARAMETER_VALUE.
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
   smart_ptr<I_SqlNode> CloneSqlNode() const override;
@@ -93,7 +93,7 @@ class ENode_Const_FileBind final : public ENode_Const, public I_SqlNode {
   // Up to `bytes` bytes from the offset; fewer at the end of the file.
   std::vector<uint8_t> ReadBytes(uint32_t bytes);
 
-  int32_t mOffset;
+  uint64_t mOffset;
   int32_t mLength;
   smart_ptr<I_File> mFile;
 };

@@ -39,6 +39,7 @@
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/values/sets/bit_set.h"
+#include "zshared/values/string/value_string.h"
 
 namespace tqr::zsql {
 namespace {
@@ -146,6 +147,21 @@ class GroupedUnsignedConstant final : public ENode_UInt {
   GroupedUnsignedConstant(GroupedUnsignedConstant const&) = default;
 };
 
+// A group's text: it compares as the texts it stands for did, by their
+// column's collation.
+class GroupedText final : public ENode_Str {
+ public:
+  GroupedText(String text, smart_ptr<I_Localizable> collation)
+      : ENode_Str(std::move(text)), mCollation(std::move(collation)) {}
+  smart_ptr<I_Node> Clone() const override { return new GroupedText(*this); }
+  I_Localizable* get_Localizable() override { return mCollation.get(); }
+
+ private:
+  GroupedText(GroupedText const&) = default;
+
+  smart_ptr<I_Localizable> mCollation;
+};
+
 // A constant of the value's own type; a NULL keeps the type too.
 smart_ptr<I_ENode> GroupedConstantOf(smart_ptr<I_Value> value) {
   if (!value) return smart_ptr<I_ENode>(new ENode_Null());
@@ -158,6 +174,10 @@ smart_ptr<I_ENode> GroupedConstantOf(smart_ptr<I_Value> value) {
   // wider constant.
   if (value->get_Type() == kTypeByte && !value->get_IsNull())
     return MakeENodeFromValue(std::move(value), nullptr, nullptr, kTypeShort);
+  if (auto const* text = dynamic_cast<Value_string const*>(value.get());
+      text && !value->get_IsNull() && text->get_Localizable())
+    return smart_ptr<I_ENode>(
+        new GroupedText(value->get_String(-1), smart_ptr<I_Localizable>(text->get_Localizable())));
   if (!value->get_IsNull()) return MakeConstNodeFromValue(std::move(value));
   const uint32_t type = value->get_Type();
   const bool typed = type != kTypeFixedBinary && type != kTypeVarBinary && type != kTypePicture &&

@@ -12,6 +12,7 @@
 #include "zkernel/sql/tables/derived_table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_field.h"
@@ -178,10 +179,27 @@ std::vector<smart_ptr<I_Field>> SetRowFields(I_Table& table) {
   return fields;
 }
 
-SetRow ReadCurrentSetRow(std::vector<smart_ptr<I_Field>> const& fields) {
+// For each column of the table, the value of the result's column when the
+// two compare texts otherwise: rows of both operands must sort and match by
+// one collation, the result's.
+SetRow ValuesToReadAs(I_Table& table, I_Table& result) {
+  SetRow values;
+  for (uint16_t c = 1; c <= table.get_FieldCount(); ++c) {
+    smart_ptr<I_Field> field = table.get_Field(c);
+    smart_ptr<I_Field> shown = c <= result.get_FieldCount() ? result.get_Field(c) : nullptr;
+    bool const restated = field && shown && !IsBlobLikeType(shown->get_Type()) &&
+                          field->QueryInterface(kIID_Localizable) &&
+                          shown->QueryInterface(kIID_Localizable) && !ShareCollation(*field, *shown);
+    values.push_back(restated ? shown->get_Value() : nullptr);
+  }
+  return values;
+}
+
+SetRow ReadCurrentSetRow(std::vector<smart_ptr<I_Field>> const& fields, SetRow const* readAs = nullptr) {
   SetRow row;
   row.reserve(fields.size());
-  for (smart_ptr<I_Field> const& field : fields) {
+  for (size_t c = 0; c < fields.size(); ++c) {
+    smart_ptr<I_Field> const& field = fields[c];
     // A BLOB-like column's value is the reference of its data in this
     // table's own file: the row keeps the data.
     if (field && !field->get_IsNull() && IsBlobLikeType(field->get_Type())) {
@@ -189,6 +207,13 @@ SetRow ReadCurrentSetRow(std::vector<smart_ptr<I_Field>> const& fields) {
       continue;
     }
     smart_ptr<I_Value> value = field && !field->get_IsNull() ? field->get_Value() : nullptr;
+    I_Value const* as = readAs && c < readAs->size() ? (*readAs)[c].get() : nullptr;
+    if (value && as) {
+      smart_ptr<I_Value> restated = as->Clone(false);
+      restated->Assign(*value);
+      row.push_back(std::move(restated));
+      continue;
+    }
     row.push_back(value ? value->Clone() : nullptr);
   }
   return row;
@@ -218,11 +243,12 @@ String SetResultFieldName(I_Table& table, String name, String const& view) {
 
 }  // namespace
 
-SetRows ReadSetRows(I_Table& table) {
+SetRows ReadSetRows(I_Table& table, I_Table& result) {
   SetRows rows;
   std::vector<smart_ptr<I_Field>> const fields = SetRowFields(table);
+  SetRow const readAs = ValuesToReadAs(table, result);
   for (bool more = table.FirstRecord(); more; more = table.NextRecord())
-    rows.push_back(ReadCurrentSetRow(fields));
+    rows.push_back(ReadCurrentSetRow(fields, &readAs));
   return rows;
 }
 
@@ -262,8 +288,9 @@ void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result, Strin
     if (type == kTypeOID) type = kTypeLLong;
     if (type == kTypeArray && t1 == t2) properties = SetArrayColumnProperties(left, right, c);
     if (!properties) properties = SetColumnProperties(type, *first, *second);
-    result.CreateField(SetResultFieldName(result, first->get_Name(), view), type, kFieldFlagNullable,
-                       properties);
+    smart_ptr<I_Field> column = result.CreateField(SetResultFieldName(result, first->get_Name(), view), type,
+                                                   kFieldFlagNullable, properties);
+    if (ShareCollation(*first, *second)) ShowCollationOf(*first, *column);
   }
 }
 

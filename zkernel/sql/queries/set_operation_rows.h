@@ -26,15 +26,18 @@ enum class SetOperationKind : uint8_t { kUnion, kExcept, kIntersect };
 // Negative, zero or positive as `left` sorts before, with or after `right`.
 int CompareSetRows(SetRow const& left, SetRow const& right);
 
-// Every row of the table from its first record, as copies of the values.
-SetRows ReadSetRows(I_Table& table);
+// Every row of the table from its first record, as copies of the values; a
+// text whose column compares otherwise than `result`'s column is read as a
+// value of that column, so that both operands' rows compare alike.
+SetRows ReadSetRows(I_Table& table, I_Table& result);
 
 // One column in `result` per column pair, named as the left one, of the
 // type both sides fit: Date with Time gives DateTime, Text on either side
 // Text, a BLOB-like column against another type BLOB, two columns of one
 // enumerated type that type, other enumerations String, otherwise the larger
 // type code; RecID becomes ULong, OID LLong; lengths and segment sizes take
-// the larger. A column that is BLOB-like on one side
+// the larger; a column whose two operand columns share one collation
+// compares as they do. A column that is BLOB-like on one side
 // only is refused: xFieldError ERR_FIELD_CANT_BE_CREATED with its position.
 // A repeated name takes a suffix, or, when `view` names the view whose query
 // this is, is refused with ERR_VIEW_COLUMN_NAME_NOT_UNIQUE.

@@ -388,20 +388,25 @@ void CheckTargetCardinality(I_Table& source, ArrayOfENodes const& variables, boo
   if (atMostOneRow && RecordCountOfSource(source) > 1) throw xCardinalitySQLError(ERR_TOO_MUCH_VALUES);
 }
 
-void AssignRowToVariables(I_Table& source, ArrayOfENodes const& variables) {
+std::vector<smart_ptr<I_ENode>> RowAsConstants(I_Table& source, uint32_t count) {
   const uint32_t records = RecordCountOfSource(source);
-  for (uint32_t i = 1; i <= variables.get_Count(); ++i) {
-    I_ENode* variable = variables.get_ItemAt(i).get();
-    if (!variable) continue;
-    smart_ptr<I_ENode> node;
+  std::vector<smart_ptr<I_ENode>> row;
+  row.reserve(count);
+  for (uint32_t i = 1; i <= count; ++i) {
     smart_ptr<I_Field> field = records != 0 ? source.get_Field(static_cast<uint16_t>(i)) : nullptr;
     smart_ptr<I_Value> value = field ? field->get_Value() : nullptr;
     if (!value || value->get_IsNull())
-      node = new ENode_Null();
+      row.emplace_back(new ENode_Null());
     else
-      node = ValueToENode(value->Clone(true));
-    variable->Assign(node);
+      row.push_back(ValueToENode(value->Clone(true)));
   }
+  return row;
+}
+
+void AssignRowToVariables(I_Table& source, ArrayOfENodes const& variables) {
+  std::vector<smart_ptr<I_ENode>> const row = RowAsConstants(source, variables.get_Count());
+  for (uint32_t i = 1; i <= variables.get_Count(); ++i)
+    if (I_ENode* variable = variables.get_ItemAt(i).get()) variable->Assign(row[i - 1]);
 }
 
 // ---- column names of views

@@ -318,6 +318,9 @@ void CheckTargetCardinality(I_Table& source, ArrayOfENodes const& variables, boo
 // The source's current row, column i to variable i; every variable NULL when
 // the source has no rows.
 void AssignRowToVariables(I_Table& source, ArrayOfENodes const& variables);
+// The values AssignRowToVariables gives the first `count` variables, as
+// constant nodes.
+std::vector<smart_ptr<I_ENode>> RowAsConstants(I_Table& source, uint32_t count);
 
 // The column names of a view or WITH query, handed out in order.
 class ViewColumnNames : public UnknownImpl<I_Unknown> {

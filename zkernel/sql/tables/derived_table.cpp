@@ -9,6 +9,7 @@
 #include "zkernel/catalog/database/schema_objects.h"
 #include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/catalog/fields/fld_string_fields.h"
+#include "zkernel/catalog/schema/localizable_imp.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/sql/changes/statement_undo.h"
@@ -25,6 +26,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/files/i_storage.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_field.h"
@@ -164,6 +166,19 @@ smart_ptr<I_PropertyContainer> CopiedColumnProperties(uint32_t type, I_Field& fi
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
   properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(field.get_MaxLength())));
   return properties;
+}
+
+void ShowCollationOf(I_Field const& field, I_Field& column) {
+  auto* source = static_cast<I_Localizable*>(field.QueryInterface(kIID_Localizable));
+  auto* shown =
+      dynamic_cast<Localizable_Imp*>(static_cast<I_Localizable*>(column.QueryInterface(kIID_Localizable)));
+  if (source && shown) shown->TakeCollationOf(*source);
+}
+
+bool ShareCollation(I_Field const& left, I_Field const& right) {
+  auto* first = static_cast<I_Localizable*>(left.QueryInterface(kIID_Localizable));
+  auto* second = static_cast<I_Localizable*>(right.QueryInterface(kIID_Localizable));
+  return first && second && SameCollation(*first, *second);
 }
 
 StPreparingBlock::StPreparingBlock() {
@@ -391,7 +406,9 @@ void DerivedTable::CopyColumns(I_Table& source) {
       name = RenamedColumn(name, mTable->get_FieldCount() + 1,
                            [this](String const& candidate) { return HasFieldNamed(*mTable, candidate); });
     }
-    mTable->CreateField(name, type, kFieldFlagNullable, CopiedColumnProperties(type, *field));
+    smart_ptr<I_Field> column =
+        mTable->CreateField(name, type, kFieldFlagNullable, CopiedColumnProperties(type, *field));
+    ShowCollationOf(*field, *column);
   }
 }
 

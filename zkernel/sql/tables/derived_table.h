@@ -79,6 +79,14 @@ smart_ptr<I_Unknown> EnumTypeOfField(I_Field const& field);
 // array items; null for a type that needs none.
 smart_ptr<I_PropertyContainer> CopiedColumnProperties(uint32_t type, I_Field& field);
 
+// A result column that shows the field's values compares them as the field
+// does: its locale and collation attributes, wherever the field takes them.
+void ShowCollationOf(I_Field const& field, I_Field& column);
+
+// Whether the two fields' values compare alike: the same locale and the same
+// collation attributes; false for a field that is not a text.
+bool ShareCollation(I_Field const& left, I_Field const& right);
+
 // A fresh copy of a query tree, to be prepared and run on its own.
 smart_ptr<Node_QueryExpr> CloneQueryTree(Node_QueryExpr const& query);
 

@@ -4,6 +4,7 @@
 #include <antlr/ANTLRException.hpp>
 #include <antlr/NoViableAltException.hpp>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <typeinfo>
@@ -611,8 +612,25 @@ ENodePtr ZSQL_TreeParserBase::MakeBind(std::string const& position) {
   return ENodePtr(new ENode_Const_Bind(static_cast<uint32_t>(std::atoi(position.c_str()))));
 }
 
+namespace {
+
+// A data-file reference's number: all digits and at most `limit`, else the
+// reference is refused, never wrapped onto other bytes of the file.
+uint64_t ReferenceNumber(std::string const& text, uint64_t limit) {
+  uint64_t value = 0;
+  auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value > limit)
+    throw zsql::xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
+  return value;
+}
+
+}  // namespace
+
 ENodePtr ZSQL_TreeParserBase::MakeFileBind(std::string const& offset, std::string const& length) {
-  return ENodePtr(new ENode_Const_FileBind(std::atoi(offset.c_str()), std::atoi(length.c_str())));
+  // The writer addresses a data file past 4 GiB with 64-bit offsets.
+  uint64_t const at = ReferenceNumber(offset, std::numeric_limits<int64_t>::max());
+  auto const bytes = static_cast<int32_t>(ReferenceNumber(length, std::numeric_limits<int32_t>::max()));
+  return ENodePtr(new ENode_Const_FileBind(at, bytes));
 }
 
 // ---- names
@@ -826,12 +844,15 @@ ENodePtr ZSQL_TreeParserBase::MakeFunctionCall(std::string const& name, ENodeArr
   return ENodePtr(static_cast<I_ENode*>(node->QueryInterface(I_ENode::kInterfaceId)));
 }
 
-void ZSQL_TreeParserBase::DeclareFunction(String const& name, FuncNodeMaker maker) {
+void ZSQL_TreeParserBase::DeclareFunction(String const& name, FuncNodeMaker maker,
+                                          I_ENode::ResultType elementResultType, uint32_t elementCount) {
   if (!maker) return;
   String key = name;
   key.toLower();
   MakeFuncDesc entry;
   entry.mCreator = [maker](FactoryContext) { return maker(); };
+  entry.mElementResultType = elementResultType;
+  entry.mElementCount = elementCount;
   mDeclaredFunctions[key] = std::move(entry);
 }
 

@@ -98,8 +98,11 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   // A function that an earlier statement of the text creates is not in the
   // catalog yet while the whole text is walked: its calls later in the text
   // take their node from here, ahead of the database's functions, which it
-  // may replace. Each text starts without any.
-  void DeclareFunction(String const& name, FuncNodeMaker maker);
+  // may replace. Each text starts without any. The calls of an array
+  // function take the kind and count of its items.
+  void DeclareFunction(String const& name, FuncNodeMaker maker,
+                       I_ENode::ResultType elementResultType = I_ENode::kResult_NULL,
+                       uint32_t elementCount = 0);
   void ForgetDeclaredFunction(String const& name);
   void ForgetDeclaredFunctions() { mDeclaredFunctions.clear(); }
   FuncMap const& get_DeclaredFunctions() const { return mDeclaredFunctions; }

@@ -1954,10 +1954,10 @@ array_value_by_query returns [tqr::zsql::ENodePtr r] { QueryPtr q; OrderByPtr o;
 // NULL. TRIM's tree holds the string to trim first, whatever the text's order.
 
 case_expression returns [tqr::zsql::ENodePtr r] { ENodePtr a, b; ENodeArrayPtr arguments = NewArray(); }
-    : #("nullif" a=parenthesized_value_expression b=parenthesized_value_expression { RequireEnd(_t); })
+    : #("nullif" a=result_or_null b=result_or_null { RequireEnd(_t); })
         { r = tqr::zsql::MakeNullIfNode(a, b); }
     // Any number of arguments: preparing the node checks the count.
-    | #("coalesce" ( a=parenthesized_value_expression { arguments->AddItem(a); } )* { RequireEnd(_t); } )
+    | #("coalesce" ( a=result_or_null { arguments->AddItem(a); } )* { RequireEnd(_t); } )
         { r = tqr::zsql::MakeCoalesceNode(*arguments); }
     | #("case" ( r=simple_case | r=searched_case ) )
     ;
@@ -1991,7 +1991,7 @@ searched_when_clause[tqr::ArrayOfENodes& conditions, tqr::ArrayOfENodes& results
 
 // No root: "if", the condition and both values are siblings.
 if_expression returns [tqr::zsql::ENodePtr r] { ENodePtr c, a, b; }
-    : "if" c=search_condition a=result_or_null b=result_or_null
+    : "if" ( "null" { c = MakeNull(); } | c=search_condition ) a=result_or_null b=result_or_null
         { r = tqr::zsql::MakeIfNode(c, a, b); }
     ;
 

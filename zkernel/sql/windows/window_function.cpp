@@ -332,8 +332,12 @@ smart_ptr<I_ENode> ENode_WindowFunc_Aggregate::Preprocess_alg(Environment* envir
   if (smart_ptr<I_ENode> replacement = mAggregate->Preprocess(environment))
     if (auto* aggregate = dynamic_cast<ENode_AgrFunc_Base*>(replacement.get())) mAggregate = aggregate;
   mResultType = kResult_NULL;
-  // The store keeps integers, doubles and texts: an extension's result of
-  // another kind would read back as NULL on every row.
+  // The store keeps integers, doubles and texts: no array is read back
+  // from them.
+  if (mAggregate->get_ResultType() == kResult_ARRAY)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "An array result of a window aggregate");
+  // An extension's result of another kind would read back as NULL on every
+  // row.
   if (dynamic_cast<ENode_ExtUDF_Aggr*>(mAggregate.get())) switch (mAggregate->get_ResultType()) {
       case kResult_DATETIME:
       case kResult_DATE:

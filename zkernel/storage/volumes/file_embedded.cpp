@@ -243,6 +243,12 @@ void File_Embedded_OnFile::ReleaseCachedPages() {
     aspect->get_Cache()->FreePagesOf(aspect, mVolume && mVolume->get_Index() != 4);
 }
 
+void File_Embedded_OnFile::DropCachedPages() {
+  smart_ptr<File_Aspect_Cached> aspect = GetCachedAspect(this);
+  if (aspect && aspect->get_Cache() && aspect->HasCachedPages())
+    aspect->get_Cache()->FreePagesOf(aspect, false);
+}
+
 void File_Embedded_OnFile::WriteOwnRecord(bool flush) {
   if (mRecordIndex >= 0 && mVolume) {
     try {

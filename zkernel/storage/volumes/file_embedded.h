@@ -120,6 +120,9 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   // Drops the file's pages from the data cache, writing them first unless
   // the volume is the temporary one.
   void ReleaseCachedPages();
+  // Drops them unwritten: their owner could not write what it keeps, and
+  // the storage takes its changes back.
+  void DropCachedPages();
 
  protected:
   String get_Name() const override;

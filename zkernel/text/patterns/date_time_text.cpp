@@ -37,6 +37,11 @@ class NumberReader {
   }
 
   bool Read(int64_t& out) {
+    size_t digitCount = 0;
+    return Read(out, digitCount);
+  }
+
+  bool Read(int64_t& out, size_t& digitCount) {
     size_t at = mAt;
     while (at < mText.size() && (mText[at] == ' ' || (mText[at] >= '\t' && mText[at] <= '\r'))) ++at;
     bool negative = false;
@@ -47,6 +52,7 @@ class NumberReader {
       if (value < kLimit) value = value * 10 + (mText[at] - '0');
     }
     if (at == digits) return false;
+    digitCount = at - digits;
     mAt = at;
     out = negative ? -value : value;
     return true;
@@ -54,6 +60,9 @@ class NumberReader {
 
   bool ReadField(int32_t& out) { return Separator() && ReadSigned(out); }
   bool ReadField(uint16_t& out) { return Separator() && ReadUnsigned(out); }
+
+  // The digits of the signed number (the year) read; 0 before it is.
+  size_t SignedDigits() const { return mSignedDigits; }
 
   // One character of any kind between two numbers.
   bool Separator() {
@@ -69,18 +78,21 @@ class NumberReader {
   // A signed 32-bit number, held at the type's bounds.
   bool ReadSigned(int32_t& out) {
     int64_t value = 0;
-    if (!Read(value)) return false;
+    if (!Read(value, mSignedDigits)) return false;
     if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
     if (value < std::numeric_limits<int32_t>::min()) value = std::numeric_limits<int32_t>::min();
     out = static_cast<int32_t>(value);
     return true;
   }
 
-  // An unsigned 16-bit number, wrapped as an unsigned conversion wraps it.
+  // An unsigned 16-bit number; one outside 0 to 65535 is held at 65535, a
+  // number no date or time field takes, where its low bits would name
+  // another month or hour (65537 January).
   bool ReadUnsigned(uint16_t& out) {
     int64_t value = 0;
     if (!Read(value)) return false;
-    out = static_cast<uint16_t>(static_cast<uint64_t>(value));
+    out = value < 0 || value > std::numeric_limits<uint16_t>::max() ? std::numeric_limits<uint16_t>::max()
+                                                                    : static_cast<uint16_t>(value);
     return true;
   }
 
@@ -88,8 +100,12 @@ class NumberReader {
   static constexpr int64_t kLimit = int64_t{1} << 40;
   std::string const& mText;
   size_t mAt;
+  size_t mSignedDigits = 0;
   bool mFirst = true;
 };
+
+// The most digits of a year that takes the format's century.
+constexpr size_t kCenturyYearDigits = 3;
 
 char LowByte(char16_t unit) {
   return static_cast<char>(unit & 0xFF);
@@ -120,7 +136,9 @@ bool ParseDateText(char16_t const* text, DTFormat const* format, int32_t& year, 
         break;
     }
     if (negative && year != std::numeric_limits<int32_t>::min()) year = -year;
-    format->AdjustCentury(year);
+    // A year written with four digits or more keeps its century, as the date
+    // reader keeps it (0050 is the year 50).
+    if (reader.SignedDigits() <= kCenturyYearDigits) format->AdjustCentury(year);
     return false;
   }
   if (bytes.size() >= 3 && bytes[2] == LowByte(format->TimeSep)) {

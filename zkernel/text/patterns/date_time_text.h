@@ -13,7 +13,8 @@ namespace tqr {
 
 // A text with the date separator is a date in the format's order (kMDY, kDMY
 // or kYMD; the other orders read nothing); a leading '-' makes the year
-// negative; a two-digit year gets its century by the format's rule. A text
+// negative; a year of at most three digits (or none) gets its century by
+// the format's rule, one of four digits or more keeps its own. A text
 // whose third character is the time separator is a time alone: year, month
 // and day become 0. Returns true when the text is neither, is null, or holds
 // a character outside the invariant set (a digit of another script).

@@ -64,17 +64,25 @@ double GetJDate(int year, int month, int day, int hour, int minute, int second) 
 }
 
 int GetDaysCount(int year, unsigned short month, unsigned short day) {
-  // In 64 bits, as GetJDate; the count of a year beyond the packed dates'
-  // range passes on as its low 32 bits.
   int64_t y = year;
   if (y < 200) y = (y + 1900 >= 1970) ? y + 1900 : y + 2000;
+  return GetDayNumber(static_cast<int>(y), month, day);
+}
+
+int GetDayNumber(int year, unsigned short month, unsigned short day) {
+  // In 64 bits, as GetJDate; the count of a year beyond the packed dates'
+  // range passes on as its low 32 bits. The leap days are counted with
+  // divisions rounded down, so that they fall in the years of the calendar
+  // before the year 1 too (-4 is a leap year, -1 is not).
+  auto const floorDiv = [](int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); };
+  int64_t y = year;
   int64_t const m = month;
   int64_t n = day + 31 * m - 31 + 365 * y;
   if (m <= 2)
     y -= 1;
   else
     n -= (4 * m + 23) / 10;
-  return static_cast<int>(n + y / 4 - ((y / 100 + 1) * 3) / 4);
+  return static_cast<int>(n + floorDiv(y, 4) - floorDiv((floorDiv(y, 100) + 1) * 3, 4));
 }
 
 long long GetDateTimeDifference(long long dt1, long long dt2) {
@@ -103,6 +111,13 @@ DateEncoded GetDate(const char* text) {
 DateEncoded GetBuildDate() {
   static constexpr BuildDateText kBuildDate{};
   return GetDate(kBuildDate.text);
+}
+
+bool IsCalendarDay(int64_t year, uint16_t month, uint16_t day) {
+  if (month < 1 || month > 12 || day < 1) return false;
+  static constexpr uint16_t kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool const leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return day <= kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 bool CheckDateValueLimits(const DateEncoded& date) {

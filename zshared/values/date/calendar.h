@@ -15,6 +15,15 @@ double GetJDate(int year, int month, int day, int hour, int minute, int second);
 // year below 200 is completed first (70..199 -> 1970..2099, else +2000).
 int GetDaysCount(int year, unsigned short month, unsigned short day);
 
+// The serial day number of the year as it stands, for dates whose year is
+// already whole (a packed date, a text whose century was settled when it was
+// read): 0001-01-01 is day 366.
+int GetDayNumber(int year, unsigned short month, unsigned short day);
+
+// Whether the month and day name a day of the year in the Gregorian
+// calendar; any year is one (whether a packed date holds it is not asked).
+bool IsCalendarDay(int64_t year, uint16_t month, uint16_t day);
+
 // dt1 minus dt2 in whole seconds, both packed date-times; milliseconds are
 // ignored. Exact over the whole range of the packed years.
 long long GetDateTimeDifference(long long dt1, long long dt2);

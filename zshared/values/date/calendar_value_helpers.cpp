@@ -6,6 +6,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/date/calendar.h"
 #include "zshared/values/date/i_value_date.h"
 #include "zshared/values/datetime/i_value_datetime.h"
 #include "zshared/values/time/i_value_time.h"
@@ -123,10 +124,7 @@ std::optional<DateEncoded> CheckedDate(const DateFields& fields, uint16_t yearLe
   if (yearLength <= 3 && format.CenturyBound != 0 && year >= 0 && year <= 99)
     year += format.CenturyBound < year ? format.Century1 : format.Century2;
   if (year < kLowestPackedYear || year > kHighestPackedYear) return std::nullopt;
-  static constexpr uint16_t kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-  const uint16_t monthDays = kMonthDays[fields.month - 1] + (fields.month == 2 && leap ? 1 : 0);
-  if (fields.day > monthDays) return std::nullopt;
+  if (!IsCalendarDay(year, fields.month, fields.day)) return std::nullopt;
   return DateEncoded::Make(static_cast<int32_t>(year), fields.month, fields.day);
 }
 

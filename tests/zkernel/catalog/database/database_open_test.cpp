@@ -4,7 +4,12 @@
 // database closed; reindex and diagnose of the whole database.
 #include "zkernel/catalog/database/database_open.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "database_on_disk.h"
 #include "support/client_handler_stub.h"
@@ -182,6 +187,75 @@ TEST_P(DatabaseOpen, AStoredTableIdAtTheLimitLeavesNoIdToShare) {
   EXPECT_FALSE(database->get_Table(String(u"added")));
   AddLongs(kept, {9});
   EXPECT_EQ(Native(kept).get_RecordCount(), 2u);
+  database->Close();
+}
+
+// The file-table record of a file of a table, found in the volume files of the
+// folder by its internal name (table id, kind 3, `field`); the name's last
+// byte is flipped there, so that the volume names another file. Returns the
+// field part the name has then.
+uint16_t FlipColumnFileName(std::filesystem::path const& folder, int32_t tableId, uint16_t field,
+                            bool bigEndian) {
+  auto number = [bigEndian](std::vector<char> const& bytes, size_t at, size_t width) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i) {
+      auto const byte = static_cast<uint8_t>(bytes[at + (bigEndian ? i : width - 1 - i)]);
+      value = value << 8 | byte;
+    }
+    return value;
+  };
+  for (auto const& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    if (bytes.size() < 4096) continue;
+    uint64_t const segmentSize = number(bytes, 4, 4);
+    uint64_t const fileCount = number(bytes, 12, 4);
+    uint64_t const table = 4096 + (number(bytes, 16, 4) - 1) * segmentSize;
+    for (uint64_t i = 0; i < fileCount && table + 24 * (i + 1) <= bytes.size(); ++i) {
+      size_t const name = table + 24 * i + 16;
+      if (number(bytes, name, 4) != static_cast<uint32_t>(tableId) || number(bytes, name + 4, 2) != 3 ||
+          number(bytes, name + 6, 2) != field)
+        continue;
+      std::fstream out(entry.path(), std::ios::binary | std::ios::in | std::ios::out);
+      out.seekp(static_cast<std::streamoff>(name + 7));
+      out.put(static_cast<char>(bytes[name + 7] ^ 0x40));
+      return static_cast<uint16_t>(field ^ (bigEndian ? 0x0040 : 0x4000));
+    }
+  }
+  ADD_FAILURE() << "no file " << field << " of table " << tableId;
+  return field;
+}
+
+TEST_P(DatabaseOpen, ATableWhoseRecordFileIsLostIsNotMadeAnewOverItsColumns) {
+  int32_t id = 0;
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    smart_ptr<I_Table> table = MakeTable(*database, u"kept", {u"n"});
+    for (int32_t n : {1, 2, 3}) AddLongs(table, {n});
+    id = Native(table).get_ID();
+    database->Close();
+  }
+  bool const bigEndian = GetParam() == (std::endian::native == std::endian::little);
+  // Field 0: the record bitmap.
+  uint16_t const damaged = FlipColumnFileName(mFolder.path(), id, 0, bigEndian);
+  {
+    // Made anew, the table would show no rows and its new files would stand
+    // beside the old columns under their names.
+    smart_ptr<Database> database = OnDisk();
+    uint32_t const error = ErrorOf([&] { database->Open(); });
+    smart_ptr<I_Table> kept = error ? nullptr : database->get_Table(String(u"kept"));
+    EXPECT_FALSE(kept && Native(kept).get_RecordCount() == 0) << "the damaged table opened empty";
+    if (database->get_IsOpen()) database->Close();
+  }
+  // The byte mended, the rows are all there.
+  FlipColumnFileName(mFolder.path(), id, damaged, bigEndian);
+  smart_ptr<Database> database = OnDisk();
+  database->Open();
+  smart_ptr<I_Table> kept = database->get_Table(String(u"kept"));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(Native(kept).get_RecordCount(), 3u);
   database->Close();
 }
 

@@ -344,6 +344,66 @@ TEST_P(KeyValueMaintenance, AStoreIsFoundByNameAndIDUntilItLeavesTheDatabase) {
   database->Close();
 }
 
+// A store's pair operations take pairs on a read-only database, whose
+// close then refuses to write them: the close goes on past that store and
+// closes every other store and the storage, with or without a journal,
+// reporting the refusal; the files open again, by the same object or
+// another, as they were, without the pair of that session.
+TEST_P(KeyValueMaintenance, AStoreRefusedAtTheCloseLeavesNothingOpen) {
+  smart_ptr<Database> database = OnDisk();
+  database->Create();
+  smart_ptr<I_Table> lefts = MakeTable(*database, u"lefts");
+  Ex(database->CreateKeyValue(String(u"first"), 0)).Insert(String(u"k"), Text(u"v").get());
+  Ex(database->CreateKeyValue(String(u"second"), 0)).Insert(String(u"k"), Text(u"v").get());
+  Ex(Native(lefts).CreateKeyValue(String(u"notes"), 0)).Insert(String(u"1.k"), Text(u"v").get());
+  lefts = nullptr;
+  database->Close();
+
+  auto expectAsBefore = [](Database& opened) {
+    EXPECT_EQ(ValueAt(opened.get_KeyValue(String(u"first")), u"k"), "v");
+    EXPECT_EQ(ValueAt(opened.get_KeyValue(String(u"first")), u"lost"), "") << "the refused pair is not kept";
+    EXPECT_EQ(Ex(opened.get_KeyValue(String(u"first"))).get_PairCount(), 1u);
+    EXPECT_EQ(ValueAt(opened.get_KeyValue(String(u"second")), u"k"), "v");
+    EXPECT_EQ(ValueAt(Native(opened.get_Table(String(u"lefts"))).get_KeyValue(String(u"notes")), u"1.k"),
+              "v");
+  };
+  for (bool const journaled : {true, false}) {
+    SCOPED_TRACE(journaled ? "journaled" : "without a journal");
+    database->Open();
+    if (!journaled) database->put_Journaled(false);
+    database->put_IsReadOnly(true);
+    std::vector<std::pair<char const*, smart_ptr<I_KeyValue>>> const stores = {
+        {"first", database->get_KeyValue(String(u"first"))},
+        {"second", database->get_KeyValue(String(u"second"))},
+        {"notes", Native(database->get_Table(String(u"lefts"))).get_KeyValue(String(u"notes"))},
+    };
+    for (auto const& [name, store] : stores) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(store);
+    }
+    Ex(stores[0].second).Insert(String(u"lost"), Text(LongText(u'x')).get());
+    EXPECT_EQ(ErrorOf([&] { database->Close(); }), ERR_OS_FILE_READ_ONLY);
+    EXPECT_FALSE(database->get_IsOpen()) << "the storage closed";
+    for (auto const& [name, store] : stores) {
+      SCOPED_TRACE(name);
+      EXPECT_FALSE(Ex(store).get_IsOpen());
+    }
+
+    smart_ptr<Database> other = OnDisk();
+    other->Open();
+    EXPECT_FALSE(other->get_IsReadOnly()) << "the files' locks were let go";
+    expectAsBefore(*other);
+    other->Close();
+    other = nullptr;
+
+    database->put_IsReadOnly(false);
+    database->Open();
+    expectAsBefore(*database);
+    if (!journaled) database->put_Journaled(true);
+    database->Close();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, KeyValueMaintenance,
                          ::testing::Values(Case{Reopen::kSameObject, false}, Case{Reopen::kSameObject, true}),
                          CaseName);

@@ -124,5 +124,37 @@ TEST_F(InsertTest, ATableReopenedAfterColumnChangesWritesItsColumns) {
   EXPECT_EQ(Column(u"SELECT f FROM t WHERE a = 8"), (std::vector<int64_t>{80}));
 }
 
+// TEXT, BLOB and JSON columns are nullable in their storage: their NOT NULL
+// is kept by the schema and refuses NULL after the database is opened again.
+TEST_F(InsertTest, NotNullOfColumnsKeptInSegmentsHoldsAfterAReopening) {
+  Execute(u"CREATE TABLE n (k LONG, t TEXT NOT NULL, b BLOB NOT NULL, j JSON NOT NULL, o TEXT)");
+  Execute(u"INSERT INTO n VALUES (1, 'a', x'01', '[1]', NULL)");
+  Execute(u"ALTER TABLE n ADD COLUMN d TEXT NOT NULL DEFAULT 'x'");
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE("reopening " + std::to_string(pass));
+    Close();
+    Open(false);
+    struct Case {
+      char16_t const* text;
+      uint32_t error;
+    };
+    Case const cases[] = {
+        {u"INSERT INTO n (k, t, b, j) VALUES (2, NULL, x'02', '[2]')", 0x23501u},
+        {u"INSERT INTO n (k, t, b, j) VALUES (2, 'a', NULL, '[2]')", 0x23501u},
+        {u"INSERT INTO n (k, t, b, j) VALUES (2, 'a', x'02', NULL)", 0x23501u},
+        {u"INSERT INTO n (k, t, b) VALUES (2, 'a', x'02')", 0x23501u},
+        {u"UPDATE n SET d = NULL", 0x23501u},
+        {u"UPDATE n SET o = NULL", 0u},
+    };
+    for (Case const& c : cases) {
+      SCOPED_TRACE(String(c.text).getBufferUtf8());
+      EXPECT_EQ(ErrorOf([&] { Execute(c.text); }), c.error);
+    }
+    EXPECT_EQ(Column(u"SELECT k FROM n"), (std::vector<int64_t>{1}));
+  }
+  Execute(u"INSERT INTO n (k, t, b, j) VALUES (3, 'c', x'03', '[3]')");
+  EXPECT_EQ(Column(u"SELECT k FROM n WHERE o IS NULL AND d = 'x' ORDER BY k"), (std::vector<int64_t>{1, 3}));
+}
+
 }  // namespace
 }  // namespace tqr::test

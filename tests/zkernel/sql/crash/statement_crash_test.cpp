@@ -31,7 +31,10 @@ using test::Sorted;
 // "audit"; "child", whose rows go with their parent (ON DELETE CASCADE), with
 // an indexed number, a compound index and a VARCHAR long enough to grow past
 // a page, whose default is longer than the schema keeps beside the other
-// attributes; "incoming", the rows a MERGE brings; "tones", whose column of
+// attributes; "tagged", whose rows follow their parent's code (ON UPDATE
+// CASCADE, ON DELETE SET NULL) through an update of each row, under a check
+// and a TEXT NOT NULL, with a trigger noting each such update in "audit";
+// "incoming", the rows a MERGE brings; "tones", whose column of
 // the enumeration "shade" has a default; the sequence "ids", the procedure
 // "restock", which changes a parent's children and notes it in "audit", and
 // the function "widening".
@@ -51,6 +54,10 @@ std::string FixtureText() {
       "';"
       "ALTER TABLE parent ALTER note SET DEFAULT 'n';"
       "CREATE TABLE audit (n LONG, what VARCHAR(20));"
+      "CREATE TABLE tagged (id LONG, pcode VARCHAR(12) REFERENCES parent (code) ON UPDATE CASCADE ON DELETE "
+      "SET NULL, tag TEXT NOT NULL, CHECK (pcode <> 'R9'));"
+      "CREATE TRIGGER tagged_changed AFTER UPDATE ON tagged FOR EACH ROW INSERT INTO audit VALUES (NEW.id, "
+      "'followed');"
       "CREATE TABLE incoming (id LONG, code VARCHAR(12), name VARCHAR(40));"
       "CREATE INDEX incoming_id ON incoming (id);"
       "CREATE SEQUENCE ids START 100;"
@@ -69,6 +76,12 @@ std::string FixtureText() {
     std::string const n = std::to_string(id);
     text += (id > 1 ? ", (" : "(") + n + ", " + std::to_string((id - 1) / kChildrenPerParent + 1) + ", " +
             (id % 11 == 0 ? std::string("NULL") : std::to_string(id % 7)) + ", 'label " + n + "')";
+  }
+  text += "; INSERT INTO tagged VALUES ";
+  for (int id = 1; id <= kParents * 2; ++id) {
+    std::string const n = std::to_string(id);
+    text +=
+        (id > 1 ? ", (" : "(") + n + ", 'P" + std::to_string((id - 1) % kParents + 1) + "', 'tag " + n + "')";
   }
   text +=
       "; INSERT INTO audit VALUES (0, 'made'), (0, 'filled');"
@@ -173,6 +186,13 @@ StatementCase const kCases[] = {
     {"UpdateShrinkingTextsOfSeveralPages", "UPDATE parent SET note = 'cut', payload = NULL WHERE id % 4 = 0",
      kOneFile, 0},
     {"DeleteWithCascade", "DELETE FROM parent WHERE id <= 6", kOneFile},
+    // Each row of "tagged" pointing at a changed or deleted code is updated
+    // as its own UPDATE would be, its trigger writing "audit".
+    {"UpdateCascadingToEachRow", "UPDATE parent SET code = 'R' || id WHERE id <= 5", kFourFiles, 8},
+    {"DeleteSettingNullInEachRow", "DELETE FROM parent WHERE id IN (10, 11)", kOneFile, 8},
+    // The check refuses the cascade into the rows of the ninth parent, after
+    // those of the parents before it were written.
+    {"FailingUpdateCascade", "UPDATE parent SET code = 'R' || id", kSwapped, 8, kThen, true},
     {"Truncate", "TRUNCATE audit", kOneFile},
     {"DropTable", "DROP TABLE incoming", kSwapped},
     // Files made and dropped by one text: the volumes' headers count them

@@ -56,6 +56,7 @@ TEST_F(Properties, UserDefinedOnesReadBackAfterReopening) {
   Run("CREATE VIEW v AS SELECT id FROM t");
   Run("CREATE TABLE u (id LONG)");
   Run("CREATE TABLE c (k LONG, b LONG UNIQUE, n LONG CHECK (n > 0), CONSTRAINT ck PRIMARY KEY (k))");
+  Run("CREATE TABLE w (id LONG, ck LONG, CONSTRAINT wf FOREIGN KEY (ck) REFERENCES c (k))");
   // Links and procedures have no statements of their own here yet.
   smart_ptr<I_PropertyContainer> definition = Create_Binary_Link_Properties(
       smart_ptr<I_Unknown>(Kernel().FindTable(String(u"t"))),
@@ -78,7 +79,8 @@ TEST_F(Properties, UserDefinedOnesReadBackAfterReopening) {
                                    {"DATABASE", "on the database"},
                                    {"CONSTRAINT c.ck", "on the key"},
                                    {"CONSTRAINT c.U_c_b", "on the unique"},
-                                   {"CONSTRAINT c.CK_c_Constraint_Check", "on the check"}};
+                                   {"CONSTRAINT c.CK_c_Constraint_Check", "on the check"},
+                                   {"CONSTRAINT w.wf", "on the foreign key"}};
   for (Case const& c : cases)
     Run(std::string("SET PROPERTY Note, Gone OF ") + c.target + " TO '" + c.value + "', 'x'");
   for (Case const& c : cases) Run(std::string("SET PROPERTY Gone OF ") + c.target + " TO NULL");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -136,7 +137,7 @@ class FileBinds : public ::testing::Test {
     file.write("xyz", 3);
   }
   // A prepared file bind over the side file.
-  smart_ptr<ENode_Const_FileBind> Prepared(int32_t offset, int32_t length) {
+  smart_ptr<ENode_Const_FileBind> Prepared(uint64_t offset, int32_t length) {
     smart_ptr<ENode_Const_FileBind> bind(new ENode_Const_FileBind(offset, length));
     SqlEnvironment environment(nullptr, String(u"q"), nullptr, Location());
     bind->PreprocessSql(environment);
@@ -152,10 +153,12 @@ class FileBinds : public ::testing::Test {
 TEST_F(FileBinds, RangesOutsideTheFileOrWithoutOneAreRefused) {
   struct Case {
     char const* name;
-    int32_t offset, length;
+    uint64_t offset;
+    int32_t length;
     bool withFile;
   } const cases[] = {
-      {"a negative offset", -1, 4, true},
+      {"an offset whose range would wrap past zero", UINT64_MAX - 1, 4, true},
+      {"an offset beyond the end", 24, 1, true},
       {"no bytes", 0, 0, true},
       {"past the end", 20, 4, true},
       {"no side file", 0, 4, false},
@@ -198,7 +201,8 @@ TEST_F(FileBinds, TextIsReadAsUtf16AndNumbersAreRefused) {
 TEST_F(FileBinds, ALimitedBufferKeepsItsTerminatorInside) {
   struct Case {
     char const* name;
-    int32_t offset, length, capacity;
+    uint64_t offset;
+    int32_t length, capacity;
     std::u16string text;
   } const cases[] = {
       {"cut to the buffer", 0, 10, 2, u"01"},

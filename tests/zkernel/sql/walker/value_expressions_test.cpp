@@ -177,6 +177,17 @@ TEST_F(ValueExpressions, BindingsTakeTheirPositionsAndFileBindingsTheirRange) {
   EXPECT_EQ(file->get_Stability(), kStability_Constant);
 }
 
+// An offset past 63 bits or a length past 31 cannot be the writer's and would
+// wrap onto other bytes of the data file.
+TEST_F(ValueExpressions, FileBindingsOutOfTheirRangeAreRefused) {
+  for (char const* sql :
+       {"$(9223372036854775808, 1)", "$(18446744073709551616, 1)", "$(0, 2147483648)", "$(0, 4294967297)"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(tqr::test::ErrorOf([&] { Expression(sql); }), uint32_t{ERR_INVALID_PARAMETER_VALUE});
+  }
+  EXPECT_EQ(Expression("$(9223372036854775807, 2147483647)")->get_MaxStringLength(0), 2147483647);
+}
+
 TEST_F(ValueExpressions, AnOperatorWithoutItsNodeClassIsRefused) {
   ENodeMaker const plus = SetENodeMaker("ENode_Func_Plus", nullptr);
   EXPECT_EQ(tqr::test::ErrorOf([&] { Expression("1 + 2"); }), uint32_t{ERR_FEATURE_NOT_SUPPORTED});

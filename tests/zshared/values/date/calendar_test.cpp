@@ -59,6 +59,48 @@ TEST(Calendar, DaysCountIsConsecutiveAcrossMonthAndYearEnds) {
   EXPECT_EQ(GetDaysCount(2026, 1, 1) - GetDaysCount(2025, 1, 1), 365);
 }
 
+// Every day of the calendar from 401 BC (the year -400, a leap year) to the
+// year 401 follows the one before it, also where the years turn negative.
+TEST(Calendar, DayNumberIsConsecutiveOnEveryDayAroundTheYearOne) {
+  int expected = GetDayNumber(-400, 1, 1);
+  for (int year = -400; year <= 401; ++year) {
+    for (unsigned short month = 1; month <= 12; ++month) {
+      for (unsigned short day = 1; IsCalendarDay(year, month, day); ++day) {
+        ASSERT_EQ(GetDayNumber(year, month, day), expected) << year << "-" << month << "-" << day;
+        ++expected;
+      }
+    }
+  }
+  EXPECT_EQ(GetDayNumber(1, 1, 1), 366);
+  EXPECT_EQ(GetDayNumber(1999, 12, 31), GetDaysCount(1999, 12, 31));
+}
+
+TEST(Calendar, CalendarDaysFollowTheGregorianLeapYears) {
+  struct Case {
+    int64_t year;
+    uint16_t month, day;
+    bool possible;
+  };
+  const Case cases[] = {
+      {2024, 2, 29, true},
+      {2023, 2, 29, false},
+      {1900, 2, 29, false},
+      {2000, 2, 29, true},
+      {-4, 2, 29, true},
+      {-1, 2, 29, false},
+      {0, 2, 29, true},
+      {2024, 4, 31, false},
+      {2024, 12, 31, true},
+      {2024, 13, 1, false},
+      {2024, 0, 1, false},
+      {2024, 1, 0, false},
+      {int64_t{1} << 40, 2, 29, true},
+      {(int64_t{1} << 40) + 1, 2, 29, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsCalendarDay(c.year, c.month, c.day), c.possible) << c.year << "-" << c.month << "-" << c.day;
+}
+
 TEST(Calendar, DateTimeDifference) {
   EXPECT_EQ(GetDateTimeDifference(DT(2024, 3, 1, 0, 0, 0), DT(2024, 2, 28, 23, 59, 59)), 86401);
   EXPECT_EQ(GetDateTimeDifference(DT(2024, 3, 1, 0, 0, 0, 999), DT(2024, 2, 28, 23, 59, 59, 1)), 86401);

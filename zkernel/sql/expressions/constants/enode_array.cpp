@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zshared/values/core/value_interfaces.h"
@@ -237,7 +238,15 @@ smart_ptr<I_Value> ENode_Array::MakeArrayValue(uint32_t record) {
 
 void ENode_Array::Assign(smart_ptr<I_ENode> node) {
   auto* other = node ? dynamic_cast<ENode_Array*>(node.get()) : nullptr;
-  mNull = !node || node->get_IsNull() || !other || !other->mElements;
+  // Another node that holds an array (a variable, the argument an INOUT
+  // parameter is bound to, a column) gives the items of its array.
+  smart_ptr<ENode_Array> read;
+  if (node && !other && node->get_ResultType() == kResult_ARRAY)
+    if (smart_ptr<I_Value> value = node->get_Array(0); value && !node->get_IsNull() && !value->get_IsNull()) {
+      read = MakeArrayNodeFromValue(*value);
+      other = read.get();
+    }
+  mNull = !node || (!read && node->get_IsNull()) || !other || !other->mElements;
   mIsNull = mNull;
   if (mNull) return;
   smart_ptr<ArrayOfENodes> elements(new ArrayOfENodes(std::max(other->mElements->get_Count(), 1u)));

@@ -472,6 +472,12 @@ int32_t ENode_TextField::CalcStringLength(uint32_t record) {
   return mStringLength;
 }
 
+ENode_JsonField::ENode_JsonField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode,
+                                 uint32_t valueType)
+    : ENode_Field(descriptor, field, mode, valueType) {
+  if (field) mResultType = kResult_STRING;
+}
+
 int32_t ENode_JsonField::CalcStringLength(uint32_t record) {
   if (!mField) return mStringLength;
   LoadFieldValue(record);
@@ -569,6 +575,22 @@ String ENode_ArrayField::get_String(uint32_t record, int32_t maxLength) {
   String text = Array2String_Bare(array);
   if (maxLength >= 0 && text.length() > maxLength) text = String(text.c_str(), text.c_str() + maxLength);
   return text;
+}
+
+char16_t* ENode_ArrayField::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  String const text = get_String(record, -1);
+  if (mIsNull) return nullptr;
+  if (!buffer || capacity < 1) return buffer;
+  auto const count = std::min<int32_t>(text.length(), capacity);
+  if (count > 0) std::memcpy(buffer, text.c_str(), static_cast<size_t>(count) * sizeof(char16_t));
+  return buffer + count;
+}
+
+int32_t ENode_ArrayField::CalcStringLength(uint32_t record) {
+  if (!mField) return mStringLength;
+  String const text = get_String(record, -1);
+  mStringLength = mIsNull ? 0 : text.length();
+  return mStringLength;
 }
 
 smart_ptr<I_Value> ENode_ArrayField::get_Array(uint32_t record) {

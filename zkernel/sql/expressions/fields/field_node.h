@@ -174,10 +174,12 @@ class ENode_TextField final : public ENode_StringField {
 
 // JSON fields: read as the general class reads them, but as long as the
 // record's document: a length fixed per field (an empty value's) would cut
-// every longer document in an expression.
+// every longer document in an expression. A document compares, sorts and
+// groups as the text it holds.
 class ENode_JsonField final : public ENode_Field {
  public:
-  using ENode_Field::ENode_Field;
+  ENode_JsonField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode,
+                  uint32_t valueType);
 
   void InitStringKind() override { mStringKind = kStringKind_Variable; }
   int32_t CalcStringLength(uint32_t record) override;
@@ -217,6 +219,12 @@ class ENode_ArrayField final : public ENode_Field {
   ResultType get_ElementResultType() const override;
   uint32_t get_ElementCount() const override;
   String get_String(uint32_t record, int32_t maxLength) override;
+  // The items' text as get_String gives it: the value's own text is empty,
+  // so that CONCAT, || and the slicing functions read the array as ''.
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  void InitStringKind() override { mStringKind = kStringKind_Variable; }
+  // The length of the record's items' text (the value's maximum is 0).
+  int32_t CalcStringLength(uint32_t record) override;
   // A copy of the record's array value; null for NULL.
   smart_ptr<I_Value> get_Array(uint32_t record) override;
 };

@@ -38,6 +38,9 @@ class ENode_Indirect final : public ENode {
   // Gives the target the node's value, evaluated now, without ever making the
   // node the target: an assignment that reads the variable itself.
   void AssignValue(smart_ptr<I_ENode> node);
+  // A value as the declared type holds it, refused as an assignment refuses
+  // it (a number beyond the type's range); a binding as it is.
+  smart_ptr<I_ENode> AsDeclared(smart_ptr<I_ENode> node) const;
 
   ResultType get_ResultType() const override;
   smart_ptr<I_Type> get_UserType() const override;
@@ -127,8 +130,6 @@ class ENode_Indirect final : public ENode {
   template <class T, class Read>
   T ReadThrough(T nothing, Read read);
   void RefreshHolder();
-  // A value as the declared type holds it; a binding as it is.
-  smart_ptr<I_ENode> AsDeclared(smart_ptr<I_ENode> node) const;
   // Makes the node the target, refusing one that leads back here.
   void Bind(smart_ptr<I_ENode> node);
 

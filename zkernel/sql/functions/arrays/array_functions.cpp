@@ -33,6 +33,14 @@ smart_ptr<I_Value> Unwrapped(smart_ptr<I_Value> value) {
   return variant ? variant->get_VariantValue() : value;
 }
 
+// The item position a node gives, from 1; 0 for NULL or a number outside
+// the items, which is never cut to 32 bits (4294967297 is no item 1).
+uint32_t PositionIn(I_ValueArray const& items, I_ENode& node, uint32_t record) {
+  int64_t const position = node.get_LLong(record);
+  if (node.get_IsNull() || position < 1 || position > static_cast<int64_t>(items.get_DimSize())) return 0;
+  return static_cast<uint32_t>(position);
+}
+
 // Item `position` (from 1), a variant's content in its place; null for a NULL item.
 smart_ptr<I_Value> ItemAt(I_ValueArray const& items, uint32_t position) {
   smart_ptr<I_Value> item = Unwrapped(items.get_ValueAt(position));
@@ -330,8 +338,8 @@ smart_ptr<I_Value> ENode_Func_Array_Set::Compute(uint32_t record) {
   smart_ptr<I_Value> const array = ReadArrayArgument(Arg(1), record, source);
   if (!array) return nullptr;
   // Negative and NULL indexes select nothing, as 0 does.
-  uint32_t const index = static_cast<uint32_t>(Arg(2).get_LLong(record));
-  if (Arg(2).get_IsNull() || index == 0 || index > source->get_DimSize()) return nullptr;
+  uint32_t const index = PositionIn(*source, Arg(2), record);
+  if (index == 0) return nullptr;
   // The source stays as it was: the change goes into a copy.
   I_ValueArray* items = nullptr;
   smart_ptr<I_Value> result = CopyArray(*source, source->get_DimSize(), items);
@@ -527,9 +535,8 @@ smart_ptr<I_Value> ENode_Array_Element::Select(uint32_t record) {
   I_ValueArray* items = nullptr;
   smart_ptr<I_Value> const array = ReadArrayArgument(*get_Arg(1), record, items);
   if (!array) return Null(smart_ptr<I_Value>());
-  uint32_t const index = static_cast<uint32_t>(get_Arg(2)->get_LLong(record));
-  if (get_Arg(2)->get_IsNull() || index == 0 || index > items->get_DimSize())
-    return Null(smart_ptr<I_Value>());
+  uint32_t const index = PositionIn(*items, *get_Arg(2), record);
+  if (index == 0) return Null(smart_ptr<I_Value>());
   smart_ptr<I_Value> item = ItemAt(*items, index);
   mIsNull = !item;
   return item;

@@ -1,10 +1,10 @@
 #include "zkernel/sql/functions/base/enode_func.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "zkernel/catalog/schema/localizable_imp.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
@@ -43,12 +43,11 @@ smart_ptr<I_ENode> OrNullArgument(smart_ptr<I_ENode> node) {
   return node ? std::move(node) : MakeNullArgument();
 }
 
+// One locale is not yet one collation: a strength set on one column alone
+// makes its texts compare otherwise.
 bool SameLocale(I_Localizable* first, I_Localizable* second) {
   if (first == second) return true;
-  if (first == nullptr || second == nullptr) return false;
-  char const* a = first->get_LocaleName();
-  char const* b = second->get_LocaleName();
-  return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+  return first != nullptr && second != nullptr && SameCollation(*first, *second);
 }
 
 smart_ptr<I_Value> NullableValue(uint32_t type) {

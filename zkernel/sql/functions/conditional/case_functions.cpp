@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/catalog/schema/localizable_imp.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/environment/environment.h"
@@ -167,9 +168,29 @@ int32_t ENode_Func_Case::CalcStringLength(uint32_t record) {
 }
 
 I_ENode::ResultType ENode_Func_Case::CalcResultType() {
-  I_ENode* const first = get_Then(1);
-  mResultType = first ? first->get_ResultType() : kResult_NULL;
+  // A NULL branch has no type of its own: the first branch that has one
+  // gives the CASE its type.
+  mResultType = kResult_NULL;
+  for (uint32_t i = 1; i <= get_ThenCount() && mResultType == kResult_NULL; ++i)
+    if (I_ENode* then = get_Then(i)) mResultType = then->get_ResultType();
+  if (mResultType == kResult_NULL && mElse) mResultType = mElse->get_ResultType();
   return mResultType;
+}
+
+I_ENode const* ENode_Func_Case::FirstArrayResult() const {
+  for (uint32_t i = 1; i <= get_ThenCount(); ++i)
+    if (I_ENode const* then = get_Then(i); then && then->get_ResultType() == kResult_ARRAY) return then;
+  return mElse && mElse->get_ResultType() == kResult_ARRAY ? mElse.get() : nullptr;
+}
+
+I_ENode::ResultType ENode_Func_Case::get_ElementResultType() const {
+  I_ENode const* array = FirstArrayResult();
+  return array ? array->get_ElementResultType() : ENode_Func::get_ElementResultType();
+}
+
+uint32_t ENode_Func_Case::get_ElementCount() const {
+  I_ENode const* array = FirstArrayResult();
+  return array ? array->get_ElementCount() : ENode_Func::get_ElementCount();
 }
 
 uint32_t ENode_Func_Case::get_ValueType() const {
@@ -266,9 +287,25 @@ I_Field* ENode_Func_Case::FindField() {
 
 I_Localizable* ENode_Func_Case::get_Localizable() {
   if (mLocalizable) return mLocalizable;
-  ForEachOperand([this](I_ENode& node) {
-    if (!mLocalizable) mLocalizable = node.get_Localizable();
-  });
+  std::vector<I_ENode*> results;
+  for (uint32_t i = 1; i <= get_ThenCount(); ++i)
+    if (I_ENode* const then = get_Then(i)) results.push_back(then);
+  if (mElse) results.push_back(mElse.get());
+  I_Localizable* found = nullptr;
+  bool varying = false;
+  for (I_ENode* result : results) {
+    bool const constant = result->get_Stability() == kStability_Constant;
+    if (constant && (found || varying)) continue;
+    I_Localizable* const own = result->get_Localizable();
+    if (!own) continue;
+    if (!found || (!constant && !varying)) {
+      found = own;
+      varying = !constant;
+    } else if (!SameCollation(*found, *own)) {
+      return nullptr;
+    }
+  }
+  mLocalizable = found;
   return mLocalizable;
 }
 
@@ -379,6 +416,13 @@ void ENode_Func_Case::CheckAgrees(ResultType expected, ResultType type, char con
   throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName, position);
 }
 
+void ENode_Func_Case::TakeBranchType(ResultType type, char const* position) {
+  if (mResultType == kResult_NULL)
+    mResultType = type;
+  else
+    CheckAgrees(mResultType, type, position);
+}
+
 void ENode_Func_Case::PreprocessClauses(Environment* environment,
                                         std::function<void(uint32_t)> const& preprocessWhen) {
   uint32_t const whens = get_WhenCount();
@@ -389,15 +433,12 @@ void ENode_Func_Case::PreprocessClauses(Environment* environment,
     preprocessWhen(i);
     smart_ptr<I_ENode>& then = mThens->get_ItemAt(i);
     PreprocessInPlace(then, environment);
-    ResultType const type = then ? then->get_ResultType() : kResult_NULL;
-    if (i == 1)
-      mResultType = type;
-    else
-      CheckAgrees(mResultType, type, std::to_string(i).c_str());
+    if (i == 1) mResultType = kResult_NULL;
+    TakeBranchType(then ? then->get_ResultType() : kResult_NULL, std::to_string(i).c_str());
   }
   if (mElse) {
     PreprocessInPlace(mElse, environment);
-    CheckAgrees(mResultType, mElse->get_ResultType(), "Else");
+    TakeBranchType(mElse->get_ResultType(), "Else");
   }
   FindField();
   get_Localizable();

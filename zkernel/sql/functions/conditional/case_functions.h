@@ -73,6 +73,10 @@ class ENode_Func_Case : public ENode_Func {
   int32_t CalcStringLength(uint32_t record) override;
   // The first THEN's.
   ResultType CalcResultType() override;
+  // Of an ARRAY result: the items of the first THEN, or else ELSE, that is
+  // an array, as a comparison and a copy of rows read them.
+  ResultType get_ElementResultType() const override;
+  uint32_t get_ElementCount() const override;
   // ULLONG when the first THEN is an unsigned 64-bit number and no other
   // result may be negative (HoldsNoNegative).
   uint32_t get_ValueType() const override;
@@ -86,6 +90,8 @@ class ENode_Func_Case : public ENode_Func {
   bool get_IsDirty() const override;
   bool UsesField(I_Field const* field) const override;
   I_Field* FindField() override;
+  // The collation THEN and ELSE share (a constant result takes theirs);
+  // none when two compare otherwise. A WHEN's does not count.
   I_Localizable* get_Localizable() override;
 
   void put_ValueSource(void* source) override;
@@ -130,6 +136,9 @@ class ENode_Func_Case : public ENode_Func {
   void PreprocessClauses(Environment* environment, std::function<void(uint32_t)> const& preprocessWhen);
   // The node's result type's agreement check; `position` names the operand.
   void CheckAgrees(ResultType expected, ResultType type, char const* position) const;
+  // A branch's type becomes the node's while it has none (the branches
+  // before were NULL), else must agree with it.
+  void TakeBranchType(ResultType type, char const* position);
   // Preprocesses a node held in a field: a returned node takes its place.
   static void PreprocessInPlace(smart_ptr<I_ENode>& node, Environment* environment);
 
@@ -137,6 +146,7 @@ class ENode_Func_Case : public ENode_Func {
   smart_ptr<I_ENode> mElse;
 
  private:
+  I_ENode const* FirstArrayResult() const;
   template <class Form>
   auto Evaluate(Form const& form);
 };

@@ -19,6 +19,28 @@ using conditional::StringForm;
 
 // ---- the common part
 
+namespace {
+
+I_ENode const* FirstArrayArgument(ENode_Func const& node) {
+  for (uint32_t i = 1; i <= node.get_ArgCount(); ++i)
+    if (I_ENode const* argument = node.get_Arg(i);
+        argument && argument->get_ResultType() == I_ENode::kResult_ARRAY)
+      return argument;
+  return nullptr;
+}
+
+}  // namespace
+
+I_ENode::ResultType ENode_Func_Conditional::get_ElementResultType() const {
+  I_ENode const* array = FirstArrayArgument(*this);
+  return array ? array->get_ElementResultType() : ENode_Func::get_ElementResultType();
+}
+
+uint32_t ENode_Func_Conditional::get_ElementCount() const {
+  I_ENode const* array = FirstArrayArgument(*this);
+  return array ? array->get_ElementCount() : ENode_Func::get_ElementCount();
+}
+
 void ENode_Func_Conditional::InitStringKind() {
   mStringKind = kStringKind_Fixed;
   for (uint16_t i = 0; i < mArgCount; ++i)
@@ -30,6 +52,13 @@ int32_t ENode_Func_Conditional::CalcStringLength(uint32_t record) {
   for (uint16_t i = 0; i < mArgCount; ++i)
     if (mArgs[i]) longest = std::max(longest, mArgs[i]->get_MaxStringLength(record));
   return longest;
+}
+
+I_ENode::ResultType ENode_Func_Conditional::FirstArgumentType() {
+  mResultType = kResult_NULL;
+  for (uint16_t i = 0; i < mArgCount && mResultType == kResult_NULL; ++i)
+    if (mArgs[i]) mResultType = mArgs[i]->get_ResultType();
+  return mResultType;
 }
 
 void ENode_Func_Conditional::CheckAgrees(ResultType type, char const* position) const {
@@ -153,8 +182,7 @@ smart_ptr<I_Node> ENode_Func_NullIf::Clone() const {
 }
 
 I_ENode::ResultType ENode_Func_NullIf::CalcResultType() {
-  mResultType = mArgCount != 0 && mArgs[0] ? mArgs[0]->get_ResultType() : kResult_NULL;
-  return mResultType;
+  return FirstArgumentType();
 }
 
 smart_ptr<I_ENode> ENode_Func_NullIf::Preprocess_alg(Environment* environment) {
@@ -242,8 +270,7 @@ smart_ptr<I_Node> ENode_Func_Coalesce::Clone() const {
 }
 
 I_ENode::ResultType ENode_Func_Coalesce::CalcResultType() {
-  mResultType = mArgCount != 0 && mArgs[0] ? mArgs[0]->get_ResultType() : kResult_NULL;
-  return mResultType;
+  return FirstArgumentType();
 }
 
 smart_ptr<I_ENode> ENode_Func_Coalesce::Preprocess_alg(Environment* environment) {

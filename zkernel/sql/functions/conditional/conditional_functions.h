@@ -34,6 +34,10 @@ class ENode_Func_Conditional : public ENode_Func {
  public:
   void InitStringKind() override;
   int32_t CalcStringLength(uint32_t record) override;
+  // Of an ARRAY result: the items of the first argument that is an array,
+  // as a comparison and a copy of rows read them.
+  ResultType get_ElementResultType() const override;
+  uint32_t get_ElementCount() const override;
 
  protected:
   using ENode_Func::ENode_Func;
@@ -43,6 +47,9 @@ class ENode_Func_Conditional : public ENode_Func {
   // when an argument of type `type` does not agree with the node's result
   // type: a typed argument must have that type, unless the node is an ENUM.
   void CheckAgrees(ResultType type, char const* position) const;
+  // The node's result type from the first argument that has one: a NULL
+  // argument takes the type of the others.
+  ResultType FirstArgumentType();
 };
 
 // IF (cond, a, b): a when cond is TRUE, else b (also for a NULL cond). The

@@ -70,7 +70,7 @@ smart_ptr<I_ENode> ENode_Func_GetDate::Preprocess_alg(Environment* environment) 
 
 int32_t ENode_Func_GetDate::get_Long(uint32_t record) {
   DateParts date;
-  if (get_ArgCount() == 0 || !ReadDate(record, 1, date)) return Null(0);
+  if (get_ArgCount() == 0 || !ReadDate(record, 1, date) || !HoldsPackedYear(date)) return Null(0);
   return PackDate(date);
 }
 

@@ -208,6 +208,7 @@ int64_t ENode_Func_Period_Add::get_LLong(uint32_t record) {
   DateParts date;
   TimeParts time;
   if (!ReadDateAndTime(record, 1, date, time)) return 0;
+  if (!HoldsPackedYear(date)) return Null(0);
   int64_t const amount = static_cast<int64_t>(delta) * mAddFactor;
   // Quarters of a delta near the 32-bit bounds leave every calendar's range.
   if (amount < std::numeric_limits<int32_t>::min() || amount > std::numeric_limits<int32_t>::max())
@@ -409,6 +410,7 @@ int64_t ENode_Func_DateRound::get_LLong(uint32_t record) {
   if (!present) return Null(0);
   int32_t const part = ChooseUnit(get_Arg(2), record, mRoundUnit, mState.mUnitIsConstant, &FindPart);
   if (part < 0) ThrowWrongParam("2");
+  if (!HoldsPackedYear(date)) return Null(0);
   if (!mCalendar)
     mCalendar = OpenDateFunctionCalendar(get_DTFormat(), "tqr::ENode_Func_DateRound::InitSelfOnPreprocess");
   UErrorCode status = U_ZERO_ERROR;
@@ -447,6 +449,7 @@ int64_t ENode_Func_DateTrunc_Simple::get_LLong(uint32_t record) {
   if (!present) return Null(0);
   int32_t const unit = ChooseUnit(get_Arg(2), record, mRoundUnit, mState.mUnitIsConstant, &FindTruncUnit);
   if (unit < 0) ThrowWrongParam("2");
+  if (!HoldsPackedYear(date)) return Null(0);
   switch (unit) {
     case 0:
       time.millisecond = 0;

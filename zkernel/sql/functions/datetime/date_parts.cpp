@@ -191,7 +191,7 @@ void ENode_Func_To_Days::Init() {
            u"For a given Date, returns a daynumber (the number of days since year 0).");
 }
 int32_t ENode_Func_To_Days::Compute(DateParts const& date, TimeParts const&, bool&) {
-  return GetDaysCount(date.year, date.month, date.day);
+  return GetDayNumber(date.year, date.month, date.day);
 }
 
 // ---- the calendar fields
@@ -202,6 +202,10 @@ void ENode_Func_CalendarField::InitSelfOnPreprocess(I_Database* database) {
 }
 
 int32_t ENode_Func_CalendarField::Compute(DateParts const& date, TimeParts const&, bool& isNull) {
+  if (!HoldsPackedYear(date)) {
+    isNull = true;
+    return 0;
+  }
   if (!mCalendar) mCalendar = OpenDateFunctionCalendar(get_DTFormat(), mWhere);
   UErrorCode status = U_ZERO_ERROR;
   // The extended year keeps years before 1 as they are.

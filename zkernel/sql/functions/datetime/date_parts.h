@@ -27,7 +27,7 @@ UCalendarPtr OpenDateFunctionCalendar(DTFormat const* format, char const* where)
 bool WeeksStartOnMonday(DTFormat const* format);
 
 // The date of a day number as TO_DAYS counts them (the inverse of
-// GetDaysCount for years from 1).
+// GetDayNumber for years from 1).
 DateParts DateFromDayNumber(int64_t dayNumber);
 
 // An INT part of argument 1, read as a date or (`readsTime`) as a time.
@@ -80,7 +80,7 @@ ZQ_DATE_FIELD_CLASS(ENode_Func_DayOfMonth)
 ZQ_DATE_FIELD_CLASS(ENode_Func_Month)
 ZQ_DATE_FIELD_CLASS(ENode_Func_Quarter)
 ZQ_DATE_FIELD_CLASS(ENode_Func_Year)
-// GetDaysCount of the date.
+// GetDayNumber of the date.
 ZQ_DATE_FIELD_CLASS(ENode_Func_To_Days)
 
 #undef ZQ_DATE_FIELD_CLASS

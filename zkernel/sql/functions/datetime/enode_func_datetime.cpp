@@ -12,6 +12,7 @@
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/strings/number_text.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/date/calendar.h"
 #include "zshared/values/date/date_format.h"
 #include "zshared/values/date/date_text.h"
 #include "zshared/values/date/date_time_encoding.h"
@@ -52,6 +53,18 @@ uint8_t FormOfResult(I_ENode::ResultType type, uint8_t current) {
 
 bool IsCalendarResult(I_ENode::ResultType type) {
   return type == I_ENode::kResult_DATE || type == I_ENode::kResult_TIME || type == I_ENode::kResult_DATETIME;
+}
+
+// Whether a date read from a text is the empty one or a day the calendar
+// has, and a time one the clock has: the day and time checks a CAST of the
+// text makes, so that an impossible one is unreadable here as it is refused
+// there. A year beyond the packed dates' is still one to count days in.
+bool IsPossible(DateParts const& date) {
+  return (date.year == 0 && date.month == 0 && date.day == 0) ||
+         IsCalendarDay(date.year, date.month, date.day);
+}
+bool IsPossible(TimeParts const& time) {
+  return time.hour <= 24 && time.minute <= 59 && time.second <= 59 && time.millisecond <= 999;
 }
 
 // A date of year 0 stands for no date: the functions read it as 1900-01-01.
@@ -104,6 +117,10 @@ int32_t RenderResult(I_ENode& node, DTFormat const& format, uint32_t record, cha
 
 int32_t PackDate(DateParts const& date) {
   return DateEncoded::Make(date.year, date.month, date.day).encoded;
+}
+
+bool HoldsPackedYear(DateParts const& date) {
+  return date.year >= kLowestPackedYear && date.year <= kHighestPackedYear;
 }
 
 uint32_t PackTime(TimeParts const& time) {
@@ -349,7 +366,11 @@ void ENode_Func_DateTime::GetDateArg(uint32_t record, uint32_t position, DTForma
       char16_t text[25];
       DTFormat const* used = nullptr;
       if (!ReadArgText(record, position, format, text, used)) return;
-      if (ParseDateText(text, used, date.year, date.month, date.day)) {
+      TimeParts time;
+      bool const impossibleTime =
+          !ParseTimeText(text, used, time.hour, time.minute, time.second, time.millisecond) &&
+          !IsPossible(time);
+      if (impossibleTime || ParseDateText(text, used, date.year, date.month, date.day) || !IsPossible(date)) {
         mIsNull = true;
         return;
       }
@@ -379,7 +400,13 @@ void ENode_Func_DateTime::GetTimeArg(uint32_t record, uint32_t position, DTForma
       char16_t text[25];
       DTFormat const* used = nullptr;
       if (!ReadArgText(record, position, format, text, used)) return;
-      if (ParseTimeText(text, used, time.hour, time.minute, time.second, time.millisecond)) mIsNull = true;
+      DateParts date;
+      bool const impossibleDate =
+          !ParseDateText(text, used, date.year, date.month, date.day) && !IsPossible(date);
+      if (impossibleDate ||
+          ParseTimeText(text, used, time.hour, time.minute, time.second, time.millisecond) ||
+          !IsPossible(time))
+        mIsNull = true;
       return;
     }
     case kArgForm_Date:
@@ -407,7 +434,7 @@ void ENode_Func_DateTime::GetDateTimeArg(uint32_t record, uint32_t position, DTF
       if (!ReadArgText(record, position, format, text, used)) return;
       bool const noDate = ParseDateText(text, used, date.year, date.month, date.day);
       bool const noTime = ParseTimeText(text, used, time.hour, time.minute, time.second, time.millisecond);
-      if (noDate && noTime) {
+      if ((noDate && noTime) || (!noDate && !IsPossible(date)) || (!noTime && !IsPossible(time))) {
         mIsNull = true;
         return;
       }
@@ -452,9 +479,10 @@ bool ENode_Func_DateTime::ReadDateAndTime(uint32_t record, uint32_t position, Da
   char16_t text[25];
   DTFormat const* used = nullptr;
   if (!ReadArgText(record, position, get_DTFormat(), text, used)) return false;
-  if (ParseDateText(text, used, date.year, date.month, date.day)) return !(mIsNull = true);
+  if (ParseDateText(text, used, date.year, date.month, date.day) || !IsPossible(date))
+    return !(mIsNull = true);
   CompleteYear(date);
-  if (ParseTimeText(text, used, time.hour, time.minute, time.second, time.millisecond))
+  if (ParseTimeText(text, used, time.hour, time.minute, time.second, time.millisecond) || !IsPossible(time))
     return !(mIsNull = true);
   return true;
 }

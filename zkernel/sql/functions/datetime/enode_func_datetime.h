@@ -37,6 +37,9 @@ struct TimeParts {
 
 // The packed words of parts (fields masked to their widths).
 int32_t PackDate(DateParts const& date);
+// Whether the packed date holds the year; a year beyond it (one a text may
+// give) would be packed as another.
+bool HoldsPackedYear(DateParts const& date);
 uint32_t PackTime(TimeParts const& time);
 int64_t PackDateTime(DateParts const& date, TimeParts const& time);
 

@@ -22,7 +22,8 @@ smart_ptr<I_ENode> ENode_Func_UTC::Preprocess_alg(Environment* environment) {
 int64_t ENode_Func_UTC::get_LLong(uint32_t record) {
   DateParts date;
   TimeParts time;
-  if (get_ArgCount() == 0 || !ReadDateAndTime(record, 1, date, time)) return Null(0);
+  if (get_ArgCount() == 0 || !ReadDateAndTime(record, 1, date, time) || !HoldsPackedYear(date))
+    return Null(0);
   String zone;
   if (get_ArgCount() >= 2) {
     I_ENode* const zoneNode = get_Arg(2);

@@ -114,6 +114,12 @@ String JsonTextOfValue(I_Value const* value) {
 }
 
 String JsonTextOfNode(I_ENode& node, uint32_t record) {
+  // A JSON column's document goes in as the document it is, not as a text
+  // that holds it.
+  if (node.get_ValueType() == kTypeJSON) {
+    String const document = node.get_String(record, -1);
+    return node.get_IsNull() ? String("null") : document;
+  }
   smart_ptr<I_Value> const value = MakeValueFromNode(node, record);
   return JsonTextOfValue(value.get());
 }

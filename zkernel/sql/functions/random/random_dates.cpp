@@ -16,7 +16,7 @@ constexpr char16_t const* kBoundsHelp = u"Returns the random value in [minValue,
 constexpr int64_t kMillisecondsPerDay = 86400000;
 
 int64_t DayNumberOf(DateParts const& date) {
-  return GetDaysCount(date.year, date.month, date.day);
+  return GetDayNumber(date.year, date.month, date.day);
 }
 
 int64_t MillisecondsOf(TimeParts const& time) {

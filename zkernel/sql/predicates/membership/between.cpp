@@ -7,6 +7,8 @@
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/predicates/membership/is_null.h"
 #include "zkernel/sql/predicates/membership/value_kinds.h"
+#include "zshared/foundation/hooks/hooks.h"
+#include "zshared/foundation/interfaces/localizable.h"
 
 namespace tqr {
 
@@ -75,8 +77,8 @@ int32_t ENode_Pred_Between::get_Long(uint32_t record) {
     operands[i] = ReadInKind(*get_Arg(i + 1), record, kind);
     if (operands[i].mIsNull) return 0;
   }
-  bool const inside = CompareInKind(operands[1], operands[0], kind) <= 0 &&
-                      CompareInKind(operands[0], operands[2], kind) <= 0;
+  bool const inside =
+      Compare(operands[1], operands[0], kind) <= 0 && Compare(operands[0], operands[2], kind) <= 0;
   return inside != mIsNot ? 1 : 0;
 }
 
@@ -86,6 +88,16 @@ String ENode_Pred_Between::get_TextBelowStability(int32_t level) {
     if (!text.isEmpty()) return text;
   }
   return String();
+}
+
+std::partial_ordering ENode_Pred_Between::Compare(KindValue const& left, KindValue const& right,
+                                                  ValueKind kind) {
+  if (kind != ValueKind::kString) return CompareInKind(left, right, kind);
+  // Asked each time: the column's strength may change between runs.
+  I_Localizable* const locale = get_Localizable();
+  I_Collator* const collator = locale ? locale->get_Collator() : nullptr;
+  if (!collator) return CompareInKind(left, right, kind);
+  return pzu_strcoll_ss(left.mString, right.mString, collator) <=> 0;
 }
 
 smart_ptr<I_ENode> ENode_Pred_Between::Decided(bool inside) const {
@@ -116,12 +128,12 @@ smart_ptr<I_ENode> ENode_Pred_Between::Simplify() {
     KindValue const v = valueFixed ? ReadInKind(*value, 0, kind) : KindValue();
     KindValue const l = lowFixed ? ReadInKind(*low, 0, kind) : KindValue();
     KindValue const h = highFixed ? ReadInKind(*high, 0, kind) : KindValue();
-    if (valueFixed && lowFixed && !v.mIsNull && !l.mIsNull && CompareInKind(l, v, kind) > 0)
+    if (valueFixed && lowFixed && !v.mIsNull && !l.mIsNull && Compare(l, v, kind) > 0)
       return mIsNot ? IsNotNull(high) : Decided(false);
-    if (valueFixed && highFixed && !v.mIsNull && !h.mIsNull && CompareInKind(v, h, kind) > 0)
+    if (valueFixed && highFixed && !v.mIsNull && !h.mIsNull && Compare(v, h, kind) > 0)
       return mIsNot ? IsNotNull(low) : Decided(false);
     if (!valueFixed && !l.mIsNull && !h.mIsNull) {
-      std::partial_ordering const order = CompareInKind(l, h, kind);
+      std::partial_ordering const order = Compare(l, h, kind);
       if (order > 0) return mIsNot ? IsNotNull(value) : Decided(false);
       if (order == 0 && FindENodeMaker(kCmpPredicateMaker) != nullptr) {
         ENodeMakeRequest request;

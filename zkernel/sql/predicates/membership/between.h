@@ -3,13 +3,17 @@
 // operands compare in the kind of the tested value's result type (DOUBLE and
 // MONEY as doubles, STRING as texts, every other type as 64-bit integers,
 // which orders dates and times by their encoding; an INT value with a DOUBLE
-// or MONEY bound as doubles, so that 1 is not between 1.5 and 3). A NULL operand makes the
-// predicate 0 in both forms; it is never NULL itself.
+// or MONEY bound as doubles, so that 1 is not between 1.5 and 3). Texts
+// compare as `>=` and `<=` compare them: by the collation the operands share
+// (a column's), else the database's. A NULL operand makes the predicate 0 in
+// both forms; it is never NULL itself.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 #include "zkernel/sql/predicates/enode_pred.h"
+#include "zkernel/sql/predicates/membership/value_kinds.h"
 
 namespace tqr {
 
@@ -38,6 +42,9 @@ class ENode_Pred_Between final : public ENode_Pred {
  private:
   ENode_Pred_Between(ENode_Pred_Between const&) = default;
   smart_ptr<I_ENode> Decided(bool inside) const;
+  // Texts by the predicate's collation (their units without one); other
+  // kinds as CompareInKind.
+  std::partial_ordering Compare(KindValue const& left, KindValue const& right, ValueKind kind);
 
   bool mIsNot;
 };

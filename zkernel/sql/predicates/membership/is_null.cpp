@@ -10,9 +10,9 @@ namespace tqr {
 
 namespace {
 
-// Whether the node's value for the record is NULL. Arrays, variants and the
-// data fields (BLOB and its kin, whose result has no type) are no numbers:
-// read as one they would answer NULL for any value.
+// Whether the node's value for the record is NULL. Texts, arrays, variants
+// and the data fields (BLOB and its kin, whose result has no type) are no
+// numbers: read as one they could answer NULL for a value.
 bool EvaluatesToNull(I_ENode& node, uint32_t record) {
   // A BLOB-like column tells from its reference alone, without its data;
   // read through another node (an outer column) it is read as text.
@@ -26,6 +26,7 @@ bool EvaluatesToNull(I_ENode& node, uint32_t record) {
   }
   switch (node.get_ResultType()) {
     case I_ENode::kResult_NULL:
+    case I_ENode::kResult_STRING:
       node.get_String(record, -1);
       return node.get_IsNull();
     case I_ENode::kResult_ARRAY:

@@ -47,12 +47,16 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
   PrepareSubqueryEnvironment(environment, true);
   PrepareSubquery(*mQuery, environment);
   mColumnType = kResult_NULL;
+  mItemType = kResult_NULL;
+  mItemCount = 0;
   mValueType = 0;
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
     if (list->get_Count() != 1) throw xCardinalitySQLError(ERR_FIELD_COUNT);
     auto* element = dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1));
     if (!element || !element->mExpression) throw xCardinalitySQLError(ERR_CARDINALITY_VIOLATION);
     mColumnType = element->mExpression->get_ResultType();
+    mItemType = element->mExpression->get_ElementResultType();
+    mItemCount = element->mExpression->get_ElementCount();
     // The cell's bits are read through get_LLong: an unsigned 64-bit one is
     // shown and compared as such only when this node says so.
     if (IsUnsigned64(*element->mExpression)) mValueType = kTypeULLong;

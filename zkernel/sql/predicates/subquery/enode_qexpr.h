@@ -28,6 +28,11 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp {
 
   // The select element's result type; NULL before preparation.
   ResultType get_ResultType() const override;
+  // The items of an array column, known before the query runs, as the
+  // column's own reads know them (a comparison and a copy of rows are made
+  // from them); NULL and 0 for another column.
+  ResultType get_ElementResultType() const override { return mItemType; }
+  uint32_t get_ElementCount() const override { return mItemCount; }
   // Never folded into a constant.
   int32_t get_Stability() const override { return kStability_PerEvaluation; }
   bool get_IsSimple() const override { return false; }
@@ -63,6 +68,8 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp {
 
   smart_ptr<Node_QueryExpr> mQuery;
   ResultType mColumnType = kResult_NULL;
+  ResultType mItemType = kResult_NULL;
+  uint32_t mItemCount = 0;
   bool mHasValue = false;
   // The run the value was computed in.
   uint64_t mValueExecution = 0;

@@ -5,7 +5,9 @@
 #include "zkernel/faces/nodes/function_info.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zkernel/sql/queries/node_query_select.h"
 #include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/statements/sql_node.h"
@@ -33,12 +35,24 @@ std::optional<int64_t> CalendarWord(I_Value const& value) {
   }
 }
 
+// A text beside a date, time or date-time read as the comparison operators
+// read it (a time beside a time, else a date-time); nothing for any other
+// pair. Compared as texts, the date's own text would meet only texts in the
+// database's format.
+std::optional<int64_t> TextAsCalendarWord(I_Value const& text, I_Value const& beside) {
+  if (text.get_Category() != VALUE_CATEGORY::String || !CalendarWord(beside)) return std::nullopt;
+  smart_ptr<I_ENode> const node = MakeConstNodeFromValue(text.Clone(true));
+  return static_cast<int64_t>(GetDateTimeOperand(*node, 0, beside.get_Type() == kTypeTime));
+}
+
 int CompareValues(I_Value const& left, I_Value const& right) {
   // Converted into the other's type a date would be a time of 0 (midnight),
   // and a time a date of 0.
   if (left.get_Type() != right.get_Type()) {
-    std::optional<int64_t> const a = CalendarWord(left);
-    std::optional<int64_t> const b = CalendarWord(right);
+    std::optional<int64_t> a = CalendarWord(left);
+    std::optional<int64_t> b = CalendarWord(right);
+    if (!a) a = TextAsCalendarWord(left, right);
+    if (!b) b = TextAsCalendarWord(right, left);
     if (a && b) return *a < *b ? -1 : (*a > *b ? 1 : 0);
   }
   if (left.get_Type() == right.get_Type()) {

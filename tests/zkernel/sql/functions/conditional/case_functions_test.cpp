@@ -274,18 +274,27 @@ TEST(CaseFunctions, PreprocessingChecksClausesAndTypes) {
          return smart_ptr<ENode_Func_Case>(node.get());
        },
        {ERR_METHOD_WRONG_PARAM_VALUE, "SimpleCase", "Else"}},
-      {"a first NULL THEN refuses a typed later one",
+      {"a first NULL THEN takes a typed later one's type",
        [] {
          smart_ptr<ENode_Func_SearchedCase> node(new ENode_Func_SearchedCase());
          node->AddClause(Condition(Int(1)), NullLiteral());
          node->AddClause(Condition(Int(0)), Int(2));
          return smart_ptr<ENode_Func_Case>(node.get());
        },
-       {ERR_METHOD_WRONG_PARAM_VALUE, "SearchedCase", "2"}},
-      {"a first NULL THEN refuses a typed ELSE",
+       {}},
+      {"a first NULL THEN takes a typed ELSE's type",
        [] {
          smart_ptr<ENode_Func_SearchedCase> node(new ENode_Func_SearchedCase());
          node->AddClause(Condition(Int(1)), NullLiteral());
+         node->put_Else(Text("x"));
+         return smart_ptr<ENode_Func_Case>(node.get());
+       },
+       {}},
+      {"after a first NULL THEN the typed branches must agree",
+       [] {
+         smart_ptr<ENode_Func_SearchedCase> node(new ENode_Func_SearchedCase());
+         node->AddClause(Condition(Int(1)), NullLiteral());
+         node->AddClause(Condition(Int(0)), Int(2));
          node->put_Else(Text("x"));
          return smart_ptr<ENode_Func_Case>(node.get());
        },

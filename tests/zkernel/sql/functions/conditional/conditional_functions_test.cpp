@@ -179,6 +179,9 @@ TEST(ConditionalFunctions, ResultTypes) {
       {"IFNULL(NULL, 'x')", IfNull(NullLiteral(), Text("x")), I_ENode::kResult_STRING},
       {"NULLIF(2.5, NULL)", NullIf(Real(2.5), NullLiteral()), I_ENode::kResult_DOUBLE},
       {"COALESCE('a', NULL)", Coalesce({Text("a"), NullLiteral()}), I_ENode::kResult_STRING},
+      {"COALESCE(NULL, NULL, 'a')", Coalesce({NullLiteral(), NullLiteral(), Text("a")}),
+       I_ENode::kResult_STRING},
+      {"NULLIF(NULL, 2.5)", NullIf(NullLiteral(), Real(2.5)), I_ENode::kResult_DOUBLE},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,13 +203,14 @@ TEST(ConditionalFunctions, OperandsOfAnotherTypeAreRefusedAtPreprocessing) {
       {"COALESCE(1, 2, 'a')",
        Coalesce({Int(1), Int(2), Text("a")}),
        {ERR_METHOD_WRONG_PARAM_VALUE, "Coalesce", "3"}},
-      {"COALESCE(NULL, 5)",
-       Coalesce({NullLiteral(), Int(5)}),
-       {ERR_METHOD_WRONG_PARAM_VALUE, "Coalesce", "2"}},
+      {"COALESCE(NULL, 5)", Coalesce({NullLiteral(), Int(5)}), {}},
+      {"COALESCE(NULL, 5, 'a')",
+       Coalesce({NullLiteral(), Int(5), Text("a")}),
+       {ERR_METHOD_WRONG_PARAM_VALUE, "Coalesce", "3"}},
       {"COALESCE(1, NULL)", Coalesce({Int(1), NullLiteral()}), {}},
       {"COALESCE(5)", Coalesce({Int(5)}), {ERR_METHOD_PARAMS_TOO_FEW, "Coalesce", "2"}},
       {"NULLIF(1, 'a')", NullIf(Int(1), Text("a")), {ERR_METHOD_WRONG_PARAM_VALUE, "NullIF", "2"}},
-      {"NULLIF(NULL, 5)", NullIf(NullLiteral(), Int(5)), {ERR_METHOD_WRONG_PARAM_VALUE, "NullIF", "2"}},
+      {"NULLIF(NULL, 5)", NullIf(NullLiteral(), Int(5)), {}},
       {"NULLIF(enum, 'a')", NullIf(enumValue, Text("a")), {}},
       {"COALESCE(enum, 'a', 2.5)", Coalesce({enumValue, Text("a"), Real(2.5)}), {}},
   };
