@@ -58,6 +58,40 @@ JoinKey::Reading ReadingOf(I_Field& other, I_Field& own) {
   return JoinKey::Reading::kConverted;
 }
 
+// The instant = reads a date or a date-time as: a date is its midnight.
+int64_t InstantOf(I_Value const& value) {
+  if (value.get_Type() == kTypeDate)
+    return static_cast<int64_t>(uint64_t{static_cast<uint32_t>(value.get_Long())} << 32);
+  return value.get_LLong();
+}
+
+// Each record of the field's table whose value `read` gives a key, in order
+// of (key, record).
+template <class Key, class Read>
+void ReadTable(I_Field& field, std::vector<std::pair<Key, uint32_t>>& table, Read read) {
+  auto* ex = KeyFieldEx(&field);
+  auto* owner = ex ? dynamic_cast<I_TableEx*>(ex->get_TablePtr()) : nullptr;
+  smart_ptr<I_RowSet> const all = owner ? owner->SelectAllRecords() : nullptr;
+  smart_ptr<I_SetIterator> walk = all ? all->MakeNewIterator() : nullptr;
+  smart_ptr<I_Value> value = field.get_Value()->Clone(false);
+  Key key{};
+  for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem()) {
+    ex->ReadValueInto(record, *value);
+    if (!value->get_IsNull() && read(*value, key)) table.emplace_back(key, record);
+  }
+  std::sort(table.begin(), table.end());
+}
+
+// The records of the table under the key, ascending, into `ids`.
+template <class Key>
+smart_ptr<I_Set> FillIds(std::vector<std::pair<Key, uint32_t>> const& table, Key key, ArraySet& ids) {
+  ids.Clear();
+  for (auto it = std::lower_bound(table.begin(), table.end(), std::pair{key, uint32_t{0}});
+       it != table.end() && it->first == key; ++it)
+    ids.Append(it->second);
+  return ids.get_IsEmpty() ? nullptr : smart_ptr<I_Set>(&ids);
+}
+
 // -0 and 0 are one number for =.
 double NumberKey(double number) {
   return number == 0 ? 0.0 : number;
@@ -109,9 +143,8 @@ JoinKey::JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second) {
     mSides[i].mSearched =
         IsRecID(*fields[i])
             ? IsRecID(*fields[1 - i]) || IsIntegerType(otherType)
-            : mSides[i].mReading == Reading::kAsNumber ||
-                  (fields[i]->get_Indexed() && (JoinKeyConvertsExactly(otherType, fields[i]->get_Type()) ||
-                                                mSides[i].mReading != Reading::kConverted));
+            : mSides[i].mReading != Reading::kConverted ||
+                  (fields[i]->get_Indexed() && JoinKeyConvertsExactly(otherType, fields[i]->get_Type()));
   }
   for (int i = 0; i < 2; ++i) mSides[i].mField = std::move(fields[i]);
 }
@@ -121,7 +154,7 @@ bool JoinKey::FindsInto(I_Table const* table) const {
   for (Side const& side : mSides)
     if (side.mTable.get() == table)
       return side.mSearched &&
-             (IsRecID(*side.mField) || side.mField->get_Indexed() || side.mReading == Reading::kAsNumber);
+             (IsRecID(*side.mField) || side.mField->get_Indexed() || side.mReading != Reading::kConverted);
   return false;
 }
 
@@ -160,7 +193,7 @@ JoinKeyLookup::JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table co
   mIntoIsRecID = IsRecID(*mInto);
   mReading = key.ReadingInto(into);
   mIntoImp = mIntoIsRecID ? nullptr : dynamic_cast<Field_Imp*>(mInto);
-  if (!mIntoImp && mReading != JoinKey::Reading::kAsNumber) return;
+  if (!mIntoImp && mReading == JoinKey::Reading::kConverted) return;
   mIds = smart_ptr<ArraySet>(new ArraySet(1));
   mProbe = std::make_unique<FieldValueProbe>();
 }
@@ -185,6 +218,9 @@ smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
     return found;
   }
   if (mReading == JoinKey::Reading::kAsNumber) return FindNumber(mValue->get_Double());
+  // Without the index the values are read once into a table of instants.
+  if (mReading != JoinKey::Reading::kConverted && !mInto->get_Indexed())
+    return FindInstant(InstantOf(*mValue));
   if (!ReadSearched()) return nullptr;
   if (mIntoImp && mIntoImp->FindValueIds(*mSearched, *mIds, mProbe.get()))
     return mIds->get_IsEmpty() ? nullptr : smart_ptr<I_Set>(mIds.get());
@@ -199,25 +235,23 @@ smart_ptr<I_Set> JoinKeyLookup::FindNumber(double number) {
   if (std::isnan(number)) return nullptr;
   if (!mNumbersMade) {
     mNumbersMade = true;
-    auto* into = KeyFieldEx(mInto);
-    auto* table = into ? dynamic_cast<I_TableEx*>(into->get_TablePtr()) : nullptr;
-    smart_ptr<I_RowSet> const all = table ? table->SelectAllRecords() : nullptr;
-    smart_ptr<I_SetIterator> walk = all ? all->MakeNewIterator() : nullptr;
-    smart_ptr<I_Value> value = mInto->get_Value()->Clone(false);
-    for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem()) {
-      into->ReadValueInto(record, *value);
-      if (value->get_IsNull()) continue;
-      double const read = value->get_Double();
-      if (!std::isnan(read)) mNumbers.emplace_back(NumberKey(read), record);
-    }
-    std::sort(mNumbers.begin(), mNumbers.end());
+    ReadTable(*mInto, mNumbers, [](I_Value const& value, double& key) {
+      key = NumberKey(value.get_Double());
+      return !std::isnan(key);
+    });
   }
-  auto const first =
-      std::lower_bound(mNumbers.begin(), mNumbers.end(), std::pair{NumberKey(number), uint32_t{0}});
-  mIds->Clear();
-  for (auto it = first; it != mNumbers.end() && it->first == NumberKey(number); ++it)
-    mIds->Append(it->second);
-  return mIds->get_IsEmpty() ? nullptr : smart_ptr<I_Set>(mIds.get());
+  return FillIds(mNumbers, NumberKey(number), *mIds);
+}
+
+smart_ptr<I_Set> JoinKeyLookup::FindInstant(int64_t instant) {
+  if (!mInstantsMade) {
+    mInstantsMade = true;
+    ReadTable(*mInto, mInstants, [](I_Value const& value, int64_t& key) {
+      key = InstantOf(value);
+      return true;
+    });
+  }
+  return FillIds(mInstants, instant, *mIds);
 }
 
 bool JoinKeyLookup::ReadSearched() {

@@ -10,9 +10,10 @@
 // field is searched only when every value of the other converts to its
 // type unchanged (a LONG field for an LLONG value could match a wrapped
 // value); a NULL matches nothing. A DATE and a DATETIME serve too, read as
-// = reads them: the date as the instant of its midnight. A number and a
-// text serve with no index, both read as the double = compares, through a
-// table of the searched field's values made at the first search.
+// = reads them: the date as the instant of its midnight; a number and a
+// text too, both read as the double = compares. Without an index such a
+// key searches a table of the searched field's values made at its first
+// search.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +94,8 @@ class JoinKeyLookup {
   bool ReadSearched();
   // The records of mInto whose value reads as the number, into mIds.
   smart_ptr<I_Set> FindNumber(double number);
+  // The records of mInto whose date or date-time is the instant, into mIds.
+  smart_ptr<I_Set> FindInstant(int64_t instant);
 
   I_FieldEx* mFrom;
   I_Field* mInto;
@@ -106,10 +109,12 @@ class JoinKeyLookup {
   // mValue itself where the two fields' values have one type.
   smart_ptr<I_Value> mSearched;
   smart_ptr<ArraySet> mIds;
-  // Each record of mInto by the number its value reads as, in order of
-  // (number, record); made at the first search.
+  // Each record of mInto by the number or instant its value reads as, in
+  // order of (key, record); made at the first search.
   std::vector<std::pair<double, uint32_t>> mNumbers;
   bool mNumbersMade = false;
+  std::vector<std::pair<int64_t, uint32_t>> mInstants;
+  bool mInstantsMade = false;
 };
 
 // Calls `each` with every id of the set in its order.

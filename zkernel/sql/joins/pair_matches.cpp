@@ -11,10 +11,7 @@ namespace tqr {
 PairMatches::PairMatches(JoinPair const& pair) : mPair(pair) {
   I_Table* first = pair.mFirst.mTable.get();
   I_Table* second = pair.mSecond.mTable.get();
-  // A key read as = reads it searches its field even without the index it
-  // was made with: the link on values would pair other records.
-  if (pair.mKey &&
-      (pair.mKey->FindsInto(second) || pair.mKey->ReadingInto(second) != JoinKey::Reading::kConverted)) {
+  if (pair.mKey && pair.mKey->FindsInto(second)) {
     mLookup.emplace(*pair.mKey, first, second);
     return;
   }
