@@ -1,10 +1,13 @@
 #include "zkernel/sql/joins/join_key.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/faces/schema/i_table_ex.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/values/sets/array_set.h"
 
@@ -25,6 +28,73 @@ bool IsRecID(I_Field const& field) {
 bool IsIntegerType(uint32_t type) {
   IntegerRange range{};
   return IntegerRangeOf(type, range);
+}
+
+VALUE_CATEGORY CategoryOf(I_Field& field) {
+  smart_ptr<I_Value> const value = field.get_Value();
+  return value ? value->get_Category() : VALUE_CATEGORY::Undefined;
+}
+
+// A number = compares with a text as doubles (not a boolean or an amount).
+bool IsReadAsDouble(I_Field& field) {
+  VALUE_CATEGORY const category = CategoryOf(field);
+  return field.get_Type() != kTypeBoolean &&
+         (category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger ||
+          category == VALUE_CATEGORY::Real);
+}
+
+// How = reads the other field's value beside this one where the link on
+// values would read it otherwise: a DATE beside a DATETIME as its midnight
+// (the link cut a time of day off), a number and a text as doubles (the
+// link compared the number's text with the text).
+JoinKey::Reading ReadingOf(I_Field& other, I_Field& own) {
+  uint32_t const from = other.get_Type(), into = own.get_Type();
+  if (from == kTypeDate && into == kTypeDateTime) return JoinKey::Reading::kDateAsDateTime;
+  if (from == kTypeDateTime && into == kTypeDate) return JoinKey::Reading::kDateTimeAsDate;
+  bool const otherText = CategoryOf(other) == VALUE_CATEGORY::String;
+  bool const ownText = CategoryOf(own) == VALUE_CATEGORY::String;
+  if ((otherText && IsReadAsDouble(own)) || (ownText && IsReadAsDouble(other)))
+    return JoinKey::Reading::kAsNumber;
+  return JoinKey::Reading::kConverted;
+}
+
+// The instant = reads a date or a date-time as: a date is its midnight.
+int64_t InstantOf(I_Value const& value) {
+  if (value.get_Type() == kTypeDate)
+    return static_cast<int64_t>(uint64_t{static_cast<uint32_t>(value.get_Long())} << 32);
+  return value.get_LLong();
+}
+
+// Each record of the field's table whose value `read` gives a key, in order
+// of (key, record).
+template <class Key, class Read>
+void ReadTable(I_Field& field, std::vector<std::pair<Key, uint32_t>>& table, Read read) {
+  auto* ex = KeyFieldEx(&field);
+  auto* owner = ex ? dynamic_cast<I_TableEx*>(ex->get_TablePtr()) : nullptr;
+  smart_ptr<I_RowSet> const all = owner ? owner->SelectAllRecords() : nullptr;
+  smart_ptr<I_SetIterator> walk = all ? all->MakeNewIterator() : nullptr;
+  smart_ptr<I_Value> value = field.get_Value()->Clone(false);
+  Key key{};
+  for (ID_TYPE record = walk ? walk->FirstItem() : 0; record != 0; record = walk->NextItem()) {
+    ex->ReadValueInto(record, *value);
+    if (!value->get_IsNull() && read(*value, key)) table.emplace_back(key, record);
+  }
+  std::sort(table.begin(), table.end());
+}
+
+// The records of the table under the key, ascending, into `ids`.
+template <class Key>
+smart_ptr<I_Set> FillIds(std::vector<std::pair<Key, uint32_t>> const& table, Key key, ArraySet& ids) {
+  ids.Clear();
+  for (auto it = std::lower_bound(table.begin(), table.end(), std::pair{key, uint32_t{0}});
+       it != table.end() && it->first == key; ++it)
+    ids.Append(it->second);
+  return ids.get_IsEmpty() ? nullptr : smart_ptr<I_Set>(&ids);
+}
+
+// -0 and 0 are one number for =.
+double NumberKey(double number) {
+  return number == 0 ? 0.0 : number;
 }
 
 }  // namespace
@@ -67,11 +137,14 @@ JoinKey::JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second) {
   for (int i = 0; i < 2; ++i) {
     mSides[i].mTable = smart_ptr<I_Table>(KeyFieldEx(fields[i].get())->get_TablePtr());
     uint32_t const otherType = fields[1 - i]->get_Type();
+    mSides[i].mReading = ReadingOf(*fields[1 - i], *fields[i]);
     // A record number is searched for any integer: one out of its range
     // matches no record (see Find).
-    mSides[i].mSearched = IsRecID(*fields[i]) ? IsRecID(*fields[1 - i]) || IsIntegerType(otherType)
-                                              : fields[i]->get_Indexed() &&
-                                                    JoinKeyConvertsExactly(otherType, fields[i]->get_Type());
+    mSides[i].mSearched =
+        IsRecID(*fields[i])
+            ? IsRecID(*fields[1 - i]) || IsIntegerType(otherType)
+            : mSides[i].mReading != Reading::kConverted ||
+                  (fields[i]->get_Indexed() && JoinKeyConvertsExactly(otherType, fields[i]->get_Type()));
   }
   for (int i = 0; i < 2; ++i) mSides[i].mField = std::move(fields[i]);
 }
@@ -80,8 +153,15 @@ bool JoinKey::FindsInto(I_Table const* table) const {
   // The index may have gone since the statement was prepared.
   for (Side const& side : mSides)
     if (side.mTable.get() == table)
-      return side.mSearched && (IsRecID(*side.mField) || side.mField->get_Indexed());
+      return side.mSearched &&
+             (IsRecID(*side.mField) || side.mField->get_Indexed() || side.mReading != Reading::kConverted);
   return false;
+}
+
+JoinKey::Reading JoinKey::ReadingInto(I_Table const* table) const {
+  for (Side const& side : mSides)
+    if (side.mTable.get() == table) return side.mReading;
+  return Reading::kConverted;
 }
 
 I_Field* JoinKey::FieldOf(I_Table const* table) const {
@@ -111,8 +191,9 @@ JoinKeyLookup::JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table co
   else
     mSearched = mInto->get_Value()->Clone(false);
   mIntoIsRecID = IsRecID(*mInto);
+  mReading = key.ReadingInto(into);
   mIntoImp = mIntoIsRecID ? nullptr : dynamic_cast<Field_Imp*>(mInto);
-  if (!mIntoImp) return;
+  if (!mIntoImp && mReading == JoinKey::Reading::kConverted) return;
   mIds = smart_ptr<ArraySet>(new ArraySet(1));
   mProbe = std::make_unique<FieldValueProbe>();
 }
@@ -136,9 +217,11 @@ smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
     if (!found || found->get_IsEmpty()) return nullptr;
     return found;
   }
-  // The value in the searched field's type: the join key's types convert
-  // exactly.
-  if (mSearched != mValue) mSearched->Assign(*mValue);
+  if (mReading == JoinKey::Reading::kAsNumber) return FindNumber(mValue->get_Double());
+  // Without the index the values are read once into a table of instants.
+  if (mReading != JoinKey::Reading::kConverted && !mInto->get_Indexed())
+    return FindInstant(InstantOf(*mValue));
+  if (!ReadSearched()) return nullptr;
   if (mIntoImp && mIntoImp->FindValueIds(*mSearched, *mIds, mProbe.get()))
     return mIds->get_IsEmpty() ? nullptr : smart_ptr<I_Set>(mIds.get());
   constexpr uint32_t kFew = 16;
@@ -146,6 +229,51 @@ smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
   if (found && found->get_Count() >= kFew) found = mInto->FindValueAsArraySet(*mSearched, nullptr, 0, 0);
   if (!found || found->get_IsEmpty()) return nullptr;
   return found;
+}
+
+smart_ptr<I_Set> JoinKeyLookup::FindNumber(double number) {
+  if (std::isnan(number)) return nullptr;
+  if (!mNumbersMade) {
+    mNumbersMade = true;
+    ReadTable(*mInto, mNumbers, [](I_Value const& value, double& key) {
+      key = NumberKey(value.get_Double());
+      return !std::isnan(key);
+    });
+  }
+  return FillIds(mNumbers, NumberKey(number), *mIds);
+}
+
+smart_ptr<I_Set> JoinKeyLookup::FindInstant(int64_t instant) {
+  if (!mInstantsMade) {
+    mInstantsMade = true;
+    ReadTable(*mInto, mInstants, [](I_Value const& value, int64_t& key) {
+      key = InstantOf(value);
+      return true;
+    });
+  }
+  return FillIds(mInstants, instant, *mIds);
+}
+
+bool JoinKeyLookup::ReadSearched() {
+  switch (mReading) {
+    case JoinKey::Reading::kDateAsDateTime:
+      mSearched->put_LLong(static_cast<int64_t>(uint64_t{static_cast<uint32_t>(mValue->get_Long())} << 32));
+      return true;
+    case JoinKey::Reading::kDateTimeAsDate: {
+      // Only an instant at midnight equals a date.
+      auto const instant = static_cast<uint64_t>(mValue->get_LLong());
+      if (static_cast<uint32_t>(instant) != 0) return false;
+      mSearched->put_Long(static_cast<int32_t>(instant >> 32));
+      return true;
+    }
+    case JoinKey::Reading::kConverted:
+    case JoinKey::Reading::kAsNumber:
+      break;
+  }
+  // The value in the searched field's type: the join key's types convert
+  // exactly.
+  if (mSearched != mValue) mSearched->Assign(*mValue);
+  return true;
 }
 
 }  // namespace tqr

@@ -9,10 +9,17 @@
 // RecID pseudo-field serves too, with a record number for an index. A
 // field is searched only when every value of the other converts to its
 // type unchanged (a LONG field for an LLONG value could match a wrapped
-// value); a NULL matches nothing.
+// value); a NULL matches nothing. A DATE and a DATETIME serve too, read as
+// = reads them: the date as the instant of its midnight; a number and a
+// text too, both read as the double = compares. Without an index such a
+// key searches a table of the searched field's values made at its first
+// search.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_field.h"
@@ -46,14 +53,20 @@ class JoinKey {
   // "t.f = u.g", for EXPLAIN.
   String get_Text() const;
 
+  // How a value of the other field becomes one of this side's field.
+  enum class Reading : uint8_t { kConverted, kDateAsDateTime, kDateTimeAsDate, kAsNumber };
+  Reading ReadingInto(I_Table const* table) const;
+
  private:
   JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second);
 
   struct Side {
     smart_ptr<I_Field> mField;
     smart_ptr<I_Table> mTable;
-    // Indexed, and every value of the other side's field converts exactly.
+    // Indexed, and every value of the other side's field converts exactly
+    // or is read as = reads it.
     bool mSearched = false;
+    Reading mReading = Reading::kConverted;
   };
   Side mSides[2];
 };
@@ -77,17 +90,31 @@ class JoinKeyLookup {
   smart_ptr<I_Set> Find(uint32_t record);
 
  private:
+  // mSearched set to the value = finds equal to mValue; false for none.
+  bool ReadSearched();
+  // The records of mInto whose value reads as the number, into mIds.
+  smart_ptr<I_Set> FindNumber(double number);
+  // The records of mInto whose date or date-time is the instant, into mIds.
+  smart_ptr<I_Set> FindInstant(int64_t instant);
+
   I_FieldEx* mFrom;
   I_Field* mInto;
   // The searched field's own searches, where it has them, and what they
   // keep from one search to the next.
   Field_Imp* mIntoImp = nullptr;
   bool mIntoIsRecID = false;
+  JoinKey::Reading mReading = JoinKey::Reading::kConverted;
   std::unique_ptr<FieldValueProbe> mProbe;
   smart_ptr<I_Value> mValue;
   // mValue itself where the two fields' values have one type.
   smart_ptr<I_Value> mSearched;
   smart_ptr<ArraySet> mIds;
+  // Each record of mInto by the number or instant its value reads as, in
+  // order of (key, record); made at the first search.
+  std::vector<std::pair<double, uint32_t>> mNumbers;
+  bool mNumbersMade = false;
+  std::vector<std::pair<int64_t, uint32_t>> mInstants;
+  bool mInstantsMade = false;
 };
 
 // Calls `each` with every id of the set in its order.

@@ -24,6 +24,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/core/i_value.h"
 
 namespace tqr::zsql {
 
@@ -154,19 +155,87 @@ String JoinOperandNames(SqlEnvironment& environment, std::vector<uint32_t> const
   return text;
 }
 
+bool IsNumberType(uint32_t type) {
+  IntegerRange range{};
+  return IntegerRangeOf(type, range) || type == kTypeBoolean || type == kTypeFloat || type == kTypeDouble ||
+         type == kTypeLDouble || type == kTypeDecimal || type == kTypeMoney;
+}
+
 bool IsCalendarType(uint32_t type) {
   return type == kTypeDate || type == kTypeTime || type == kTypeDateTime;
 }
 
-// A date, time or date-time beside another of the three: the search of one
-// field for the other's value would convert a date into a time of 0
-// (midnight) and find 00:00:00 equal to every date.
-bool PairsCalendarTypes(std::vector<smart_ptr<I_Field>> const& left,
-                        std::vector<smart_ptr<I_Field>> const& right) {
+bool IsIntegerCategory(VALUE_CATEGORY category) {
+  return category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger;
+}
+
+bool IsNumberCategory(VALUE_CATEGORY category) {
+  return IsIntegerCategory(category) || category == VALUE_CATEGORY::Real || category == VALUE_CATEGORY::Money;
+}
+
+// The kinds of value = compares with a text, or with an enumeration, by
+// reading the other side as one of them.
+bool ReadsOtherAs(VALUE_CATEGORY category) {
+  switch (category) {
+    case VALUE_CATEGORY::Integer:
+    case VALUE_CATEGORY::UInteger:
+    case VALUE_CATEGORY::Real:
+    case VALUE_CATEGORY::Money:
+    case VALUE_CATEGORY::Date:
+    case VALUE_CATEGORY::Time:
+    case VALUE_CATEGORY::DateTime:
+    case VALUE_CATEGORY::Enum:
+    case VALUE_CATEGORY::Binary:
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct KeyKind {
+  uint32_t mType;
+  VALUE_CATEGORY mCategory;
+};
+
+// Whether the link on values, which searches one field for the other's
+// value converted into its own type, pairs other rows than = does when the
+// first field holds `a` and the second `b`.
+bool LinkMispairs(KeyKind a, KeyKind b) {
+  // = compares a variant with nothing, where the link paired every row
+  // with every other.
+  if (a.mCategory == VALUE_CATEGORY::Variant) return true;
+  // A date beside a time or date-time converts into a time of 0 (midnight),
+  // equal to every date; a number or boolean beside a date converts as
+  // badly (true met every date, a MONEY value failed the search).
+  if (IsCalendarType(a.mType) && IsCalendarType(b.mType)) return a.mType != b.mType;
+  if (IsCalendarType(a.mType) && IsNumberType(b.mType)) return true;
+  // = reads a text as the other value: 7 missed '07', a date its ISO text,
+  // an item its name and bytes their text.
+  if (a.mCategory == VALUE_CATEGORY::String) return ReadsOtherAs(b.mCategory);
+  // = reads a number, boolean or date beside an enumeration as an item's
+  // number; converted, one no item has failed the search.
+  if (a.mCategory == VALUE_CATEGORY::Enum)
+    return b.mCategory != VALUE_CATEGORY::Enum && ReadsOtherAs(b.mCategory);
+  // An amount out of an integer's range wraps onto another (4294967298 onto
+  // the LONG 2, -1 onto the largest ULLONG).
+  if (a.mCategory == VALUE_CATEGORY::Money) return IsIntegerCategory(b.mCategory);
+  // Converted into a boolean, 2 would become true.
+  if (a.mType == kTypeBoolean) return b.mType != kTypeBoolean && IsNumberCategory(b.mCategory);
+  return false;
+}
+
+// Some pair of the equalities' fields the link on values would pair
+// otherwise than = does, so that the equalities are told on each pair of
+// records instead.
+bool PairsMismatchedKeys(std::vector<smart_ptr<I_Field>> const& left,
+                         std::vector<smart_ptr<I_Field>> const& right) {
   for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
-    uint32_t const a = left[i]->get_Type();
-    uint32_t const b = right[i]->get_Type();
-    if (a != b && IsCalendarType(a) && IsCalendarType(b)) return true;
+    smart_ptr<I_Value> const leftValue = left[i]->get_Value();
+    smart_ptr<I_Value> const rightValue = right[i]->get_Value();
+    if (!leftValue || !rightValue) continue;
+    KeyKind const a{left[i]->get_Type(), leftValue->get_Category()};
+    KeyKind const b{right[i]->get_Type(), rightValue->get_Category()};
+    if (LinkMispairs(a, b) || LinkMispairs(b, a)) return true;
   }
   return false;
 }
@@ -551,7 +620,7 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
     else
       leftIsFirst = left[0]->get_Type() == kTypeRecID;
     mSelfLink = linkEx && linkEx->get_Table(1).get() == linkEx->get_Table(2).get();
-  } else if (!AllTableFields(left) || !AllTableFields(right) || PairsCalendarTypes(left, right)) {
+  } else if (!AllTableFields(left) || !AllTableFields(right) || PairsMismatchedKeys(left, right)) {
     // The equalities are told on each pair of records instead, as `=`
     // compares them.
     mTemporaryLink =
