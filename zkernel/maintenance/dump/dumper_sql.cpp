@@ -57,6 +57,8 @@
 #include "zshared/values/core/type_names.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/core/value_literal.h"
+#include "zshared/values/date/calendar.h"
+#include "zshared/values/date/date_time_encoding.h"
 #include "zshared/values/rowsets/row_set.h"
 #include "zshared/values/sets/i_set.h"
 #include "zshared/values/variant/value_variant.h"
@@ -1543,6 +1545,21 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
     Text(value.get_String());
     Text("'");
   };
+  // The load refuses a date no calendar has (02/30, month 0) as text, yet a
+  // packed word may hold one: such a date goes as its word, which a CAST
+  // stores back unchanged. The empty date's text loads as it is.
+  auto dated = [&](char const* type, DateEncoded date) {
+    if (date.encoded == 0 ||
+        IsCalendarDay(date.year(), static_cast<uint16_t>(date.month()), static_cast<uint16_t>(date.day()))) {
+      prefixed(type);
+      return;
+    }
+    Text("CAST(");
+    Text(Decimal(value.get_LLong()));
+    Text(" AS ");
+    Text(type);
+    Text(")");
+  };
   auto hex = [&](char const* prefix) {
     Text(prefix);
     Text("'");
@@ -1594,13 +1611,13 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
       Text(value.get_String());
       break;
     case kTypeDate:
-      prefixed("DATE");
+      dated("DATE", DateEncoded{value.get_Long()});
       break;
     case kTypeTime:
       prefixed("TIME");
       break;
     case kTypeDateTime:
-      prefixed("DATETIME");
+      dated("DATETIME", DateTimeEncoded{value.get_LLong()}.date());
       break;
     case kTypeString:
     case kTypeVarChar:
