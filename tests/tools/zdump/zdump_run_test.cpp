@@ -443,18 +443,20 @@ TEST(ZdumpProgram, DatesComeBackUnderEverySeparatorSetting) {
 
 // A date or date-time held by its packed word though no calendar has its day
 // (02/30, month 0, a day past a negative year's April) comes back with the
-// same word, also inside a variant and an array, where the load refused its
-// text and lost the row; a calendar date and the empty date keep their text.
+// same word, also inside a variant and an array, and so does a time past the
+// clock (30:00), where the load refused their text and lost the row; a
+// calendar date and the empty date keep their text.
 TEST(ZdumpProgram, DatesNoCalendarHasComeBackWithTheirPackedWords) {
   ZdumpFolder folder;
-  ProgramRun made =
-      folder.run(ZCLI_PROGRAM,
-                 {"--database=one.zdb", "--create=true",
-                  "--command=CREATE TABLE t (k LONG, d DATE, dt DATETIME); "
-                  "INSERT INTO t VALUES (1, 1036382, 4451228138340352), (2, '2024-02-28', "
-                  "'2024-02-28 10:00:00'), (3, 20, 85899345920), (4, -2401, -10312216477696), (5, 0, 0); "
-                  "CREATE TABLE h (v VARIANT, a DATE ARRAY[2]); INSERT INTO h VALUES (CAST(1036382 AS DATE), "
-                  "ARRAY[CAST(1036382 AS DATE), CAST('2024-01-01' AS DATE)]);"});
+  ProgramRun made = folder.run(
+      ZCLI_PROGRAM,
+      {"--database=one.zdb", "--create=true",
+       "--command=CREATE TABLE t (k LONG, d DATE, dt DATETIME); "
+       "INSERT INTO t VALUES (1, 1036382, 4451228138340352), (2, '2024-02-28', "
+       "'2024-02-28 10:00:00'), (3, 20, 85899345920), (4, -2401, -10312216477696), (5, 0, 0); "
+       "CREATE TABLE h (v VARIANT, a DATE ARRAY[2], tm TIME, dt DATETIME); INSERT INTO h VALUES "
+       "(CAST(1036382 AS DATE), ARRAY[CAST(1036382 AS DATE), CAST('2024-01-01' AS DATE)], 4026531840, "
+       "4451222232760320);"});
   ASSERT_EQ(made.status, 0) << made.err;
   ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
   ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
@@ -481,7 +483,9 @@ TEST(ZdumpProgram, DatesNoCalendarHasComeBackWithTheirPackedWords) {
   // A variant and an array item keep their type with the word.
   ProgramRun held =
       folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", "--command=SELECT * FROM h"});
-  EXPECT_EQ(held.out, "v,a\n02/30/2024,\"['02/30/2024','01/01/2024']\"\n") << held.err;
+  EXPECT_EQ(held.out,
+            "v,a,tm,dt\n02/30/2024,\"['02/30/2024','01/01/2024']\",30:00:00:000,02/28/2024 30:00:00:000\n")
+      << held.err;
 }
 
 // A loaded view keeps its own text, as SHOW gives it, and not the blank

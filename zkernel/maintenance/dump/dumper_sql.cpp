@@ -1545,12 +1545,16 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
     Text(value.get_String());
     Text("'");
   };
-  // The load refuses a date no calendar has (02/30, month 0) as text, yet a
-  // packed word may hold one: such a date goes as its word, which a CAST
-  // stores back unchanged. The empty date's text loads as it is.
-  auto dated = [&](char const* type, DateEncoded date) {
-    if (date.encoded == 0 ||
-        IsCalendarDay(date.year(), static_cast<uint16_t>(date.month()), static_cast<uint16_t>(date.day()))) {
+  // The load refuses a date no calendar has (02/30, month 0) or a time past
+  // the clock (30:00) as text, yet a packed word may hold one: such a value
+  // goes as its word, which a CAST stores back unchanged. The empty date's
+  // text loads as it is.
+  auto calendar = [](DateEncoded date) {
+    return date.encoded == 0 ||
+           IsCalendarDay(date.year(), static_cast<uint16_t>(date.month()), static_cast<uint16_t>(date.day()));
+  };
+  auto dated = [&](char const* type, bool readable) {
+    if (readable) {
       prefixed(type);
       return;
     }
@@ -1611,13 +1615,14 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
       Text(value.get_String());
       break;
     case kTypeDate:
-      dated("DATE", DateEncoded{value.get_Long()});
+      dated("DATE", calendar(DateEncoded{value.get_Long()}));
       break;
     case kTypeTime:
-      prefixed("TIME");
+      dated("TIME", CheckTimeValueLimits(TimeEncoded{value.get_ULong()}));
       break;
     case kTypeDateTime:
-      dated("DATETIME", DateTimeEncoded{value.get_LLong()}.date());
+      dated("DATETIME", calendar(DateTimeEncoded{value.get_LLong()}.date()) &&
+                            CheckTimeValueLimits(DateTimeEncoded{value.get_LLong()}.time()));
       break;
     case kTypeString:
     case kTypeVarChar:
