@@ -447,6 +447,53 @@ TEST(ZdumpProgram, DatesComeBackUnderEverySeparatorSetting) {
   }
 }
 
+// A date or date-time held by its packed word though no calendar has its day
+// (02/30, month 0, a day past a negative year's April) comes back with the
+// same word, also inside a variant and an array, and so does a time past the
+// clock (30:00), where the load refused their text and lost the row; a
+// calendar date and the empty date keep their text.
+TEST(ZdumpProgram, DatesNoCalendarHasComeBackWithTheirPackedWords) {
+  ZdumpFolder folder;
+  ProgramRun made = folder.run(
+      ZCLI_PROGRAM,
+      {"--database=one.zdb", "--create=true",
+       "--command=CREATE TABLE t (k LONG, d DATE, dt DATETIME); "
+       "INSERT INTO t VALUES (1, 1036382, 4451228138340352), (2, '2024-02-28', "
+       "'2024-02-28 10:00:00'), (3, 20, 85899345920), (4, -2401, -10312216477696), (5, 0, 0); "
+       "CREATE TABLE h (v VARIANT, a DATE ARRAY[2], tm TIME, dt DATETIME); INSERT INTO h VALUES "
+       "(CAST(1036382 AS DATE), ARRAY[CAST(1036382 AS DATE), CAST('2024-01-01' AS DATE)], 4026531840, "
+       "4451222232760320);"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
+  EXPECT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(load.err, "");
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
+  std::string first = folder.read("one.sql");
+  std::string second = folder.read("two.sql");
+  EXPECT_NE(first.find("DATE'02/28/2024', DATETIME'02/28/2024 10:00:00:000'"), std::string::npos) << first;
+  EXPECT_NE(first.find("DATE'00/00/0000', DATETIME'00/00/0000 00:00:00:000'"), std::string::npos) << first;
+  for (std::string* text : {&first, &second})
+    for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
+      text->replace(at, 5, "\"one\"");
+  EXPECT_EQ(second, first);
+
+  std::string const words =
+      "--command=CREATE TABLE w (k LONG, n LLONG, m LLONG); INSERT INTO w SELECT k, d, dt FROM t; "
+      "SELECT k, n, m FROM w ORDER BY k";
+  ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", words});
+  ASSERT_EQ(copy.status, 0) << copy.err;
+  EXPECT_EQ(copy.out,
+            "k,n,m\n1,1036382,4451228138340352\n2,1036380,4451219548405760\n3,20,85899345920\n"
+            "4,-2401,-10312216477696\n5,0,0\n");
+  // A variant and an array item keep their type with the word.
+  ProgramRun held =
+      folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", "--command=SELECT * FROM h"});
+  EXPECT_EQ(held.out,
+            "v,a,tm,dt\n02/30/2024,\"['02/30/2024','01/01/2024']\",30:00:00:000,02/28/2024 30:00:00:000\n")
+      << held.err;
+}
+
 // A loaded view keeps its own text, as SHOW gives it, and not the blank
 // lines that led to its statement in the dump.
 TEST(ZdumpProgram, ALoadedViewKeepsItsOwnText) {

@@ -57,6 +57,8 @@
 #include "zshared/values/core/type_names.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/core/value_literal.h"
+#include "zshared/values/date/calendar.h"
+#include "zshared/values/date/date_time_encoding.h"
 #include "zshared/values/rowsets/row_set.h"
 #include "zshared/values/sets/i_set.h"
 #include "zshared/values/variant/value_variant.h"
@@ -1543,6 +1545,25 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
     Text(value.get_String());
     Text("'");
   };
+  // The load refuses a date no calendar has (02/30, month 0) or a time past
+  // the clock (30:00) as text, yet a packed word may hold one: such a value
+  // goes as its word, which a CAST stores back unchanged. The empty date's
+  // text loads as it is.
+  auto calendar = [](DateEncoded date) {
+    return date.encoded == 0 ||
+           IsCalendarDay(date.year(), static_cast<uint16_t>(date.month()), static_cast<uint16_t>(date.day()));
+  };
+  auto dated = [&](char const* type, bool readable) {
+    if (readable) {
+      prefixed(type);
+      return;
+    }
+    Text("CAST(");
+    Text(Decimal(value.get_LLong()));
+    Text(" AS ");
+    Text(type);
+    Text(")");
+  };
   auto hex = [&](char const* prefix) {
     Text(prefix);
     Text("'");
@@ -1594,13 +1615,14 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
       Text(value.get_String());
       break;
     case kTypeDate:
-      prefixed("DATE");
+      dated("DATE", calendar(DateEncoded{value.get_Long()}));
       break;
     case kTypeTime:
-      prefixed("TIME");
+      dated("TIME", CheckTimeValueLimits(TimeEncoded{value.get_ULong()}));
       break;
     case kTypeDateTime:
-      prefixed("DATETIME");
+      dated("DATETIME", calendar(DateTimeEncoded{value.get_LLong()}.date()) &&
+                            CheckTimeValueLimits(DateTimeEncoded{value.get_LLong()}.time()));
       break;
     case kTypeString:
     case kTypeVarChar:

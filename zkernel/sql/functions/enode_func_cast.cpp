@@ -162,10 +162,13 @@ int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
   if (expression == nullptr) return Null(int64_t{0});
   if (I_Value* converted = Converted(record)) {
     if (mIsNull) return 0;
-    // A date or a time travels in the low half, as the date-time encoding's halves.
-    return TargetCode(*mTargetType) == kTypeDate || TargetCode(*mTargetType) == kTypeTime
-               ? static_cast<int64_t>(static_cast<uint32_t>(converted->get_Long()))
-               : converted->get_LLong();
+    // A date or a time travels in the low half, as the date-time encoding's
+    // halves: a date's word keeps its sign, as a date field's does, so that a
+    // year before the first compares below the later ones; a time's is unsigned.
+    uint32_t const code = TargetCode(*mTargetType);
+    if (code == kTypeDate) return converted->get_Long();
+    return code == kTypeTime ? static_cast<int64_t>(static_cast<uint32_t>(converted->get_Long()))
+                             : converted->get_LLong();
   }
   int64_t const value = expression->get_LLong(record);
   mIsNull = expression->get_IsNull();
