@@ -94,13 +94,7 @@ void Node_CopyLinks::Execute(SqlEnvironment&, Node_Explain*) {
   // A record refused (by a check over a pointer) after others were written
   // leaves the records and links as they were.
   StStatementUndo undo(nullptr, true);
-  try {
-    CopyPairs();
-  } catch (...) {
-    undo.Undo();
-    throw;
-  }
-  undo.Commit();
+  RunAsOne(undo, [this] { CopyPairs(); });
 }
 
 void Node_CopyLinks::CopyPairs() {
