@@ -49,6 +49,17 @@ class ZdumpFolder {
     return ::testing::AssertionSuccess();
   }
 
+  // Dumps one.zdb into one.sql and loads that into two.zdb; names the step
+  // that failed, a load that reported anything on standard error too.
+  ::testing::AssertionResult DumpOneLoadTwo() const {
+    ProgramRun create = run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"});
+    if (create.status != 0) return ::testing::AssertionFailure() << "dumping: " << create.err;
+    ProgramRun load = run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
+    if (load.status != 0 || !load.err.empty())
+      return ::testing::AssertionFailure() << "loading (status " << load.status << "): " << load.err;
+    return ::testing::AssertionSuccess();
+  }
+
   // Dumps two.zdb, a copy loaded from one.sql, into two.sql and gives both
   // dumps with each mention of the database "two" read as "one": a copy
   // whose own dump equals its source's lost nothing the dump writes.
@@ -419,11 +430,7 @@ TEST(ZdumpProgram, DatesComeBackUnderEverySeparatorSetting) {
              separators.order + "'; SET PROPERTY DateSeparator OF DATABASE TO '" + separators.dateSeparator +
              "'; SET PROPERTY TimeSeparator OF DATABASE TO '" + separators.timeSeparator + "';"});
     ASSERT_EQ(made.status, 0) << made.err;
-    ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status,
-              0);
-    ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
-    EXPECT_EQ(load.status, 0) << load.err;
-    EXPECT_EQ(load.err, "");
+    ASSERT_TRUE(folder.DumpOneLoadTwo());
     auto const [first, second] = folder.DumpCopyAgain();
     EXPECT_EQ(second, first);
 
@@ -464,10 +471,7 @@ TEST(ZdumpProgram, DatesNoCalendarHasComeBackWithTheirPackedWords) {
        "(CAST(1036382 AS DATE), ARRAY[CAST(1036382 AS DATE), CAST('2024-01-01' AS DATE)], 4026531840, "
        "4451222232760320);"});
   ASSERT_EQ(made.status, 0) << made.err;
-  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
-  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
-  EXPECT_EQ(load.status, 0) << load.err;
-  EXPECT_EQ(load.err, "");
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
   ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
   std::string first = folder.read("one.sql");
   std::string second = folder.read("two.sql");
@@ -550,10 +554,7 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
   ProgramRun made =
       folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--create=true", "--command=" + statements});
   ASSERT_EQ(made.status, 0) << made.err;
-  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
-  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
-  ASSERT_EQ(load.status, 0) << load.err;
-  EXPECT_EQ(load.err, "");
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
   auto const [first, second] = folder.DumpCopyAgain();
   EXPECT_LT(first.find("'early' stored procedure"), first.find("'twice' stored procedure")) << first;
   // What the dump must carry for the comparison to mean anything.
@@ -589,10 +590,7 @@ TEST(ZdumpProgram, CollationSettingsOfTablesAndFieldsComeBack) {
                      "SET PROPERTY LocaleName, NumericCollation, Note OF FIELD t.d TO 'sv', kOn, 'mine'; "
                      "INSERT INTO t VALUES ('a', '\xC3\xA9', '10');"});
   ASSERT_EQ(made.status, 0) << made.err;
-  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
-  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
-  EXPECT_EQ(load.status, 0) << load.err;
-  EXPECT_EQ(load.err, "");
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
   for (char const* query :
        {"--command=GET PROPERTY Strength, CaseFirst, LocaleName OF TABLE t",
         "--command=GET PROPERTY Strength, AlternateHandling, CaseFirst OF FIELD t.b",
@@ -626,10 +624,7 @@ TEST(ZdumpProgram, PropertiesOfRoutinesSequencesTypesAndTriggersComeBack) {
        "SET PROPERTY Note OF PROCEDURE pr TO 'pr'; SET PROPERTY Note OF PROCEDURE fu TO 'fu\xC3\xA9'; "
        "SET PROPERTY Note OF TRIGGER tr TO 'tr';"});
   ASSERT_EQ(made.status, 0) << made.err;
-  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
-  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
-  EXPECT_EQ(load.status, 0) << load.err;
-  EXPECT_EQ(load.err, "");
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
   for (char const* object : {"SEQUENCE `s q`", "TYPE ct", "PROCEDURE pr", "PROCEDURE fu", "TRIGGER tr"}) {
     SCOPED_TRACE(object);
     std::string const query =
@@ -722,10 +717,7 @@ TEST(ZdumpProgram, ACheckHoldingALiteralComesBackWithTheObjectsAfterIt) {
                   "t LONG CHECK (t > 0 -- positive\n)); "
                   "CREATE VIEW v AS SELECT id FROM p; INSERT INTO p VALUES (1, 'ok', 1)"});
   ASSERT_EQ(made.status, 0) << made.err;
-  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
-  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
-  EXPECT_EQ(load.status, 0) << load.err;
-  EXPECT_EQ(load.err, "");
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
   struct Case {
     char const* values;
     int status;
