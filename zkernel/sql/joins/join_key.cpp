@@ -10,6 +10,7 @@
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zshared/foundation/enums/value_types.h"
+#include "zshared/values/numeric/numeric_parse.h"
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
@@ -62,6 +63,13 @@ JoinKey::Reading ReadingOf(I_Field& other, I_Field& own) {
                                                   : JoinKey::Reading::kTextAsInstant;
   if ((otherText && IsReadAsDouble(own)) || (ownText && IsReadAsDouble(other)))
     return JoinKey::Reading::kAsNumber;
+  // An unsigned 64-bit number past the signed range is left to the pairs.
+  auto const isNumber = [](uint32_t type) {
+    return (IsIntegerType(type) && type != kTypeULLong) || type == kTypeFloat || type == kTypeDouble ||
+           type == kTypeMoney || type == kTypeBoolean;
+  };
+  if ((isInstant(from) && isNumber(into)) || (isInstant(into) && isNumber(from)))
+    return JoinKey::Reading::kAsInteger;
   return JoinKey::Reading::kConverted;
 }
 
@@ -78,6 +86,22 @@ int64_t InstantOf(I_Value const& value, bool textAsTime = false) {
       return value.get_LLong();
     default:
       return static_cast<int64_t>(DateTimeOfText(value.get_String(), textAsTime));
+  }
+}
+
+// The integer = reads a number or a date as beside the other: a real
+// saturated, a date, time or date-time its own word.
+int64_t IntegerOf(I_Value const& value) {
+  switch (value.get_Type()) {
+    case kTypeFloat:
+    case kTypeDouble:
+      return numparse::SaturateToInt64(value.get_Double());
+    case kTypeDate:
+      return static_cast<uint32_t>(value.get_Long());
+    case kTypeTime:
+      return static_cast<uint32_t>(value.get_LLong());
+    default:
+      return value.get_LLong();
   }
 }
 
@@ -240,6 +264,7 @@ smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
   if (mReading == JoinKey::Reading::kAsNumber) return FindNumber(mValue->get_Double());
   // Without the index, or beside a text, the values are read once into a
   // table of instants.
+  if (mReading == JoinKey::Reading::kAsInteger) return FindInstant(IntegerOf(*mValue));
   if (ReadsText(mReading) || (mReading != JoinKey::Reading::kConverted && !mInto->get_Indexed()))
     return FindInstant(InstantOf(*mValue, mReading == JoinKey::Reading::kTextAsTime));
   if (!ReadSearched()) return nullptr;
@@ -270,8 +295,9 @@ smart_ptr<I_Set> JoinKeyLookup::FindInstant(int64_t instant) {
     // or not at all.
     mInstants.clear();
     bool const textAsTime = mReading == JoinKey::Reading::kTextAsTime;
-    ReadTable(*mInto, mInstants, [textAsTime](I_Value const& value, int64_t& key) {
-      key = InstantOf(value, textAsTime);
+    bool const asInteger = mReading == JoinKey::Reading::kAsInteger;
+    ReadTable(*mInto, mInstants, [textAsTime, asInteger](I_Value const& value, int64_t& key) {
+      key = asInteger ? IntegerOf(value) : InstantOf(value, textAsTime);
       return true;
     });
     mInstantsMade = true;
@@ -295,6 +321,7 @@ bool JoinKeyLookup::ReadSearched() {
     case JoinKey::Reading::kAsNumber:
     case JoinKey::Reading::kTextAsInstant:
     case JoinKey::Reading::kTextAsTime:
+    case JoinKey::Reading::kAsInteger:
       break;
   }
   // The value in the searched field's type: the join key's types convert

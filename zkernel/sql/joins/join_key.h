@@ -63,7 +63,10 @@ class JoinKey {
     // A text beside a DATE or DATETIME as a date-time, beside a TIME as a
     // time of day, and the other value as the same instant.
     kTextAsInstant,
-    kTextAsTime
+    kTextAsTime,
+    // A number beside a date, time or date-time and the date's own word,
+    // both as the integer = compares.
+    kAsInteger
   };
   Reading ReadingInto(I_Table const* table) const;
 
