@@ -47,8 +47,9 @@ bool IsReadAsDouble(I_Field& field) {
 
 // How = reads the other field's value beside this one where the link on
 // values would read it otherwise: a DATE beside a DATETIME as its midnight
-// (the link cut a time of day off), a number and a text as doubles (the
-// link compared the number's text with the text).
+// (the link cut a time of day off), a number and a text, or an amount and an
+// integer, as doubles (the link compared the number's text with the text, or
+// wrapped an amount out of the integer's range onto one in it).
 JoinKey::Reading ReadingOf(I_Field& other, I_Field& own) {
   uint32_t const from = other.get_Type(), into = own.get_Type();
   if (from == kTypeDate && into == kTypeDateTime) return JoinKey::Reading::kDateAsDateTime;
@@ -62,6 +63,9 @@ JoinKey::Reading ReadingOf(I_Field& other, I_Field& own) {
     return from == kTypeTime || into == kTypeTime ? JoinKey::Reading::kTextAsTime
                                                   : JoinKey::Reading::kTextAsInstant;
   if ((otherText && IsReadAsDouble(own)) || (ownText && IsReadAsDouble(other)))
+    return JoinKey::Reading::kAsNumber;
+  // An amount beside an integer is compared as a double too.
+  if ((from == kTypeMoney && IsIntegerType(into)) || (into == kTypeMoney && IsIntegerType(from)))
     return JoinKey::Reading::kAsNumber;
   // An unsigned 64-bit number past the signed range is left to the pairs.
   auto const isNumber = [](uint32_t type) {
