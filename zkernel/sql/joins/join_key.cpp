@@ -8,7 +8,9 @@
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zshared/foundation/enums/value_types.h"
+#include "zshared/values/numeric/numeric_parse.h"
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
@@ -45,24 +47,70 @@ bool IsReadAsDouble(I_Field& field) {
 
 // How = reads the other field's value beside this one where the link on
 // values would read it otherwise: a DATE beside a DATETIME as its midnight
-// (the link cut a time of day off), a number and a text as doubles (the
-// link compared the number's text with the text).
+// (the link cut a time of day off), a number and a text, or an amount and an
+// integer, as doubles (the link compared the number's text with the text, or
+// wrapped an amount out of the integer's range onto one in it).
 JoinKey::Reading ReadingOf(I_Field& other, I_Field& own) {
   uint32_t const from = other.get_Type(), into = own.get_Type();
   if (from == kTypeDate && into == kTypeDateTime) return JoinKey::Reading::kDateAsDateTime;
   if (from == kTypeDateTime && into == kTypeDate) return JoinKey::Reading::kDateTimeAsDate;
   bool const otherText = CategoryOf(other) == VALUE_CATEGORY::String;
   bool const ownText = CategoryOf(own) == VALUE_CATEGORY::String;
+  auto const isInstant = [](uint32_t type) {
+    return type == kTypeDate || type == kTypeTime || type == kTypeDateTime;
+  };
+  if ((otherText && isInstant(into)) || (ownText && isInstant(from)))
+    return from == kTypeTime || into == kTypeTime ? JoinKey::Reading::kTextAsTime
+                                                  : JoinKey::Reading::kTextAsInstant;
   if ((otherText && IsReadAsDouble(own)) || (ownText && IsReadAsDouble(other)))
     return JoinKey::Reading::kAsNumber;
+  // An amount beside an integer is compared as a double too.
+  if ((from == kTypeMoney && IsIntegerType(into)) || (into == kTypeMoney && IsIntegerType(from)))
+    return JoinKey::Reading::kAsNumber;
+  // An unsigned 64-bit number past the signed range is left to the pairs.
+  auto const isNumber = [](uint32_t type) {
+    return (IsIntegerType(type) && type != kTypeULLong) || type == kTypeFloat || type == kTypeDouble ||
+           type == kTypeMoney || type == kTypeBoolean;
+  };
+  if ((isInstant(from) && isNumber(into)) || (isInstant(into) && isNumber(from)))
+    return JoinKey::Reading::kAsInteger;
   return JoinKey::Reading::kConverted;
 }
 
-// The instant = reads a date or a date-time as: a date is its midnight.
-int64_t InstantOf(I_Value const& value) {
-  if (value.get_Type() == kTypeDate)
-    return static_cast<int64_t>(uint64_t{static_cast<uint32_t>(value.get_Long())} << 32);
-  return value.get_LLong();
+// The instant = reads a value as: a date is its midnight, a time its time of
+// day, a text what it spells (as a time of day beside a time); a text that
+// spells none fails as it fails =.
+int64_t InstantOf(I_Value const& value, bool textAsTime = false) {
+  switch (value.get_Type()) {
+    case kTypeDate:
+      return static_cast<int64_t>(uint64_t{static_cast<uint32_t>(value.get_Long())} << 32);
+    case kTypeTime:
+      return static_cast<uint32_t>(value.get_LLong());
+    case kTypeDateTime:
+      return value.get_LLong();
+    default:
+      return static_cast<int64_t>(DateTimeOfText(value.get_String(), textAsTime));
+  }
+}
+
+// The integer = reads a number or a date as beside the other: a real
+// saturated, a date, time or date-time its own word.
+int64_t IntegerOf(I_Value const& value) {
+  switch (value.get_Type()) {
+    case kTypeFloat:
+    case kTypeDouble:
+      return numparse::SaturateToInt64(value.get_Double());
+    case kTypeDate:
+      return static_cast<uint32_t>(value.get_Long());
+    case kTypeTime:
+      return static_cast<uint32_t>(value.get_LLong());
+    default:
+      return value.get_LLong();
+  }
+}
+
+bool ReadsText(JoinKey::Reading reading) {
+  return reading == JoinKey::Reading::kTextAsInstant || reading == JoinKey::Reading::kTextAsTime;
 }
 
 // Each record of the field's table whose value `read` gives a key, in order
@@ -218,9 +266,11 @@ smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
     return found;
   }
   if (mReading == JoinKey::Reading::kAsNumber) return FindNumber(mValue->get_Double());
-  // Without the index the values are read once into a table of instants.
-  if (mReading != JoinKey::Reading::kConverted && !mInto->get_Indexed())
-    return FindInstant(InstantOf(*mValue));
+  // Without the index, or beside a text, the values are read once into a
+  // table of instants.
+  if (mReading == JoinKey::Reading::kAsInteger) return FindInstant(IntegerOf(*mValue));
+  if (ReadsText(mReading) || (mReading != JoinKey::Reading::kConverted && !mInto->get_Indexed()))
+    return FindInstant(InstantOf(*mValue, mReading == JoinKey::Reading::kTextAsTime));
   if (!ReadSearched()) return nullptr;
   if (mIntoImp && mIntoImp->FindValueIds(*mSearched, *mIds, mProbe.get()))
     return mIds->get_IsEmpty() ? nullptr : smart_ptr<I_Set>(mIds.get());
@@ -245,11 +295,16 @@ smart_ptr<I_Set> JoinKeyLookup::FindNumber(double number) {
 
 smart_ptr<I_Set> JoinKeyLookup::FindInstant(int64_t instant) {
   if (!mInstantsMade) {
-    mInstantsMade = true;
-    ReadTable(*mInto, mInstants, [](I_Value const& value, int64_t& key) {
-      key = InstantOf(value);
+    // A text that spells no instant fails the read: the table is made whole
+    // or not at all.
+    mInstants.clear();
+    bool const textAsTime = mReading == JoinKey::Reading::kTextAsTime;
+    bool const asInteger = mReading == JoinKey::Reading::kAsInteger;
+    ReadTable(*mInto, mInstants, [textAsTime, asInteger](I_Value const& value, int64_t& key) {
+      key = asInteger ? IntegerOf(value) : InstantOf(value, textAsTime);
       return true;
     });
+    mInstantsMade = true;
   }
   return FillIds(mInstants, instant, *mIds);
 }
@@ -268,6 +323,9 @@ bool JoinKeyLookup::ReadSearched() {
     }
     case JoinKey::Reading::kConverted:
     case JoinKey::Reading::kAsNumber:
+    case JoinKey::Reading::kTextAsInstant:
+    case JoinKey::Reading::kTextAsTime:
+    case JoinKey::Reading::kAsInteger:
       break;
   }
   // The value in the searched field's type: the join key's types convert

@@ -11,9 +11,10 @@
 // type unchanged (a LONG field for an LLONG value could match a wrapped
 // value); a NULL matches nothing. A DATE and a DATETIME serve too, read as
 // = reads them: the date as the instant of its midnight; a number and a
-// text too, both read as the double = compares. Without an index such a
-// key searches a table of the searched field's values made at its first
-// search.
+// text, or a MONEY and an integer, too, both read as the double = compares,
+// and a text and a date, time or date-time, both read as the instant =
+// compares. Without an index such a key searches a table of the searched
+// field's values made at its first search.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +55,19 @@ class JoinKey {
   String get_Text() const;
 
   // How a value of the other field becomes one of this side's field.
-  enum class Reading : uint8_t { kConverted, kDateAsDateTime, kDateTimeAsDate, kAsNumber };
+  enum class Reading : uint8_t {
+    kConverted,
+    kDateAsDateTime,
+    kDateTimeAsDate,
+    kAsNumber,
+    // A text beside a DATE or DATETIME as a date-time, beside a TIME as a
+    // time of day, and the other value as the same instant.
+    kTextAsInstant,
+    kTextAsTime,
+    // A number beside a date, time or date-time and the date's own word,
+    // both as the integer = compares.
+    kAsInteger
+  };
   Reading ReadingInto(I_Table const* table) const;
 
  private:

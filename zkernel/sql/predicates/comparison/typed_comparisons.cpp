@@ -109,19 +109,23 @@ uint64_t GetDateTimeOperand(I_ENode& node, uint32_t record) {
   return GetDateTimeOperand(node, record, false);
 }
 
+uint64_t DateTimeOfText(String const& text, bool textAsTime) {
+  if (textAsTime) {
+    TimeEncoded time;
+    Convert_str_time_uu_aux(text.c_str(), text.c_str() + text.length(), &CurrentDateFormat(), time);
+    return time.encoded;
+  }
+  DateTimeEncoded value;
+  Convert_str_datetime_uu_aux(text.c_str(), text.c_str() + text.length(), &CurrentDateFormat(), value);
+  return static_cast<uint64_t>(value.encoded);
+}
+
 uint64_t GetDateTimeOperand(I_ENode& node, uint32_t record, bool textAsTime) {
   switch (node.get_ResultType()) {
     case I_ENode::kResult_STRING: {
       String const text = node.get_String(record, -1);
       if (node.get_IsNull()) return 0;
-      if (textAsTime) {
-        TimeEncoded time;
-        Convert_str_time_uu_aux(text.c_str(), text.c_str() + text.length(), &CurrentDateFormat(), time);
-        return time.encoded;
-      }
-      DateTimeEncoded value;
-      Convert_str_datetime_uu_aux(text.c_str(), text.c_str() + text.length(), &CurrentDateFormat(), value);
-      return static_cast<uint64_t>(value.encoded);
+      return DateTimeOfText(text, textAsTime);
     }
     case I_ENode::kResult_DATETIME:
       return static_cast<uint64_t>(node.get_LLong(record));

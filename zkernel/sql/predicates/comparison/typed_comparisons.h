@@ -54,6 +54,8 @@ uint64_t GetDateTimeOperand(I_ENode& node, uint32_t record);
 // The same, but a text is read as a time of day (in the low half): what a
 // text compared with a TIME operand stands for.
 uint64_t GetDateTimeOperand(I_ENode& node, uint32_t record, bool textAsTime);
+// A text as GetDateTimeOperand reads it.
+uint64_t DateTimeOfText(String const& text, bool textAsTime);
 
 // A node as a member number of the enumerated type: a text names a member
 // (or spells its number), any other node gives its number; "" and 0 are no
