@@ -49,6 +49,13 @@ class ZdumpFolder {
     return ::testing::AssertionSuccess();
   }
 
+  // Makes one.zdb with the statements; names their error when they fail.
+  ::testing::AssertionResult MakeOne(std::string const& statements) const {
+    ProgramRun made = run(ZCLI_PROGRAM, {"--database=one.zdb", "--create=true", "--command=" + statements});
+    if (made.status != 0) return ::testing::AssertionFailure() << "making one.zdb: " << made.err;
+    return ::testing::AssertionSuccess();
+  }
+
   // Dumps one.zdb into one.sql and loads that into two.zdb; names the step
   // that failed, a load that reported anything on standard error too.
   ::testing::AssertionResult DumpOneLoadTwo() const {
@@ -381,13 +388,10 @@ TEST(ZdumpProgram, DataFileReferencesPastFourGigabytesLoadTheirOwnBytes) {
 // the view's text gains no blank lines that led to it in the first dump.
 TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
   ZdumpFolder folder;
-  ProgramRun made =
-      folder.run(ZCLI_PROGRAM,
-                 {"--database=one.zdb", "--create=true",
-                  "--command=CREATE TABLE t (id LONG PRIMARY KEY, v VARCHAR(10)); CREATE INDEX iv ON t (v); "
-                  "INSERT INTO t VALUES (1, 'a'), (2, NULL); CREATE VIEW w AS SELECT id FROM t WHERE id > 1; "
-                  "CREATE SEQUENCE s START 4; CREATE PROCEDURE p(x LONG) BEGIN SELECT x + 1; END;"});
-  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE t (id LONG PRIMARY KEY, v VARCHAR(10)); CREATE INDEX iv ON t (v); "
+      "INSERT INTO t VALUES (1, 'a'), (2, NULL); CREATE VIEW w AS SELECT id FROM t WHERE id > 1; "
+      "CREATE SEQUENCE s START 4; CREATE PROCEDURE p(x LONG) BEGIN SELECT x + 1; END;"));
   ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
   ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"}).status, 0);
   auto const [first, second] = folder.DumpCopyAgain();
@@ -461,25 +465,17 @@ TEST(ZdumpProgram, DatesComeBackUnderEverySeparatorSetting) {
 // calendar date and the empty date keep their text.
 TEST(ZdumpProgram, DatesNoCalendarHasComeBackWithTheirPackedWords) {
   ZdumpFolder folder;
-  ProgramRun made = folder.run(
-      ZCLI_PROGRAM,
-      {"--database=one.zdb", "--create=true",
-       "--command=CREATE TABLE t (k LONG, d DATE, dt DATETIME); "
-       "INSERT INTO t VALUES (1, 1036382, 4451228138340352), (2, '2024-02-28', "
-       "'2024-02-28 10:00:00'), (3, 20, 85899345920), (4, -2401, -10312216477696), (5, 0, 0); "
-       "CREATE TABLE h (v VARIANT, a DATE ARRAY[2], tm TIME, dt DATETIME); INSERT INTO h VALUES "
-       "(CAST(1036382 AS DATE), ARRAY[CAST(1036382 AS DATE), CAST('2024-01-01' AS DATE)], 4026531840, "
-       "4451222232760320);"});
-  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE t (k LONG, d DATE, dt DATETIME); "
+      "INSERT INTO t VALUES (1, 1036382, 4451228138340352), (2, '2024-02-28', "
+      "'2024-02-28 10:00:00'), (3, 20, 85899345920), (4, -2401, -10312216477696), (5, 0, 0); "
+      "CREATE TABLE h (v VARIANT, a DATE ARRAY[2], tm TIME, dt DATETIME); INSERT INTO h VALUES "
+      "(CAST(1036382 AS DATE), ARRAY[CAST(1036382 AS DATE), CAST('2024-01-01' AS DATE)], 4026531840, "
+      "4451222232760320);"));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
-  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
-  std::string first = folder.read("one.sql");
-  std::string second = folder.read("two.sql");
+  auto const [first, second] = folder.DumpCopyAgain();
   EXPECT_NE(first.find("DATE'02/28/2024', DATETIME'02/28/2024 10:00:00:000'"), std::string::npos) << first;
   EXPECT_NE(first.find("DATE'00/00/0000', DATETIME'00/00/0000 00:00:00:000'"), std::string::npos) << first;
-  for (std::string* text : {&first, &second})
-    for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
-      text->replace(at, 5, "\"one\"");
   EXPECT_EQ(second, first);
 
   std::string const words =
@@ -551,9 +547,7 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
       "3.14159, '2024-02-29', FALSE, -9223372036854775807, 12.34, '2024-01-02 03:04:05', '10:11:12', 1.5, "
       "18446744073709551615, ARRAY[1,2,3], x'01020304', '{\"a\":[1,null]}'); INSERT INTO ev (a) VALUES "
       "(NULL)";
-  ProgramRun made =
-      folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--create=true", "--command=" + statements});
-  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_TRUE(folder.MakeOne("" + statements));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
   auto const [first, second] = folder.DumpCopyAgain();
   EXPECT_LT(first.find("'early' stored procedure"), first.find("'twice' stored procedure")) << first;
@@ -580,16 +574,14 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
 // meaning, leaving the copy with the database's collation.
 TEST(ZdumpProgram, CollationSettingsOfTablesAndFieldsComeBack) {
   ZdumpFolder folder;
-  ProgramRun made = folder.run(
-      ZCLI_PROGRAM, {"--database=one.zdb", "--create=true",
-                     "--command=SET PROPERTY Strength OF DATABASE TO kSecondary; "
+  ASSERT_TRUE(
+      folder.MakeOne("SET PROPERTY Strength OF DATABASE TO kSecondary; "
                      "CREATE TABLE t (b VARCHAR(10), c TEXT, d VARCHAR(10)); "
                      "SET PROPERTY Strength, CaseFirst OF TABLE t TO kPrimary, kUpperFirst; "
                      "SET PROPERTY Strength, AlternateHandling OF FIELD t.b TO kIdentical, kShifted; "
                      "SET PROPERTY StorageEncoding OF FIELD t.c TO 'UTF-8'; "
                      "SET PROPERTY LocaleName, NumericCollation, Note OF FIELD t.d TO 'sv', kOn, 'mine'; "
-                     "INSERT INTO t VALUES ('a', '\xC3\xA9', '10');"});
-  ASSERT_EQ(made.status, 0) << made.err;
+                     "INSERT INTO t VALUES ('a', '\xC3\xA9', '10');"));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
   for (char const* query :
        {"--command=GET PROPERTY Strength, CaseFirst, LocaleName OF TABLE t",
@@ -613,17 +605,14 @@ TEST(ZdumpProgram, CollationSettingsOfTablesAndFieldsComeBack) {
 // triggers come back with their objects, as those of tables and fields do.
 TEST(ZdumpProgram, PropertiesOfRoutinesSequencesTypesAndTriggersComeBack) {
   ZdumpFolder folder;
-  ProgramRun made = folder.run(
-      ZCLI_PROGRAM,
-      {"--database=one.zdb", "--create=true",
-       "--command=CREATE TABLE t (a LONG); CREATE TABLE h (x LONG); CREATE SEQUENCE `s q` START 3; "
-       "CREATE TYPE ct AS ENUM ('a', 'b'); CREATE PROCEDURE pr() BEGIN SELECT 1; END; "
-       "CREATE FUNCTION fu(x LONG) RETURNS LONG BEGIN RETURN x; END; "
-       "CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW INSERT INTO h VALUES (1); ALTER TRIGGER tr DISABLE; "
-       "SET PROPERTY Note, `it's` OF SEQUENCE `s q` TO 'seq', 'a''b'; SET PROPERTY Note OF TYPE ct TO 'ty'; "
-       "SET PROPERTY Note OF PROCEDURE pr TO 'pr'; SET PROPERTY Note OF PROCEDURE fu TO 'fu\xC3\xA9'; "
-       "SET PROPERTY Note OF TRIGGER tr TO 'tr';"});
-  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE t (a LONG); CREATE TABLE h (x LONG); CREATE SEQUENCE `s q` START 3; "
+      "CREATE TYPE ct AS ENUM ('a', 'b'); CREATE PROCEDURE pr() BEGIN SELECT 1; END; "
+      "CREATE FUNCTION fu(x LONG) RETURNS LONG BEGIN RETURN x; END; "
+      "CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW INSERT INTO h VALUES (1); ALTER TRIGGER tr DISABLE; "
+      "SET PROPERTY Note, `it's` OF SEQUENCE `s q` TO 'seq', 'a''b'; SET PROPERTY Note OF TYPE ct TO 'ty'; "
+      "SET PROPERTY Note OF PROCEDURE pr TO 'pr'; SET PROPERTY Note OF PROCEDURE fu TO 'fu\xC3\xA9'; "
+      "SET PROPERTY Note OF TRIGGER tr TO 'tr';"));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
   for (char const* object : {"SEQUENCE `s q`", "TYPE ct", "PROCEDURE pr", "PROCEDURE fu", "TRIGGER tr"}) {
     SCOPED_TRACE(object);
@@ -710,13 +699,10 @@ TEST(ZdumpProgram, AFunctionThatColumnsAndChecksCallComesBackWithItsBody) {
 // the objects dumped after it come back too.
 TEST(ZdumpProgram, ACheckHoldingALiteralComesBackWithTheObjectsAfterIt) {
   ZdumpFolder folder;
-  ProgramRun made =
-      folder.run(ZCLI_PROGRAM,
-                 {"--database=one.zdb", "--create=true",
-                  "--command=CREATE TABLE p (id LONG, s VARCHAR(20), CHECK (s <> 'it''s' AND s <> 'a\\\\b'), "
-                  "t LONG CHECK (t > 0 -- positive\n)); "
-                  "CREATE VIEW v AS SELECT id FROM p; INSERT INTO p VALUES (1, 'ok', 1)"});
-  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_TRUE(
+      folder.MakeOne("CREATE TABLE p (id LONG, s VARCHAR(20), CHECK (s <> 'it''s' AND s <> 'a\\\\b'), "
+                     "t LONG CHECK (t > 0 -- positive\n)); "
+                     "CREATE VIEW v AS SELECT id FROM p; INSERT INTO p VALUES (1, 'ok', 1)"));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
   struct Case {
     char const* values;
@@ -1179,9 +1165,7 @@ TEST(ZdumpProgram, ALoadFromAMissingDumpMakesNoDatabase) {
 
 TEST(ZdumpProgram, ALoadFromSomethingButAPlainFileIsRefused) {
   ZdumpFolder folder;
-  ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--create=true",
-                                              "--command=CREATE TABLE t (a LONG); INSERT INTO t VALUES (1)"});
-  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_TRUE(folder.MakeOne("CREATE TABLE t (a LONG); INSERT INTO t VALUES (1)"));
   ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
   std::filesystem::create_directory(folder.path("folder"));
   folder.write("copy.zdb_journal", folder.read("one.sql"));
