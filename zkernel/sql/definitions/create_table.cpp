@@ -217,10 +217,13 @@ void Node_TabledDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     if (aside) aside->Finish();
   } catch (...) {
     ReleaseTables();
-    // The statement made the table: nothing of it stays after its failure.
-    // The error that failed the statement is the one its caller hears.
+    // The statement made the table, and the sequences of its serial
+    // columns: nothing of them stays after its failure. The error that
+    // failed the statement is the one its caller hears.
     try {
       database.DropTable(table);
+      for (uint32_t i = mFields->get_Count(); i >= 1; --i)
+        mFields->get_ItemAt(i)->DropSerialSequence(environment);
     } catch (xException const&) {
     }
     throw;

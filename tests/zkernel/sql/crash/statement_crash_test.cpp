@@ -109,6 +109,12 @@ constexpr char const* kWidening =
     "CREATE FUNCTION widening(x LONG) RETURNS LONG BEGIN IF x = 2 THEN EXECUTE IMMEDIATE 'ALTER TABLE audit "
     "ADD extra LONG'; END IF RETURN x; END";
 
+// A function that refuses 5, so that a statement calling it row by row
+// fails half way.
+constexpr char const* kRefusing =
+    "CREATE FUNCTION refusing(x LONG) RETURNS LONG BEGIN IF x = 5 THEN RAISE 50001, 'refused'; END IF "
+    "RETURN x; END";
+
 // The statement most cases run after each reopening: a child of a parent no
 // case deletes.
 constexpr char const* kThen = "INSERT INTO child (id, pid, qty, label) VALUES (999, 12, 1, 'then')";
@@ -244,6 +250,30 @@ StatementCase const kCases[] = {
     {"FailingWideCreateTableRepeatingAName", kWideTableRepeatingAName.c_str(), kOneFile, 8, kThen, true},
     {"FailingWideCreateTableTakingAConstraintNameTwice", kWideTableTakingAConstraintNameTwice.c_str(),
      kSwapped, 8, kThen, true},
+    // Statements that fail half way through their rows, after their cascades
+    // and triggers wrote for the rows before.
+    {"FailingDeleteCascade", "DELETE FROM parent WHERE refusing(id) <= 6", kOneFile, 4, kThen, true},
+    {"FailingMerge",
+     "MERGE INTO parent USING incoming ON parent.id = incoming.id WHEN MATCHED THEN UPDATE SET code = 'M' || "
+     "(incoming.id % 2) WHEN NOT MATCHED THEN INSERT (id, code, name) VALUES (incoming.id, incoming.code, "
+     "incoming.name)",
+     kFourFiles, 4, kThen, true},
+    {"FailingUpsert",
+     "INSERT INTO parent (id, code, name) VALUES (3, 'x', 'a'), (50, 'P50', 'fifty'), (5, 'y', 'b') ON "
+     "DUPLICATE KEY UPDATE code = 'Z', note = REPEAT('z', 5000)",
+     kSwapped, 4, kThen, true},
+    {"FailingInsertOfLongRows",
+     "INSERT INTO parent VALUES (60, 'P60', 'sixty', REPEAT('s', 7000), REPEAT('b', 3000)), (61, 'P61', "
+     "'sixty-one', 'short', NULL), (62, 'P1', 'taken', REPEAT('t', 5000), NULL)",
+     kOneFile, 4, kThen, true},
+    {"FailingUniqueIndexOverDuplicates", "CREATE UNIQUE INDEX parent_name_once ON parent (name)", kFourFiles,
+     4, kThen, true},
+    {"FailingCreateTableAsSelect",
+     "CREATE TABLE copied AS SELECT refusing(id) AS id, code, note, payload FROM parent", kOneFile, 4, kThen,
+     true},
+    {"FailingUpdateOfLongTexts",
+     "UPDATE parent SET note = REPEAT('u', 6000 + refusing(id)), name = 'long ' || id WHERE id <= 8",
+     kFourFiles, 4, kThen, true},
 };
 
 // The position of `field` among the columns SHOW COLUMNS lists, from 0.
@@ -311,6 +341,7 @@ class StatementCrash : public test::SqlStatementCrash<StatementCase> {
     sql.SqlExecute(String(FixtureText().c_str()));
     sql.SqlExecute(String(kProcedure));
     sql.SqlExecute(String(kWidening));
+    sql.SqlExecute(String(kRefusing));
   }
   std::string State(zsql::I_SqlDatabase& sql, bool storedIndexes, std::string& mismatch) override {
     return statement_crash_test::State(sql, storedIndexes, mismatch);
