@@ -94,6 +94,15 @@ void ForEachStoredValue(I_TableEx& table, I_FieldEx& field, I_Value& value, Chec
   }
 }
 
+// The column of ID `id` that an action found when the statement was
+// prepared, as it stands now: an earlier action of the statement may have
+// converted it into a new field, which takes over the ID, or dropped it
+// (none then).
+smart_ptr<I_Field> ColumnNow(I_Table* table, uint16_t id) {
+  StWarningsModeSaver quiet;
+  return smart_ptr<I_Field>(AlterTableEx(table).FindFieldByID(id));
+}
+
 }  // namespace
 
 // ---- ADD columns
@@ -219,6 +228,7 @@ void Node_Alter_Change_Modify::PreprocessSql(SqlEnvironment& environment) {
     mField = smart_ptr<I_Field>(table.FindField(OldName()));
   }
   if (!mField) throw xFieldError(ERR_FIELD_NOT_FOUND, OldName().c_str());
+  mFieldID = mField->get_ID();
   if (mDefinition->get_Name().caseCompare(mField->get_Name()) != 0)
     table.CheckFieldNameIsUnique(mDefinition->get_Name());
   mDefinition->PreprocessSql(environment);
@@ -475,6 +485,8 @@ void Node_Alter_Change_Modify::CheckNumbersFitMoney() const {
 
 void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   Table& table = AlterTableObject(mTable.get());
+  mField = ColumnNow(mTable.get(), mFieldID);
+  if (!mField) throw xFieldError(ERR_FIELD_NOT_FOUND, OldName().c_str());
   CheckNoNullsForNotNull();
   CheckNumbersFitNewType();
   bool const keepPointers = gOnChangeTypeZeroedObjectPtr && KeepsPointerTarget();
@@ -528,13 +540,20 @@ void Node_Alter_OnColumn::put_Table(smart_ptr<I_Table> table) {
   Node_AlterAction::put_Table(std::move(table));
 }
 
-smart_ptr<I_Field> Node_Alter_OnColumn::FindColumn() const {
+smart_ptr<I_Field> Node_Alter_OnColumn::FindColumn() {
   StWarningsModeSaver quiet;
-  return smart_ptr<I_Field>(AlterTableEx(mTable.get()).FindField(mColumn));
+  smart_ptr<I_Field> field(AlterTableEx(mTable.get()).FindField(mColumn));
+  mFieldID = field ? field->get_ID() : 0;
+  return field;
 }
 
 void Node_Alter_OnColumn::ResolveColumn() {
   mField = FindColumn();
+  if (!mField) throw xZSQLException(ERR_FIELD_NOT_FOUND, mColumn.c_str());
+}
+
+void Node_Alter_OnColumn::FollowColumn() {
+  mField = ColumnNow(mTable.get(), mFieldID);
   if (!mField) throw xZSQLException(ERR_FIELD_NOT_FOUND, mColumn.c_str());
 }
 
@@ -572,6 +591,7 @@ void Node_Alter_Column_Rename::PreprocessSql(SqlEnvironment&) {
 }
 
 void Node_Alter_Column_Rename::Execute(SqlEnvironment& environment, Node_Explain*) {
+  FollowColumn();
   String const old = mField->get_Name();
   mField->put_Name(mNewName);
   if (StStatementUndo::TakesBackChangesOf(*mTable))
@@ -618,6 +638,7 @@ void Node_Alter_SetDefault::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_Alter_SetDefault::Execute(SqlEnvironment& environment, Node_Explain*) {
+  FollowColumn();
   NoteTakeBack(environment.get_Database(), KeepDefaultForTakingBack());
   if (auto const* method = dynamic_cast<ENode_Method_Str const*>(mValue.get())) {
     CheckDefaultExpressionCompiles(mTable.get(), method->get_Text(), mField->get_Name());
@@ -647,6 +668,7 @@ void Node_Alter_DropDefault::PreprocessSql(SqlEnvironment&) {
 }
 
 void Node_Alter_DropDefault::Execute(SqlEnvironment& environment, Node_Explain*) {
+  FollowColumn();
   NoteTakeBack(environment.get_Database(), KeepDefaultForTakingBack());
   mField->put_DefaultValue(nullptr);
   mField->put_DefaultExpression(String());
@@ -671,7 +693,11 @@ void Node_Alter_DropColumn::PreprocessSql(SqlEnvironment&) {
 }
 
 void Node_Alter_DropColumn::Execute(SqlEnvironment& environment, Node_Explain*) {
-  if (!mField) return;
+  if (mField) mField = ColumnNow(mTable.get(), mFieldID);
+  if (!mField) {
+    if (mIfExists) return;
+    throw xFieldError(ERR_FIELD_NOT_FOUND, mColumn.c_str());
+  }
   AlterTableEx(mTable.get()).DropField(mField);
   mField = nullptr;
   SetAffectedToRecordCount(environment, mTable.get());

@@ -92,6 +92,8 @@ class Node_Alter_Change_Modify final : public Node_AlterAction {
   // Which option constraints the statement left unnamed.
   std::vector<bool> mUnnamed;
   smart_ptr<I_Field> mField;
+  // The field's ID, which a conversion by an earlier action hands on.
+  uint16_t mFieldID = 0;
 };
 
 // The base of the actions on one named column.
@@ -106,16 +108,20 @@ class Node_Alter_OnColumn : public Node_AlterAction {
   Node_Alter_OnColumn(Node_Alter_OnColumn const& other)
       : I_Unknown(other), Node_AlterAction(other), mColumn(other.mColumn) {}
 
-  // The column of the table, or null.
-  smart_ptr<I_Field> FindColumn() const;
+  // The column of the table, or null; its ID is kept for FollowColumn.
+  smart_ptr<I_Field> FindColumn();
   // The column, else xZSQLException ERR_FIELD_NOT_FOUND.
   void ResolveColumn();
+  // At execution: the resolved column as the statement's earlier actions
+  // left it, else (they dropped it) xZSQLException ERR_FIELD_NOT_FOUND.
+  void FollowColumn();
   // Inside a running statement whose failure takes the table's changes
   // back, what gives the column its default of now again; none otherwise.
   std::function<void()> KeepDefaultForTakingBack() const;
 
   String mColumn;
   smart_ptr<I_Field> mField;
+  uint16_t mFieldID = 0;
 };
 
 // ALTER column RENAME TO name.

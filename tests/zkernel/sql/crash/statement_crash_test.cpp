@@ -179,6 +179,18 @@ StatementCase const kCases[] = {
     {"ShortDefaultGrownLong", kDefaultGrownLong.c_str(), kFourFiles, 8},
     {"DropColumn", "ALTER TABLE parent DROP COLUMN note", kSwapped},
     {"ModifyConverting", "ALTER TABLE child MODIFY qty DOUBLE", kOneFile},
+    // A column made with its own unique index or check over the rows; one
+    // converted under a new unique key the rows break, which fails; one
+    // renamed and cut shorter than its texts; an indexed one dropped; a text
+    // column whose values become data.
+    {"AddUniqueColumn", "ALTER TABLE child ADD serial LONG UNIQUE", kFourFiles, 8},
+    {"AddCheckedColumn", "ALTER TABLE child ADD w LONG DEFAULT 3 CHECK (w > 0)", kOneFile, 8},
+    {"FailingModifyIntoAUniqueKey", "ALTER TABLE child MODIFY qty LONG UNIQUE", kOneFile, 8, kThen, true},
+    {"ChangeRenamingAndCutting", "ALTER TABLE child CHANGE label caption VARCHAR(8)", kSwapped, 8,
+     "INSERT INTO audit VALUES (-1, 'then')"},
+    {"DropIndexedColumn", "ALTER TABLE child DROP COLUMN qty", kSwapped, 8,
+     "INSERT INTO audit VALUES (-1, 'then')"},
+    {"ModifyTextToBlob", "ALTER TABLE parent MODIFY note BLOB", kFourFiles, 8},
     {"RenameTable", "ALTER TABLE child RENAME item", kOneFile, 2, "INSERT INTO audit VALUES (-1, 'then')"},
     {"RenameEnumValue", "ALTER TYPE shade CHANGE VALUE 'dark' TO 'deep'", kFourFiles, 2,
      "INSERT INTO tones (k) VALUES (3)"},
