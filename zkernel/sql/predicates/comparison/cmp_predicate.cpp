@@ -5,7 +5,6 @@
 
 #include "zkernel/faces/nodes/function_info.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
-#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
@@ -265,13 +264,6 @@ ENode_Pred_CmpOp* MakeTypedOfOperator(int32_t op, CmpKind kind, smart_ptr<I_ENod
   }
 }
 
-// A binary column or bound value read as a number is 0 whatever its bytes,
-// so that every binary would equal 0: it has no number to compare. A
-// hexadecimal literal spells one.
-bool IsBytesWithoutNumber(I_ENode* node) {
-  return node && HoldsRawBytes(*node) && !dynamic_cast<ENode_HexStr*>(node);
-}
-
 ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
                                   bool onlyTyped) {
   if (op < kPred_Less || op > kPred_StarEqualStar)
@@ -284,7 +276,7 @@ ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> ri
     return new ENode_Pred_CmpOp_Desc(std::move(left), std::move(right), static_cast<PredicateKind>(op));
   }
   if ((kind == kCmp_Double || kind == kCmp_Money) &&
-      (IsBytesWithoutNumber(left.get()) || IsBytesWithoutNumber(right.get())))
+      ((left && HoldsBytesWithoutNumber(*left)) || (right && HoldsBytesWithoutNumber(*right))))
     throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
   switch (op) {
     case kPred_StarEqual:
