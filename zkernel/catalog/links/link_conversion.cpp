@@ -166,27 +166,63 @@ void NoteOldValues(I_Field& field, I_TableEx& table, Ids const& records) {
   });
 }
 
-// Writes each record id of branch 1 into `field` of the records the source
-// links to it. The checks of the field's table over it meet every written
-// record, as an update would (its triggers do not fire).
-void WriteLinkedIds(I_Link& source, I_Field& field) {
+// Writes into `field` of the records the source links to each record of
+// branch 1 the value `valueOf` gives for that record and the first of them.
+// The checks of the field's table over it meet every written record, as an
+// update would (its triggers do not fire).
+template <class ValueOf>
+void WriteLinked(I_Link& source, I_Field& field, ValueOf const& valueOf) {
   I_Table* one = TableOf(source, 1);
   I_Table* many = TableOf(source, 2);
-  smart_ptr<I_Value> id(internal::CreateValue(kTypeULong, 0, nullptr, nullptr));
   I_TableEx* table = KernelTableOf(smart_ptr<I_Table>(many));
   Ids written;
   for (uint32_t left : RecordsOf(one)) {
     Ids const rights = Linked(source, left, one, many);
     if (rights.empty()) continue;
-    id->put_ULong(left);
+    I_Value const& value = valueOf(left, rights.front());
     if (table) NoteOldValues(field, *table, rights);
-    WriteFieldValue(field, rights, *id);
+    WriteFieldValue(field, rights, value);
     written.insert(written.end(), rights.begin(), rights.end());
   }
   if (table) {
     smart_ptr<I_Field> const fields[] = {smart_ptr<I_Field>(&field)};
     CheckRecordsOverFields(*table, fields, written);
   }
+}
+
+void WriteLinkedIds(I_Link& source, I_Field& field) {
+  smart_ptr<I_Value> id(internal::CreateValue(kTypeULong, 0, nullptr, nullptr));
+  WriteLinked(source, field, [&](uint32_t left, uint32_t) -> I_Value const& {
+    id->put_ULong(left);
+    return *id;
+  });
+}
+
+// Whether any record of the table holds a key in the field.
+bool HoldsAKey(I_Field& key, I_Table* table) {
+  auto* ex = static_cast<I_FieldEx*>(key.QueryInterface(kIID_FieldEx));
+  if (!ex) return false;
+  smart_ptr<I_Value> value = key.get_Value()->Clone(false);
+  for (uint32_t record : RecordsOf(table)) {
+    ex->ReadValueInto(record, *value);
+    if (!value->get_IsNull()) return true;
+  }
+  return false;
+}
+
+// Writes each parent's key, as it holds it, into the pointers of its
+// children: the key is the user's, and other links may point at it.
+void WriteLinkedKeys(I_Link& source, I_Link& target, ValueFields const& fields) {
+  auto* key = static_cast<I_FieldEx*>(fields.key->QueryInterface(kIID_FieldEx));
+  if (!key) throw xLinkError(ERR_LINK_CONVERT, LinkNameOf(target).c_str());
+  smart_ptr<I_Value> value = fields.key->get_Value()->Clone(false);
+  WriteLinked(source, *fields.pointer, [&](uint32_t left, uint32_t right) -> I_Value const& {
+    key->ReadValueInto(left, *value);
+    if (value->get_IsNull())
+      throw xLinkError(ERR_LINK_TO_NULL, LinkNameOf(target).c_str(), DecimalText(right).c_str(),
+                       DecimalText(left).c_str());
+    return *value;
+  });
 }
 
 }  // namespace
@@ -207,8 +243,14 @@ void ConvertLinkToObjectPtr(I_Link& source, I_Link& target) {
 
 void ConvertLinkToLinkOnValues(I_Link& source, I_Link& target) {
   ValueFields const fields = CheckedValueFields(source, target);
+  if (fields.key != fields.recID && HoldsAKey(*fields.key, TableOf(target, 1)))
+    return WriteLinkedKeys(source, target, fields);
   if (fields.key != fields.recID) {
+    // A key column that holds nothing (as a link's making leaves it) takes
+    // the record numbers: no stored key is lost.
     if (!fields.recID) throw xLinkError(ERR_LINK_CONVERT, LinkNameOf(target).c_str());
+    if (I_TableEx* table = KernelTableOf(smart_ptr<I_Table>(TableOf(target, 1))))
+      NoteOldValues(*fields.key, *table, RecordsOf(table));
     CopyIndexedOff(*fields.key, *fields.recID);
   }
   WriteLinkedIds(source, *fields.pointer);

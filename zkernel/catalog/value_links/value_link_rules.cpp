@@ -367,7 +367,9 @@ void ValueLinkRules::UpdateLinked(uint32_t recID, I_Table* table, bool noCheck, 
   if (record == 0 || !subject->get_RecordExists(record)) return;
   ValueTuple const newKey = mKeys.Current();
   ValueTuple const oldKey = mKeys.Read(record);
-  if (TuplesEqual(newKey, oldKey)) return;
+  // A key that changed only as its collation sees it still changed: the
+  // referring values follow what it stores.
+  if (TuplesSame(newKey, oldKey)) return;
   smart_ptr<I_Set> pointing = FindMatching(mPointers, mKeys, oldKey);
   if (!pointing) return;
 

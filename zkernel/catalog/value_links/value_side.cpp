@@ -87,6 +87,14 @@ bool TuplesEqual(ValueTuple const& a, ValueTuple const& b) {
   return true;
 }
 
+bool TuplesSame(ValueTuple const& a, ValueTuple const& b) {
+  if (!TuplesEqual(a, b)) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i]->get_Category() == VALUE_CATEGORY::String && a[i]->get_String(-1) != b[i]->get_String(-1))
+      return false;
+  return true;
+}
+
 ValueSide::ValueSide(std::vector<smart_ptr<I_Field>> fields) : mFields(std::move(fields)) {
   for (auto const& field : mFields) {
     auto* fieldEx = field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;

@@ -32,6 +32,9 @@ ETupleNulls NullsOf(ValueTuple const& tuple);
 // Whether two tuples of one length are equal part by part by the comparison
 // of values of any types; a NULL part makes them unequal.
 bool TuplesEqual(ValueTuple const& a, ValueTuple const& b);
+// TuplesEqual, and texts the same unit by unit: what a collation takes for
+// equal ('def' and 'DEF' blind to case) is still another stored value.
+bool TuplesSame(ValueTuple const& a, ValueTuple const& b);
 // Whether a number or a date and time kept its value when it was converted
 // into the other side's type: the ULONG 4294967295 holds the bits of the LONG
 // -1, the LLONG 2^32 + 1 those of the LONG 1, 2.5 becomes the LONG 2 and a

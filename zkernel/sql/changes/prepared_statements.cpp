@@ -117,7 +117,9 @@ void Node_Execute::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"EXECUTE SQLSTATEMENT"), mName);
   smart_ptr<I_SqlStatement> statement = FindNamedStatement(environment, mName);
   if (!statement) throw xDynamicSQLError(ERR_NAMED_SQLSTATEMENT_NOT_FOUND, mName.c_str());
-  if (mUsing) statement->Bind(environment.MakeUsingValues(mUsing.get()));
+  smart_ptr<Environment::BindValues> values = mUsing ? environment.MakeUsingValues(mUsing.get()) : nullptr;
+  if (values) statement->Bind(values);
+  StUsingValues const given(values ? values->get_Count() : 0);
   // The text's tables are no part of a routine that runs it.
   StLateUses const apart(nullptr);
   StDynamicDepth const depth;
@@ -152,6 +154,7 @@ void Node_ExecuteImmediate::Execute(SqlEnvironment& environment, Node_Explain*) 
   // No statement: the result stays as it was.
   if (text.isEmpty()) return;
   smart_ptr<Environment::BindValues> values = mUsing ? environment.MakeUsingValues(mUsing.get()) : nullptr;
+  StUsingValues const given(values ? values->get_Count() : 0);
   StLateUses const apart(nullptr);
   StDynamicDepth const depth;
   smart_ptr<QueryResult> result = environment.mSqlDatabase->SqlQuery(text, kCursor_Client, kLock_ReadOnly,

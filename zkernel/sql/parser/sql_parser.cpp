@@ -125,6 +125,7 @@ smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> SqlParser::Walk(I_SqlDatabaseE
   } dropTrees{mWalker};
   mWalker.put_Database(DatabaseObjectOf(database));
   mWalker.ForgetDeclaredFunctions();
+  mWalker.ForgetBinds();
   try {
     return mWalker.statements(mParser.getAST());
   } catch (const antlr::NoViableAltException& e) {
@@ -171,6 +172,7 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smar
         bindFile);
     if (keepClones) environment->mProducer = SqlTreeCloneProducer::MakeProducer(true, node);
     environment->mNode = std::move(node);
+    environment->mBindPlaces = mWalker.get_HighestBind();
     environments.push_back(std::move(environment));
   }
   mWalker.put_SpareStatements(std::move(nodes));
@@ -260,6 +262,7 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
   SqlEnvironment* running = nullptr;
   try {
     if (!plan.get_Found()) ParseCommand(database, text, binds, bindFile, environments, plan.get_Candidate());
+    RequirePlacesForUsingValues(environments);
     StGlobalEngineLock lock;
     CancellationScopeNode node(scope);
     CheckCancellation();

@@ -463,6 +463,7 @@ uint32_t SqlStatement::SqlExecute() {
   for (uint32_t i = 1; i <= rows; ++i) {
     Environments scratch;
     Environments* environments = Ready(ValuesOfRow(i), rows == 1, scratch);
+    RequirePlacesForUsingValues(*environments);
     RunOutcome outcome;
     Run(*environments, outcome, kCursor_Server, kLock_ReadOnly, kDirection_Random);
     total += outcome.total;

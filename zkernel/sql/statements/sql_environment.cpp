@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <utility>
 
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/base/context/client_context.h"
@@ -345,6 +346,7 @@ smart_ptr<Environment::BindValues> SqlEnvironment::MakeUsingValues(Name_List con
 
 void SqlEnvironment::CopyForReuse(SqlEnvironment const& source, SqlEnvironment& target, int mode) {
   target.mProducer = source.mProducer;
+  target.mBindPlaces = source.mBindPlaces;
   if (mode == 1)
     target.mNode = nullptr;
   else if (mode == 2 || mode == 3)
@@ -372,6 +374,23 @@ void RetargetFollowingEnvironments(SqlEnvironmentList& environments, size_t posi
   auto* database =
       active ? static_cast<I_SqlDatabaseEx*>(active->QueryInterface(I_SqlDatabaseEx::kInterfaceId)) : nullptr;
   for (size_t i = position; i < environments.size(); ++i) environments[i]->SetSqlDatabase(database);
+}
+
+namespace {
+// 0: no values wait for a text.
+thread_local uint32_t tUsingValues = 0;
+}  // namespace
+
+StUsingValues::StUsingValues(uint32_t count) : mOuter(std::exchange(tUsingValues, count)) {}
+
+StUsingValues::~StUsingValues() {
+  tUsingValues = mOuter;
+}
+
+void RequirePlacesForUsingValues(SqlEnvironmentList const& environments) {
+  uint32_t const given = std::exchange(tUsingValues, 0);
+  uint32_t const places = environments.empty() ? 0 : environments.front()->mBindPlaces;
+  if (given > places) throw xDynamicSQLError(ERR_TOO_FEW_BINDING_PARAM);
 }
 
 size_t ShownStatement(const SqlEnvironmentList& environments) {

@@ -166,6 +166,9 @@ class SqlEnvironment : public Environment, public PooledBlocks {
 
   // The bind positions read so far; made when warnings are on.
   smart_ptr<BitSet> mUsedBindPositions;
+  // The highest bind position of the whole text the statement came from:
+  // the statements of a text share one list of values.
+  uint32_t mBindPlaces = 0;
 
   // ---- markers of query preparation, read by the table expression
 
@@ -309,6 +312,26 @@ void RetargetFollowingEnvironments(SqlEnvironmentList& environments, size_t posi
 // (0 for a text of empty statements alone), so that a stray ';' at the end
 // keeps the rows of the query before it.
 size_t ShownStatement(const SqlEnvironmentList& environments);
+
+// The number of values an EXECUTE or EXECUTE IMMEDIATE hands the text it
+// runs on this thread. A value the text has no place for is the user's
+// mistake, not one to drop: the text run next checks them before any of
+// its statements runs (RequirePlacesForUsingValues), and takes them.
+class StUsingValues {
+ public:
+  explicit StUsingValues(uint32_t count);
+  ~StUsingValues();
+  StUsingValues(StUsingValues const&) = delete;
+  StUsingValues& operator=(StUsingValues const&) = delete;
+
+ private:
+  uint32_t mOuter;
+};
+
+// Refuses, with ERR_TOO_FEW_BINDING_PARAM as a place without a value is,
+// values of the StUsingValues around the call that outnumber the places of
+// the text of the environments.
+void RequirePlacesForUsingValues(SqlEnvironmentList const& environments);
 
 // The row source of FETCH, a cursor assignment or SELECT ... INTO against its
 // target variables: xCardinalitySQLError ERR_TOO_FEW_VALUES when it has more

@@ -609,7 +609,9 @@ ENodePtr ZSQL_TreeParserBase::MakeColumnPosition(std::string const& text) {
 // ---- binds
 
 ENodePtr ZSQL_TreeParserBase::MakeBind(std::string const& position) {
-  return ENodePtr(new ENode_Const_Bind(static_cast<uint32_t>(std::atoi(position.c_str()))));
+  auto const number = static_cast<uint32_t>(std::atoi(position.c_str()));
+  mHighestBind = std::max(mHighestBind, number);
+  return ENodePtr(new ENode_Const_Bind(number));
 }
 
 namespace {

@@ -106,6 +106,11 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   void ForgetDeclaredFunction(String const& name);
   void ForgetDeclaredFunctions() { mDeclaredFunctions.clear(); }
   FuncMap const& get_DeclaredFunctions() const { return mDeclaredFunctions; }
+
+  // The highest position of the binds made since ForgetBinds: the places a
+  // text has for values.
+  uint32_t get_HighestBind() const { return mHighestBind; }
+  void ForgetBinds() { mHighestBind = 0; }
   void put_DeclaredFunctions(FuncMap functions) { mDeclaredFunctions = std::move(functions); }
 
   // While a trigger is defined, NEW and OLD aliases name its rows.
@@ -216,7 +221,7 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   static ENodePtr MakeColumnPosition(std::string const& text);
 
   // ---- binds
-  static ENodePtr MakeBind(std::string const& position);
+  ENodePtr MakeBind(std::string const& position);
   static ENodePtr MakeFileBind(std::string const& offset, std::string const& length);
 
   // ---- data types
@@ -311,6 +316,7 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   bool mInTrigger = false;
   bool mInFormula = false;
   uint32_t mDepth = 0;
+  uint32_t mHighestBind = 0;
   // What IsLoneComparison found last: the condition, the primaries of its
   // two operands and the comparison code.
   struct LoneComparison {

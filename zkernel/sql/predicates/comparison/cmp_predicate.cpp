@@ -6,9 +6,11 @@
 #include "zkernel/faces/nodes/function_info.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/expressions/environment/environment.h"
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zkernel/startup/kernel_globals.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/values/ranges/range.h"
@@ -273,6 +275,9 @@ ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> ri
     if (onlyTyped) return nullptr;
     return new ENode_Pred_CmpOp_Desc(std::move(left), std::move(right), static_cast<PredicateKind>(op));
   }
+  if ((kind == kCmp_Double || kind == kCmp_Money) &&
+      ((left && HoldsBytesWithoutNumber(*left)) || (right && HoldsBytesWithoutNumber(*right))))
+    throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
   switch (op) {
     case kPred_StarEqual:
       return new ENode_Pred_StarEqual(std::move(left), std::move(right));

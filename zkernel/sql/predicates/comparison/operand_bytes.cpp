@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/schema/i_field.h"
@@ -35,6 +36,10 @@ bool HoldsRawBytes(I_ENode& node) {
   // whole data to answer.
   if (dynamic_cast<ENode_BlobField*>(&node)) return true;
   return node.get_Bytes(0) != nullptr || BinaryFieldOf(node) != nullptr;
+}
+
+bool HoldsBytesWithoutNumber(I_ENode& node) {
+  return HoldsRawBytes(node) && !dynamic_cast<ENode_HexStr*>(&node);
 }
 
 uint32_t RawBytesCapacity(I_ENode& node) {

@@ -20,6 +20,11 @@ namespace tqr {
 
 bool HoldsRawBytes(I_ENode& node);
 
+// Whether the operand holds raw bytes that spell no number: a binary column
+// or bound value, read as a number, is 0 whatever its bytes, so that every
+// binary would equal 0. A hexadecimal literal spells the number of its digits.
+bool HoldsBytesWithoutNumber(I_ENode& node);
+
 // The bytes a read of the operand may have to copy: a field's maximal length;
 // 0 for an operand that keeps its bytes itself.
 uint32_t RawBytesCapacity(I_ENode& node);

@@ -28,8 +28,9 @@ ValueKind EvaluationKindOf(I_ENode& value, I_ENode& low, I_ENode& high) {
   ValueKind const kind = ValueKindOf(type);
   if (kind == ValueKind::kNone) return ValueKind::kInteger;
   if (kind == ValueKind::kString) return BytesKind(kind, operands);
-  if (type != I_ENode::kResult_INT) return kind;
-  return WidenKind(WidenKind(kind, low.get_ResultType()), high.get_ResultType());
+  if (type != I_ENode::kResult_INT) return RefuseBytesAsNumbers(kind, operands);
+  return RefuseBytesAsNumbers(WidenKind(WidenKind(kind, low.get_ResultType()), high.get_ResultType()),
+                              operands);
 }
 
 bool IsConstant(I_ENode const* node) {

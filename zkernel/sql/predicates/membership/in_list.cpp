@@ -170,11 +170,11 @@ ValueKind ENode_Pred_In::CompareKind() const {
   ValueKind kind = ValueKindOf(first);
   // Bytes when the tested value and every item hold raw bytes.
   if (kind == ValueKind::kString) return BytesKind(kind, operands);
-  if (kind != ValueKind::kInteger) return kind;
+  if (kind != ValueKind::kInteger) return RefuseBytesAsNumbers(kind, operands);
   kind = WidenKind(kind, mLeft->get_ResultType());
   for (uint32_t i = 2; i <= get_ArgCount() && kind == ValueKind::kInteger; ++i)
     kind = WidenKind(kind, get_Arg(i)->get_ResultType());
-  return kind;
+  return RefuseBytesAsNumbers(kind, operands);
 }
 
 int32_t ENode_Pred_In::get_Long(uint32_t record) {

@@ -3,6 +3,7 @@
 #include "zkernel/sql/functions/base/result_bases.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
+#include "zshared/foundation/errors/sql_exception.h"
 
 namespace tqr {
 
@@ -52,6 +53,13 @@ ValueKind BytesKind(ValueKind kind, std::span<I_ENode* const> operands) {
   for (I_ENode* operand : operands)
     if (!operand || !HoldsRawBytes(*operand)) return kind;
   return ValueKind::kBytes;
+}
+
+ValueKind RefuseBytesAsNumbers(ValueKind kind, std::span<I_ENode* const> operands) {
+  if (kind != ValueKind::kInteger && kind != ValueKind::kDouble) return kind;
+  for (I_ENode* operand : operands)
+    if (operand && HoldsBytesWithoutNumber(*operand)) throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
+  return kind;
 }
 
 KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind) {

@@ -45,6 +45,11 @@ ValueKind CalendarKind(std::span<I_ENode* const> operands);
 // The string kind becomes the byte kind when every operand holds raw bytes.
 ValueKind BytesKind(ValueKind kind, std::span<I_ENode* const> operands);
 
+// The kind, unless it reads numbers and an operand holds bytes that spell
+// none (HoldsBytesWithoutNumber): zsql::xDataSQLError ERR_CONVERT_NOT_ALLOWED,
+// as = refuses the pair.
+ValueKind RefuseBytesAsNumbers(ValueKind kind, std::span<I_ENode* const> operands);
+
 struct KindValue {
   bool mIsNull = true;
   int64_t mInteger = 0;
