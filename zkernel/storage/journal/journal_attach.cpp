@@ -55,10 +55,14 @@ bool MayJournal(DbStorage& storage) {
 // A read-only open cannot put back the pages an interrupted change left in
 // the journal, and reading the volumes as they are would show that change
 // half done: such a database opens only once it has been opened writable.
+// The journal is only read, so that a writer beginning meanwhile finds it
+// free.
 void RefusePendingRollback(DbStorage& storage) {
   if (storage.get_IsInMemory() || !storage.get_Volume(0)) return;
   smart_ptr<RollbackJournal> journal = MakeJournal(storage);
-  if (!journal->get_File()->get_Exists()) return;
+  I_File* const file = journal->get_File();
+  if (!file->get_Exists()) return;
+  file->put_IsReadOnly(true);
   bool pending = false;
   try {
     pending = journal->OpenForRollback(true) && journal->get_HasContent() && journal->ReadNextRecord();
@@ -133,6 +137,14 @@ smart_ptr<RollbackJournal> OpenJournal(DbStorage& storage) {
   smart_ptr<RollbackJournal> journal = MakeJournal(storage);
   AttachJournal(journal, storage);
   return journal;
+}
+
+smart_ptr<RollbackJournal> OpenJournalAfterReading(DbStorage& storage) {
+  if (!MayJournal(storage)) return nullptr;
+  // Beginning cuts the journal: records an interrupted change of another
+  // process left meanwhile must not go that way.
+  RefusePendingRollback(storage);
+  return OpenJournal(storage);
 }
 
 smart_ptr<RollbackJournal> BeginJournal(DbStorage& storage) {
