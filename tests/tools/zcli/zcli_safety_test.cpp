@@ -517,6 +517,34 @@ TEST(ZcliSafety, AReadOnlyRunOverADamagedModeWritesNothing) {
   }
 }
 
+// Made writable while another process writes the files, a session says so
+// and stays read-only; alone, it writes, journaled.
+TEST(ZcliSafety, ASessionMadeWritableBesideAWriterFails) {
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  {
+    PseudoTerminal console(ZCLI_PROGRAM, {"--database=x.zdb"}, {}, database.folder().path("."));
+    ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+    for (bool const readOnly : {false, true}) {
+      SCOPED_TRACE(readOnly ? "opened read-only" : "opened beside the writer");
+      std::vector<std::string> arguments = {"--database=x.zdb", "--format=csv",
+                                            "--command=SET PROPERTY ReadOnly OF DATABASE TO FALSE"};
+      if (readOnly) arguments.push_back("--read-only");
+      ProgramRun const writable = database.folder().run(arguments);
+      EXPECT_EQ(writable.status, 1);
+      EXPECT_NE(writable.err.find("0x59501"), std::string::npos) << writable.err;
+    }
+    console.type("exit\r");
+    EXPECT_EQ(console.waitExit(), 0);
+  }
+  ProgramRun const alone = database.folder().run(
+      {"--database=x.zdb", "--read-only", "--format=csv",
+       "--command=SET PROPERTY ReadOnly OF DATABASE TO FALSE; INSERT INTO t VALUES (1001, 'alone')"});
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(database.sql("SELECT id FROM t WHERE id > 1000").out, "id\n1001\n");
+  EXPECT_FALSE(std::filesystem::exists(database.folder().path("x.zdb_journal")));
+}
+
 // Files without write permission open for reading; a change is refused
 // and leaves them as they were.
 TEST(ZcliSafety, AReadOnlyDatabaseRefusesAChange) {

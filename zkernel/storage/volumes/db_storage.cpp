@@ -310,6 +310,10 @@ void DbStorage::put_IsReadOnly(bool readOnly) {
   if (readOnly || !mOpen) return;
   // Made writable again, the database is journaled again, or stays read-only.
   try {
+    // A file another process writes stays read here.
+    for (VolumeOnFile* volume : LastingVolumes())
+      if (volume && volume->get_IsOpen() && volume->get_IsReadOnly())
+        throw xOSFileError(ERR_OS_FILE_BUSY, volume->PathText().c_str());
     if (mJournalLost) {
       mJournal = OpenJournalAfterReading(*this);
       if (!mJournal) throw xDBError(ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS, JournalName().c_str());

@@ -135,7 +135,8 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   bool get_IsOpen() const override { return mOpen; }
   bool get_IsReadOnly() const override;
   // Every volume but the temporary one; asked of a closed storage, the next
-  // open reads its files without writing any.
+  // open reads its files without writing any. Made writable, a file another
+  // process writes fails with ERR_OS_FILE_BUSY and leaves it read-only.
   void put_IsReadOnly(bool readOnly) override;
   // The sum of every volume's size but the temporary one's.
   uint64_t get_Size() const override;
