@@ -11,6 +11,7 @@
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/file_win.h"
 
 namespace tqr {
 namespace {
@@ -55,8 +56,9 @@ bool MayJournal(DbStorage& storage) {
 // A read-only open cannot put back the pages an interrupted change left in
 // the journal, and reading the volumes as they are would show that change
 // half done: such a database opens only once it has been opened writable.
-// The journal is only read, so that a writer beginning meanwhile finds it
-// free.
+// Records in a journal another process writes are its change under way,
+// not an interrupted one: the database is in use. The journal is only read,
+// so that a writer beginning meanwhile finds it free.
 void RefusePendingRollback(DbStorage& storage) {
   if (storage.get_IsInMemory() || !storage.get_Volume(0)) return;
   smart_ptr<RollbackJournal> journal = MakeJournal(storage);
@@ -71,10 +73,12 @@ void RefusePendingRollback(DbStorage& storage) {
     pending = true;
   }
   journal->Close();
-  if (pending)
-    throw xOSFileError(ERR_OS_FILE_READ_ONLY, storage.JournalPath().c_str(),
-                       "an interrupted change waits in the rollback journal; open the database writable once "
-                       "to undo it");
+  if (!pending) return;
+  if (auto const* disk = dynamic_cast<FileWin const*>(file); disk && disk->get_IsHeldForWriting())
+    throw xOSFileError(ERR_OS_FILE_BUSY, storage.JournalPath().c_str());
+  throw xOSFileError(ERR_OS_FILE_READ_ONLY, storage.JournalPath().c_str(),
+                     "an interrupted change waits in the rollback journal; open the database writable once "
+                     "to undo it");
 }
 
 // Reads the records a rollback would apply, writing nothing, and answers

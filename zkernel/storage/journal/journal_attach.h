@@ -21,7 +21,8 @@ class DbStorage;
 smart_ptr<RollbackJournal> OpenJournal(DbStorage& storage);
 
 // As OpenJournal, for volumes that were read until now: an interrupted
-// change left in the journal meanwhile fails it (ERR_OS_FILE_READ_ONLY).
+// change left in the journal meanwhile fails it (ERR_OS_FILE_READ_ONLY, or
+// ERR_OS_FILE_BUSY while another process still writes it).
 smart_ptr<RollbackJournal> OpenJournalAfterReading(DbStorage& storage);
 
 // As OpenJournal, but a run that cannot start fails with the journal's own

@@ -336,6 +336,19 @@ bool FileWin::get_IsOpenExternally() const {
   return busy;
 }
 
+bool FileWin::get_IsHeldForWriting() const {
+  int const fd = ::open(NativePath(get_Path()).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kWriterByte;
+  lock.l_len = 1;
+  bool const held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
 uint64_t FileWin::Seek(int64_t position, int method) {
   int whence = method == 1 ? SEEK_CUR : method == 2 ? SEEK_END : SEEK_SET;
   off_t result = ::lseek(mHandle, static_cast<off_t>(position), whence);

@@ -25,6 +25,9 @@ class FileWin : public File {
 
   bool get_IsOpen() const override { return mHandle >= 0; }
   bool get_IsOpenExternally() const override;
+  // Whether another open of the file holds it for writing; a file that
+  // cannot be read at all answers false.
+  bool get_IsHeldForWriting() const;
   // Made writable, a file opened for reading takes a handle and the lock of
   // a writer; while another open writes it, it stays read-only.
   void put_IsReadOnly(bool readOnly) override;

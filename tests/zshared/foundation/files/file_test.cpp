@@ -159,7 +159,11 @@ TEST(FileWin, AReaderLeavesAWriterWriting) {
   char c = 0;
   EXPECT_EQ(reader->Read(&c, 0, 1), 1u);
   EXPECT_EQ(c, 'D');
+  auto const* held = dynamic_cast<FileWin const*>(reader.get());
+  ASSERT_NE(held, nullptr);
+  EXPECT_TRUE(held->get_IsHeldForWriting());
   writer->Close();
+  EXPECT_FALSE(held->get_IsHeldForWriting());
   smart_ptr<I_File> other = FileAt(dir / "r.bin");
   EXPECT_TRUE(other->get_IsOpenExternally());
   EXPECT_EQ(ErrorCodeOf([&] { other->Create(); }), ERR_OS_FILE_BUSY);
