@@ -2,6 +2,8 @@
 // synced: whatever write the crash falls on, the database opens again with
 // the old schema or the new one, never with a mixture or not at all.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -275,16 +277,37 @@ TEST(DatabaseCrashReadOnly, AJournalAnotherProcessWritesIsInUseNotInterrupted) {
   EXPECT_EQ(OpenError(*readOnly()), uint32_t{ERR_OS_FILE_READ_ONLY});
   EXPECT_TRUE(FolderBytes(folder) == before) << "the read-only open wrote a file";
   {
-    // The writer holds its files and its journal as a process at work does.
-    smart_ptr<I_File> description(CreateFile(String((folder / "crash.zdb").c_str()).c_str()));
-    smart_ptr<I_File> journal(CreateFile(String((folder / "crash.zdb_journal").c_str()).c_str()));
-    description->Open();
-    journal->Open();
-    ASSERT_FALSE(journal->get_IsReadOnly());
+    // Another process holds the files and the journal for writing, as a
+    // writer at work does, until the pipe closes.
+    int ready[2], hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    pid_t const writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      ::close(ready[0]);
+      ::close(hold[1]);
+      smart_ptr<I_File> description(CreateFile(String((folder / "crash.zdb").c_str()).c_str()));
+      smart_ptr<I_File> journal(CreateFile(String((folder / "crash.zdb_journal").c_str()).c_str()));
+      description->Open();
+      journal->Open();
+      char const held = journal->get_IsReadOnly() || description->get_IsReadOnly() ? 'r' : 'w';
+      char end = 0;
+      if (::write(ready[1], &held, 1) == 1) (void)::read(hold[0], &end, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(held, 'w') << "the other process holds the files for writing";
     EXPECT_EQ(OpenError(*readOnly()), uint32_t{ERR_OS_FILE_BUSY});
     EXPECT_EQ(OpenError(*DatabaseIn(folder)), uint32_t{ERR_OS_FILE_BUSY}) << "an open beside the writer";
-    journal->Close();
-    description->Close();
+    ::close(hold[1]);
+    int status = -1;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   EXPECT_TRUE(FolderBytes(folder) == before) << "an open beside the writer wrote a file";
   smart_ptr<Database> writable = DatabaseIn(folder);
