@@ -121,6 +121,10 @@ int ZCLI_ZcliRunner::runEngineSession(ZCLI_CommonRunContext& context, ZCLI_Args&
 int ZCLI_ZcliRunner::runZarquineSession(ZCLI_CommonRunContext& context, tqr::zsql::I_SqlDatabase& database,
                                         ZCLI_Args& args, Request const& request) {
   tqr::smart_ptr<tqr::I_Database> base = database.get_BaseDatabase();
+  // Asked before the open, the open only reads: it takes no file from a
+  // writer beside it and writes nothing, a journal or a lost index file
+  // included.
+  if (args.has("read-only")) base->put_IsReadOnly(true);
   ZCLI_CommonRunner::openOrCreateZarquineDatabase(context, args, *base, false);
   int status = 0;
   std::exception_ptr failure;

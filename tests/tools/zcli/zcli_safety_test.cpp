@@ -465,6 +465,86 @@ TEST(ZcliSafety, ASecondProcessRefusesEveryChangeAtItsStatement) {
   EXPECT_EQ(database.rows(), kHundredRows);
 }
 
+// Every file of the database's folder, with its bytes.
+std::map<std::string, std::vector<unsigned char>> FolderBytes(std::string const& folder) {
+  std::map<std::string, std::vector<unsigned char>> files;
+  for (std::filesystem::directory_entry const& entry : std::filesystem::directory_iterator(folder))
+    files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+  return files;
+}
+
+// A read-only session only reads: it takes no file from a writer beside it
+// and writes none, not even a journal.
+TEST(ZcliSafety, AReadOnlySessionLeavesAWriterBesideItWriting) {
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  auto const before = FolderBytes(database.folder().path(""));
+  PseudoTerminal console(ZCLI_PROGRAM, {"--database=x.zdb", "--read-only"}, {}, database.folder().path("."));
+  ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+  console.type("SELECT COUNT(*) FROM t;\r");
+  ASSERT_TRUE(console.waitFor("(1 row)")) << console.output();
+  EXPECT_TRUE(FolderBytes(database.folder().path("")) == before) << "the open session wrote a file";
+  ProgramRun const write = database.sql("INSERT INTO t VALUES (1001, 'beside')");
+  EXPECT_EQ(write.status, 0) << write.err;
+  console.type("exit\r");
+  EXPECT_EQ(console.waitExit(), 0);
+  EXPECT_EQ(database.sql("SELECT id FROM t WHERE id > 1000").out, "id\n1001\n");
+}
+
+// A description file whose mode field names another layout: the read-only
+// run fails on the file that layout lacks, and makes none.
+TEST(ZcliSafety, AReadOnlyRunOverADamagedModeWritesNothing) {
+  for (unsigned char const mode : {5, 99}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    ZcliFolder folder;
+    ProgramRun const made =
+        folder.run({"--database=x.zdb", "--create=kDscDatBlbInd",
+                    "--command=CREATE TABLE t (id LONG INDEXED); INSERT INTO t VALUES (1)"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    {
+      // The header's mode: a 16-bit field at byte 1034 of the description file.
+      std::fstream file(folder.path("x.zdb"), std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(1034);
+      char const field[2] = {static_cast<char>(mode), 0};
+      file.write(field, 2);
+    }
+    auto const before = FolderBytes(folder.path(""));
+    ProgramRun const read =
+        folder.run({"--database=x.zdb", "--read-only", "--format=csv", "--command=SELECT COUNT(*) FROM t"});
+    EXPECT_EQ(read.status, 1);
+    EXPECT_NE(read.err.find("0x59502"), std::string::npos) << read.err;
+    EXPECT_TRUE(FolderBytes(folder.path("")) == before) << "the read-only run wrote a file";
+  }
+}
+
+// Made writable while another process writes the files, a session says so
+// and stays read-only; alone, it writes, journaled.
+TEST(ZcliSafety, ASessionMadeWritableBesideAWriterFails) {
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  {
+    PseudoTerminal console(ZCLI_PROGRAM, {"--database=x.zdb"}, {}, database.folder().path("."));
+    ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+    for (bool const readOnly : {false, true}) {
+      SCOPED_TRACE(readOnly ? "opened read-only" : "opened beside the writer");
+      std::vector<std::string> arguments = {"--database=x.zdb", "--format=csv",
+                                            "--command=SET PROPERTY ReadOnly OF DATABASE TO FALSE"};
+      if (readOnly) arguments.push_back("--read-only");
+      ProgramRun const writable = database.folder().run(arguments);
+      EXPECT_EQ(writable.status, 1);
+      EXPECT_NE(writable.err.find("0x59501"), std::string::npos) << writable.err;
+    }
+    console.type("exit\r");
+    EXPECT_EQ(console.waitExit(), 0);
+  }
+  ProgramRun const alone = database.folder().run(
+      {"--database=x.zdb", "--read-only", "--format=csv",
+       "--command=SET PROPERTY ReadOnly OF DATABASE TO FALSE; INSERT INTO t VALUES (1001, 'alone')"});
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(database.sql("SELECT id FROM t WHERE id > 1000").out, "id\n1001\n");
+  EXPECT_FALSE(std::filesystem::exists(database.folder().path("x.zdb_journal")));
+}
+
 // Files without write permission open for reading; a change is refused
 // and leaves them as they were.
 TEST(ZcliSafety, AReadOnlyDatabaseRefusesAChange) {

@@ -424,6 +424,7 @@ class Database_imp : private DatabaseDestructionLock,
   // A table whose files or item could not be made whole: what was made of
   // them goes, and so does the table.
   void AbandonCreatedTable_(I_Table& table, I_Storage* files);
+  void AbandonCreatedKeyValue_(I_KeyValue& store, I_Storage* files, String const& name);
   bool NameIsTaken_(String const& name) const;
   // The storage type an object asked for with `requested` gets in this database.
   EStorageType EffectiveStorageType_(EStorageType requested) const;

@@ -293,7 +293,8 @@ void Database_imp::put_IsReadOnly(bool readOnly) {
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, readOnly ? "Turn on RO for database under slave-server"
                                                             : "Turn off RO for database under slave-server");
   if (readOnly) Flush();
-  if (mStorage->get_IsOpen()) mStorage->put_IsReadOnly(readOnly);
+  // Asked before the open, the open reads the files and writes none.
+  mStorage->put_IsReadOnly(readOnly);
 }
 
 void Database_imp::FireLogOn(uint32_t argument) {

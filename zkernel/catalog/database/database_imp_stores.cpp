@@ -122,14 +122,20 @@ smart_ptr<I_KeyValue> Database_imp::CreateKeyValueImpl(const String& name, smart
   // Known by the name it was asked for.
   if (mKeyValueNames.Find(name) != static_cast<I_Unknown const*>(store.get()))
     mKeyValueNames.Add(name, store.get());
-  // From here on a failure leaves the store registered: its files or its
-  // definition may be half made, and dropping it is the way to clean up.
-  if (auto* files = static_cast<I_Storage*>(store->QueryInterface(I_Storage::kInterfaceId))) files->Create();
-  if (!temporary && !inMemory)
-    if (I_SchemaStorable_Impl* stored = SchemaFace(store.get())) {
-      stored->put_SchemaParent(this);
-      stored->SaveToSchema(0, 0);
-    }
+  auto* files = static_cast<I_Storage*>(store->QueryInterface(I_Storage::kInterfaceId));
+  try {
+    if (files) files->Create();
+    if (!temporary && !inMemory)
+      if (I_SchemaStorable_Impl* stored = SchemaFace(store.get())) {
+        stored->put_SchemaParent(this);
+        stored->SaveToSchema(0, 0);
+      }
+  } catch (...) {
+    // A store that could not be made whole leaves nothing behind, as a table
+    // does: neither its name nor its files nor its item.
+    AbandonCreatedKeyValue_(*store, files, name);
+    throw;
+  }
   mStatistics->Increment(Db_Statistics::kCreateKeyValue);
   PostSchemaChange(kCreateActionType, kKeyValueObjectType, name);
   return store;
@@ -152,6 +158,22 @@ smart_ptr<I_KeyValue> Database_imp::CreateKeyValueWithKey(const String& name,
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Empty key structure");
   return CreateKeyValueImpl(name, smart_ptr<I_Unknown>(keyStructure.get()),
                             KeyValueAttributeFlags(attributes));
+}
+
+void Database_imp::AbandonCreatedKeyValue_(I_KeyValue& store, I_Storage* files, String const& name) {
+  // The error that failed the create is the one the caller hears: a second
+  // failure here leaves at worst what the create itself would have left.
+  try {
+    if (I_SchemaStorable_Impl* stored = SchemaFace(&store); stored && mSchema && stored->get_SchemaID() != 0)
+      mSchema->RemoveDefinition(*stored);
+  } catch (xException const&) {
+  }
+  try {
+    if (files) files->ThrowOut();
+  } catch (xException const&) {
+  }
+  mKeyValues.Remove(&store);
+  if (mKeyValueNames.Find(name) == static_cast<I_Unknown const*>(&store)) mKeyValueNames.Remove(name);
 }
 
 void Database_imp::DropKeyValue(smart_ptr<I_KeyValue> keyValue) {

@@ -11,6 +11,7 @@
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/file_win.h"
 
 namespace tqr {
 namespace {
@@ -55,10 +56,15 @@ bool MayJournal(DbStorage& storage) {
 // A read-only open cannot put back the pages an interrupted change left in
 // the journal, and reading the volumes as they are would show that change
 // half done: such a database opens only once it has been opened writable.
+// Records in a journal another process writes are its change under way,
+// not an interrupted one: the database is in use. The journal is only read,
+// so that a writer beginning meanwhile finds it free.
 void RefusePendingRollback(DbStorage& storage) {
   if (storage.get_IsInMemory() || !storage.get_Volume(0)) return;
   smart_ptr<RollbackJournal> journal = MakeJournal(storage);
-  if (!journal->get_File()->get_Exists()) return;
+  I_File* const file = journal->get_File();
+  if (!file->get_Exists()) return;
+  file->put_IsReadOnly(true);
   bool pending = false;
   try {
     pending = journal->OpenForRollback(true) && journal->get_HasContent() && journal->ReadNextRecord();
@@ -67,10 +73,12 @@ void RefusePendingRollback(DbStorage& storage) {
     pending = true;
   }
   journal->Close();
-  if (pending)
-    throw xOSFileError(ERR_OS_FILE_READ_ONLY, storage.JournalPath().c_str(),
-                       "an interrupted change waits in the rollback journal; open the database writable once "
-                       "to undo it");
+  if (!pending) return;
+  if (auto const* disk = dynamic_cast<FileWin const*>(file); disk && disk->get_IsHeldForWriting())
+    throw xOSFileError(ERR_OS_FILE_BUSY, storage.JournalPath().c_str());
+  throw xOSFileError(ERR_OS_FILE_READ_ONLY, storage.JournalPath().c_str(),
+                     "an interrupted change waits in the rollback journal; open the database writable once "
+                     "to undo it");
 }
 
 // Reads the records a rollback would apply, writing nothing, and answers
@@ -133,6 +141,14 @@ smart_ptr<RollbackJournal> OpenJournal(DbStorage& storage) {
   smart_ptr<RollbackJournal> journal = MakeJournal(storage);
   AttachJournal(journal, storage);
   return journal;
+}
+
+smart_ptr<RollbackJournal> OpenJournalAfterReading(DbStorage& storage) {
+  if (!MayJournal(storage)) return nullptr;
+  // Beginning cuts the journal: records an interrupted change of another
+  // process left meanwhile must not go that way.
+  RefusePendingRollback(storage);
+  return OpenJournal(storage);
 }
 
 smart_ptr<RollbackJournal> BeginJournal(DbStorage& storage) {

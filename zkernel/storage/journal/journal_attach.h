@@ -20,6 +20,11 @@ class DbStorage;
 // ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS.
 smart_ptr<RollbackJournal> OpenJournal(DbStorage& storage);
 
+// As OpenJournal, for volumes that were read until now: an interrupted
+// change left in the journal meanwhile fails it (ERR_OS_FILE_READ_ONLY, or
+// ERR_OS_FILE_BUSY while another process still writes it).
+smart_ptr<RollbackJournal> OpenJournalAfterReading(DbStorage& storage);
+
 // As OpenJournal, but a run that cannot start fails with the journal's own
 // error, and the volumes stay without a journal.
 smart_ptr<RollbackJournal> BeginJournal(DbStorage& storage);

@@ -235,6 +235,7 @@ smart_ptr<VolumeOnFile> DbStorage::MakeVolume(uint16_t slot) {
                                                   CacheOf(GlobalCacheKind::kTable),
                                                   CacheOf(GlobalCacheKind::kMap)));
   volume->put_Location(CreateDiskLocation(path.c_str()));
+  if (mReadOnlyAsked && slot != 4) volume->put_IsReadOnly(true);
   return volume;
 }
 
@@ -303,14 +304,22 @@ bool DbStorage::get_IsReadOnly() const {
 }
 
 void DbStorage::put_IsReadOnly(bool readOnly) {
+  mReadOnlyAsked = readOnly;
   for (VolumeOnFile* volume : LastingVolumes())
     if (volume) volume->put_IsReadOnly(readOnly);
-  if (readOnly || !mJournalLost || !mOpen) return;
+  if (readOnly || !mOpen) return;
   // Made writable again, the database is journaled again, or stays read-only.
   try {
-    mJournal = OpenJournal(*this);
-    if (!mJournal) throw xDBError(ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS, JournalName().c_str());
+    // A file another process writes stays read here.
+    for (VolumeOnFile* volume : LastingVolumes())
+      if (volume && volume->get_IsOpen() && volume->get_IsReadOnly())
+        throw xOSFileError(ERR_OS_FILE_BUSY, volume->PathText().c_str());
+    if (mJournalLost) {
+      mJournal = OpenJournalAfterReading(*this);
+      if (!mJournal) throw xDBError(ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS, JournalName().c_str());
+    }
   } catch (...) {
+    mReadOnlyAsked = true;
     for (VolumeOnFile* volume : LastingVolumes())
       if (volume) volume->put_IsReadOnly(true);
     throw;
@@ -563,8 +572,9 @@ void DbStorage::Open(bool journaled, bool* rolledBack) {
   // A journal that could not be begun (its folder read-only, a full disk)
   // would leave every later change unprotected: a crash in the middle of one
   // would leave the files half written. The database is read, not changed.
-  if (!mJournal && !get_IsInMemory() && !get_IsReadOnly()) {
-    put_IsReadOnly(true);
+  // One opened for reading begins its journal once it is made writable.
+  if (!mJournal && !get_IsInMemory()) {
+    if (!get_IsReadOnly()) put_IsReadOnly(true);
     mJournalLost = true;
   }
   if (rolledBack) *rolledBack = rolled;
@@ -584,9 +594,10 @@ void DbStorage::OpenVolumes() {
       uint16_t const slot = volume->get_Index();
       if (volume->get_Exists()) {
         volume->Open();
-      } else if (slot == 3) {
+      } else if (slot == 3 && !get_IsReadOnly()) {
         // Indexes can be rebuilt from the records, so a lost index file
-        // starts empty; records and BLOBs cannot be made up.
+        // starts empty; records and BLOBs cannot be made up. A database
+        // only read makes no file.
         volume->put_SegmentSize(kFreshSegmentSize);
         volume->put_SwappedByteOrder(mSwapped);
         volume->Create();

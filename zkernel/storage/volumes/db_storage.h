@@ -134,14 +134,16 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   bool get_Exists() const override;
   bool get_IsOpen() const override { return mOpen; }
   bool get_IsReadOnly() const override;
-  // Every volume but the temporary one.
+  // Every volume but the temporary one; asked of a closed storage, the next
+  // open reads its files without writing any. Made writable, a file another
+  // process writes fails with ERR_OS_FILE_BUSY and leaves it read-only.
   void put_IsReadOnly(bool readOnly) override;
   // The sum of every volume's size but the temporary one's.
   uint64_t get_Size() const override;
   void Create() override { Create(false); }
   // Existing volumes, in the mode the description file records: a missing
-  // index file is made anew and empty, a missing record or BLOB file is an
-  // error.
+  // index file is made anew and empty unless the files are only read, a
+  // missing record or BLOB file is an error.
   void Open() override { Open(false); }
   void Close() override { CloseAll(true); }
   // The database's tables, links and key-value stores, then every volume,
@@ -317,6 +319,9 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // The journal could not be begun when the storage opened: the volumes
   // were made read-only, and are written again only once a journal is.
   bool mJournalLost = false;
+  // The owner asked for read-only access: volumes made from now on are
+  // opened for reading, and an open creates no file.
+  bool mReadOnlyAsked = false;
   bool mCommitsRefused = false;
   std::array<smart_ptr<VolumeOnFile>, kSlotCount> mVolumes;
   std::array<bool, kSlotCount> mShared{true, true, true, true, true, true};

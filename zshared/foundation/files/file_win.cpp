@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/native_path.h"
+#include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
 
@@ -45,6 +45,31 @@ std::string SystemMessage(uint32_t error) {
       return text ? text : "Unknown system error.";
     }
   }
+}
+
+// Two bytes far past any file's end stand for the ways of holding a file
+// open: every holder keeps a shared lock on the first, a writer also an
+// exclusive one on the second. Writers thus exclude each other while readers
+// leave a writer writing, and an exclusive lock on both finds any holder.
+// The locks belong to the open, as the handle does, not to the process.
+constexpr off_t kHolderByte = off_t{1} << 62;
+constexpr off_t kWriterByte = kHolderByte + 1;
+
+bool LockBytes(int fd, short type, off_t start, off_t length) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  int result;
+  do {
+    result = ::fcntl(fd, F_OFD_SETLK, &lock);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool LockForWriting(int fd) {
+  return LockBytes(fd, F_WRLCK, kWriterByte, 1) && LockBytes(fd, F_RDLCK, kHolderByte, 1);
 }
 
 bool HasReadOnlyAttribute(const std::string& path) {
@@ -106,7 +131,10 @@ int FileWin::OpenHandle(bool readOnly, uint32_t* error) const {
     *error = kAccessDenied;
     return -1;
   }
-  if (::flock(fd, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0 && !readOnly) {
+  if (readOnly) {
+    // Only an open that wants the file to itself can keep a reader out.
+    (void)LockBytes(fd, F_RDLCK, kHolderByte, 1);
+  } else if (!LockForWriting(fd)) {
     ::close(fd);
     *error = kSharingViolation;
     return -1;
@@ -119,7 +147,7 @@ void FileWin::DoCreate() {
   std::string path = NativePath(get_Path());
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) ThrowWinException(SystemErrorFromErrno(errno), "DoCreate");
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (!LockForWriting(fd)) {
     ::close(fd);
     ThrowWinException(kSharingViolation, "DoCreate");
   }
@@ -129,6 +157,7 @@ void FileWin::DoCreate() {
     ThrowWinException(SystemErrorFromErrno(err), "DoCreate");
   }
   mHandle = fd;
+  mWritable = true;
   mLostWrite = 0;
 }
 
@@ -137,16 +166,35 @@ void FileWin::DoOpen() {
   if (!(mReadOnly & kReadOnlyBySystem) && HasReadOnlyAttribute(path)) mReadOnly |= kReadOnlyBySystem;
   uint32_t error = 0;
   mLostWrite = 0;
-  mHandle = OpenHandle(mReadOnly != 0, &error);
+  mWritable = mReadOnly == 0;
+  mHandle = OpenHandle(!mWritable, &error);
   if (mHandle >= 0) return;
   if (error == kFileNotFound || error == kPathNotFound) ThrowFileException(ERR_OS_FILE_NOT_FOUND, get_Path());
   if (!(mReadOnly & kReadOnlyBySystem) &&
       (error == kAccessDenied || error == kWriteProtect || error == kSharingViolation)) {
     mReadOnly |= kReadOnlyBySystem;
+    mWritable = false;
     mHandle = OpenHandle(true, &error);
     if (mHandle >= 0) return;
   }
   ThrowWinException(error, "DoOpen");
+}
+
+void FileWin::put_IsReadOnly(bool readOnly) {
+  StGlobalEngineLock lock;
+  File::put_IsReadOnly(readOnly);
+  if (readOnly || mHandle < 0 || mWritable || mReadOnly != 0) return;
+  // Opened for reading: writing needs a handle that may write, and the
+  // writer's lock; while another writer holds the file it stays read.
+  uint32_t error = 0;
+  int const fd = OpenHandle(false, &error);
+  if (fd < 0) {
+    mReadOnly |= kReadOnlyBySystem;
+    return;
+  }
+  ::close(mHandle);
+  mHandle = fd;
+  mWritable = true;
 }
 
 void FileWin::DoClose() {
@@ -283,9 +331,22 @@ bool FileWin::get_IsOpenExternally() const {
     uint32_t error = SystemErrorFromErrno(errno);
     return error != kFileNotFound && error != kPathNotFound;
   }
-  bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  bool const busy = !LockBytes(fd, F_WRLCK, kHolderByte, 2);
   ::close(fd);
   return busy;
+}
+
+bool FileWin::get_IsHeldForWriting() const {
+  int const fd = ::open(NativePath(get_Path()).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kWriterByte;
+  lock.l_len = 1;
+  bool const held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
 }
 
 uint64_t FileWin::Seek(int64_t position, int method) {

@@ -2,10 +2,13 @@
 // synced: whatever write the crash falls on, the database opens again with
 // the old schema or the new one, never with a mixture or not at all.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "zkernel/storage/journal/rollback_journal.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/locations/location_factories.h"
 
 namespace tqr {
@@ -146,10 +150,9 @@ INSTANTIATE_TEST_SUITE_P(Database, DatabaseCrash,
                            return std::string(row.param.mName);
                          });
 
-// A database left with an interrupted change is refused read-only, where the
-// change could not be undone and would show half done; once it has been
-// opened writable (and rolled back) it opens read-only again.
-TEST(DatabaseCrashReadOnly, APendingRollbackIsRefusedUntilOpenedWritable) {
+// Writes into the folder the files of a database that a crash left with an
+// interrupted change in its journal.
+void WriteInterruptedDatabase(test::TempFolder const& folder) {
   test::CrashDisk disk;
   auto onDisk = [&disk] {
     smart_ptr<Database> database(new Database(kStorage_Disk, false));
@@ -185,25 +188,51 @@ TEST(DatabaseCrashReadOnly, APendingRollbackIsRefusedUntilOpenedWritable) {
               disk.Bytes("crash.zdb_journal").size() > 2 * kJournalPageSize;
   }
   ASSERT_TRUE(pending) << "no crash left page images to play back";
-
-  test::TempFolder folder;
   for (auto const& [name, image] : disk.Durable()) {
     if (!image.mExists) continue;
     std::ofstream out(folder / name, std::ios::binary);
     out.write(reinterpret_cast<char const*>(image.mBytes.data()),
               static_cast<std::streamsize>(image.mBytes.size()));
   }
+}
+
+smart_ptr<Database> DatabaseIn(test::TempFolder const& folder) {
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "crash.zdb").c_str())));
+  return database;
+}
+
+uint32_t OpenError(Database& database) {
+  try {
+    database.Open();
+  } catch (xException const& error) {
+    return error.get_ErrorCode();
+  }
+  database.Close();
+  return 0;
+}
+
+// Every file of the folder, with its bytes.
+std::map<std::string, std::vector<unsigned char>> FolderBytes(test::TempFolder const& folder) {
+  std::map<std::string, std::vector<unsigned char>> files;
+  for (std::filesystem::directory_entry const& entry : std::filesystem::directory_iterator(folder / ""))
+    files[entry.path().filename().string()] = test::ReadBytes(entry.path().string());
+  return files;
+}
+
+// A database left with an interrupted change is refused read-only, where the
+// change could not be undone and would show half done; once it has been
+// opened writable (and rolled back) it opens read-only again.
+TEST(DatabaseCrashReadOnly, APendingRollbackIsRefusedUntilOpenedWritable) {
+  test::TempFolder folder;
+  ASSERT_NO_FATAL_FAILURE(WriteInterruptedDatabase(folder));
   namespace fs = std::filesystem;
   auto setWritable = [&](bool writable) {
     for (fs::directory_entry const& entry : fs::directory_iterator(folder / ""))
       fs::permissions(entry.path(), fs::perms::owner_write,
                       writable ? fs::perm_options::add : fs::perm_options::remove);
   };
-  auto atFolder = [&] {
-    smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "crash.zdb").c_str())));
-    return database;
-  };
+  auto atFolder = [&] { return DatabaseIn(folder); };
 
   setWritable(false);
   smart_ptr<Database> readOnly = atFolder();
@@ -229,6 +258,62 @@ TEST(DatabaseCrashReadOnly, APendingRollbackIsRefusedUntilOpenedWritable) {
   EXPECT_TRUE(again->get_Storage()->Diagnose(nullptr, kVerbose_None));
   again->Close();
   setWritable(true);
+}
+
+// Asked to read only before it opens, a database with an interrupted change
+// is refused as one in files that cannot be written, and stays as it was.
+// Records in a journal that another open writes (another process's change
+// at work) are no interrupted change: that database is in use, whether the
+// open asked to read or met the writer's files.
+TEST(DatabaseCrashReadOnly, AJournalAnotherProcessWritesIsInUseNotInterrupted) {
+  test::TempFolder folder;
+  ASSERT_NO_FATAL_FAILURE(WriteInterruptedDatabase(folder));
+  auto const before = FolderBytes(folder);
+  auto readOnly = [&] {
+    smart_ptr<Database> database = DatabaseIn(folder);
+    database->put_IsReadOnly(true);
+    return database;
+  };
+  EXPECT_EQ(OpenError(*readOnly()), uint32_t{ERR_OS_FILE_READ_ONLY});
+  EXPECT_TRUE(FolderBytes(folder) == before) << "the read-only open wrote a file";
+  {
+    // Another process holds the files and the journal for writing, as a
+    // writer at work does, until the pipe closes.
+    int ready[2], hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    pid_t const writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      ::close(ready[0]);
+      ::close(hold[1]);
+      smart_ptr<I_File> description(CreateFile(String((folder / "crash.zdb").c_str()).c_str()));
+      smart_ptr<I_File> journal(CreateFile(String((folder / "crash.zdb_journal").c_str()).c_str()));
+      description->Open();
+      journal->Open();
+      char const held = journal->get_IsReadOnly() || description->get_IsReadOnly() ? 'r' : 'w';
+      char end = 0;
+      if (::write(ready[1], &held, 1) == 1) (void)::read(hold[0], &end, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(held, 'w') << "the other process holds the files for writing";
+    EXPECT_EQ(OpenError(*readOnly()), uint32_t{ERR_OS_FILE_BUSY});
+    EXPECT_EQ(OpenError(*DatabaseIn(folder)), uint32_t{ERR_OS_FILE_BUSY}) << "an open beside the writer";
+    ::close(hold[1]);
+    int status = -1;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_TRUE(FolderBytes(folder) == before) << "an open beside the writer wrote a file";
+  smart_ptr<Database> writable = DatabaseIn(folder);
+  writable->Open();
+  EXPECT_TRUE(writable->get_RolledBack());
+  writable->Close();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/crash_database.h"
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/swapped_volume.h"
@@ -470,6 +471,34 @@ TEST(KeyValueOwnedFiles, StoresOfTwoOwnersKeepApartAndIDsPastTheLimitAreRefused)
     EXPECT_EQ(ErrorOf([&] { refused->Create(); }), uint32_t{ERR_KEYVALUE_ID_LIMIT});
   }
   database->Close();
+}
+
+// A store whose making a full disk refuses at any write is not made: the
+// database lists no store of its name, and the name stays free.
+TEST(KeyValueThroughDatabase, ACreateTheDiskRefusesLeavesNoStore) {
+  uint32_t refused = 0;
+  for (uint64_t k = 1;; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k) + " fails");
+    test::CrashDisk disk;
+    smart_ptr<Database> database = test::MakeCrashDatabase(disk, "kv.zdb", kDsc_Dat_Blb_Ind);
+    database->Create();
+    disk.PlanFailureAt(k);
+    uint32_t const code = ErrorOf([&] { database->CreateKeyValue(String(u"kv"), kKeyValueAttr_None); });
+    disk.PlanFailureAt(0);
+    if (code == 0) break;
+    ++refused;
+    EXPECT_EQ(database->get_KeyValueCount(), 0u);
+    {
+      StWarningsModeSaver const quiet;
+      EXPECT_FALSE(database->get_KeyValue(String(u"kv")));
+    }
+    // The database may refuse every change until it is opened again, but
+    // not for the name.
+    EXPECT_NE(ErrorOf([&] { database->CreateKeyValue(String(u"kv"), kKeyValueAttr_None); }),
+              uint32_t{ERR_KEYVALUE_NAME_NOT_UNIQUE});
+    (void)ErrorOf([&] { database->Close(); });
+  }
+  EXPECT_GT(refused, 0u) << "no write of the create was refused";
 }
 
 }  // namespace

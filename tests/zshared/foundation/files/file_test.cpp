@@ -145,6 +145,61 @@ TEST(FileWin, SecondWriterFallsBackToReading) {
   second->Close();
 }
 
+// An open asked to read only keeps no writer out, as a writer keeps out
+// another writer; a file held only for reading is still in use.
+TEST(FileWin, AReaderLeavesAWriterWriting) {
+  TempFolder dir;
+  WriteBytes(dir / "r.bin", "data");
+  smart_ptr<I_File> reader = FileAt(dir / "r.bin"), writer = FileAt(dir / "r.bin");
+  reader->put_IsReadOnly(true);
+  reader->Open();
+  writer->Open();
+  EXPECT_FALSE(writer->get_IsReadOnly());
+  EXPECT_EQ(writer->Write("D", 0, 1), 1u);
+  char c = 0;
+  EXPECT_EQ(reader->Read(&c, 0, 1), 1u);
+  EXPECT_EQ(c, 'D');
+  auto const* held = dynamic_cast<FileWin const*>(reader.get());
+  ASSERT_NE(held, nullptr);
+  EXPECT_TRUE(held->get_IsHeldForWriting());
+  writer->Close();
+  EXPECT_FALSE(held->get_IsHeldForWriting());
+  smart_ptr<I_File> other = FileAt(dir / "r.bin");
+  EXPECT_TRUE(other->get_IsOpenExternally());
+  EXPECT_EQ(ErrorCodeOf([&] { other->Create(); }), ERR_OS_FILE_BUSY);
+  reader->Close();
+  EXPECT_FALSE(other->get_IsOpenExternally());
+}
+
+// Made writable, a file opened for reading writes only once no other open
+// writes it; until then it stays read-only.
+TEST(FileWin, AReaderMadeWritableWritesOnlyWithoutAnotherWriter) {
+  TempFolder dir;
+  WriteBytes(dir / "w.bin", "data");
+  smart_ptr<I_File> beside = FileAt(dir / "w.bin"), writer = FileAt(dir / "w.bin");
+  beside->put_IsReadOnly(true);
+  beside->Open();
+  writer->Open();
+  beside->put_IsReadOnly(false);
+  EXPECT_TRUE(beside->get_IsReadOnly());
+  EXPECT_EQ(ErrorCodeOf([&] { beside->Write("x", 0, 1); }), ERR_OS_FILE_READ_ONLY);
+  writer->Close();
+  beside->Close();
+
+  smart_ptr<I_File> alone = FileAt(dir / "w.bin");
+  alone->put_IsReadOnly(true);
+  alone->Open();
+  alone->put_IsReadOnly(false);
+  EXPECT_FALSE(alone->get_IsReadOnly());
+  EXPECT_EQ(alone->Write("W", 0, 1), 1u);
+  smart_ptr<I_File> second = FileAt(dir / "w.bin");
+  second->Open();
+  EXPECT_TRUE(second->get_IsReadOnly()) << "the file made writable keeps other writers out";
+  second->Close();
+  alone->Close();
+  EXPECT_EQ(ReadBytes(dir / "w.bin"), (std::vector<unsigned char>{'W', 'a', 't', 'a'}));
+}
+
 TEST(FileWin, OpenFailures) {
   TempFolder dir;
   smart_ptr<I_File> missing = FileAt(dir / "nothing.bin");
