@@ -116,7 +116,7 @@ class Record_Imp : public UnknownImpl<I_Record>, public noncopyable {
 };
 
 // Fields that keep their values in storages of their own.
-class Record_Separate final : public Record_Imp {
+class Record_Separate : public Record_Imp {
  public:
   using Record_Imp::Record_Imp;
 

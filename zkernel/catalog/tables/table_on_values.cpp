@@ -4,6 +4,7 @@
 
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/i_fld_string.h"
+#include "zkernel/catalog/names/hash_map.h"
 #include "zkernel/catalog/schema/localizable_imp.h"
 #include "zkernel/catalog/tables/memory_column.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
@@ -43,6 +44,47 @@ smart_ptr<BitSet> AllRecords(uint32_t count) {
   return all;
 }
 
+// The columns' buffer, which keeps its table's look-up by name up with every
+// change of the columns: a column added joins it, any other change has it
+// made again.
+class ValuesRecord final : public Record_Separate {
+ public:
+  explicit ValuesRecord(TableOnValues_imp* table) : Record_Separate(table), mOwner(table) {}
+
+  void AddField(smart_ptr<I_Field> field) override {
+    I_Field* added = field.get();
+    Record_Separate::AddField(std::move(field));
+    if (added) mOwner->NoteFieldAdded(*added);
+  }
+  void put_Field(smart_ptr<I_Field> field, uint16_t position) override {
+    mOwner->ForgetFieldNames();
+    Record_Separate::put_Field(std::move(field), position);
+  }
+  uint16_t RemoveFieldAt(uint16_t position) override {
+    mOwner->ForgetFieldNames();
+    return Record_Separate::RemoveFieldAt(position);
+  }
+  uint16_t RemoveField(I_Field const* field) override {
+    mOwner->ForgetFieldNames();
+    return Record_Separate::RemoveField(field);
+  }
+  void ReplaceField(I_Field* oldField, smart_ptr<I_Field> newField) override {
+    mOwner->ForgetFieldNames();
+    Record_Separate::ReplaceField(oldField, std::move(newField));
+  }
+  void SortFields() override {
+    mOwner->ForgetFieldNames();
+    Record_Separate::SortFields();
+  }
+  bool RenameField(I_Field const* field, String const& newName) override {
+    mOwner->ForgetFieldNames();
+    return Record_Separate::RenameField(field, newName);
+  }
+
+ private:
+  TableOnValues_imp* mOwner;
+};
+
 }  // namespace
 
 // ---- building and destroying
@@ -53,7 +95,7 @@ TableOnValues_imp::TableOnValues_imp(smart_ptr<I_Database> const& database, Stri
       mDatabase(database.get()),
       mName(std::move(name)),
       mColumnNames(std::move(columnNames)),
-      mRecord(new Record_Separate(this)),
+      mRecord(new ValuesRecord(this)),
       mCurrentRow(recordCount > 0 ? 1 : 0),
       mRecordCount(recordCount) {
   if (!database) return;
@@ -163,6 +205,11 @@ void TableOnValues_imp::RegisterField(smart_ptr<I_Field> field) {
 
 void TableOnValues_imp::UnregisterField(I_Field const* field) {
   if (mRecord) mRecord->RemoveField(field);
+}
+
+void TableOnValues_imp::put_FieldNamesCaseSensitive(bool sensitive) {
+  if (sensitive != mCaseSensitiveNames) mFieldsByName.reset();
+  mCaseSensitiveNames = sensitive;
 }
 
 // ---- records and navigation
@@ -277,16 +324,26 @@ bool TableOnValues_imp::get_NeedSwap() const {
 
 // ---- fields by name
 
+void TableOnValues_imp::NoteFieldAdded(I_Field& field) {
+  if (mFieldsByName) mFieldsByName->emplace(NameKey(field.get_Name()), &field);
+}
+
+std::u16string TableOnValues_imp::NameKey(String const& name) const {
+  return mCaseSensitiveNames ? std::u16string(name.view()) : FoldedName(name);
+}
+
 smart_ptr<I_Field> TableOnValues_imp::get_FieldByName(const String& name) const {
   StGlobalEngineLock lock;
   if (!mRecord) return {};
-  ArrayOfFields const& fields = mRecord->get_Fields();
-  for (uint32_t i = 1; i <= fields.get_Count(); ++i) {
-    I_Field* field = fields.get_ItemAt(i).get();
-    if (field && StringCompare(field->get_Name(), name, mCaseSensitiveNames) == 0)
-      return smart_ptr<I_Field>(field);
+  if (!mFieldsByName) {
+    mFieldsByName = std::make_unique<std::unordered_map<std::u16string, I_Field*>>();
+    ArrayOfFields const& fields = mRecord->get_Fields();
+    for (uint32_t i = 1; i <= fields.get_Count(); ++i)
+      if (I_Field* field = fields.get_ItemAt(i).get())
+        mFieldsByName->emplace(NameKey(field->get_Name()), field);
   }
-  return {};
+  auto const found = mFieldsByName->find(NameKey(name));
+  return found == mFieldsByName->end() ? smart_ptr<I_Field>() : smart_ptr<I_Field>(found->second);
 }
 
 smart_ptr<I_Field> TableOnValues_imp::get_Field(const char* name) const {

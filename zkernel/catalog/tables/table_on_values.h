@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "zkernel/base/reporting/statistics.h"
@@ -105,7 +107,7 @@ class TableOnValues_imp : public I_TableEx, public Localizable_Imp {
   ArrayOfFields const* get_Fields() const override;
   void DropField(smart_ptr<I_Field>) override {}
   void CheckFieldNameIsUnique(const String& name) const override;
-  void put_FieldNamesCaseSensitive(bool sensitive) override { mCaseSensitiveNames = sensitive; }
+  void put_FieldNamesCaseSensitive(bool sensitive) override;
 
   smart_ptr<I_KeyValue> CreateKeyValue(const String& name) override;
   void DropKeyValue(smart_ptr<I_KeyValue> keyValue) override;
@@ -189,6 +191,10 @@ class TableOnValues_imp : public I_TableEx, public Localizable_Imp {
   void put_Name(const char16_t* name);
   smart_ptr<I_Field> get_Field(const char* name) const;
   smart_ptr<I_Field> get_Field(const char16_t* name) const;
+  // The columns' buffer tells of its changes: a column added joins the
+  // look-up by name; after any other change the look-up is made again.
+  void NoteFieldAdded(I_Field& field);
+  void ForgetFieldNames() { mFieldsByName.reset(); }
 
  protected:
   // `database` may be null. `columnNames` is empty or names every column.
@@ -203,6 +209,8 @@ class TableOnValues_imp : public I_TableEx, public Localizable_Imp {
 
   // The name of column `position` (from 1).
   String ColumnName(uint32_t position) const;
+  // A name as the look-up by name keeps it.
+  std::u16string NameKey(String const& name) const;
   // Makes a calculated, nullable column of the table.
   smart_ptr<I_Field> MakeColumn(uint32_t position, uint32_t type, smart_ptr<I_PropertyContainer> properties);
   // The delimiter between the parts of a compound value's text.
@@ -233,6 +241,11 @@ class TableOnValues_imp : public I_TableEx, public Localizable_Imp {
   mutable Table_Statistics mStatistics;
   FieldIdCounter mFieldIds;
   bool mCaseSensitiveNames = false;
+  // The columns by name (case-folded unless names are case-sensitive), each
+  // name holding its first column: made at the first look-up, kept up as
+  // columns come, made again after one went or was renamed, so that a
+  // table of many columns checks each new name without a walk over them.
+  mutable std::unique_ptr<std::unordered_map<std::u16string, I_Field*>> mFieldsByName;
 };
 
 using ValueRow = std::vector<smart_ptr<I_Value>>;

@@ -3084,8 +3084,9 @@ literal
     | general_literal
     ;
 
+// A plus sign gives no node: the number alone is the literal.
 signed_numeric_literal
-    : PLUS unsigned_numeric_literal
+    : PLUS! unsigned_numeric_literal
     | MINUS!
         ( { ## = makeNextNode(NODE_CONST_NEG_UINT); } UINT!
         | { ## = makeNextNode(NODE_CONST_NEG_DOUBLE); } NUM_FLOAT!

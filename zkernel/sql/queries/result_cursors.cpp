@@ -44,16 +44,13 @@ smart_ptr<I_Cursor> MakeEmptyCursorLike(SqlEnvironment& environment, smart_ptr<A
 // its position, as a column copied into a table that has its name does. A
 // view's query is refused instead, as its other results are.
 void MakeNamesDistinct(std::vector<String>& names, String const& view) {
+  TakenColumnNames taken;
   for (size_t i = 0; i < names.size(); ++i) {
     String& name = names[i];
     if (name.isEmpty()) name = TableOnValues_imp::DefaultColumnName(static_cast<uint32_t>(i + 1));
-    auto const taken = [&names, i](String const& candidate) {
-      return std::any_of(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i),
-                         [&candidate](String const& earlier) { return earlier.caseCompare(candidate) == 0; });
-    };
-    if (!taken(name)) continue;
-    if (!view.isEmpty()) throw xViewError(ERR_VIEW_COLUMN_NAME_NOT_UNIQUE, view.c_str(), name.c_str());
-    name = RenamedColumn(name, static_cast<uint32_t>(i + 1), taken);
+    if (!view.isEmpty() && taken.Contains(name))
+      throw xViewError(ERR_VIEW_COLUMN_NAME_NOT_UNIQUE, view.c_str(), name.c_str());
+    name = taken.TakeUnique(std::move(name), static_cast<uint32_t>(i + 1));
   }
 }
 

@@ -234,11 +234,10 @@ void AppendSetRow(I_Table& table, std::vector<smart_ptr<I_Field>> const& fields,
 // table's copy makes it: a join's columns may share a name (a.id, b.id
 // give id and id_2). A view's query is refused instead, as its other
 // results are.
-String SetResultFieldName(I_Table& table, String name, String const& view) {
-  if (!HasFieldNamed(table, name)) return name;
-  if (!view.isEmpty()) throw xViewError(ERR_VIEW_COLUMN_NAME_NOT_UNIQUE, view.c_str(), name.c_str());
-  return RenamedColumn(std::move(name), table.get_FieldCount() + 1,
-                       [&table](String const& candidate) { return HasFieldNamed(table, candidate); });
+String SetResultFieldName(I_Table& table, TakenColumnNames& taken, String name, String const& view) {
+  if (!view.isEmpty() && taken.Contains(name))
+    throw xViewError(ERR_VIEW_COLUMN_NAME_NOT_UNIQUE, view.c_str(), name.c_str());
+  return taken.TakeUnique(std::move(name), table.get_FieldCount() + 1);
 }
 
 }  // namespace
@@ -263,6 +262,7 @@ void CopySetRows(I_Table& source, I_Table& target) {
 
 void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result, String const& view) {
   const uint16_t columns = left.get_FieldCount();
+  TakenColumnNames taken(result);
   for (uint16_t c = 1; c <= columns; ++c) {
     smart_ptr<I_Field> first = left.get_Field(c);
     smart_ptr<I_Field> second = right.get_Field(c);
@@ -288,8 +288,8 @@ void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result, Strin
     if (type == kTypeOID) type = kTypeLLong;
     if (type == kTypeArray && t1 == t2) properties = SetArrayColumnProperties(left, right, c);
     if (!properties) properties = SetColumnProperties(type, *first, *second);
-    smart_ptr<I_Field> column = result.CreateField(SetResultFieldName(result, first->get_Name(), view), type,
-                                                   kFieldFlagNullable, properties);
+    smart_ptr<I_Field> column = result.CreateField(SetResultFieldName(result, taken, first->get_Name(), view),
+                                                   type, kFieldFlagNullable, properties);
     if (ShareCollation(*first, *second)) ShowCollationOf(*first, *column);
   }
 }

@@ -9,6 +9,7 @@
 #include "zkernel/catalog/database/schema_objects.h"
 #include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/catalog/fields/fld_string_fields.h"
+#include "zkernel/catalog/names/hash_map.h"
 #include "zkernel/catalog/schema/localizable_imp.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
@@ -35,17 +36,31 @@
 
 namespace tqr::zsql {
 
-bool HasFieldNamed(I_Table& table, String const& name) {
-  for (uint16_t i = 1; i <= table.get_FieldCount(); ++i)
-    if (table.get_Field(i)->get_Name().caseCompare(name) == 0) return true;
-  return false;
-}
-
 String RenamedColumn(String name, uint32_t position, std::function<bool(String const&)> const& taken) {
   String const suffix = String(u"_") + String(std::to_string(position).c_str());
   do {
     name += suffix;
   } while (taken(name));
+  return name;
+}
+
+TakenColumnNames::TakenColumnNames(I_Table& table) {
+  for (uint16_t i = 1; i <= table.get_FieldCount(); ++i) Add(table.get_Field(i)->get_Name());
+}
+
+bool TakenColumnNames::Contains(String const& name) const {
+  return mFolded.contains(FoldedName(name));
+}
+
+void TakenColumnNames::Add(String const& name) {
+  mFolded.insert(FoldedName(name));
+}
+
+String TakenColumnNames::TakeUnique(String name, uint32_t position) {
+  if (Contains(name))
+    name = RenamedColumn(std::move(name), position,
+                         [this](String const& candidate) { return Contains(candidate); });
+  Add(name);
   return name;
 }
 
@@ -400,18 +415,16 @@ void DerivedTable::CopyColumns(I_Table& source) {
   // columns than its definition lists.
   if (!mColumnNames.empty() && count < mColumnNames.size())
     throw xViewError(ERR_VIEW_COLUMNS_TOO_FEW, mOwnerName.c_str());
+  TakenColumnNames taken(*mTable);
   for (uint16_t i = 1; i <= count; ++i) {
     smart_ptr<I_Field> field = source.get_Field(i);
     uint32_t type = OwnTypeOf(*field);
     if (type == kTypeRecID) type = kTypeULong;
     if (type == kTypeOID) type = kTypeLLong;
     String name = mColumnNames.empty() ? field->get_Name() : mColumnNames[i - 1];
-    if (HasFieldNamed(*mTable, name)) {
-      if (mRefuseRepeatedNames && mColumnNames.empty())
-        throw xViewError(ERR_VIEW_COLUMN_NAME_NOT_UNIQUE, mOwnerName.c_str(), name.c_str());
-      name = RenamedColumn(name, mTable->get_FieldCount() + 1,
-                           [this](String const& candidate) { return HasFieldNamed(*mTable, candidate); });
-    }
+    if (mRefuseRepeatedNames && mColumnNames.empty() && taken.Contains(name))
+      throw xViewError(ERR_VIEW_COLUMN_NAME_NOT_UNIQUE, mOwnerName.c_str(), name.c_str());
+    name = taken.TakeUnique(std::move(name), mTable->get_FieldCount() + 1);
     smart_ptr<I_Field> column =
         mTable->CreateField(name, type, kFieldFlagNullable, CopiedColumnProperties(type, *field));
     ShowCollationOf(*field, *column);

@@ -30,6 +30,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "zkernel/catalog/tables/table.h"
@@ -46,13 +48,29 @@ class Node_Explain;
 
 namespace tqr::zsql {
 
-// Whether the table has a field of the name, in any case.
-bool HasFieldNamed(I_Table& table, String const& name);
-
 // The rule by which every result makes a repeated column name unique: the
 // name takes "_" and the column's position, again while `taken` still
 // finds it.
 String RenamedColumn(String name, uint32_t position, std::function<bool(String const&)> const& taken);
+
+// The names a result's columns took so far, found in any letter case (by
+// their case-folded forms, as caseCompare matches them): a result of many
+// columns asks for each new name once, not against every earlier column.
+class TakenColumnNames {
+ public:
+  TakenColumnNames() = default;
+  // Holds the names of the table's fields.
+  explicit TakenColumnNames(I_Table& table);
+
+  bool Contains(String const& name) const;
+  void Add(String const& name);
+  // The name, or when taken its renaming by RenamedColumn at `position`;
+  // the name returned is taken from then on.
+  String TakeUnique(String name, uint32_t position);
+
+ private:
+  std::unordered_set<std::u16string> mFolded;
+};
 
 class Node_QueryExpr;
 class SqlEnvironment;

@@ -1920,8 +1920,11 @@ row_value_expression[tqr::ArrayOfENodes& row] { ENodePtr e; }
     : #(NODE_ROW_VALUE_EXPR ( e=row_value_element { row.AddItem(e); } )* { RequireEnd(_t); } )
     ;
 
+// The grammar lets a condition stand as an element ((a > 2) IS NULL, VALUES
+// (1 = 1)); its truth is the element's value.
 row_value_element returns [tqr::zsql::ENodePtr r]
     : r=parenthesized_value_expression
+    | r=boolean_value_expression
     | r=scalar_subquery
     | "null" { r = MakeNull(); }
     | "default" { r = MakeDefault(); }

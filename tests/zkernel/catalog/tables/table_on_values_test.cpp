@@ -402,6 +402,24 @@ TEST_F(InMemoryTables, ColumnsByName) {
   EXPECT_NE(table->get_FieldPtr(1)->QueryInterface(kIID_FieldEx), nullptr) << "columns are kernel fields";
 }
 
+TEST_F(InMemoryTables, RenamedColumnIsFoundByItsNewNameOnly) {
+  smart_ptr<TableOnValues> table = ThreeRows();
+  ASSERT_EQ(table->get_Field(u"name").get(), table->get_FieldPtr(2)) << "a look-up before the rename";
+  table->get_FieldPtr(2)->put_Name(String(u"Label"));
+  EXPECT_EQ(table->get_Field(u"name"), nullptr);
+  EXPECT_EQ(table->get_Field(u"LABEL").get(), table->get_FieldPtr(2));
+  EXPECT_EQ(table->get_Field(u"id").get(), table->get_FieldPtr(1));
+}
+
+TEST_F(InMemoryTables, NamesCompareAsUnicodeFoldsThem) {
+  smart_ptr<TableOnValues> table = ThreeRows({u"Straße", u"Ärger"});
+  EXPECT_EQ(table->get_Field(u"STRASSE").get(), table->get_FieldPtr(1));
+  EXPECT_EQ(table->get_Field(u"ärger").get(), table->get_FieldPtr(2));
+  table->put_FieldNamesCaseSensitive(true);
+  EXPECT_EQ(table->get_Field(u"ärger"), nullptr);
+  EXPECT_EQ(table->get_Field(u"Ärger").get(), table->get_FieldPtr(2));
+}
+
 // ---- change operations: ignored or refused
 
 struct ChangeCase {

@@ -154,16 +154,19 @@ TEST_F(RowsAndArrays, AnElementTheRulesDoNotTakeIsRefusedNotDropped) {
     w.row_value_expression_list(t, rows);
     return 0;
   };
-  // A condition element and an empty array literal are not row elements.
-  EXPECT_THROW(Walk<int>("(1, a = b)", &ZSQL_Parser::contextually_typed_row_value_list, walk),
-               antlr::RecognitionException);
+  // An empty array literal is not a row element.
   EXPECT_THROW(Walk<int>("(1, array[])", &ZSQL_Parser::contextually_typed_row_value_list, walk),
                antlr::RecognitionException);
-  // A subquery is a row element of its own.
+  // A subquery is a row element of its own, and so is a condition.
   Walk<int>("((select 1), 2)", &ZSQL_Parser::contextually_typed_row_value_list, walk);
   ASSERT_EQ(rows.get_Count(), 1u);
   ASSERT_EQ(rows.get_ItemAt(1)->get_Count(), 2u);
   EXPECT_NE(dynamic_cast<ENode_QExpr*>(rows.get_ItemAt(1)->get_ItemAt(1).get()), nullptr);
+  Walk<int>("(1, a OR b)", &ZSQL_Parser::contextually_typed_row_value_list, walk);
+  ASSERT_EQ(rows.get_Count(), 2u);
+  ASSERT_EQ(rows.get_ItemAt(2)->get_Count(), 2u);
+  EXPECT_EQ(Shape(rows.get_ItemAt(2)->get_ItemAt(2).get()),
+            "ENode_Pred_Or(ENode_Pred_Expr(a), ENode_Pred_Expr(b))");
 }
 
 TEST_F(RowsAndArrays, NamesOrTruthValues) {
