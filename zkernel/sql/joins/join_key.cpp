@@ -168,20 +168,31 @@ bool JoinKeyConvertsExactly(uint32_t from, uint32_t into) {
   }
 }
 
-std::shared_ptr<JoinKey const> JoinKey::Make(smart_ptr<I_Field> first, smart_ptr<I_Field> second) {
+std::shared_ptr<JoinKey const> JoinKey::Make(smart_ptr<I_Field> first, smart_ptr<I_Field> second,
+                                             TableOrAlias const* firstAlias,
+                                             TableOrAlias const* secondAlias) {
   if (!first || !second) return nullptr;
   if ((first->get_IsMethod() && !IsRecID(*first)) || (second->get_IsMethod() && !IsRecID(*second)))
     return nullptr;
   I_FieldEx* a = KeyFieldEx(first.get());
   I_FieldEx* b = KeyFieldEx(second.get());
-  if (!a || !b || !a->get_TablePtr() || !b->get_TablePtr() || a->get_TablePtr() == b->get_TablePtr())
-    return nullptr;
-  std::shared_ptr<JoinKey const> key(new JoinKey(std::move(first), std::move(second)));
-  return key->mSides[0].mSearched || key->mSides[1].mSearched ? key : nullptr;
+  if (!a || !b || !a->get_TablePtr() || !b->get_TablePtr()) return nullptr;
+  bool const oneTable = a->get_TablePtr() == b->get_TablePtr();
+  if (oneTable && (!firstAlias || !secondAlias || firstAlias == secondAlias)) return nullptr;
+  std::shared_ptr<JoinKey const> key(
+      new JoinKey(std::move(first), std::move(second), firstAlias, secondAlias));
+  // Two aliases of one table are served only by the table of values read
+  // as = reads them, which needs no index.
+  for (Side const& side : key->mSides)
+    if (side.mSearched && (!oneTable || side.mReading != Reading::kConverted)) return key;
+  return nullptr;
 }
 
-JoinKey::JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second) {
+JoinKey::JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second, TableOrAlias const* firstAlias,
+                 TableOrAlias const* secondAlias) {
   smart_ptr<I_Field> fields[2] = {std::move(first), std::move(second)};
+  mSides[0].mAlias = firstAlias;
+  mSides[1].mAlias = secondAlias;
   for (int i = 0; i < 2; ++i) {
     mSides[i].mTable = smart_ptr<I_Table>(KeyFieldEx(fields[i].get())->get_TablePtr());
     uint32_t const otherType = fields[1 - i]->get_Type();
@@ -197,25 +208,28 @@ JoinKey::JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second) {
   for (int i = 0; i < 2; ++i) mSides[i].mField = std::move(fields[i]);
 }
 
-bool JoinKey::FindsInto(I_Table const* table) const {
-  // The index may have gone since the statement was prepared.
+JoinKey::Side const* JoinKey::SideOf(JoinOperand const& operand) const {
+  bool const oneTable = mSides[0].mTable == mSides[1].mTable;
   for (Side const& side : mSides)
-    if (side.mTable.get() == table)
-      return side.mSearched &&
-             (IsRecID(*side.mField) || side.mField->get_Indexed() || side.mReading != Reading::kConverted);
-  return false;
-}
-
-JoinKey::Reading JoinKey::ReadingInto(I_Table const* table) const {
-  for (Side const& side : mSides)
-    if (side.mTable.get() == table) return side.mReading;
-  return Reading::kConverted;
-}
-
-I_Field* JoinKey::FieldOf(I_Table const* table) const {
-  for (Side const& side : mSides)
-    if (side.mTable.get() == table) return side.mField.get();
+    if (oneTable ? side.mAlias == operand.mAlias.get() : side.mTable == operand.mTable) return &side;
   return nullptr;
+}
+
+bool JoinKey::FindsInto(JoinOperand const& operand) const {
+  Side const* side = SideOf(operand);
+  // The index may have gone since the statement was prepared.
+  return side && side->mSearched &&
+         (IsRecID(*side->mField) || side->mField->get_Indexed() || side->mReading != Reading::kConverted);
+}
+
+JoinKey::Reading JoinKey::ReadingInto(JoinOperand const& operand) const {
+  Side const* side = SideOf(operand);
+  return side ? side->mReading : Reading::kConverted;
+}
+
+I_Field* JoinKey::FieldOf(JoinOperand const& operand) const {
+  Side const* side = SideOf(operand);
+  return side ? side->mField.get() : nullptr;
 }
 
 String JoinKey::get_Text() const {
@@ -229,7 +243,7 @@ String JoinKey::get_Text() const {
   return text;
 }
 
-JoinKeyLookup::JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table const* into)
+JoinKeyLookup::JoinKeyLookup(JoinKey const& key, JoinOperand const& from, JoinOperand const& into)
     : mFrom(KeyFieldEx(key.FieldOf(from))), mInto(key.FieldOf(into)) {
   if (mFrom) mValue = mFrom->get_Value()->Clone(false);
   if (!mInto) return;

@@ -14,7 +14,8 @@
 // text, or a MONEY and an integer, too, both read as the double = compares,
 // and a text and a date, time or date-time, both read as the instant =
 // compares. Without an index such a key searches a table of the searched
-// field's values made at its first search.
+// field's values made at its first search; such a key serves two aliases of
+// one table too.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/catalog/tables/table_lookup.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_schema_objects.h"
@@ -44,13 +46,14 @@ bool JoinKeyConvertsExactly(uint32_t from, uint32_t into);
 class JoinKey {
  public:
   // Null unless the two fields can be joined so and one of them is indexed
-  // (or is the RecID).
-  static std::shared_ptr<JoinKey const> Make(smart_ptr<I_Field> first, smart_ptr<I_Field> second);
+  // (or is the RecID). The aliases are the fields' operands.
+  static std::shared_ptr<JoinKey const> Make(smart_ptr<I_Field> first, smart_ptr<I_Field> second,
+                                             TableOrAlias const* firstAlias, TableOrAlias const* secondAlias);
 
-  // Whether the records of the table are found through its field's index.
-  bool FindsInto(I_Table const* table) const;
-  // The field of the table (one of the two), else null.
-  I_Field* FieldOf(I_Table const* table) const;
+  // Whether the operand's records are found through its field's index.
+  bool FindsInto(JoinOperand const& operand) const;
+  // The field of the operand (one of the two), else null.
+  I_Field* FieldOf(JoinOperand const& operand) const;
   // "t.f = u.g", for EXPLAIN.
   String get_Text() const;
 
@@ -68,19 +71,25 @@ class JoinKey {
     // both as the integer = compares.
     kAsInteger
   };
-  Reading ReadingInto(I_Table const* table) const;
+  Reading ReadingInto(JoinOperand const& operand) const;
 
  private:
-  JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second);
+  JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second, TableOrAlias const* firstAlias,
+          TableOrAlias const* secondAlias);
 
   struct Side {
     smart_ptr<I_Field> mField;
     smart_ptr<I_Table> mTable;
+    // Tells the sides apart where both are one table; only compared.
+    TableOrAlias const* mAlias = nullptr;
     // Indexed, and every value of the other side's field converts exactly
     // or is read as = reads it.
     bool mSearched = false;
     Reading mReading = Reading::kConverted;
   };
+  // The operand's side, else null.
+  Side const* SideOf(JoinOperand const& operand) const;
+
   Side mSides[2];
 };
 
@@ -90,8 +99,8 @@ class JoinKey {
 // refills. A key costs one descent of the index and no set of its own.
 class JoinKeyLookup {
  public:
-  // `into` must be a table the key finds into.
-  JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table const* into);
+  // `into` must be an operand the key finds into.
+  JoinKeyLookup(JoinKey const& key, JoinOperand const& from, JoinOperand const& into);
   ~JoinKeyLookup();
   JoinKeyLookup(JoinKeyLookup const&) = delete;
   JoinKeyLookup& operator=(JoinKeyLookup const&) = delete;

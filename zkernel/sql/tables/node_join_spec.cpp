@@ -609,7 +609,7 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
     if (!mLink) mLink = FindValueLink(left[0].get(), right[0].get());
     // An index either field has already answers the equality: nothing is
     // built for the join.
-    if (!mLink) mKey = JoinKey::Make(left[0], right[0]);
+    if (!mLink) mKey = JoinKey::Make(left[0], right[0], mLeftOperand.get(), mRightOperand.get());
     if (mKey) {
       mSelfLink = false;
       return;
