@@ -64,9 +64,15 @@ JoinKey::Reading ReadingOf(I_Field& other, I_Field& own) {
                                                   : JoinKey::Reading::kTextAsInstant;
   if ((otherText && IsReadAsDouble(own)) || (ownText && IsReadAsDouble(other)))
     return JoinKey::Reading::kAsNumber;
-  // An amount beside an integer is compared as a double too.
+  // An amount beside an integer is compared as a double too, and a boolean
+  // beside a number as 1 or 0 (the link made 2 true).
   if ((from == kTypeMoney && IsIntegerType(into)) || (into == kTypeMoney && IsIntegerType(from)))
     return JoinKey::Reading::kAsNumber;
+  auto const isBooleanNumber = [](I_Field& boolean, I_Field& number) {
+    return boolean.get_Type() == kTypeBoolean &&
+           (IsReadAsDouble(number) || CategoryOf(number) == VALUE_CATEGORY::Money);
+  };
+  if (isBooleanNumber(other, own) || isBooleanNumber(own, other)) return JoinKey::Reading::kAsNumber;
   // An unsigned 64-bit number past the signed range is left to the pairs.
   auto const isNumber = [](uint32_t type) {
     return (IsIntegerType(type) && type != kTypeULLong) || type == kTypeFloat || type == kTypeDouble ||

@@ -11,11 +11,11 @@
 // type unchanged (a LONG field for an LLONG value could match a wrapped
 // value); a NULL matches nothing. A DATE and a DATETIME serve too, read as
 // = reads them: the date as the instant of its midnight; a number and a
-// text, or a MONEY and an integer, too, both read as the double = compares,
-// and a text and a date, time or date-time, both read as the instant =
-// compares. Without an index such a key searches a table of the searched
-// field's values made at its first search; such a key serves two aliases of
-// one table too.
+// text, a MONEY and an integer, or a BOOLEAN and a number, too, both read
+// as the double = compares, and a text and a date, time or date-time, both
+// read as the instant = compares. Without an index such a key searches a
+// table of the searched field's values made at its first search; such a
+// key serves two aliases of one table too.
 #pragma once
 
 #include <cstdint>
