@@ -54,11 +54,14 @@ JoinKey::Reading ReadingOf(I_Field& other, I_Field& own) {
   uint32_t const from = other.get_Type(), into = own.get_Type();
   if (from == kTypeDate && into == kTypeDateTime) return JoinKey::Reading::kDateAsDateTime;
   if (from == kTypeDateTime && into == kTypeDate) return JoinKey::Reading::kDateTimeAsDate;
-  bool const otherText = CategoryOf(other) == VALUE_CATEGORY::String;
-  bool const ownText = CategoryOf(own) == VALUE_CATEGORY::String;
   auto const isInstant = [](uint32_t type) {
     return type == kTypeDate || type == kTypeTime || type == kTypeDateTime;
   };
+  // The link made a date into a time of 0, equal to every date.
+  if (isInstant(from) && isInstant(into) && (from == kTypeTime) != (into == kTypeTime))
+    return JoinKey::Reading::kAsInstant;
+  bool const otherText = CategoryOf(other) == VALUE_CATEGORY::String;
+  bool const ownText = CategoryOf(own) == VALUE_CATEGORY::String;
   if ((otherText && isInstant(into)) || (ownText && isInstant(from)))
     return from == kTypeTime || into == kTypeTime ? JoinKey::Reading::kTextAsTime
                                                   : JoinKey::Reading::kTextAsInstant;
@@ -115,8 +118,10 @@ int64_t IntegerOf(I_Value const& value) {
   }
 }
 
-bool ReadsText(JoinKey::Reading reading) {
-  return reading == JoinKey::Reading::kTextAsInstant || reading == JoinKey::Reading::kTextAsTime;
+// Searched through the table of instants, with or without an index.
+bool ReadsInstants(JoinKey::Reading reading) {
+  return reading == JoinKey::Reading::kTextAsInstant || reading == JoinKey::Reading::kTextAsTime ||
+         reading == JoinKey::Reading::kAsInstant;
 }
 
 // Each record of the field's table whose value `read` gives a key, in order
@@ -286,10 +291,10 @@ smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
     return found;
   }
   if (mReading == JoinKey::Reading::kAsNumber) return FindNumber(mValue->get_Double());
-  // Without the index, or beside a text, the values are read once into a
-  // table of instants.
+  // Without the index, beside a text or a time, the values are read once
+  // into a table of instants.
   if (mReading == JoinKey::Reading::kAsInteger) return FindInstant(IntegerOf(*mValue));
-  if (ReadsText(mReading) || (mReading != JoinKey::Reading::kConverted && !mInto->get_Indexed()))
+  if (ReadsInstants(mReading) || (mReading != JoinKey::Reading::kConverted && !mInto->get_Indexed()))
     return FindInstant(InstantOf(*mValue, mReading == JoinKey::Reading::kTextAsTime));
   if (!ReadSearched()) return nullptr;
   if (mIntoImp && mIntoImp->FindValueIds(*mSearched, *mIds, mProbe.get()))
@@ -346,6 +351,7 @@ bool JoinKeyLookup::ReadSearched() {
     case JoinKey::Reading::kTextAsInstant:
     case JoinKey::Reading::kTextAsTime:
     case JoinKey::Reading::kAsInteger:
+    case JoinKey::Reading::kAsInstant:
       break;
   }
   // The value in the searched field's type: the join key's types convert

@@ -12,10 +12,11 @@
 // value); a NULL matches nothing. A DATE and a DATETIME serve too, read as
 // = reads them: the date as the instant of its midnight; a number and a
 // text, a MONEY and an integer, or a BOOLEAN and a number, too, both read
-// as the double = compares, and a text and a date, time or date-time, both
-// read as the instant = compares. Without an index such a key searches a
-// table of the searched field's values made at its first search; such a
-// key serves two aliases of one table too.
+// as the double = compares, and a text and a date, time or date-time, or a
+// time and a date or date-time, both read as the instant = compares.
+// Without an index such a key searches a table of the searched field's
+// values made at its first search; such a key serves two aliases of one
+// table too.
 #pragma once
 
 #include <cstdint>
@@ -69,7 +70,10 @@ class JoinKey {
     kTextAsTime,
     // A number beside a date, time or date-time and the date's own word,
     // both as the integer = compares.
-    kAsInteger
+    kAsInteger,
+    // A time beside a DATE or DATETIME, both as the instant = compares (the
+    // time on day 0, the date at its midnight).
+    kAsInstant
   };
   Reading ReadingInto(JoinOperand const& operand) const;
 
