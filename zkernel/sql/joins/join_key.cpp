@@ -76,10 +76,9 @@ JoinKey::Reading ReadingOf(I_Field& other, I_Field& own) {
            (IsReadAsDouble(number) || CategoryOf(number) == VALUE_CATEGORY::Money);
   };
   if (isBooleanNumber(other, own) || isBooleanNumber(own, other)) return JoinKey::Reading::kAsNumber;
-  // An unsigned 64-bit number past the signed range is left to the pairs.
   auto const isNumber = [](uint32_t type) {
-    return (IsIntegerType(type) && type != kTypeULLong) || type == kTypeFloat || type == kTypeDouble ||
-           type == kTypeMoney || type == kTypeBoolean;
+    return IsIntegerType(type) || type == kTypeFloat || type == kTypeDouble || type == kTypeMoney ||
+           type == kTypeBoolean;
   };
   if ((isInstant(from) && isNumber(into)) || (isInstant(into) && isNumber(from)))
     return JoinKey::Reading::kAsInteger;
@@ -100,6 +99,12 @@ int64_t InstantOf(I_Value const& value, bool textAsTime = false) {
     default:
       return static_cast<int64_t>(DateTimeOfText(value.get_String(), textAsTime));
   }
+}
+
+// An unsigned 64-bit number past the signed range, which equals no date's
+// word.
+bool IsPastSigned(I_Value const& value) {
+  return value.get_Type() == kTypeULLong && value.get_ULLong() > uint64_t{INT64_MAX};
 }
 
 // The integer = reads a number or a date as beside the other: a real
@@ -293,7 +298,8 @@ smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
   if (mReading == JoinKey::Reading::kAsNumber) return FindNumber(mValue->get_Double());
   // Without the index, beside a text or a time, the values are read once
   // into a table of instants.
-  if (mReading == JoinKey::Reading::kAsInteger) return FindInstant(IntegerOf(*mValue));
+  if (mReading == JoinKey::Reading::kAsInteger)
+    return IsPastSigned(*mValue) ? nullptr : FindInstant(IntegerOf(*mValue));
   if (ReadsInstants(mReading) || (mReading != JoinKey::Reading::kConverted && !mInto->get_Indexed()))
     return FindInstant(InstantOf(*mValue, mReading == JoinKey::Reading::kTextAsTime));
   if (!ReadSearched()) return nullptr;
@@ -326,6 +332,7 @@ smart_ptr<I_Set> JoinKeyLookup::FindInstant(int64_t instant) {
     bool const textAsTime = mReading == JoinKey::Reading::kTextAsTime;
     bool const asInteger = mReading == JoinKey::Reading::kAsInteger;
     ReadTable(*mInto, mInstants, [textAsTime, asInteger](I_Value const& value, int64_t& key) {
+      if (asInteger && IsPastSigned(value)) return false;
       key = asInteger ? IntegerOf(value) : InstantOf(value, textAsTime);
       return true;
     });
