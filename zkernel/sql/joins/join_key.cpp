@@ -76,6 +76,14 @@ JoinKey::Reading ReadingOf(I_Field& other, I_Field& own) {
            (IsReadAsDouble(number) || CategoryOf(number) == VALUE_CATEGORY::Money);
   };
   if (isBooleanNumber(other, own) || isBooleanNumber(own, other)) return JoinKey::Reading::kAsNumber;
+  // An item beside a number or boolean is its number to = (the link failed
+  // on a number no item has).
+  auto const isItemNumber = [](I_Field& item, I_Field& number) {
+    return CategoryOf(item) == VALUE_CATEGORY::Enum &&
+           (IsReadAsDouble(number) || number.get_Type() == kTypeBoolean ||
+            CategoryOf(number) == VALUE_CATEGORY::Money);
+  };
+  if (isItemNumber(other, own) || isItemNumber(own, other)) return JoinKey::Reading::kAsNumber;
   auto const isNumber = [](uint32_t type) {
     return IsIntegerType(type) || type == kTypeFloat || type == kTypeDouble || type == kTypeMoney ||
            type == kTypeBoolean;

@@ -11,9 +11,10 @@
 // type unchanged (a LONG field for an LLONG value could match a wrapped
 // value); a NULL matches nothing. A DATE and a DATETIME serve too, read as
 // = reads them: the date as the instant of its midnight; a number and a
-// text, a MONEY and an integer, or a BOOLEAN and a number, too, both read
-// as the double = compares, and a text and a date, time or date-time, or a
-// time and a date or date-time, both read as the instant = compares.
+// text, a MONEY and an integer, or a BOOLEAN or an enumeration and a
+// number, too, both read as the double = compares, and a text and a date,
+// time or date-time, or a time and a date or date-time, both read as the
+// instant = compares.
 // Without an index such a key searches a table of the searched field's
 // values made at its first search; such a key serves two aliases of one
 // table too.
