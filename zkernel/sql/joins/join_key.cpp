@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "zkernel/catalog/fields/field_imp.h"
+#include "zkernel/catalog/fields/fld_enum.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zshared/foundation/enums/value_types.h"
+#include "zshared/values/enums/enum_functions.h"
 #include "zshared/values/numeric/numeric_parse.h"
 #include "zshared/values/sets/array_set.h"
 
@@ -45,6 +47,12 @@ bool IsReadAsDouble(I_Field& field) {
           category == VALUE_CATEGORY::Real);
 }
 
+// The items of an enumeration field, else null.
+smart_ptr<I_Type_Enumerated> ItemsOf(I_Field& field) {
+  auto* enumeration = dynamic_cast<ZEnum_imp*>(&field);
+  return enumeration ? enumeration->get_EnumType() : nullptr;
+}
+
 // How = reads the other field's value beside this one where the link on
 // values would read it otherwise: a DATE beside a DATETIME as its midnight
 // (the link cut a time of day off), a number and a text, or an amount and an
@@ -67,6 +75,7 @@ JoinKey::Reading ReadingOf(I_Field& other, I_Field& own) {
                                                   : JoinKey::Reading::kTextAsInstant;
   if ((otherText && IsReadAsDouble(own)) || (ownText && IsReadAsDouble(other)))
     return JoinKey::Reading::kAsNumber;
+  if ((otherText && ItemsOf(own)) || (ownText && ItemsOf(other))) return JoinKey::Reading::kTextAsItem;
   // An amount beside an integer is compared as a double too, and a boolean
   // beside a number as 1 or 0 (the link made 2 true).
   if ((from == kTypeMoney && IsIntegerType(into)) || (into == kTypeMoney && IsIntegerType(from)))
@@ -129,6 +138,17 @@ int64_t IntegerOf(I_Value const& value) {
     default:
       return value.get_LLong();
   }
+}
+
+// The item number = reads a value as beside an enumeration: a text the item
+// it names (or spells the number of), an item its own; a text or number
+// that is no item fails as it fails =.
+int64_t ItemOf(I_Value const& value, I_Type_Enumerated& items) {
+  smart_ptr<I_Type_Enumerated> const type(&items);
+  if (value.get_Category() == VALUE_CATEGORY::String) return GetEnumValueAsInt(value.get_String(), type);
+  int32_t const number = value.get_Long();
+  CheckValue(static_cast<uint16_t>(number & 0xFFFF), type);
+  return static_cast<uint32_t>(number);
 }
 
 // Searched through the table of instants, with or without an index.
@@ -278,6 +298,11 @@ JoinKeyLookup::JoinKeyLookup(JoinKey const& key, JoinOperand const& from, JoinOp
     mSearched = mInto->get_Value()->Clone(false);
   mIntoIsRecID = IsRecID(*mInto);
   mReading = key.ReadingInto(into);
+  if (mReading == JoinKey::Reading::kTextAsItem) {
+    I_Field* const fromField = key.FieldOf(from);
+    mItems = ItemsOf(*mInto);
+    if (!mItems && fromField) mItems = ItemsOf(*fromField);
+  }
   mIntoImp = mIntoIsRecID ? nullptr : dynamic_cast<Field_Imp*>(mInto);
   if (!mIntoImp && mReading == JoinKey::Reading::kConverted) return;
   mIds = smart_ptr<ArraySet>(new ArraySet(1));
@@ -308,6 +333,9 @@ smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
   // into a table of instants.
   if (mReading == JoinKey::Reading::kAsInteger)
     return IsPastSigned(*mValue) ? nullptr : FindInstant(IntegerOf(*mValue));
+  // The reading needs the items of one of the fields.
+  if (mReading == JoinKey::Reading::kTextAsItem)
+    return mItems ? FindInstant(ItemOf(*mValue, *mItems)) : nullptr;
   if (ReadsInstants(mReading) || (mReading != JoinKey::Reading::kConverted && !mInto->get_Indexed()))
     return FindInstant(InstantOf(*mValue, mReading == JoinKey::Reading::kTextAsTime));
   if (!ReadSearched()) return nullptr;
@@ -339,9 +367,10 @@ smart_ptr<I_Set> JoinKeyLookup::FindInstant(int64_t instant) {
     mInstants.clear();
     bool const textAsTime = mReading == JoinKey::Reading::kTextAsTime;
     bool const asInteger = mReading == JoinKey::Reading::kAsInteger;
-    ReadTable(*mInto, mInstants, [textAsTime, asInteger](I_Value const& value, int64_t& key) {
+    I_Type_Enumerated* items = mReading == JoinKey::Reading::kTextAsItem ? mItems.get() : nullptr;
+    ReadTable(*mInto, mInstants, [textAsTime, asInteger, items](I_Value const& value, int64_t& key) {
       if (asInteger && IsPastSigned(value)) return false;
-      key = asInteger ? IntegerOf(value) : InstantOf(value, textAsTime);
+      key = items ? ItemOf(value, *items) : asInteger ? IntegerOf(value) : InstantOf(value, textAsTime);
       return true;
     });
     mInstantsMade = true;
@@ -367,6 +396,7 @@ bool JoinKeyLookup::ReadSearched() {
     case JoinKey::Reading::kTextAsTime:
     case JoinKey::Reading::kAsInteger:
     case JoinKey::Reading::kAsInstant:
+    case JoinKey::Reading::kTextAsItem:
       break;
   }
   // The value in the searched field's type: the join key's types convert

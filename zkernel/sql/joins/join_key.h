@@ -14,7 +14,7 @@
 // text, a MONEY and an integer, or a BOOLEAN or an enumeration and a
 // number, too, both read as the double = compares, and a text and a date,
 // time or date-time, or a time and a date or date-time, both read as the
-// instant = compares.
+// instant = compares, and a text and an enumeration, as the item's number.
 // Without an index such a key searches a table of the searched field's
 // values made at its first search; such a key serves two aliases of one
 // table too.
@@ -29,6 +29,7 @@
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_schema_objects.h"
+#include "zshared/foundation/schema/i_type.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/sets/i_set.h"
@@ -74,7 +75,10 @@ class JoinKey {
     kAsInteger,
     // A time beside a DATE or DATETIME, both as the instant = compares (the
     // time on day 0, the date at its midnight).
-    kAsInstant
+    kAsInstant,
+    // A text beside an enumeration as the item it names, and the item as its
+    // number.
+    kTextAsItem
   };
   Reading ReadingInto(JoinOperand const& operand) const;
 
@@ -133,6 +137,8 @@ class JoinKeyLookup {
   JoinKey::Reading mReading = JoinKey::Reading::kConverted;
   std::unique_ptr<FieldValueProbe> mProbe;
   smart_ptr<I_Value> mValue;
+  // The enumeration's items a text is read as.
+  smart_ptr<I_Type_Enumerated> mItems;
   // mValue itself where the two fields' values have one type.
   smart_ptr<I_Value> mSearched;
   smart_ptr<ArraySet> mIds;
