@@ -161,7 +161,11 @@ smart_ptr<I_RowSet> Link_On_Predicate::FindLinkedFromManyTo1(uint32_t right) {
 smart_ptr<I_RowSet> Link_On_Predicate::FindByPredicate(uint32_t recID, I_Table* scanned, std::size_t side) {
   if (recID == 0 || !scanned) return nullptr;
   I_TableEx* kernel = KernelTable(scanned);
-  smart_ptr<I_RowSet> all = kernel ? kernel->SelectAllRecords() : nullptr;
+  smart_ptr<I_RowSet> all;
+  if (mCandidates)
+    all = side == 1 ? mCandidates->FindLinkedFrom1ToMany(recID) : mCandidates->FindLinkedFromManyTo1(recID);
+  else if (kernel)
+    all = kernel->SelectAllRecords();
   if (!all || all->get_IsEmpty()) return nullptr;
   LinkPair pair{};
   pair[1 - side] = recID;

@@ -3,7 +3,8 @@
 // for the pair, or is NULL for it. The link stores no pairs and cannot be
 // changed pair by pair: it answers which records of one table are linked to
 // a record of the other by evaluating the predicate against every record of
-// that other table, without an index. Counting, finding all linked records
+// that other table, without an index, or against those its candidate link
+// links. Counting, finding all linked records
 // and the referential actions answer as for a link without pairs.
 //
 // The tables are back-pointers: the link must not outlive them (registered,
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "zkernel/catalog/links/i_link_predicate.h"
@@ -77,6 +79,10 @@ class Link_On_Predicate final : public UnknownJoined<Link2Ex_Imp, LinkConsumer, 
   String get_ConsumerName() const override;
 
   I_LinkPredicate* get_Predicate() const { return mPredicate.get(); }
+  // A link between the same two tables, in the same order, that links at
+  // least every pair the predicate holds for: only the records it links are
+  // told, instead of every record of the other table.
+  void put_Candidates(smart_ptr<I_Link2> candidates) { mCandidates = std::move(candidates); }
 
  private:
   // The records of `scanned` linked to record `recID` of the other table;
@@ -86,6 +92,7 @@ class Link_On_Predicate final : public UnknownJoined<Link2Ex_Imp, LinkConsumer, 
   I_Table* mLeft;
   I_Table* mRight;
   smart_ptr<I_LinkPredicate> mPredicate;
+  smart_ptr<I_Link2> mCandidates;
   bool mInTables = false;
 };
 

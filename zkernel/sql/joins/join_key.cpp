@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "zkernel/catalog/fields/field_imp.h"
+#include "zkernel/catalog/fields/fld_enum.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zshared/foundation/enums/value_types.h"
+#include "zshared/values/enums/enum_functions.h"
 #include "zshared/values/numeric/numeric_parse.h"
 #include "zshared/values/sets/array_set.h"
 
@@ -45,6 +47,12 @@ bool IsReadAsDouble(I_Field& field) {
           category == VALUE_CATEGORY::Real);
 }
 
+// The items of an enumeration field, else null.
+smart_ptr<I_Type_Enumerated> ItemsOf(I_Field& field) {
+  auto* enumeration = dynamic_cast<ZEnum_imp*>(&field);
+  return enumeration ? enumeration->get_EnumType() : nullptr;
+}
+
 // How = reads the other field's value beside this one where the link on
 // values would read it otherwise: a DATE beside a DATETIME as its midnight
 // (the link cut a time of day off), a number and a text, or an amount and an
@@ -54,23 +62,40 @@ JoinKey::Reading ReadingOf(I_Field& other, I_Field& own) {
   uint32_t const from = other.get_Type(), into = own.get_Type();
   if (from == kTypeDate && into == kTypeDateTime) return JoinKey::Reading::kDateAsDateTime;
   if (from == kTypeDateTime && into == kTypeDate) return JoinKey::Reading::kDateTimeAsDate;
-  bool const otherText = CategoryOf(other) == VALUE_CATEGORY::String;
-  bool const ownText = CategoryOf(own) == VALUE_CATEGORY::String;
   auto const isInstant = [](uint32_t type) {
     return type == kTypeDate || type == kTypeTime || type == kTypeDateTime;
   };
+  // The link made a date into a time of 0, equal to every date.
+  if (isInstant(from) && isInstant(into) && (from == kTypeTime) != (into == kTypeTime))
+    return JoinKey::Reading::kAsInstant;
+  bool const otherText = CategoryOf(other) == VALUE_CATEGORY::String;
+  bool const ownText = CategoryOf(own) == VALUE_CATEGORY::String;
   if ((otherText && isInstant(into)) || (ownText && isInstant(from)))
     return from == kTypeTime || into == kTypeTime ? JoinKey::Reading::kTextAsTime
                                                   : JoinKey::Reading::kTextAsInstant;
   if ((otherText && IsReadAsDouble(own)) || (ownText && IsReadAsDouble(other)))
     return JoinKey::Reading::kAsNumber;
-  // An amount beside an integer is compared as a double too.
+  if ((otherText && ItemsOf(own)) || (ownText && ItemsOf(other))) return JoinKey::Reading::kTextAsItem;
+  // An amount beside an integer is compared as a double too, and a boolean
+  // beside a number as 1 or 0 (the link made 2 true).
   if ((from == kTypeMoney && IsIntegerType(into)) || (into == kTypeMoney && IsIntegerType(from)))
     return JoinKey::Reading::kAsNumber;
-  // An unsigned 64-bit number past the signed range is left to the pairs.
+  auto const isBooleanNumber = [](I_Field& boolean, I_Field& number) {
+    return boolean.get_Type() == kTypeBoolean &&
+           (IsReadAsDouble(number) || CategoryOf(number) == VALUE_CATEGORY::Money);
+  };
+  if (isBooleanNumber(other, own) || isBooleanNumber(own, other)) return JoinKey::Reading::kAsNumber;
+  // An item beside a number or boolean is its number to = (the link failed
+  // on a number no item has).
+  auto const isItemNumber = [](I_Field& item, I_Field& number) {
+    return CategoryOf(item) == VALUE_CATEGORY::Enum &&
+           (IsReadAsDouble(number) || number.get_Type() == kTypeBoolean ||
+            CategoryOf(number) == VALUE_CATEGORY::Money);
+  };
+  if (isItemNumber(other, own) || isItemNumber(own, other)) return JoinKey::Reading::kAsNumber;
   auto const isNumber = [](uint32_t type) {
-    return (IsIntegerType(type) && type != kTypeULLong) || type == kTypeFloat || type == kTypeDouble ||
-           type == kTypeMoney || type == kTypeBoolean;
+    return IsIntegerType(type) || type == kTypeFloat || type == kTypeDouble || type == kTypeMoney ||
+           type == kTypeBoolean;
   };
   if ((isInstant(from) && isNumber(into)) || (isInstant(into) && isNumber(from)))
     return JoinKey::Reading::kAsInteger;
@@ -93,6 +118,12 @@ int64_t InstantOf(I_Value const& value, bool textAsTime = false) {
   }
 }
 
+// An unsigned 64-bit number past the signed range, which equals no date's
+// word.
+bool IsPastSigned(I_Value const& value) {
+  return value.get_Type() == kTypeULLong && value.get_ULLong() > uint64_t{INT64_MAX};
+}
+
 // The integer = reads a number or a date as beside the other: a real
 // saturated, a date, time or date-time its own word.
 int64_t IntegerOf(I_Value const& value) {
@@ -109,8 +140,21 @@ int64_t IntegerOf(I_Value const& value) {
   }
 }
 
-bool ReadsText(JoinKey::Reading reading) {
-  return reading == JoinKey::Reading::kTextAsInstant || reading == JoinKey::Reading::kTextAsTime;
+// The item number = reads a value as beside an enumeration: a text the item
+// it names (or spells the number of), an item its own; a text or number
+// that is no item fails as it fails =.
+int64_t ItemOf(I_Value const& value, I_Type_Enumerated& items) {
+  smart_ptr<I_Type_Enumerated> const type(&items);
+  if (value.get_Category() == VALUE_CATEGORY::String) return GetEnumValueAsInt(value.get_String(), type);
+  int32_t const number = value.get_Long();
+  CheckValue(static_cast<uint16_t>(number & 0xFFFF), type);
+  return static_cast<uint32_t>(number);
+}
+
+// Searched through the table of instants, with or without an index.
+bool ReadsInstants(JoinKey::Reading reading) {
+  return reading == JoinKey::Reading::kTextAsInstant || reading == JoinKey::Reading::kTextAsTime ||
+         reading == JoinKey::Reading::kAsInstant;
 }
 
 // Each record of the field's table whose value `read` gives a key, in order
@@ -168,20 +212,31 @@ bool JoinKeyConvertsExactly(uint32_t from, uint32_t into) {
   }
 }
 
-std::shared_ptr<JoinKey const> JoinKey::Make(smart_ptr<I_Field> first, smart_ptr<I_Field> second) {
+std::shared_ptr<JoinKey const> JoinKey::Make(smart_ptr<I_Field> first, smart_ptr<I_Field> second,
+                                             TableOrAlias const* firstAlias,
+                                             TableOrAlias const* secondAlias) {
   if (!first || !second) return nullptr;
   if ((first->get_IsMethod() && !IsRecID(*first)) || (second->get_IsMethod() && !IsRecID(*second)))
     return nullptr;
   I_FieldEx* a = KeyFieldEx(first.get());
   I_FieldEx* b = KeyFieldEx(second.get());
-  if (!a || !b || !a->get_TablePtr() || !b->get_TablePtr() || a->get_TablePtr() == b->get_TablePtr())
-    return nullptr;
-  std::shared_ptr<JoinKey const> key(new JoinKey(std::move(first), std::move(second)));
-  return key->mSides[0].mSearched || key->mSides[1].mSearched ? key : nullptr;
+  if (!a || !b || !a->get_TablePtr() || !b->get_TablePtr()) return nullptr;
+  bool const oneTable = a->get_TablePtr() == b->get_TablePtr();
+  if (oneTable && (!firstAlias || !secondAlias || firstAlias == secondAlias)) return nullptr;
+  std::shared_ptr<JoinKey const> key(
+      new JoinKey(std::move(first), std::move(second), firstAlias, secondAlias));
+  // Two aliases of one table are served only by the table of values read
+  // as = reads them, which needs no index.
+  for (Side const& side : key->mSides)
+    if (side.mSearched && (!oneTable || side.mReading != Reading::kConverted)) return key;
+  return nullptr;
 }
 
-JoinKey::JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second) {
+JoinKey::JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second, TableOrAlias const* firstAlias,
+                 TableOrAlias const* secondAlias) {
   smart_ptr<I_Field> fields[2] = {std::move(first), std::move(second)};
+  mSides[0].mAlias = firstAlias;
+  mSides[1].mAlias = secondAlias;
   for (int i = 0; i < 2; ++i) {
     mSides[i].mTable = smart_ptr<I_Table>(KeyFieldEx(fields[i].get())->get_TablePtr());
     uint32_t const otherType = fields[1 - i]->get_Type();
@@ -197,25 +252,28 @@ JoinKey::JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second) {
   for (int i = 0; i < 2; ++i) mSides[i].mField = std::move(fields[i]);
 }
 
-bool JoinKey::FindsInto(I_Table const* table) const {
-  // The index may have gone since the statement was prepared.
+JoinKey::Side const* JoinKey::SideOf(JoinOperand const& operand) const {
+  bool const oneTable = mSides[0].mTable == mSides[1].mTable;
   for (Side const& side : mSides)
-    if (side.mTable.get() == table)
-      return side.mSearched &&
-             (IsRecID(*side.mField) || side.mField->get_Indexed() || side.mReading != Reading::kConverted);
-  return false;
-}
-
-JoinKey::Reading JoinKey::ReadingInto(I_Table const* table) const {
-  for (Side const& side : mSides)
-    if (side.mTable.get() == table) return side.mReading;
-  return Reading::kConverted;
-}
-
-I_Field* JoinKey::FieldOf(I_Table const* table) const {
-  for (Side const& side : mSides)
-    if (side.mTable.get() == table) return side.mField.get();
+    if (oneTable ? side.mAlias == operand.mAlias.get() : side.mTable == operand.mTable) return &side;
   return nullptr;
+}
+
+bool JoinKey::FindsInto(JoinOperand const& operand) const {
+  Side const* side = SideOf(operand);
+  // The index may have gone since the statement was prepared.
+  return side && side->mSearched &&
+         (IsRecID(*side->mField) || side->mField->get_Indexed() || side->mReading != Reading::kConverted);
+}
+
+JoinKey::Reading JoinKey::ReadingInto(JoinOperand const& operand) const {
+  Side const* side = SideOf(operand);
+  return side ? side->mReading : Reading::kConverted;
+}
+
+I_Field* JoinKey::FieldOf(JoinOperand const& operand) const {
+  Side const* side = SideOf(operand);
+  return side ? side->mField.get() : nullptr;
 }
 
 String JoinKey::get_Text() const {
@@ -229,7 +287,7 @@ String JoinKey::get_Text() const {
   return text;
 }
 
-JoinKeyLookup::JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table const* into)
+JoinKeyLookup::JoinKeyLookup(JoinKey const& key, JoinOperand const& from, JoinOperand const& into)
     : mFrom(KeyFieldEx(key.FieldOf(from))), mInto(key.FieldOf(into)) {
   if (mFrom) mValue = mFrom->get_Value()->Clone(false);
   if (!mInto) return;
@@ -240,6 +298,11 @@ JoinKeyLookup::JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table co
     mSearched = mInto->get_Value()->Clone(false);
   mIntoIsRecID = IsRecID(*mInto);
   mReading = key.ReadingInto(into);
+  if (mReading == JoinKey::Reading::kTextAsItem) {
+    I_Field* const fromField = key.FieldOf(from);
+    mItems = ItemsOf(*mInto);
+    if (!mItems && fromField) mItems = ItemsOf(*fromField);
+  }
   mIntoImp = mIntoIsRecID ? nullptr : dynamic_cast<Field_Imp*>(mInto);
   if (!mIntoImp && mReading == JoinKey::Reading::kConverted) return;
   mIds = smart_ptr<ArraySet>(new ArraySet(1));
@@ -266,10 +329,14 @@ smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
     return found;
   }
   if (mReading == JoinKey::Reading::kAsNumber) return FindNumber(mValue->get_Double());
-  // Without the index, or beside a text, the values are read once into a
-  // table of instants.
-  if (mReading == JoinKey::Reading::kAsInteger) return FindInstant(IntegerOf(*mValue));
-  if (ReadsText(mReading) || (mReading != JoinKey::Reading::kConverted && !mInto->get_Indexed()))
+  // Without the index, beside a text or a time, the values are read once
+  // into a table of instants.
+  if (mReading == JoinKey::Reading::kAsInteger)
+    return IsPastSigned(*mValue) ? nullptr : FindInstant(IntegerOf(*mValue));
+  // The reading needs the items of one of the fields.
+  if (mReading == JoinKey::Reading::kTextAsItem)
+    return mItems ? FindInstant(ItemOf(*mValue, *mItems)) : nullptr;
+  if (ReadsInstants(mReading) || (mReading != JoinKey::Reading::kConverted && !mInto->get_Indexed()))
     return FindInstant(InstantOf(*mValue, mReading == JoinKey::Reading::kTextAsTime));
   if (!ReadSearched()) return nullptr;
   if (mIntoImp && mIntoImp->FindValueIds(*mSearched, *mIds, mProbe.get()))
@@ -300,8 +367,10 @@ smart_ptr<I_Set> JoinKeyLookup::FindInstant(int64_t instant) {
     mInstants.clear();
     bool const textAsTime = mReading == JoinKey::Reading::kTextAsTime;
     bool const asInteger = mReading == JoinKey::Reading::kAsInteger;
-    ReadTable(*mInto, mInstants, [textAsTime, asInteger](I_Value const& value, int64_t& key) {
-      key = asInteger ? IntegerOf(value) : InstantOf(value, textAsTime);
+    I_Type_Enumerated* items = mReading == JoinKey::Reading::kTextAsItem ? mItems.get() : nullptr;
+    ReadTable(*mInto, mInstants, [textAsTime, asInteger, items](I_Value const& value, int64_t& key) {
+      if (asInteger && IsPastSigned(value)) return false;
+      key = items ? ItemOf(value, *items) : asInteger ? IntegerOf(value) : InstantOf(value, textAsTime);
       return true;
     });
     mInstantsMade = true;
@@ -326,6 +395,8 @@ bool JoinKeyLookup::ReadSearched() {
     case JoinKey::Reading::kTextAsInstant:
     case JoinKey::Reading::kTextAsTime:
     case JoinKey::Reading::kAsInteger:
+    case JoinKey::Reading::kAsInstant:
+    case JoinKey::Reading::kTextAsItem:
       break;
   }
   // The value in the searched field's type: the join key's types convert

@@ -11,10 +11,13 @@
 // type unchanged (a LONG field for an LLONG value could match a wrapped
 // value); a NULL matches nothing. A DATE and a DATETIME serve too, read as
 // = reads them: the date as the instant of its midnight; a number and a
-// text, or a MONEY and an integer, too, both read as the double = compares,
-// and a text and a date, time or date-time, both read as the instant =
-// compares. Without an index such a key searches a table of the searched
-// field's values made at its first search.
+// text, a MONEY and an integer, or a BOOLEAN or an enumeration and a
+// number, too, both read as the double = compares, and a text and a date,
+// time or date-time, or a time and a date or date-time, both read as the
+// instant = compares, and a text and an enumeration, as the item's number.
+// Without an index such a key searches a table of the searched field's
+// values made at its first search; such a key serves two aliases of one
+// table too.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +25,11 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/catalog/tables/table_lookup.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_schema_objects.h"
+#include "zshared/foundation/schema/i_type.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/sets/i_set.h"
@@ -44,13 +49,14 @@ bool JoinKeyConvertsExactly(uint32_t from, uint32_t into);
 class JoinKey {
  public:
   // Null unless the two fields can be joined so and one of them is indexed
-  // (or is the RecID).
-  static std::shared_ptr<JoinKey const> Make(smart_ptr<I_Field> first, smart_ptr<I_Field> second);
+  // (or is the RecID). The aliases are the fields' operands.
+  static std::shared_ptr<JoinKey const> Make(smart_ptr<I_Field> first, smart_ptr<I_Field> second,
+                                             TableOrAlias const* firstAlias, TableOrAlias const* secondAlias);
 
-  // Whether the records of the table are found through its field's index.
-  bool FindsInto(I_Table const* table) const;
-  // The field of the table (one of the two), else null.
-  I_Field* FieldOf(I_Table const* table) const;
+  // Whether the operand's records are found through its field's index.
+  bool FindsInto(JoinOperand const& operand) const;
+  // The field of the operand (one of the two), else null.
+  I_Field* FieldOf(JoinOperand const& operand) const;
   // "t.f = u.g", for EXPLAIN.
   String get_Text() const;
 
@@ -66,21 +72,33 @@ class JoinKey {
     kTextAsTime,
     // A number beside a date, time or date-time and the date's own word,
     // both as the integer = compares.
-    kAsInteger
+    kAsInteger,
+    // A time beside a DATE or DATETIME, both as the instant = compares (the
+    // time on day 0, the date at its midnight).
+    kAsInstant,
+    // A text beside an enumeration as the item it names, and the item as its
+    // number.
+    kTextAsItem
   };
-  Reading ReadingInto(I_Table const* table) const;
+  Reading ReadingInto(JoinOperand const& operand) const;
 
  private:
-  JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second);
+  JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second, TableOrAlias const* firstAlias,
+          TableOrAlias const* secondAlias);
 
   struct Side {
     smart_ptr<I_Field> mField;
     smart_ptr<I_Table> mTable;
+    // Tells the sides apart where both are one table; only compared.
+    TableOrAlias const* mAlias = nullptr;
     // Indexed, and every value of the other side's field converts exactly
     // or is read as = reads it.
     bool mSearched = false;
     Reading mReading = Reading::kConverted;
   };
+  // The operand's side, else null.
+  Side const* SideOf(JoinOperand const& operand) const;
+
   Side mSides[2];
 };
 
@@ -90,8 +108,8 @@ class JoinKey {
 // refills. A key costs one descent of the index and no set of its own.
 class JoinKeyLookup {
  public:
-  // `into` must be a table the key finds into.
-  JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table const* into);
+  // `into` must be an operand the key finds into.
+  JoinKeyLookup(JoinKey const& key, JoinOperand const& from, JoinOperand const& into);
   ~JoinKeyLookup();
   JoinKeyLookup(JoinKeyLookup const&) = delete;
   JoinKeyLookup& operator=(JoinKeyLookup const&) = delete;
@@ -119,6 +137,8 @@ class JoinKeyLookup {
   JoinKey::Reading mReading = JoinKey::Reading::kConverted;
   std::unique_ptr<FieldValueProbe> mProbe;
   smart_ptr<I_Value> mValue;
+  // The enumeration's items a text is read as.
+  smart_ptr<I_Type_Enumerated> mItems;
   // mValue itself where the two fields' values have one type.
   smart_ptr<I_Value> mSearched;
   smart_ptr<ArraySet> mIds;

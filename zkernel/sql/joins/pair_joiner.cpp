@@ -111,8 +111,8 @@ void PairJoiner::Prepare() {
   bool exchange = CountOf(mPair.mFirst.mRecords) > CountOf(mPair.mSecond.mRecords);
   // A key searches the indexed side: the other one drives the loop.
   if (JoinKey const* key = mPair.mKey.get()) {
-    bool const intoFirst = key->FindsInto(mPair.mFirst.mTable.get());
-    if (intoFirst != key->FindsInto(mPair.mSecond.mTable.get())) exchange = intoFirst;
+    bool const intoFirst = key->FindsInto(mPair.mFirst);
+    if (intoFirst != key->FindsInto(mPair.mSecond)) exchange = intoFirst;
   }
   if (exchange) {
     mPair.Exchange();

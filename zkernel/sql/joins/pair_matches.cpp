@@ -11,15 +11,15 @@ namespace tqr {
 PairMatches::PairMatches(JoinPair const& pair) : mPair(pair) {
   I_Table* first = pair.mFirst.mTable.get();
   I_Table* second = pair.mSecond.mTable.get();
-  if (pair.mKey && pair.mKey->FindsInto(second)) {
-    mLookup.emplace(*pair.mKey, first, second);
+  if (pair.mKey && pair.mKey->FindsInto(pair.mSecond)) {
+    mLookup.emplace(*pair.mKey, pair.mFirst, pair.mSecond);
     return;
   }
   mLink = LinkExOf(pair.mLink.get());
   if (mLink || !pair.mKey) return;
   auto* table = dynamic_cast<I_TableEx*>(first);
-  I_Field* firstField = pair.mKey->FieldOf(first);
-  I_Field* secondField = pair.mKey->FieldOf(second);
+  I_Field* firstField = pair.mKey->FieldOf(pair.mFirst);
+  I_Field* secondField = pair.mKey->FieldOf(pair.mSecond);
   if (!table || !firstField || !secondField) return;
   smart_ptr<Link_On_Values_2> made =
       MakeTemporaryLinkOnValues(table->get_Database().get(), first, second, {smart_ptr<I_Field>(firstField)},

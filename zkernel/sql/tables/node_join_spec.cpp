@@ -224,19 +224,22 @@ bool LinkMispairs(KeyKind a, KeyKind b) {
   return false;
 }
 
+bool FieldsMispair(I_Field& left, I_Field& right) {
+  smart_ptr<I_Value> const leftValue = left.get_Value();
+  smart_ptr<I_Value> const rightValue = right.get_Value();
+  if (!leftValue || !rightValue) return false;
+  KeyKind const a{left.get_Type(), leftValue->get_Category()};
+  KeyKind const b{right.get_Type(), rightValue->get_Category()};
+  return LinkMispairs(a, b) || LinkMispairs(b, a);
+}
+
 // Some pair of the equalities' fields the link on values would pair
 // otherwise than = does, so that the equalities are told on each pair of
 // records instead.
 bool PairsMismatchedKeys(std::vector<smart_ptr<I_Field>> const& left,
                          std::vector<smart_ptr<I_Field>> const& right) {
-  for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
-    smart_ptr<I_Value> const leftValue = left[i]->get_Value();
-    smart_ptr<I_Value> const rightValue = right[i]->get_Value();
-    if (!leftValue || !rightValue) continue;
-    KeyKind const a{left[i]->get_Type(), leftValue->get_Category()};
-    KeyKind const b{right[i]->get_Type(), rightValue->get_Category()};
-    if (LinkMispairs(a, b) || LinkMispairs(b, a)) return true;
-  }
+  for (size_t i = 0; i < left.size() && i < right.size(); ++i)
+    if (FieldsMispair(*left[i], *right[i])) return true;
   return false;
 }
 
@@ -600,12 +603,13 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
   I_Table* rightTable = mRightOperand->get_Table().get();
   mLink = nullptr;
   mKey = nullptr;
+  mCandidateLink = nullptr;
   if (left.size() == 1) {
     mLink = FindObjectPtrLink(left[0].get(), right[0].get());
     if (!mLink) mLink = FindValueLink(left[0].get(), right[0].get());
     // An index either field has already answers the equality: nothing is
     // built for the join.
-    if (!mLink) mKey = JoinKey::Make(left[0], right[0]);
+    if (!mLink) mKey = JoinKey::Make(left[0], right[0], mLeftOperand.get(), mRightOperand.get());
     if (mKey) {
       mSelfLink = false;
       return;
@@ -627,6 +631,19 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
         CreateTempPredicateLink(environment, mLeftPosition, mRightPosition, JoinConjunction(equalities));
     mLink = mTemporaryLink;
     mSelfLink = leftTable == rightTable;
+    // The equalities the link on values pairs as = does find the records
+    // the whole condition is told on.
+    std::vector<smart_ptr<I_Field>> keys, pointers;
+    for (size_t i = 0; i < left.size(); ++i)
+      if (AllTableFields({left[i]}) && AllTableFields({right[i]}) && !FieldsMispair(*left[i], *right[i])) {
+        keys.push_back(left[i]);
+        pointers.push_back(right[i]);
+      }
+    if (!keys.empty()) {
+      mCandidateLink =
+          MakeTemporaryLinkOnValues(environment.get_Database(), leftTable, rightTable, keys, pointers);
+      dynamic_cast<Link_On_Predicate&>(*mLink).put_Candidates(smart_ptr<I_Link2>(mCandidateLink.get()));
+    }
   } else {
     smart_ptr<Link_On_Values_2> made =
         MakeTemporaryLinkOnValues(environment.get_Database(), leftTable, rightTable, left, right);
@@ -637,23 +654,27 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
   if (mSelfLink) mDirection = leftIsFirst ? kFromParentToChild : kFromChildToParent;
 }
 
+Link_On_Values_2* Node_JoinSpec::get_TemporaryValueLink() const {
+  if (auto* values = dynamic_cast<Link_On_Values_2*>(mLink.get())) return values;
+  return mCandidateLink.get();
+}
+
 bool Node_JoinSpec::OpenTemporaryLink() {
-  auto* values = dynamic_cast<Link_On_Values_2*>(mLink.get());
+  Link_On_Values_2* values = get_TemporaryValueLink();
   if (!values || values->get_IsOpen()) return false;
   values->Open();
   return true;
 }
 
 void Node_JoinSpec::CloseTemporaryLink() {
-  if (auto* values = dynamic_cast<Link_On_Values_2*>(mLink.get()); values && values->get_IsOpen())
-    values->Close();
+  if (Link_On_Values_2* values = get_TemporaryValueLink(); values && values->get_IsOpen()) values->Close();
 }
 
 StJoinLinksOpen::StJoinLinksOpen(std::vector<smart_ptr<Node_JoinSpec>> specs) {
   try {
     for (smart_ptr<Node_JoinSpec>& spec : specs) {
       if (!spec->OpenTemporaryLink()) continue;
-      smart_ptr<Link_On_Values_2> opened(dynamic_cast<Link_On_Values_2*>(spec->mLink.get()));
+      smart_ptr<Link_On_Values_2> opened(spec->get_TemporaryValueLink());
       if (!StRunLinks::KeepOpen(std::move(opened))) mSpecs.push_back(std::move(spec));
     }
   } catch (...) {

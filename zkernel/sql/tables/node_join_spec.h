@@ -41,6 +41,7 @@
 
 namespace tqr {
 class I_Link;
+class Link_On_Values_2;
 class WhereCondition;
 }  // namespace tqr
 
@@ -94,6 +95,9 @@ class Node_JoinSpec final : public Node_TableRef {
   // link. Open answers whether it opened the link now.
   bool OpenTemporaryLink();
   void CloseTemporaryLink();
+  // The link on values that opens: the join's link, or the one that finds
+  // the candidates of its link on a predicate.
+  Link_On_Values_2* get_TemporaryValueLink() const;
 
   EJoinType mType;
   smart_ptr<I_ENode> mCondition;
@@ -151,6 +155,7 @@ class Node_JoinSpec final : public Node_TableRef {
   std::vector<String> mColumns;
   // The temporary link this join clause made.
   smart_ptr<I_Link> mTemporaryLink;
+  smart_ptr<Link_On_Values_2> mCandidateLink;
 };
 
 // The temporary links of join clauses open for one run of a join; those it
