@@ -308,7 +308,7 @@ void DerivedTable::MakeEnvironment(SqlEnvironment& environment) {
   }
 }
 
-std::optional<uint32_t> DerivedTable::PreparedColumnCount(SqlEnvironment& environment) {
+void DerivedTable::Prepare(SqlEnvironment& environment) {
   MakeEnvironment(environment);
   StRunningStatement running(*mEnvironment);
   {
@@ -321,6 +321,10 @@ std::optional<uint32_t> DerivedTable::PreparedColumnCount(SqlEnvironment& enviro
   }
   mWith = nullptr;
   for (I_Goods* goods : mEnvironment->get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
+}
+
+std::optional<uint32_t> DerivedTable::PreparedColumnCount(SqlEnvironment& environment) {
+  Prepare(environment);
   std::optional<uint32_t> count = ShownColumnCount(*mQuery);
   if (!count || mColumnNames.empty()) return count;
   if (*count > mColumnNames.size()) throw xViewError(ERR_VIEW_COLUMNS_TOO_MUCH, mOwnerName.c_str());

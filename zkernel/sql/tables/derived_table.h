@@ -125,6 +125,9 @@ class DerivedTable {
   // Prepares and runs the query, and copies its result. A query that leaves
   // no cursor fails with xCardinalitySQLError ERR_SUBQUERY_RETURN_NO_CURSOR.
   smart_ptr<Table> Open(SqlEnvironment& environment);
+  // Prepares the query and runs nothing of its own: get_Used tells what it
+  // reads. A FROM item's own query runs as its preparation asks.
+  void Prepare(SqlEnvironment& environment);
   // Prepares the query, and tells its columns without running it: what the
   // rows hold cannot fail it. None for a query whose columns only its run
   // fixes. A FROM item's own query runs as its preparation asks. A column
