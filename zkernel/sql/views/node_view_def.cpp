@@ -7,6 +7,7 @@
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/database/database_imp.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/schema/schema_storable.h"
 #include "zkernel/catalog/schema/stored_property.h"
@@ -44,6 +45,12 @@ bool LazyViewCompilation() {
 smart_ptr<I_View> FindViewQuietly(I_DatabaseEx& database, String const& name) {
   StWarningsModeSaver quiet(0);
   return database.get_View(name);
+}
+
+// Such a database makes every view temporary, as its tables are.
+bool KeepsEverythingInMemory(I_DatabaseEx& database) {
+  auto* own = dynamic_cast<Database_imp*>(&database);
+  return own && own->get_StorageType() == kStorage_RAM;
 }
 
 // A view kept in the schema outlives the session's temporary tables and
@@ -165,7 +172,7 @@ void Node_ViewDef::Compile(SqlEnvironment& environment) {
   probe.put_ForColumnsOnly(true);
   probe.Open(environment);
   mUsed = probe.get_Used();
-  if (!mTemporary) RefuseTemporaryUsed(mUsed);
+  if (!mTemporary && !KeepsEverythingInMemory(ViewStatementDatabase(environment))) RefuseTemporaryUsed(mUsed);
   mCompiled = true;
 }
 
