@@ -78,5 +78,22 @@ TEST(AISchemaRun, ANativeDatabaseGivesItsSnapshotAndOneLineFeed) {
       "\n");
 }
 
+// A view whose query fails on the rows its table holds now keeps no table
+// out of the snapshot, and the snapshot does not fail.
+TEST(AISchemaRun, ANativeViewFailingOnItsRowsLeavesTheSnapshotWhole) {
+  TempFolder folder;
+  ProgramRun made =
+      Zcli(folder, {"--database=n.zdb", "--create=true",
+                    "--command=CREATE TABLE e (x LONG); CREATE VIEW v AS SELECT (SELECT x FROM e) "
+                    "AS q; INSERT INTO e VALUES (1), (2)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun read = Zcli(folder, {"--database=n.zdb", "--command=SELECT * FROM v"});
+  EXPECT_NE(read.status, 0) << read.out;
+  ProgramRun run = Zcli(folder, {"--database=n.zdb", "--ai-schema"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find(R"("name":"e","kind":"table")"), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace tqr::test

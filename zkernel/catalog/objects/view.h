@@ -60,6 +60,8 @@ class View final : public UnknownJoined<UnknownImpl<I_View>, Goods_Imp, Consumer
   // and tells the view's users.
   void put_Text(String const& text) override;
   smart_ptr<I_SqlNode> get_SqlNode() override;
+  // Whether a compiled query is kept, without counting a use.
+  bool get_HasCompiledQuery() const { return mCompiled != nullptr; }
   // Without a compiled query the select node goes too, and the users are told.
   void put_SqlNode(smart_ptr<I_SqlNode> node) override;
   smart_ptr<I_SqlNode> get_SelectNode() const override { return mSelectNode; }

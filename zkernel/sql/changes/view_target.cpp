@@ -25,11 +25,11 @@ std::unique_ptr<ViewTarget> ViewTarget::Find(SqlEnvironment& environment, String
   // Only the engine's own triggers can be lent to a table.
   if (!dynamic_cast<Trigger*>(trigger.get()))
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Data change through a view");
-  return std::make_unique<ViewTarget>(std::move(view), std::move(trigger));
+  return std::make_unique<ViewTarget>(std::move(view), std::move(trigger), name);
 }
 
-ViewTarget::ViewTarget(smart_ptr<I_View> view, smart_ptr<I_Trigger> trigger)
-    : mView(std::move(view)), mTrigger(std::move(trigger)) {}
+ViewTarget::ViewTarget(smart_ptr<I_View> view, smart_ptr<I_Trigger> trigger, String targetName)
+    : mView(std::move(view)), mTrigger(std::move(trigger)), mTargetName(std::move(targetName)) {}
 
 ViewTarget::~ViewTarget() = default;
 
@@ -38,6 +38,12 @@ String const& ViewTarget::get_Name() const {
 }
 
 smart_ptr<Table> ViewTarget::Materialize(SqlEnvironment& environment, bool rows, Node_Explain* explain) {
+  // A disabled trigger does not run: the change would reach the temporary
+  // table alone and report rows the view never lost or gained. Told at
+  // every run, as the trigger may be disabled after the statement was
+  // prepared.
+  if (!static_cast<Trigger*>(mTrigger.get())->get_Enabled())
+    throw xViewError(ERR_VIEW_READONLY, mTargetName.c_str());
   if (!mDerived) {
     mDerived = MakeViewTable(environment, *mView);
     // A change that reads only the columns (an INSERT) has the query tried

@@ -27,13 +27,15 @@ class ViewTarget {
   // the event is read only: xViewError ERR_VIEW_READONLY with the name.
   static std::unique_ptr<ViewTarget> Find(SqlEnvironment& environment, String const& name, uint16_t event);
 
-  ViewTarget(smart_ptr<I_View> view, smart_ptr<I_Trigger> trigger);
+  // `targetName`: the view as the statement names it.
+  ViewTarget(smart_ptr<I_View> view, smart_ptr<I_Trigger> trigger, String targetName);
   ~ViewTarget();
   ViewTarget(ViewTarget const&) = delete;
   ViewTarget& operator=(ViewTarget const&) = delete;
 
   // The temporary table with the view's rows of this run, or, without
-  // `rows`, with none.
+  // `rows`, with none. While the trigger is disabled the view is read only
+  // (ERR_VIEW_READONLY).
   smart_ptr<Table> Materialize(SqlEnvironment& environment, bool rows, Node_Explain* explain);
 
   // Runs the change with the trigger lent to the temporary table.
@@ -59,6 +61,7 @@ class ViewTarget {
   smart_ptr<I_Trigger> mTrigger;
   std::shared_ptr<DerivedTable> mDerived;
   smart_ptr<Table> mTable;
+  String mTargetName;
 };
 
 }  // namespace tqr::zsql

@@ -11,6 +11,7 @@
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/views/view_queries.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
 
@@ -115,6 +116,8 @@ void Node_DropTable::Execute(SqlEnvironment& environment, Node_Explain*) {
   I_Database& database = *environment.get_Database();
   // Collected again: the links may have changed since the preparation.
   CollectLinkedConstraints(*table);
+  // A view not compiled yet has told no table what it reads.
+  RecordUncompiledViewsNaming(environment, *table);
   CheckDroppable(database, *table);
   for (smart_ptr<I_Constraint> const& constraint : mConstraints) {
     I_FieldEx* field = constraint->get_FieldCount() != 0 ? constraint->get_Field(1) : nullptr;

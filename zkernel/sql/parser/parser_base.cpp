@@ -187,6 +187,11 @@ void ZSQL_ParserBase::rewind(unsigned int marker) {
 }
 
 void ZSQL_ParserBase::recordStatementEnd() {
+  if (const ZToken* last = mTokenList ? mTokenList->FoldedLast(mLastEndByte) : nullptr) {
+    appendPosition(last->position + last->get_ByteLength() - static_cast<std::uint32_t>(last->extraBytes));
+    mLastStatementEnd = last->get_End();
+    return;
+  }
   appendPosition(mLastEnd);
   mLastStatementEnd = mLastEndByte;
 }

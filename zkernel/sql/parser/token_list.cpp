@@ -1,5 +1,6 @@
 #include "zkernel/sql/parser/token_list.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <utility>
@@ -160,6 +161,7 @@ ZLexerWithAllocator& ZLexerWithAllocator::operator=(const ZLexerWithAllocator& o
     mExtraSoFar = other.mExtraSoFar;
     mExtraOnLine = other.mExtraOnLine;
     mTokens = other.mTokens;
+    mFolded = other.mFolded;
   }
   return *this;
 }
@@ -170,7 +172,8 @@ ZLexerWithAllocator::ZLexerWithAllocator(ZLexerWithAllocator&& other) noexcept
       mBlocks(std::move(other.mBlocks)),
       mExtraSoFar(other.mExtraSoFar),
       mExtraOnLine(other.mExtraOnLine),
-      mTokens(std::move(other.mTokens)) {}
+      mTokens(std::move(other.mTokens)),
+      mFolded(std::move(other.mFolded)) {}
 
 ZLexerWithAllocator& ZLexerWithAllocator::operator=(ZLexerWithAllocator&& other) noexcept {
   if (this != &other) {
@@ -180,6 +183,7 @@ ZLexerWithAllocator& ZLexerWithAllocator::operator=(ZLexerWithAllocator&& other)
     mExtraSoFar = other.mExtraSoFar;
     mExtraOnLine = other.mExtraOnLine;
     mTokens = std::move(other.mTokens);
+    mFolded = std::move(other.mFolded);
   }
   return *this;
 }
@@ -193,6 +197,7 @@ void ZLexerWithAllocator::Reset() {
   mExtraSoFar = 0;
   mExtraOnLine = 0;
   mTokens.clear();
+  mFolded.clear();
   mPool.Reset(false);
   mBlocks.clear();
 }
@@ -541,11 +546,19 @@ void ZLexerWithAllocator::GetAllTokens() {
   }
 }
 
+const ZToken* ZLexerWithAllocator::FoldedLast(const char* end) const {
+  auto const found =
+      std::lower_bound(mFolded.begin(), mFolded.end(), end,
+                       [](auto const& fold, const char* e) { return fold.first->get_End() < e; });
+  return found != mFolded.end() && found->first->get_End() == end ? found->second : nullptr;
+}
+
 void ZLexerWithAllocator::FoldPairs(ZToken* first, const int (*pairs)[2], std::size_t count) {
   ZToken* next = LA(true);
   if (int folded = Lookup(pairs, count, next->type)) {
     first->type = static_cast<std::int16_t>(folded);
     Append(first);
+    mFolded.emplace_back(first, next);
     return;
   }
   Append(first);
@@ -557,6 +570,7 @@ void ZLexerWithAllocator::FoldThree(ZToken* first, ZToken* read, int third, int 
   if (last->type == third) {
     first->type = static_cast<std::int16_t>(folded);
     Append(first);
+    mFolded.emplace_back(first, last);
     return;
   }
   Append(first);
@@ -599,6 +613,7 @@ void ZLexerWithAllocator::FoldShow(ZToken* first) {
   if (int folded = Lookup(kShow, Count(kShow), next->type)) {
     first->type = static_cast<std::int16_t>(folded);
     Append(first);
+    mFolded.emplace_back(first, next);
     return;
   }
   Append(first);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "zkernel/sql/parser/lexer.h"
@@ -82,6 +83,11 @@ class ZLexerWithAllocator : public ZLexer {
   const std::vector<ZToken*>& get_Tokens() const { return mTokens; }
   MemPool& get_MemPool() { return mPool; }
 
+  // The last word folded into the command token that ends at `end` (one
+  // past its last byte); null when none was. A statement that ends with a
+  // command token ("show tables") ends where that word does.
+  const ZToken* FoldedLast(const char* end) const;
+
  protected:
   struct State {
     const char* pos;
@@ -107,6 +113,8 @@ class ZLexerWithAllocator : public ZLexer {
   std::int32_t mExtraSoFar = 0;
   std::int32_t mExtraOnLine = 0;
   std::vector<ZToken*> mTokens;
+  // Each command token with the last word folded into it, in text order.
+  std::vector<std::pair<const ZToken*, const ZToken*>> mFolded;
 
  private:
   struct CommonToken {

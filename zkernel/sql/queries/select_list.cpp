@@ -469,4 +469,29 @@ uint32_t Node_SelectList::FindExpressionColumn(String const& qualifier, String c
   return 0;
 }
 
+uint32_t Node_SelectList::CountShownColumns() const {
+  uint32_t count = 0;
+  uint32_t looked = 0;
+  for (uint32_t i = 1; i <= get_Count(); ++i) {
+    SelectList_Elem* element = get_Element(i);
+    if (auto* star = dynamic_cast<SelectList_Elem_Star*>(element)) {
+      for (uint32_t t = 1; star->mTables && t <= star->mTables->get_Count(); ++t)
+        if (I_Table* source = star->mTables->get_ItemAt(t).get())
+          count +=
+              static_cast<uint32_t>(StarFields(*source, star->get_Kind() == SelectList_Elem::kKindDoubleStar,
+                                               star->mIncludeMethodFields, looked)
+                                        .size());
+    } else if (auto* one = dynamic_cast<SelectList_Elem_TableStar*>(element)) {
+      if (one->mTable)
+        count += static_cast<uint32_t>(StarFields(*one->mTable,
+                                                  one->get_Kind() == SelectList_Elem::kKindDoubleStar,
+                                                  one->mIncludeMethodFields, looked)
+                                           .size());
+    } else if (element) {
+      ++count;
+    }
+  }
+  return count;
+}
+
 }  // namespace tqr::zsql

@@ -203,6 +203,10 @@ class Node_SelectList final : public SqlNode {
   // table that has it.
   uint32_t FindExpressionColumn(String const& qualifier, String const& name, I_Collator* collation) const;
 
+  // The columns the prepared list shows: every column a star stands for,
+  // one for each other element.
+  uint32_t CountShownColumns() const;
+
   uint32_t get_Count() const { return mElements ? mElements->get_Count() : 0; }
   SelectList_Elem* get_Element(uint32_t position) const { return mElements->get_ItemAt(position).get(); }
 

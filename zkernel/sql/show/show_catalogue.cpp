@@ -241,6 +241,10 @@ void PutTableRow(ShowRows& rows, I_Table& table) {
 uint32_t ShownViewColumnCount(SqlEnvironment& environment, I_View& view) {
   if (ViewIsOpening()) return 0;
   try {
+    // Told by the compiled query, so that no row of the view can fail the
+    // listing; only a query whose columns its run fixes is run.
+    if (std::optional<uint32_t> count = MakeViewTable(environment, view)->PreparedColumnCount(environment))
+      return *count;
     std::shared_ptr<DerivedTable> result = MakeViewTable(environment, view);
     smart_ptr<Table> opened = result->Open(environment);
     return opened ? opened->get_FieldCount() : 0;

@@ -18,6 +18,10 @@
 #include "zkernel/sql/functions/system/enode_func_udf.h"
 #include "zkernel/sql/procedures/routine_statements.h"
 #include "zkernel/sql/queries/node_query_expr.h"
+#include "zkernel/sql/queries/node_query_select.h"
+#include "zkernel/sql/queries/node_query_set_operation.h"
+#include "zkernel/sql/queries/node_query_table.h"
+#include "zkernel/sql/queries/node_query_values.h"
 #include "zkernel/sql/queries/node_query_with.h"
 #include "zkernel/sql/queries/set_operation_rows.h"
 #include "zkernel/sql/sequences/sequence_functions.h"
@@ -131,6 +135,23 @@ class StOpeningView {
  private:
   bool mOpens;
 };
+
+// The columns of the prepared query's result, told without running it;
+// none for a query whose columns only its run fixes.
+std::optional<uint32_t> ShownColumnCount(Node_QueryExpr const& query) {
+  if (auto const* select = dynamic_cast<Node_QuerySelect const*>(&query)) {
+    if (!select->mSelectList || select->mPivotFlag || select->mIntoNames) return std::nullopt;
+    uint32_t const count = select->mSelectList->CountShownColumns();
+    return count ? std::optional<uint32_t>(count) : std::nullopt;
+  }
+  if (auto const* algebra = dynamic_cast<Node_RelationalAlgebra const*>(&query))
+    return algebra->mLeft ? ShownColumnCount(*algebra->mLeft) : std::nullopt;
+  if (auto const* with = dynamic_cast<Node_QueryWith const*>(&query))
+    return with->mBody ? ShownColumnCount(*with->mBody) : std::nullopt;
+  if (dynamic_cast<Node_QueryValues const*>(&query) || dynamic_cast<Node_QueryTable const*>(&query))
+    if (uint16_t const count = query.get_ColumnCount()) return count;
+  return std::nullopt;
+}
 
 thread_local uint32_t tPreparingBlocks = 0;
 // The derived tables whose queries run while they are opened.
@@ -282,7 +303,7 @@ DerivedTable::~DerivedTable() {
     database->DropTable(smart_ptr<I_Table>(mTable.get()));
 }
 
-smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
+void DerivedTable::MakeEnvironment(SqlEnvironment& environment) {
   // An environment of its own: the query sees none of the statement's
   // tables, and what it reads is its own list.
   mEnvironment =
@@ -295,11 +316,41 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
   // The rows are copied out at once: the query's records need no lock.
   mEnvironment->mLockType = kLock_NoLocks;
   if (mRefuseRepeatedNames && mColumnNames.empty()) mEnvironment->mViewRefusingRepeatedNames = mOwnerName;
-  VariableHolds holds;
   if (mSeesVariables) {
     mEnvironment->put_Variables(CopyOfDefinitions(environment.get_Variables()));
     mEnvironment->put_ParameterDefs(CopyOfDefinitions(environment.get_ParameterDefs()));
     mEnvironment->put_Parent(environment.get_Parent());
+  }
+}
+
+void DerivedTable::Prepare(SqlEnvironment& environment) {
+  MakeEnvironment(environment);
+  StRunningStatement running(*mEnvironment);
+  {
+    StOpeningView const openingView(mView);
+    StOpeningWith opening(mWith);
+    StSequencesUntouched const untouched(true);
+    std::optional<StWithNamesHidden> hidden;
+    if (mView) hidden.emplace();
+    mQuery->PreprocessSql(*mEnvironment);
+  }
+  mWith = nullptr;
+  for (I_Goods* goods : mEnvironment->get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
+}
+
+std::optional<uint32_t> DerivedTable::PreparedColumnCount(SqlEnvironment& environment) {
+  Prepare(environment);
+  std::optional<uint32_t> count = ShownColumnCount(*mQuery);
+  if (!count || mColumnNames.empty()) return count;
+  if (*count > mColumnNames.size()) throw xViewError(ERR_VIEW_COLUMNS_TOO_MUCH, mOwnerName.c_str());
+  if (*count < mColumnNames.size()) throw xViewError(ERR_VIEW_COLUMNS_TOO_FEW, mOwnerName.c_str());
+  return count;
+}
+
+smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
+  MakeEnvironment(environment);
+  VariableHolds holds;
+  if (mSeesVariables) {
     AddHolds(environment.get_ParameterDefs(), holds);
     for (Environment* level = &environment; level; level = level->get_Parent())
       AddHolds(level->get_Variables(), holds);

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -142,6 +143,14 @@ class DerivedTable {
   // Prepares and runs the query, and copies its result. A query that leaves
   // no cursor fails with xCardinalitySQLError ERR_SUBQUERY_RETURN_NO_CURSOR.
   smart_ptr<Table> Open(SqlEnvironment& environment);
+  // Prepares the query and runs nothing of its own: get_Used tells what it
+  // reads. A FROM item's own query runs as its preparation asks.
+  void Prepare(SqlEnvironment& environment);
+  // Prepares the query, and tells its columns without running it: what the
+  // rows hold cannot fail it. None for a query whose columns only its run
+  // fixes. A FROM item's own query runs as its preparation asks. A column
+  // list that no longer fits fails as Open does.
+  std::optional<uint32_t> PreparedColumnCount(SqlEnvironment& environment);
   // Before a run of the statement: the rows of this run.
   void Refresh(Node_Explain* explain);
   // The cursor of this run over the table's rows.
@@ -169,6 +178,7 @@ class DerivedTable {
   void put_OnOpened(std::function<void(DerivedTable const&)> onOpened) { mOnOpened = std::move(onOpened); }
 
  private:
+  void MakeEnvironment(SqlEnvironment& environment);
   smart_ptr<I_Cursor> RunQuery(Node_Explain* explain);
   // The empty table of the result's columns.
   void MakeTable(I_Cursor& result, I_DatabaseEx& database);

@@ -7,9 +7,11 @@
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/database/database_imp.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/schema/schema_storable.h"
 #include "zkernel/catalog/schema/stored_property.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
@@ -43,6 +45,29 @@ bool LazyViewCompilation() {
 smart_ptr<I_View> FindViewQuietly(I_DatabaseEx& database, String const& name) {
   StWarningsModeSaver quiet(0);
   return database.get_View(name);
+}
+
+// Such a database makes every view temporary, as its tables are.
+bool KeepsEverythingInMemory(I_DatabaseEx& database) {
+  auto* own = dynamic_cast<Database_imp*>(&database);
+  return own && own->get_StorageType() == kStorage_RAM;
+}
+
+// A view kept in the schema outlives the session's temporary tables and
+// views: read after a reopen, it would name what is gone.
+void RefuseTemporaryUsed(std::vector<smart_ptr<I_Unknown>> const& used) {
+  for (smart_ptr<I_Unknown> const& object : used) {
+    String text;
+    if (auto* table = dynamic_cast<Table*>(object.get()); table && table->get_TableKind() == kTblTemporary) {
+      text = String(u"Permanent view over temporary table \"") + table->get_Name();
+    } else if (auto* view = dynamic_cast<I_View*>(object.get()); view && view->get_IsTemporary()) {
+      text = String(u"Permanent view over temporary view \"") + view->get_Name();
+    } else {
+      continue;
+    }
+    text += String(u"\"");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, text.c_str());
+  }
 }
 
 }  // namespace
@@ -147,6 +172,7 @@ void Node_ViewDef::Compile(SqlEnvironment& environment) {
   probe.put_ForColumnsOnly(true);
   probe.Open(environment);
   mUsed = probe.get_Used();
+  if (!mTemporary && !KeepsEverythingInMemory(ViewStatementDatabase(environment))) RefuseTemporaryUsed(mUsed);
   mCompiled = true;
 }
 

@@ -2,9 +2,10 @@
 // query, and ALTER VIEW name [(columns)] AS query. Preparation compiles the
 // view: its query is opened once (a copy of it runs), so that a query that
 // cannot run, more columns than names (ERR_VIEW_COLUMNS_TOO_MUCH) or, without
-// names, two columns of one name (ERR_VIEW_COLUMN_NAME_NOT_UNIQUE) fail the
-// statement before anything changes; a table of the view's name fails with
-// xDBError ERR_DATABASE_AMBIGUOUS_IDENTIFIER. Execution creates the view
+// names, two columns of one name (ERR_VIEW_COLUMN_NAME_NOT_UNIQUE), and a
+// view to be kept in the schema that reads a temporary table or view
+// (xFeatureError) fail the statement before anything changes; a table of
+// the view's name fails with xDBError ERR_DATABASE_AMBIGUOUS_IDENTIFIER. Execution creates the view
 // with the statement's text, hands it a never-run copy of this definition,
 // from which each use takes a fresh copy of the query, and records the tables
 // and views the query read as what the view depends on. ALTER VIEW keeps the

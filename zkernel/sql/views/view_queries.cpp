@@ -1,5 +1,6 @@
 #include "zkernel/sql/views/view_queries.h"
 
+#include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/objects/view.h"
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -42,7 +43,42 @@ smart_ptr<Node_ViewDef> ParseViewDefinition(SqlEnvironment& environment, I_View&
   return definition;
 }
 
+String UpperCased(String text) {
+  text.toUpper();
+  return text;
+}
+
 }  // namespace
+
+void RecordUncompiledViewsNaming(SqlEnvironment& environment, I_Table& table) {
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  if (!database) return;
+  String const name = UpperCased(table.get_Name());
+  for (uint32_t i = 1; i <= database->get_ViewCount(); ++i) {
+    smart_ptr<I_View> view = database->get_View(i);
+    auto* own = dynamic_cast<View*>(view.get());
+    if (!own || own->get_HasCompiledQuery() || UpperCased(own->get_Text()).find(name.c_str()) < 0) continue;
+    try {
+      std::shared_ptr<DerivedTable> probe = MakeViewTable(environment, *view);
+      probe->Prepare(environment);
+      RecordViewDependencies(*view, probe->get_Used());
+    } catch (xException const& error) {
+      switch (error.get_ErrorCode()) {
+        case ERR_DB_IDENTIFIER_NOT_FOUND:
+        case ERR_TABLE_NOT_FOUND:
+        case ERR_FIELD_NOT_FOUND:
+        case ERR_VIEW_NOT_FOUND:
+        case ERR_METHOD_NOT_FOUND:
+        // Never prepared (a view reading itself, a text of no view).
+        case ERR_FEATURE_NOT_SUPPORTED:
+        case ERR_VIEW_ERROR:
+          break;
+        default:
+          throw;
+      }
+    }
+  }
+}
 
 void RecordViewDependencies(I_View& view, std::vector<smart_ptr<I_Unknown>> const& used) {
   auto* consumer = dynamic_cast<Consumer_Imp*>(&view);

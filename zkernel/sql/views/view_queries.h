@@ -27,6 +27,13 @@ smart_ptr<Node_ViewDef> CopyViewDefinition(SqlEnvironment& environment, I_View& 
 // list, ready to open.
 std::shared_ptr<DerivedTable> MakeViewTable(SqlEnvironment& environment, I_View& view);
 
+// The views kept with their text only (loaded from the files, or made with
+// lazy compilation) whose text names the table record what their queries
+// read, prepared and not run, so that a drop of it is refused as for a
+// compiled view. A view that reads something gone, or that can never be
+// prepared, records nothing.
+void RecordUncompiledViewsNaming(SqlEnvironment& environment, I_Table& table);
+
 // The view records the objects as what it reads.
 void RecordViewDependencies(I_View& view, std::vector<smart_ptr<I_Unknown>> const& used);
 

@@ -124,6 +124,23 @@ TEST_F(Views, LoadedFromTheFilesAreParsedAtTheirFirstUseOnce) {
   EXPECT_EQ(v->get_SqlNode().get(), kept.get());
 }
 
+// Not compiled until their first use, views loaded from the files still
+// keep the tables they read, in FROM or in a subquery, from being dropped.
+TEST_F(Views, LoadedFromTheFilesKeepWhatTheyReadFromBeingDropped) {
+  Run("CREATE TABLE t (n LONG); CREATE TABLE u (n LONG); CREATE TABLE unread (n LONG)");
+  Run("INSERT INTO t VALUES (1), (2); INSERT INTO u VALUES (2)");
+  Run("CREATE VIEW v AS SELECT n FROM t WHERE n IN (SELECT n FROM u)");
+  Reopen();
+  ASSERT_NE(ViewNamed(u"v"), nullptr);
+  EXPECT_FALSE(ViewNamed(u"v")->get_HasCompiledQuery());
+  for (char const* drop : {"DROP TABLE t", "DROP TABLE u"}) {
+    SCOPED_TRACE(drop);
+    EXPECT_THROW(Run(drop), xException);
+  }
+  Run("DROP TABLE unread");
+  EXPECT_EQ(Values("SELECT n FROM v"), (std::vector<int32_t>{2}));
+}
+
 TEST_F(Views, AlterKeepsTheInsteadOfTriggersReplaceDoesNot) {
   Run("CREATE TABLE t (n LONG)");
   for (char const* replacing : {"ALTER VIEW v AS SELECT n FROM t WHERE n > 0",
