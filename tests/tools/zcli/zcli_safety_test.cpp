@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/pseudo_terminal.h"
@@ -155,6 +157,51 @@ TEST(ZcliSafety, AChangeWhoseSyncFailsLeavesTheRowsBeforeOrAfterIt) {
       EXPECT_TRUE(rows == kHundredRows || rows == kGrown) << rows << run.err;
     }
     EXPECT_EQ(database.sql("SELECT DIAGNOSE_DB()").out, "No_name1\n1\n");
+  }
+}
+
+// A zcli killed in the middle of a change, at a write of its pages or at a
+// sync, leaves a journal that the next run plays back whole: that run finds
+// the rows before the change or all of them, the database sound, and the
+// next writer gets in. strace kills it at the Nth write or sync.
+TEST(ZcliSafety, AWriterKilledInItsChangeLeavesTheRowsBeforeItOrAllOfThem) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  Environment const untraced = Untraced();
+  std::string const kGrown = "No_name1,No_name2,No_name3\n800,44440400,114700\nNo_name1\n800\n";
+  auto traced = [&](Database const& database, std::vector<std::string> const& options) {
+    std::vector<std::string> arguments = {"-f"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(),
+                     {ZCLI_PROGRAM, "--database=x.zdb", "--cache-size=1048576", "--command=" + kGrowth});
+    return RunProgram(kStrace, arguments, untraced, std::string(), database.folder().path(""));
+  };
+  std::map<std::string, int> counts;
+  {
+    Database counted;
+    ASSERT_NO_FATAL_FAILURE(counted.fill());
+    ASSERT_EQ(traced(counted, {"-o", "calls.txt", "-e", "trace=pwrite64,fdatasync"}).status, 0);
+    std::ifstream trace(counted.folder().path("calls.txt"));
+    for (std::string line; std::getline(trace, line);)
+      for (char const* call : {"pwrite64", "fdatasync"})
+        counts[call] += line.find(std::string(" ") + call + "(") != std::string::npos;
+  }
+  ASSERT_GT(counts["pwrite64"], 20);
+  std::vector<std::pair<std::string, int>> kills;
+  for (int nth = 1; nth <= counts["fdatasync"]; ++nth) kills.emplace_back("fdatasync", nth);
+  for (int part = 1; part <= 8; ++part) kills.emplace_back("pwrite64", counts["pwrite64"] * part / 9);
+  for (auto const& [call, nth] : kills) {
+    SCOPED_TRACE("killed at " + call + " " + std::to_string(nth));
+    Database database;
+    ASSERT_NO_FATAL_FAILURE(database.fill());
+    ProgramRun const run = traced(database, {"-o", "/dev/null", "-e", "trace=" + call, "-e",
+                                             "inject=" + call + ":signal=KILL:when=" + std::to_string(nth)});
+    EXPECT_EQ(run.status, 128 + SIGKILL);
+    std::string const rows = database.rows();
+    EXPECT_TRUE(rows == kHundredRows || rows == kGrown) << rows;
+    EXPECT_EQ(database.sql("SELECT DIAGNOSE_DB()").out, "No_name1\n1\n");
+    ProgramRun const next = database.sql("INSERT INTO t VALUES (5000, 'next')");
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(database.sql("SELECT COUNT(*) FROM t WHERE id = 5000").out, "No_name1\n1\n");
   }
 }
 
@@ -543,6 +590,54 @@ TEST(ZcliSafety, ASessionMadeWritableBesideAWriterFails) {
   EXPECT_EQ(alone.status, 0) << alone.err;
   EXPECT_EQ(database.sql("SELECT id FROM t WHERE id > 1000").out, "id\n1001\n");
   EXPECT_FALSE(std::filesystem::exists(database.folder().path("x.zdb_journal")));
+}
+
+// Two zcli processes that write by turns, a hundred runs each: a run that
+// finds the other holding the files is refused (the files open for reading
+// only, or the other's journal is held), and the database keeps every row
+// of a run that succeeded and none of one that was refused.
+TEST(ZcliSafety, TwoWritersTakingTurnsKeepEveryRowReportedAndNoneRefused) {
+  ZcliFolder folder;
+  auto sql = [&](std::string const& text) {
+    return folder.run({"--database=x.zdb", "--format=csv", "--no-header=true", "--command=" + text});
+  };
+  ProgramRun const made =
+      folder.run({"--database=x.zdb", "--create=true", "--command=CREATE TABLE t (id LONG INDEXED, w LONG)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  constexpr int kRuns = 100;
+  std::vector<std::set<int>> kept(2);
+  std::vector<std::vector<std::string>> faults(2);
+  auto writer = [&](int number) {
+    for (int run = 1; run <= kRuns; ++run) {
+      int const id = (number + 1) * 1000 + run;
+      ProgramRun const insert =
+          sql("INSERT INTO t VALUES (" + std::to_string(id) + ", " + std::to_string(run) + ")");
+      bool const refused = insert.status == 1 && (insert.err.find("0x51503") != std::string::npos ||
+                                                  insert.err.find("0x59501") != std::string::npos ||
+                                                  insert.err.find("0x59508") != std::string::npos);
+      if (insert.status == 0)
+        kept[number].insert(id);
+      else if (!refused)
+        faults[number].push_back(std::to_string(id) + ": " + std::to_string(insert.status) + " " +
+                                 insert.err);
+    }
+  };
+  std::thread first(writer, 0);
+  std::thread second(writer, 1);
+  first.join();
+  second.join();
+  for (std::vector<std::string> const& theirs : faults)
+    for (std::string const& fault : theirs) ADD_FAILURE() << fault;
+  std::string expected;
+  for (std::set<int> const& theirs : kept)
+    for (int id : theirs) expected += std::to_string(id) + "\n";
+  EXPECT_EQ(sql("SELECT id FROM t ORDER BY id").out, expected);
+  size_t const count = kept[0].size() + kept[1].size();
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM t WHERE id >= 0").out, std::to_string(count) + "\n");
+  EXPECT_EQ(sql("SELECT DIAGNOSE_DB()").out, "1\n");
+  // Neither held the files through all the other's runs.
+  EXPECT_FALSE(kept[0].empty());
+  EXPECT_FALSE(kept[1].empty());
 }
 
 // Files without write permission open for reading; a change is refused

@@ -771,6 +771,63 @@ TEST_F(ConcurrentSessions, CancelsFromAnotherThreadStopWholeStatementsOnly) {
   EXPECT_LE(std::stoll(ones) - std::stoll(twos), cancelled.load());
 }
 
+// A long statement cancelled from another thread stops whole: an UPDATE of
+// every row moves all of them or none, an INSERT of a copy of the rows adds
+// all of it or nothing, a DELETE of the copies removes them all or none, and
+// the index keeps agreeing with the records.
+TEST_F(ConcurrentSessions, ALongStatementCancelledFromAnotherThreadChangesEveryRowOrNone) {
+  constexpr int kRows = 500;
+  Execute("CREATE TABLE t (n LONG, v VARCHAR(40))");
+  Execute("CREATE INDEX t_n ON t (n)");
+  for (int from = 1; from <= kRows; from += 50) {
+    std::string values;
+    for (int n = from; n < from + 50; ++n)
+      values += (n > from ? ", (" : "(") + std::to_string(n) + ", 'text')";
+    Execute("INSERT INTO t VALUES " + values);
+  }
+  char const* const kChanges[] = {"UPDATE t SET n = n + 1, v = 'moved'",
+                                  "INSERT INTO t SELECT n + 100000, v FROM t WHERE n < 100000",
+                                  "DELETE FROM t WHERE n > 100000"};
+  // A check that the canceller stops is asked again.
+  auto read = [&](char const* query) {
+    for (;;) {
+      std::string row;
+      if (ErrorOf([&] { row = Row(query); }) != ERR_INTERRUPT_QUERY) return row;
+    }
+  };
+  zsql::SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
+  auto writer = [&] {
+    int shift = 0;
+    for (int i = 0; i < 30; ++i) {
+      char const* change = kChanges[i % 3];
+      uint32_t const error = ErrorOf([&] { Execute(change); });
+      if (error && error != ERR_INTERRUPT_QUERY)
+        Note(std::string(change) + " failed " + std::to_string(error));
+      if (!error && i % 3 == 0) ++shift;
+      std::string const after = std::string("after ") + change + (error ? " (cancelled)" : "") + ": ";
+      std::string const expected =
+          std::to_string(kRows) + "|" + std::to_string(1 + shift) + "|" + std::to_string(kRows + shift);
+      std::string const originals = read("SELECT COUNT(*), MIN(n), MAX(n) FROM t WHERE n < 100000");
+      if (originals != expected) Note(after + originals + " instead of " + expected);
+      std::string const copies = read("SELECT COUNT(*) FROM t WHERE n > 100000");
+      if (std::stoll(copies) % kRows != 0) Note(after + copies + " copies");
+      std::string const indexed = read("SELECT COUNT(*) FROM t WHERE n >= 0");
+      std::string const scanned = read("SELECT COUNT(*) FROM t");
+      if (indexed != scanned) Note(after + "the index finds " + indexed + " of " + scanned);
+    }
+  };
+  RunTogether({[&] {
+                 writer();
+                 mDone = true;
+               },
+               [&] {
+                 while (!mDone.load())
+                   if (mSql->CancelQuery() != 1) std::this_thread::yield();
+               }});
+  zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
+  ExpectNoFaults();
+}
+
 // The rows of a cursor that the close may detach between two of its calls:
 // a detached cursor has no fields, and what it read so far is the answer.
 std::vector<std::string> RowsUntilDetached(zsql::I_Cursor& cursor) {
