@@ -39,6 +39,7 @@
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sets/i_set.h"
 
@@ -483,12 +484,48 @@ void Node_Alter_Change_Modify::CheckNumbersFitMoney() const {
   });
 }
 
+// An array that cannot take a value becomes NULL, or the empty array in a
+// column that allows no NULL, rather than failing: the column would lose
+// the values it held without a word. Each value is tried on an array that
+// keeps NULL apart, before anything of the column changes.
+void Node_Alter_Change_Modify::CheckValuesFitArray() const {
+  if (mDefinition->get_CreationType() != kTypeArray) return;
+  if ((mDefinition->MakeFlags() & kFieldFlagMethod) != 0 || mField->get_IsMethod()) return;
+  if (gOnChangeTypeZeroedObjectPtr && mField->get_Type() == kTypeObjectPtr) return;
+  // Data go over as the array's bytes, which nothing converts.
+  if (IsBlobLikeType(mField->get_Type())) return;
+  auto* field = static_cast<I_FieldEx*>(mField->QueryInterface(I_FieldEx::kInterfaceId));
+  smart_ptr<I_Value> const model = field ? field->get_Value() : nullptr;
+  smart_ptr<I_PropertyContainer> const properties = mDefinition->MakeProperties();
+  smart_ptr<I_Property> const itemType = properties ? properties->get_Property(u"arrayitemtype") : nullptr;
+  smart_ptr<I_Property> const itemCount = properties ? properties->get_Property(u"arrayitemcount") : nullptr;
+  if (!model || !itemType || !itemCount) return;
+  I_TableEx& table = AlterTableEx(mTable.get());
+  smart_ptr<I_Value> const trial(
+      internal::CreateValue(kTypeArray, internal::kValueNullable, table.get_DatabasePtr()));
+  auto* array = trial ? static_cast<I_ValueArray*>(trial->QueryInterface(kIID_ValueArray)) : nullptr;
+  if (!array) return;
+  array->put_ItemsType(static_cast<uint32_t>(itemType->get_Long()));
+  array->put_DimSize(static_cast<uint32_t>(itemCount->get_Long()));
+  smart_ptr<I_Value> const value = model->Clone(false);
+  for (uint32_t record = 1; record <= table.get_PhysicalRecordCount(); ++record) {
+    if (!table.get_RecordExists(record)) continue;
+    field->ReadValueInto(record, *value);
+    if (value->get_IsNull()) continue;
+    trial->Assign(*value);
+    if (!trial->get_IsNull()) continue;
+    throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, mDefinition->get_Name().c_str(),
+                      DecimalText(record).c_str(), u"an array cannot hold it");
+  }
+}
+
 void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   Table& table = AlterTableObject(mTable.get());
   mField = ColumnNow(mTable.get(), mFieldID);
   if (!mField) throw xFieldError(ERR_FIELD_NOT_FOUND, OldName().c_str());
   CheckNoNullsForNotNull();
   CheckNumbersFitNewType();
+  CheckValuesFitArray();
   bool const keepPointers = gOnChangeTypeZeroedObjectPtr && KeepsPointerTarget();
   bool const previous = gOnChangeTypeZeroedObjectPtr;
   if (keepPointers) gOnChangeTypeZeroedObjectPtr = false;

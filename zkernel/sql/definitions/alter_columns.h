@@ -85,6 +85,9 @@ class Node_Alter_Change_Modify final : public Node_AlterAction {
   // cannot hold.
   void CheckNumbersFitNewType() const;
   void CheckNumbersFitMoney() const;
+  // Refuses a change to an array over values that no array of its items
+  // takes.
+  void CheckValuesFitArray() const;
 
   String mOldName;
   smart_ptr<Node_FieldDef> mDefinition;

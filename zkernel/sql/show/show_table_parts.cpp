@@ -24,6 +24,7 @@
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/i_method.h"
 #include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zkernel/sql/parser/utf16_text.h"
 #include "zkernel/sql/show/show_faces.h"
 #include "zkernel/sql/show/show_resolvers.h"
@@ -242,8 +243,11 @@ void PutColumnRow(ShowRows& rows, I_Field& field) {
   if (std::optional<uint32_t> custom = CustomPropertyCount(&field))
     rows.PutNumber(kColCustomProperties, *custom);
   if (field.get_IsMethod()) {
+    // A text that does not compile still makes a method, one without a tree.
     auto* kernel = dynamic_cast<I_FieldEx*>(&field);
-    rows.PutBool(kColMethodValid, kernel && kernel->get_Method());
+    smart_ptr<I_Method> const method = kernel ? kernel->get_Method() : nullptr;
+    auto* formula = dynamic_cast<Method_SQL*>(method.get());
+    rows.PutBool(kColMethodValid, formula && formula->get_IsCompiled());
   }
   if (I_FldArray* array = ShowFaceOf<I_FldArray>(&field)) {
     char const* itemName = GetInternalTypeCodeString(array->get_ItemsType());
