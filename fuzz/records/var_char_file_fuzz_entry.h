@@ -48,7 +48,10 @@ inline void FuzzVarCharStep(VarCharFile& file, smart_ptr<LogicalFile_Imp> const&
     file.WriteValue(count + 2, value.data(), 3000);
   }
   file.ClearDeletedValues(table, 4000);
-  file.SetRecordCount(count / 2);
+  // A damaged last page can name billions of records, and the writes above
+  // can leave a last page of few: halving such a count would ask for as many
+  // new empty values, which the file rightly makes.
+  file.SetRecordCount(std::min(count / 2, kVarCharFuzzReads));
 }
 
 inline int FuzzVarCharFile(uint8_t const* data, size_t size) {

@@ -55,6 +55,8 @@ inline int RunSqlFrontEnd(const std::uint8_t* data, std::size_t size) {
       // A refused text is an expected outcome: only crashes and overruns count.
     } catch (const xDataSQLError&) {
       // So is a number beyond 32 bits where a count or record id stands.
+    } catch (const xFeatureError&) {
+      // And a form the grammar reads but the dialect refuses.
     }
   }
   // The parser's look-ahead points into the text, which goes now.

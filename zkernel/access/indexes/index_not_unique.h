@@ -207,7 +207,11 @@ class Index_ListPage : public Index_Page_imp {
     if (!LocateValue(value, &first, &last, &position)) return false;
     if (!count) return true;
     if (first == last) {
-      *count = Self().CountAt(position);
+      // A damaged count past the page's record ids would size the caller's
+      // result set by it.
+      uint32_t const listed = Self().CountAt(position);
+      if (listed > get_R()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+      *count = listed;
       return true;
     }
     uint64_t total = 0;

@@ -557,10 +557,11 @@ uint32_t VarCharFile::WriteValue(uint32_t recID, char const* bytes, uint32_t len
     uint32_t const next = page.get_ItemCount() > 0 ? page.get_LastRecID() + 1 : page.get_FirstRecID();
     if (recID != next) {
       // A record past the end gets empty values before it, so it is never
-      // stored under another record's id.
-      if (recID < next)
+      // stored under another record's id. Records that already reached it,
+      // with no page found for it, are a damaged ref file: filling up again
+      // would never end.
+      if (recID < next || SetRecordCount(recID - 1) >= recID - 1)
         ThrowCorrupted("tqr::VarCharFile::WriteValue", "no page for RecID=" + std::to_string(recID));
-      SetRecordCount(recID - 1);
       return WriteValue(recID, bytes, length);
     }
     if (!page.HasRoomFor(length)) {

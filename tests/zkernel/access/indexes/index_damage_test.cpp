@@ -240,5 +240,29 @@ INSTANTIATE_TEST_SUITE_P(Rows, ListPageDiagnosis,
                                   (std::get<1>(row.param) ? "_Swapped" : "_Native");
                          });
 
+// A key's record count on its page is checked against the page's record
+// ids before a caller sizes a result by it: a damaged count is the
+// corrupted-page error, not a request for gigabytes.
+TEST(IndexListPageDamage, CountPastTheRecordIdsIsRefused) {
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "swapped" : "native");
+    test::IndexVolume volume(swapped);
+    smart_ptr<Index_NotUnique> index = test::NewNotUnique(volume.File());
+    index->Create();
+    index->Insert(ULong(1).get(), 3);
+    index->Insert(ULong(1).get(), 4);
+    index->Insert(ULong(2).get(), 5);
+    uint32_t count = 0;
+    ASSERT_TRUE(index->ValueExists(*ULong(1), &count));
+    ASSERT_EQ(count, 2u);
+    index->Close();
+    // Key 1's count: the first entry's word after its key.
+    volume.Poke(12288 + 8, Word(0xFFFFFFFF, swapped));
+    index = test::NewNotUnique(volume.File());
+    index->Open();
+    EXPECT_EQ(ErrorOf([&] { index->ValueExists(*ULong(1), &count); }), ERR_INDEX_PAGE_CORRUPTED);
+  }
+}
+
 }  // namespace
 }  // namespace tqr

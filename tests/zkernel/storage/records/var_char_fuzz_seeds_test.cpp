@@ -105,6 +105,27 @@ TEST(VarCharFileFuzzEntry, DamagedFilesAreReadOrRefused) {
   EXPECT_EQ(fuzz::FuzzVarCharFile(nullptr, 0), 0);
 }
 
+// A page's first id in the ref file raised past the file's records: the
+// search for a record past the end lands on a page before it, and filling
+// the file up to that record must end in the kernel's error, not in writes
+// that call themselves again and again.
+TEST(VarCharFileFuzzEntry, FirstIdsPastTheRecordsAreRefused) {
+  for (uint8_t mode = 0; mode < 4; ++mode) {
+    bool const swapped = (mode & 1) != 0;
+    Written const sound = WriteFile(swapped);
+    for (size_t at = 0; at + 4 <= sound.mRef.size(); at += 4)
+      for (uint32_t first : {500u, 0x10000u}) {
+        SCOPED_TRACE("mode " + std::to_string(mode) + ", first id " + std::to_string(first) + " at " +
+                     std::to_string(at));
+        Bytes ref = sound.mRef;
+        Put16(ref, at + (swapped ? 2 : 0), static_cast<uint16_t>(first), swapped);
+        Put16(ref, at + (swapped ? 0 : 2), static_cast<uint16_t>(first >> 16), swapped);
+        Bytes const input = Input(mode, ref, sound.mPages);
+        EXPECT_EQ(fuzz::FuzzVarCharFile(input.data(), input.size()), 0);
+      }
+  }
+}
+
 }  // namespace
 }  // namespace var_char_fuzz_seeds_test
 }  // namespace tqr

@@ -35,9 +35,13 @@ TEST(SqlFuzzEntry, SurvivesHostileSeeds) {
       "identified by 'x' __password",
       deepDollar,
       std::string(100000, '('),
+      // A window over a named one, which the dialect refuses with its feature error.
+      "SELECT k, SUM(x) OVER w2 FROM t WINDOW w AS (PARTITION BY p), w2 AS (w ORDER BY k)",
   };
-  for (const std::string& s : seeds)
+  for (const std::string& s : seeds) {
+    SCOPED_TRACE(s.substr(0, 40));
     EXPECT_EQ(fuzz::RunSqlFrontEnd(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()), 0);
+  }
 }
 
 }  // namespace
