@@ -236,6 +236,13 @@ void CopyCurrentData(I_Field& target, I_Field& source) {
   BlobFace(target).WriteData(buffer.data(), size);
 }
 
+bool ReadRecordData(I_Field& field, uint32_t recID, std::vector<char>& buffer, uint32_t& size) {
+  KernelField(field).ReadValue(recID);
+  if (field.get_IsNull()) return false;
+  size = ReadWholeData(BlobFace(field), buffer);
+  return true;
+}
+
 bool IsBlobLikeType(uint32_t type) {
   return type == kTypeBLOB || type == kTypePicture || type == kTypeSound || type == kTypeMovie;
 }

@@ -37,6 +37,11 @@ void WriteCurrentData(I_Field& target, I_Value const* value);
 // target's current record; both fields are BLOB-like.
 void CopyCurrentData(I_Field& target, I_Field& source);
 
+// Loads record `recID` into the BLOB-like field and reads its whole data
+// into `buffer` (which only grows), their byte count into `size`; false,
+// with nothing read, when the record's value is NULL.
+bool ReadRecordData(I_Field& field, uint32_t recID, std::vector<char>& buffer, uint32_t& size);
+
 // Copies every record of the source's table, from 1 to its physical record
 // count. Records that do not exist get NULL. A value given to an ObjectPtr
 // target that names no record of its target table becomes NULL; data never

@@ -484,39 +484,76 @@ void Node_Alter_Change_Modify::CheckNumbersFitMoney() const {
   });
 }
 
+namespace {
+
+// Whether BLOB data are the stored form of an array of `count` items of
+// `type`: they go over as the array's bytes unread, and a column whose
+// bytes do not read could not be read again.
+bool IsStoredArray(I_Value& trial, std::vector<char> const& data, uint32_t size, uint32_t type,
+                   uint32_t count) {
+  auto* bytes = static_cast<I_ValueBinary*>(trial.QueryInterface(kIID_ValueBinary));
+  auto* array = static_cast<I_ValueArray*>(trial.QueryInterface(kIID_ValueArray));
+  if (!bytes || !array) return false;
+  bytes->put_Data(reinterpret_cast<uint8_t const*>(data.data()), size);
+  // The head of a NULL array alone would turn the data into NULL.
+  if (trial.get_IsNull()) return false;
+  try {
+    return array->get_ItemsType() == type && array->get_DimSize() == count;
+  } catch (xValueError const&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 // An array that cannot take a value becomes NULL, or the empty array in a
 // column that allows no NULL, rather than failing: the column would lose
 // the values it held without a word. Each value is tried on an array that
-// keeps NULL apart, before anything of the column changes.
+// keeps NULL apart, before anything of the column changes; BLOB data must
+// be an array's stored form of the new items and size.
 void Node_Alter_Change_Modify::CheckValuesFitArray() const {
   if (mDefinition->get_CreationType() != kTypeArray) return;
   if ((mDefinition->MakeFlags() & kFieldFlagMethod) != 0 || mField->get_IsMethod()) return;
   if (gOnChangeTypeZeroedObjectPtr && mField->get_Type() == kTypeObjectPtr) return;
-  // Data go over as the array's bytes, which nothing converts.
-  if (IsBlobLikeType(mField->get_Type())) return;
   auto* field = static_cast<I_FieldEx*>(mField->QueryInterface(I_FieldEx::kInterfaceId));
   smart_ptr<I_Value> const model = field ? field->get_Value() : nullptr;
   smart_ptr<I_PropertyContainer> const properties = mDefinition->MakeProperties();
   smart_ptr<I_Property> const itemType = properties ? properties->get_Property(u"arrayitemtype") : nullptr;
   smart_ptr<I_Property> const itemCount = properties ? properties->get_Property(u"arrayitemcount") : nullptr;
   if (!model || !itemType || !itemCount) return;
+  auto const type = static_cast<uint32_t>(itemType->get_Long());
+  auto const count = static_cast<uint32_t>(itemCount->get_Long());
   I_TableEx& table = AlterTableEx(mTable.get());
   smart_ptr<I_Value> const trial(
       internal::CreateValue(kTypeArray, internal::kValueNullable, table.get_DatabasePtr()));
   auto* array = trial ? static_cast<I_ValueArray*>(trial->QueryInterface(kIID_ValueArray)) : nullptr;
   if (!array) return;
-  array->put_ItemsType(static_cast<uint32_t>(itemType->get_Long()));
-  array->put_DimSize(static_cast<uint32_t>(itemCount->get_Long()));
+  array->put_ItemsType(type);
+  array->put_DimSize(count);
+  bool const fromData = IsBlobLikeType(mField->get_Type());
   smart_ptr<I_Value> const value = model->Clone(false);
-  for (uint32_t record = 1; record <= table.get_PhysicalRecordCount(); ++record) {
+  std::vector<char> data;
+  uint32_t refused = 0;
+  for (uint32_t record = 1; record <= table.get_PhysicalRecordCount() && refused == 0; ++record) {
     if (!table.get_RecordExists(record)) continue;
+    if (fromData) {
+      uint32_t size = 0;
+      if (ReadRecordData(*mField, record, data, size) && !IsStoredArray(*trial, data, size, type, count))
+        refused = record;
+      continue;
+    }
     field->ReadValueInto(record, *value);
     if (value->get_IsNull()) continue;
     trial->Assign(*value);
-    if (!trial->get_IsNull()) continue;
-    throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, mDefinition->get_Name().c_str(),
-                      DecimalText(record).c_str(), u"an array cannot hold it");
+    if (trial->get_IsNull()) refused = record;
   }
+  // Reading data loads each record into the field: it shows the current
+  // record again.
+  if (uint32_t const current = table.get_RecID(); fromData && current != 0) field->ReadValue(current);
+  if (refused != 0)
+    throw xFieldError(
+        ERR_FIELD_VALUE_NOT_CONVERTED, mDefinition->get_Name().c_str(), DecimalText(refused).c_str(),
+        fromData ? u"its data are no array of these items and size" : u"an array cannot hold it");
 }
 
 void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain* explain) {
