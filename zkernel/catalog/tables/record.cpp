@@ -105,7 +105,7 @@ uint16_t Record_Imp::RemoveField(I_Field const* field) {
   if (mNames) mNames->Remove(field->get_Name(), Key(field));
   uint16_t const position = get_FieldPosition(field);
   if (position == 0) return 0;
-  mFields->RemoveItem(keep);
+  mFields->RemoveItemAt(position);
   Unlist(field);
   ForgetUserFields();
   Renumber(position);
@@ -144,8 +144,17 @@ void Record_Imp::ReplaceField(I_Field* oldField, smart_ptr<I_Field> newField) {
 }
 
 uint16_t Record_Imp::get_FieldPosition(I_Field const* field) const {
-  if (!field) return 0;
-  for (uint32_t i = 1; i <= mFields->get_Count(); ++i)
+  auto const listed = mListed.find(field);
+  if (listed == mListed.end()) return 0;
+  uint32_t const count = mFields->get_Count();
+  // A field in one slot is sought from the end, where a table letting its
+  // fields go takes each: thousands of them go without a walk apiece.
+  if (listed->second == 1) {
+    for (uint32_t i = count; i >= 1; --i)
+      if (mFields->get_ItemAt(i).get() == field) return static_cast<uint16_t>(i);
+    return 0;
+  }
+  for (uint32_t i = 1; i <= count; ++i)
     if (mFields->get_ItemAt(i).get() == field) return static_cast<uint16_t>(i);
   return 0;
 }

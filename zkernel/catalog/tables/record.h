@@ -44,6 +44,8 @@ class Record_Imp : public UnknownImpl<I_Record>, public noncopyable {
   uint16_t RemoveField(I_Field const* field) override;
   void ReplaceField(I_Field* oldField, smart_ptr<I_Field> newField) override;
   uint16_t get_FieldPosition(I_Field const* field) const override;
+  // Whether the buffer holds `field`, without a walk of its fields.
+  bool Holds(I_Field const* field) const { return mListed.contains(field); }
   void SortFields() override;
   bool RenameField(I_Field const* field, String const& newName) override;
   void CheckFieldNamesUnique(bool caseSensitive) const override;

@@ -304,6 +304,13 @@ bool ShowsColumnGone(I_Field& column) {
   if (type == kTypeRecID || type == kTypeOID) return false;
   I_Table* table = owner->get_TablePtr();
   if (!table) return true;
+  // Each column of a cursor asks once: the buffer's set of its fields
+  // answers, where a walk of them all made a result of thousands of columns
+  // quadratic. A field it does not hold is settled by the walk.
+  auto* tableEx = static_cast<I_TableEx*>(table->QueryInterface(kIID_TableEx));
+  if (Record_Imp const* record = tableEx ? tableEx->get_Record() : nullptr;
+      record && record->Holds(static_cast<I_Field*>(owner.get())))
+    return false;
   for (uint16_t i = 1; i <= table->get_FieldCount(); ++i)
     if (smart_ptr<I_Field> field = table->get_Field(i);
         field && field->QueryInterface(I_FieldEx::kInterfaceId) == static_cast<void*>(owner.get()))

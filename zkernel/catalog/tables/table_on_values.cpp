@@ -120,9 +120,11 @@ void TableOnValues_imp::BuildColumns() {
 void TableOnValues_imp::ReleaseContents() {
   mLockMap.reset();
   // The fields go with the buffer's list; they point back at the buffer, so
-  // the list is emptied before the buffer goes.
+  // the list is emptied before the buffer goes, from its end, where each is
+  // found at once.
   if (mRecord) {
-    while (mRecord->get_FieldCount() != 0) mRecord->RemoveField(mRecord->get_Fields().get_ItemAt(1).get());
+    while (uint16_t const count = mRecord->get_FieldCount())
+      mRecord->RemoveField(mRecord->get_Fields().get_ItemAt(count).get());
     mRecord = nullptr;
   }
   mColumnNames.clear();

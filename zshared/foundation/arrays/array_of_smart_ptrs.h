@@ -64,16 +64,20 @@ class ArrayOfSmartPtrs : public UnknownImpl<I_Unknown> {
   // Removes the first item with the same pointer.
   void RemoveItem(const T& item) {
     auto* wanted = item.get();
-    for (T* slot = mFirst; slot != mEnd; ++slot) {
-      if (slot->get() != wanted) continue;
-      T gone(std::move(*slot));
-      slot->~T();
-      std::memmove(static_cast<void*>(slot), static_cast<void*>(slot + 1),
-                   static_cast<size_t>(mEnd - slot - 1) * sizeof(T));
-      --mEnd;
-      std::memset(static_cast<void*>(mEnd), 0, sizeof(T));
-      return;
-    }
+    for (T* slot = mFirst; slot != mEnd; ++slot)
+      if (slot->get() == wanted) return RemoveItemAt(static_cast<uint32_t>(slot - mFirst) + 1);
+  }
+
+  // Removes the item at position from 1 to get_Count(); not checked. The
+  // item is released once the array holds the items behind it.
+  void RemoveItemAt(uint32_t position) {
+    T* slot = mFirst + position - 1;
+    T gone(std::move(*slot));
+    slot->~T();
+    std::memmove(static_cast<void*>(slot), static_cast<void*>(slot + 1),
+                 static_cast<size_t>(mEnd - slot - 1) * sizeof(T));
+    --mEnd;
+    std::memset(static_cast<void*>(mEnd), 0, sizeof(T));
   }
 
   // New positions hold null items; dropped items are released first to last.

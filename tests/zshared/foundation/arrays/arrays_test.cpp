@@ -100,6 +100,16 @@ TEST(ArrayOfSmartPtrs, InsertRemoveAndSetCount) {
   EXPECT_EQ(a->get_RefsCount(), 2u);
   array->RemoveItem(c);
   EXPECT_EQ(array->get_Count(), 2u);
+  // By position: the last item, then the first, each releasing its reference.
+  array->AddItem(c);
+  array->RemoveItemAt(3);
+  ASSERT_EQ(array->get_Count(), 2u);
+  EXPECT_EQ(c->get_RefsCount(), 1u);
+  EXPECT_EQ(array->get_ItemAt(2).get(), a.get());
+  array->RemoveItemAt(1);
+  ASSERT_EQ(array->get_Count(), 1u);
+  EXPECT_EQ(array->get_ItemAt(1).get(), a.get());
+  EXPECT_EQ(b->get_RefsCount(), 1u);
 
   smart_ptr<ProbeArray> sized(new ProbeArray());
   sized->SetItemsCount(5);
