@@ -249,18 +249,10 @@ uint32_t ShownViewColumnCount(SqlEnvironment& environment, I_View& view) {
     smart_ptr<Table> opened = result->Open(environment);
     return opened ? opened->get_FieldCount() : 0;
   } catch (xException const& error) {
-    switch (error.get_ErrorCode()) {
-      case ERR_DB_IDENTIFIER_NOT_FOUND:
-      case ERR_TABLE_NOT_FOUND:
-      case ERR_FIELD_NOT_FOUND:
-      case ERR_VIEW_NOT_FOUND:
-      case ERR_METHOD_NOT_FOUND:
-      case ERR_VIEW_COLUMNS_TOO_FEW:
-      case ERR_VIEW_COLUMNS_TOO_MUCH:
-        return 0;
-      default:
-        throw;
-    }
+    uint32_t const code = error.get_ErrorCode();
+    if (ReadsSomethingGone(code) || code == ERR_VIEW_COLUMNS_TOO_FEW || code == ERR_VIEW_COLUMNS_TOO_MUCH)
+      return 0;
+    throw;
   }
 }
 

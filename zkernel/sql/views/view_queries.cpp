@@ -63,20 +63,23 @@ void RecordUncompiledViewsNaming(SqlEnvironment& environment, I_Table& table) {
       probe->Prepare(environment);
       RecordViewDependencies(*view, probe->get_Used());
     } catch (xException const& error) {
-      switch (error.get_ErrorCode()) {
-        case ERR_DB_IDENTIFIER_NOT_FOUND:
-        case ERR_TABLE_NOT_FOUND:
-        case ERR_FIELD_NOT_FOUND:
-        case ERR_VIEW_NOT_FOUND:
-        case ERR_METHOD_NOT_FOUND:
-        // Never prepared (a view reading itself, a text of no view).
-        case ERR_FEATURE_NOT_SUPPORTED:
-        case ERR_VIEW_ERROR:
-          break;
-        default:
-          throw;
-      }
+      uint32_t const code = error.get_ErrorCode();
+      // Never prepared either: a view reading itself, a text of no view.
+      if (!ReadsSomethingGone(code) && code != ERR_FEATURE_NOT_SUPPORTED && code != ERR_VIEW_ERROR) throw;
     }
+  }
+}
+
+bool ReadsSomethingGone(uint32_t errorCode) {
+  switch (errorCode) {
+    case ERR_DB_IDENTIFIER_NOT_FOUND:
+    case ERR_TABLE_NOT_FOUND:
+    case ERR_FIELD_NOT_FOUND:
+    case ERR_VIEW_NOT_FOUND:
+    case ERR_METHOD_NOT_FOUND:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -34,6 +34,10 @@ std::shared_ptr<DerivedTable> MakeViewTable(SqlEnvironment& environment, I_View&
 // prepared, records nothing.
 void RecordUncompiledViewsNaming(SqlEnvironment& environment, I_Table& table);
 
+// Whether the error says the view's query names something that is gone
+// (a table, a column, a view, a function, an identifier).
+bool ReadsSomethingGone(uint32_t errorCode);
+
 // The view records the objects as what it reads.
 void RecordViewDependencies(I_View& view, std::vector<smart_ptr<I_Unknown>> const& used);
 
