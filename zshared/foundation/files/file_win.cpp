@@ -185,11 +185,12 @@ void FileWin::put_IsReadOnly(bool readOnly) {
   File::put_IsReadOnly(readOnly);
   if (readOnly || mHandle < 0 || mWritable || mReadOnly != 0) return;
   // Opened for reading: writing needs a handle that may write, and the
-  // writer's lock; while another writer holds the file it stays read.
+  // writer's lock; while another writer holds the file it stays read, as
+  // its owner's, so that asking again once that writer has gone writes.
   uint32_t error = 0;
   int const fd = OpenHandle(false, &error);
   if (fd < 0) {
-    mReadOnly |= kReadOnlyBySystem;
+    File::put_IsReadOnly(true);
     return;
   }
   ::close(mHandle);
