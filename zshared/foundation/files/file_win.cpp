@@ -158,6 +158,7 @@ void FileWin::DoCreate() {
   }
   mHandle = fd;
   mWritable = true;
+  mRaised = false;
   mLostWrite = 0;
 }
 
@@ -166,6 +167,7 @@ void FileWin::DoOpen() {
   if (!(mReadOnly & kReadOnlyBySystem) && HasReadOnlyAttribute(path)) mReadOnly |= kReadOnlyBySystem;
   uint32_t error = 0;
   mLostWrite = 0;
+  mRaised = false;
   mWritable = mReadOnly == 0;
   mHandle = OpenHandle(!mWritable, &error);
   if (mHandle >= 0) return;
@@ -196,6 +198,20 @@ void FileWin::put_IsReadOnly(bool readOnly) {
   ::close(mHandle);
   mHandle = fd;
   mWritable = true;
+  mRaised = true;
+}
+
+void FileWin::ReturnToReading() {
+  StGlobalEngineLock lock;
+  if (!mRaised || mHandle < 0) return;
+  uint32_t error = 0;
+  int const fd = OpenHandle(true, &error);
+  if (fd < 0) return;
+  ::close(mHandle);
+  mHandle = fd;
+  mWritable = false;
+  mRaised = false;
+  File::put_IsReadOnly(true);
 }
 
 void FileWin::DoClose() {
