@@ -640,6 +640,31 @@ TEST(ZcliSafety, TwoWritersTakingTurnsKeepEveryRowReportedAndNoneRefused) {
   EXPECT_FALSE(kept[1].empty());
 }
 
+// Refused while a writer beside it writes, a read-only session made writable
+// once that writer has gone writes, journaled.
+TEST(ZcliSafety, ASessionRefusedWritingWritesOnceTheWriterHasGone) {
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  PseudoTerminal reader(ZCLI_PROGRAM, {"--database=x.zdb", "--read-only"}, {}, database.folder().path("."));
+  ASSERT_TRUE(reader.waitFor("zcli> ")) << reader.output();
+  {
+    PseudoTerminal writer(ZCLI_PROGRAM, {"--database=x.zdb"}, {}, database.folder().path("."));
+    ASSERT_TRUE(writer.waitFor("zcli> ")) << writer.output();
+    reader.type("SET PROPERTY ReadOnly OF DATABASE TO FALSE;\r");
+    ASSERT_TRUE(reader.waitFor("0x59501")) << reader.output();
+    ASSERT_TRUE(reader.waitFor("zcli> ")) << reader.output();
+    writer.type("exit\r");
+    EXPECT_EQ(writer.waitExit(), 0);
+  }
+  reader.type("SET PROPERTY ReadOnly OF DATABASE TO FALSE;\r");
+  ASSERT_TRUE(reader.waitFor("zcli> ")) << reader.output();
+  reader.type("INSERT INTO t VALUES (1001, 'after');\r");
+  ASSERT_TRUE(reader.waitFor("1 row affected")) << reader.output();
+  reader.type("exit\r");
+  EXPECT_EQ(reader.waitExit(), 0);
+  EXPECT_EQ(database.sql("SELECT id FROM t WHERE id > 1000").out, "id\n1001\n");
+}
+
 // Files without write permission open for reading; a change is refused
 // and leaves them as they were.
 TEST(ZcliSafety, AReadOnlyDatabaseRefusesAChange) {

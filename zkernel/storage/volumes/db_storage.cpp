@@ -321,7 +321,12 @@ void DbStorage::put_IsReadOnly(bool readOnly) {
   } catch (...) {
     mReadOnlyAsked = true;
     for (VolumeOnFile* volume : LastingVolumes())
-      if (volume) volume->put_IsReadOnly(true);
+      if (volume) {
+        volume->put_IsReadOnly(true);
+        // Still a reader, it leaves the files to a writer, as one to undo
+        // the change that refused it.
+        volume->ReturnToReading();
+      }
     throw;
   }
   mJournalLost = false;

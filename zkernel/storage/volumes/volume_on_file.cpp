@@ -121,6 +121,12 @@ void VolumeOnFile::put_IsReadOnly(bool readOnly) {
   mIsReadOnly = mFile->get_IsReadOnly();
 }
 
+void VolumeOnFile::ReturnToReading() {
+  StGlobalEngineLock engine;
+  std::lock_guard lock(mMainLock);
+  if (mDiskFile) mDiskFile->ReturnToReading();
+}
+
 uint64_t VolumeOnFile::get_Size() const {
   StGlobalEngineLock engine;
   std::shared_lock lock(const_cast<VolumeLock&>(mMainLock));

@@ -53,6 +53,9 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   bool get_IsOpen() const override { return mIsOpen; }
   bool get_IsReadOnly() const override { return mIsReadOnly; }
   void put_IsReadOnly(bool readOnly) override;
+  // A file of the system made writable over a reader's handle, given up
+  // before a write, reads again as a reader does (FileWin::ReturnToReading).
+  void ReturnToReading();
   uint64_t get_Size() const override;
   void Create() override;
   void Open() override;

@@ -158,6 +158,7 @@ void FileWin::DoCreate() {
   }
   mHandle = fd;
   mWritable = true;
+  mRaised = false;
   mLostWrite = 0;
 }
 
@@ -166,6 +167,7 @@ void FileWin::DoOpen() {
   if (!(mReadOnly & kReadOnlyBySystem) && HasReadOnlyAttribute(path)) mReadOnly |= kReadOnlyBySystem;
   uint32_t error = 0;
   mLostWrite = 0;
+  mRaised = false;
   mWritable = mReadOnly == 0;
   mHandle = OpenHandle(!mWritable, &error);
   if (mHandle >= 0) return;
@@ -185,16 +187,31 @@ void FileWin::put_IsReadOnly(bool readOnly) {
   File::put_IsReadOnly(readOnly);
   if (readOnly || mHandle < 0 || mWritable || mReadOnly != 0) return;
   // Opened for reading: writing needs a handle that may write, and the
-  // writer's lock; while another writer holds the file it stays read.
+  // writer's lock; while another writer holds the file it stays read, as
+  // its owner's, so that asking again once that writer has gone writes.
   uint32_t error = 0;
   int const fd = OpenHandle(false, &error);
   if (fd < 0) {
-    mReadOnly |= kReadOnlyBySystem;
+    File::put_IsReadOnly(true);
     return;
   }
   ::close(mHandle);
   mHandle = fd;
   mWritable = true;
+  mRaised = true;
+}
+
+void FileWin::ReturnToReading() {
+  StGlobalEngineLock lock;
+  if (!mRaised || mHandle < 0) return;
+  uint32_t error = 0;
+  int const fd = OpenHandle(true, &error);
+  if (fd < 0) return;
+  ::close(mHandle);
+  mHandle = fd;
+  mWritable = false;
+  mRaised = false;
+  File::put_IsReadOnly(true);
 }
 
 void FileWin::DoClose() {

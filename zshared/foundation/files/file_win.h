@@ -31,6 +31,9 @@ class FileWin : public File {
   // Made writable, a file opened for reading takes a handle and the lock of
   // a writer; while another open writes it, it stays read-only.
   void put_IsReadOnly(bool readOnly) override;
+  // A file made writable that way, and given up before anything was written,
+  // takes a reader's handle and lock again, so that it keeps no writer out.
+  void ReturnToReading();
   // Reaches the disk only when the file was written since the last flush.
   void Flush() override;
   // Sets the disk to work on what was written since the last flush, without
@@ -67,6 +70,8 @@ class FileWin : public File {
   int mHandle = -1;
   // The handle may write (it was opened or created for writing).
   bool mWritable = false;
+  // The writing handle was taken by put_IsReadOnly over one that read.
+  bool mRaised = false;
   uint8_t mWrittenSinceFlush = 0;
   // The error of a write or sync that failed since the file was opened.
   uint32_t mLostWrite = 0;

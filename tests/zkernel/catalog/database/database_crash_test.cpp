@@ -316,5 +316,40 @@ TEST(DatabaseCrashReadOnly, AJournalAnotherProcessWritesIsInUseNotInterrupted) {
   writable->Close();
 }
 
+// A read-only open refused writing, as an interrupted change waits in the
+// journal, stays a reader: it keeps no writer from opening to undo it.
+TEST(DatabaseCrashReadOnly, AReaderRefusedWritingLeavesTheUndoToAWriter) {
+  test::TempFolder folder;
+  ASSERT_NO_FATAL_FAILURE(WriteInterruptedDatabase(folder));
+  auto const interrupted = FolderBytes(folder);
+  {
+    smart_ptr<Database> undo = DatabaseIn(folder);
+    undo->Open();
+    undo->Close();
+  }
+  smart_ptr<Database> reader = DatabaseIn(folder);
+  reader->put_IsReadOnly(true);
+  reader->Open();
+  // A writer beside it crashes with the same change under way.
+  for (auto const& [name, bytes] : interrupted) {
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  uint32_t refused = 0;
+  try {
+    reader->put_IsReadOnly(false);
+  } catch (xException const& error) {
+    refused = error.get_ErrorCode();
+  }
+  EXPECT_EQ(refused, uint32_t{ERR_OS_FILE_READ_ONLY});
+  EXPECT_TRUE(reader->get_IsReadOnly());
+  smart_ptr<Database> writable = DatabaseIn(folder);
+  writable->Open();
+  EXPECT_FALSE(writable->get_IsReadOnly()) << "the refused reader kept the writer out";
+  EXPECT_TRUE(writable->get_RolledBack());
+  writable->Close();
+  reader->Close();
+}
+
 }  // namespace
 }  // namespace tqr

@@ -200,6 +200,25 @@ TEST(FileWin, AReaderMadeWritableWritesOnlyWithoutAnotherWriter) {
   EXPECT_EQ(ReadBytes(dir / "w.bin"), (std::vector<unsigned char>{'W', 'a', 't', 'a'}));
 }
 
+// Refused while another open wrote, the change to writing succeeds once that
+// writer has gone: the refusal marks nothing for good.
+TEST(FileWin, AReaderRefusedWritingWritesOnceTheWriterHasGone) {
+  TempFolder dir;
+  WriteBytes(dir / "g.bin", "data");
+  smart_ptr<I_File> reader = FileAt(dir / "g.bin"), writer = FileAt(dir / "g.bin");
+  reader->put_IsReadOnly(true);
+  reader->Open();
+  writer->Open();
+  reader->put_IsReadOnly(false);
+  EXPECT_TRUE(reader->get_IsReadOnly());
+  writer->Close();
+  reader->put_IsReadOnly(false);
+  EXPECT_FALSE(reader->get_IsReadOnly());
+  EXPECT_EQ(reader->Write("G", 0, 1), 1u);
+  reader->Close();
+  EXPECT_EQ(ReadBytes(dir / "g.bin"), (std::vector<unsigned char>{'G', 'a', 't', 'a'}));
+}
+
 TEST(FileWin, OpenFailures) {
   TempFolder dir;
   smart_ptr<I_File> missing = FileAt(dir / "nothing.bin");
