@@ -19,8 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/kernel_strings.h"
 #include "support/pseudo_terminal.h"
 #include "tools/zcli/zcli_run.h"
+#include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/files/i_file.h"
 
 namespace tqr::test {
 namespace zcli_safety_test {
@@ -567,6 +570,31 @@ TEST(ZcliSafety, AWriterBesideAReadOnlySessionOnlyReads) {
   console.type("exit\r");
   EXPECT_EQ(console.waitExit(), 0);
   EXPECT_EQ(database.rows(), kHundredRows);
+}
+
+// A writer finding one file of the database held by another process opens
+// every file for reading: it refuses the change at its statement instead of
+// reporting its rows and failing at the end, half written.
+TEST(ZcliSafety, AWriterOneOfWhoseFilesIsHeldOpensTheWholeDatabaseForReading) {
+  UseKernelStrings();
+  for (char const* name : {"x.ind", "x.dat", "x.blb", "x.zdb"}) {
+    SCOPED_TRACE(name);
+    Database database;
+    ASSERT_NO_FATAL_FAILURE(database.fill());
+    auto const before = FolderBytes(database.folder().path(""));
+    {
+      smart_ptr<I_File> held(CreateFile(database.folder().path(name).c_str()));
+      held->put_IsReadOnly(true);
+      held->Open();
+      ProgramRun const write = database.sql("INSERT INTO t VALUES (1001, 'a'), (1002, 'b'), (1003, 'c')");
+      EXPECT_EQ(write.status, 1);
+      EXPECT_EQ(write.out, "");
+      EXPECT_NE(write.err.find("0x51503: Database is read-only."), std::string::npos) << write.err;
+      EXPECT_TRUE(FolderBytes(database.folder().path("")) == before) << "the refused writer wrote a file";
+      held->Close();
+    }
+    EXPECT_EQ(database.rows(), kHundredRows);
+  }
 }
 
 // A description file whose mode field names another layout: the read-only
