@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/kernel_strings.h"
 #include "support/pseudo_terminal.h"
 #include "tools/zcli/zcli_run.h"
+#include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/files/i_file.h"
 
 namespace tqr::test {
 namespace zcli_safety_test {
@@ -467,39 +471,51 @@ TEST(ZcliSafety, AJournalWithADamagedHeaderIsNotPlayedBack) {
   EXPECT_EQ(database.rows(), kHundredRows);
 }
 
-// A second zcli opens a database that a console session holds for reading
-// only: it sees what the session wrote and may not change it.
-TEST(ZcliSafety, ASecondProcessReadsButDoesNotWrite) {
+// A second zcli beside a console session that writes the database neither
+// reads nor writes it: the storage keeps no reader's pages in step with
+// another process's commits, so the run fails with the file in use, naming
+// it, and the session's rows stay as it left them.
+TEST(ZcliSafety, ASecondProcessBesideAWriterIsRefused) {
   Database database;
   ASSERT_NO_FATAL_FAILURE(database.fill());
   PseudoTerminal console(ZCLI_PROGRAM, {"--database=x.zdb"}, {}, database.folder().path("."));
   ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
   console.type("INSERT INTO t VALUES (1001, 'first');\r");
   ASSERT_TRUE(console.waitFor("1 row affected")) << console.output();
-  ProgramRun const write = database.sql("INSERT INTO t VALUES (1002, 'second')");
-  EXPECT_EQ(write.status, 1);
-  EXPECT_NE(write.err.find("0x51503"), std::string::npos) << write.err;
-  EXPECT_EQ(database.sql("SELECT id FROM t WHERE id > 1000").out, "id\n1001\n");
+  for (char const* text : {"INSERT INTO t VALUES (1002, 'second')", "SELECT id FROM t WHERE id > 1000"}) {
+    for (bool const readOnly : {false, true}) {
+      SCOPED_TRACE(std::string(text) + (readOnly ? ", read-only" : ""));
+      std::vector<std::string> arguments = {"--database=x.zdb", "--format=csv",
+                                            std::string("--command=") + text};
+      if (readOnly) arguments.push_back("--read-only");
+      ProgramRun const beside = database.folder().run(arguments);
+      EXPECT_EQ(beside.status, 1);
+      EXPECT_EQ(beside.out, "");
+      EXPECT_NE(beside.err.find("0x59501"), std::string::npos) << beside.err;
+      EXPECT_NE(beside.err.find("x.zdb"), std::string::npos) << beside.err;
+    }
+  }
   console.type("exit\r");
   EXPECT_EQ(console.waitExit(), 0);
   EXPECT_EQ(database.sql("SELECT id FROM t WHERE id > 1000").out, "id\n1001\n");
 }
 
-// The second zcli refuses each change at its statement, a key-value store's
-// as a table's, and leaves what the holding session keeps as it was.
-TEST(ZcliSafety, ASecondProcessRefusesEveryChangeAtItsStatement) {
+// A zcli beside a session that only reads opens the database for reading
+// and refuses each change at its statement, a key-value store's as a
+// table's, leaving every pair and row as it was.
+TEST(ZcliSafety, ASecondProcessBesideAReaderRefusesEveryChangeAtItsStatement) {
   Database database;
   ASSERT_NO_FATAL_FAILURE(database.fill());
   ProgramRun const store = database.sql("CREATE KEYVALUE kv; KEYVALUE kv INSERT ('a': 'first')");
   ASSERT_EQ(store.status, 0) << store.err;
-  PseudoTerminal console(ZCLI_PROGRAM, {"--database=x.zdb"}, {}, database.folder().path("."));
+  PseudoTerminal console(ZCLI_PROGRAM, {"--database=x.zdb", "--read-only"}, {}, database.folder().path("."));
   ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
-  console.type("KEYVALUE kv INSERT ('b': 'held');\r");
-  ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+  console.type("KEYVALUE kv GET (ALL);\r");
+  ASSERT_TRUE(console.waitFor("first")) << console.output();
   for (char const* change :
        {"KEYVALUE kv INSERT ('c': 'second'); SELECT 1", "KEYVALUE kv UPSERT ('a': 'second')",
         "KEYVALUE kv DELETE ('a')", "KEYVALUE kv DELETE (ALL)", "DELETE FROM t WHERE id = 1",
-        "CREATE TABLE u (n LONG)"}) {
+        "CREATE TABLE u (n LONG)", "INSERT INTO t VALUES (1001, 'a'), (1002, 'b'), (1003, 'c')"}) {
     SCOPED_TRACE(change);
     ProgramRun const write = database.sql(change);
     EXPECT_EQ(write.status, 1);
@@ -508,8 +524,66 @@ TEST(ZcliSafety, ASecondProcessRefusesEveryChangeAtItsStatement) {
   }
   console.type("exit\r");
   EXPECT_EQ(console.waitExit(), 0);
-  EXPECT_EQ(database.sql("KEYVALUE kv GET (ALL)").out, "fld_key,fld_value\na,first\nb,held\n");
+  EXPECT_EQ(database.sql("KEYVALUE kv GET (ALL)").out, "fld_key,fld_value\na,first\n");
   EXPECT_EQ(database.rows(), kHundredRows);
+}
+
+// The figures a reader finds in a table that a writer fills one row at a
+// time, `id` from 1 and every text 150 characters: n rows, their ids' sum,
+// n distinct ids and 150, or the figures are of no committed state.
+bool IsCommittedState(std::string const& csv) {
+  std::string const header = "No_name1,No_name2,No_name3,No_name4\n";
+  if (csv.rfind(header, 0) != 0) return false;
+  std::istringstream line(csv.substr(header.size()));
+  long long count = 0, sum = 0, distinct = 0, shortest = 0;
+  char comma1 = 0, comma2 = 0, comma3 = 0;
+  if (!(line >> count >> comma1 >> sum >> comma2 >> distinct >> comma3 >> shortest)) return false;
+  return comma1 == ',' && comma2 == ',' && comma3 == ',' && count >= 1 && sum == count * (count + 1) / 2 &&
+         distinct == count && shortest == 150;
+}
+
+// Readers beside a writer that commits row after row never see rows of no
+// commit: each run gets a committed state or fails with the file in use,
+// and once the writer is gone every row it reported is there.
+TEST(ZcliSafety, ReadersBesideACommittingWriterSeeCommittedStatesOrAreRefused) {
+  ZcliFolder folder;
+  ProgramRun const made = folder.run({"--database=x.zdb", "--create=true",
+                                      "--command=CREATE TABLE t (id LONG INDEXED, v VARCHAR(200)); "
+                                      "INSERT INTO t VALUES (1, REPEAT('v', 150))"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string const query = "--command=SELECT COUNT(*), SUM(id), COUNT(DISTINCT id), MIN(LENGTH(v)) FROM t";
+  PseudoTerminal console(ZCLI_PROGRAM, {"--database=x.zdb"}, {}, folder.path("."));
+  ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+  std::atomic<bool> writing = true;
+  std::vector<std::vector<ProgramRun>> reads(4);
+  std::vector<std::thread> readers;
+  for (std::vector<ProgramRun>& own : reads)
+    readers.emplace_back([&] {
+      while (writing) own.push_back(folder.run({"--database=x.zdb", "--format=csv", query}));
+    });
+  int const rows = 200;
+  bool reported = true;
+  for (int id = 2; id <= rows && reported; ++id) {
+    console.type("INSERT INTO t VALUES (" + std::to_string(id) + ", REPEAT('v', 150));\r");
+    reported = console.waitFor("1 row affected");
+  }
+  writing = false;
+  for (std::thread& reader : readers) reader.join();
+  ASSERT_TRUE(reported) << console.output();
+  console.type("exit\r");
+  EXPECT_EQ(console.waitExit(), 0);
+  size_t runs = 0;
+  for (std::vector<ProgramRun> const& own : reads)
+    for (ProgramRun const& read : own) {
+      SCOPED_TRACE(read.out + read.err);
+      ++runs;
+      bool const refused =
+          read.status == 1 && read.out.empty() && read.err.find("0x59501") != std::string::npos;
+      EXPECT_TRUE(refused || (read.status == 0 && IsCommittedState(read.out)));
+    }
+  EXPECT_NE(runs, 0u);
+  ProgramRun const after = folder.run({"--database=x.zdb", "--format=csv", query});
+  EXPECT_EQ(after.out, "No_name1,No_name2,No_name3,No_name4\n200,20100,200,150\n") << after.err;
 }
 
 // Every file of the database's folder, with its bytes.
@@ -520,9 +594,11 @@ std::map<std::string, std::vector<unsigned char>> FolderBytes(std::string const&
   return files;
 }
 
-// A read-only session only reads: it takes no file from a writer beside it
-// and writes none, not even a journal.
-TEST(ZcliSafety, AReadOnlySessionLeavesAWriterBesideItWriting) {
+// A read-only session only reads and writes no file, not even a journal;
+// a writer beside it opens the database for reading, its change refused at
+// its statement, so that the session never reads pages of another
+// process's commits.
+TEST(ZcliSafety, AWriterBesideAReadOnlySessionOnlyReads) {
   Database database;
   ASSERT_NO_FATAL_FAILURE(database.fill());
   auto const before = FolderBytes(database.folder().path(""));
@@ -532,10 +608,39 @@ TEST(ZcliSafety, AReadOnlySessionLeavesAWriterBesideItWriting) {
   ASSERT_TRUE(console.waitFor("(1 row)")) << console.output();
   EXPECT_TRUE(FolderBytes(database.folder().path("")) == before) << "the open session wrote a file";
   ProgramRun const write = database.sql("INSERT INTO t VALUES (1001, 'beside')");
-  EXPECT_EQ(write.status, 0) << write.err;
+  EXPECT_EQ(write.status, 1);
+  EXPECT_NE(write.err.find("0x51503"), std::string::npos) << write.err;
+  EXPECT_EQ(database.sql("SELECT COUNT(*) FROM t WHERE id >= 0").out, "No_name1\n100\n")
+      << "readers share the files";
+  EXPECT_TRUE(FolderBytes(database.folder().path("")) == before) << "the refused writer wrote a file";
   console.type("exit\r");
   EXPECT_EQ(console.waitExit(), 0);
-  EXPECT_EQ(database.sql("SELECT id FROM t WHERE id > 1000").out, "id\n1001\n");
+  EXPECT_EQ(database.rows(), kHundredRows);
+}
+
+// A writer finding one file of the database held by another process opens
+// every file for reading: it refuses the change at its statement instead of
+// reporting its rows and failing at the end, half written.
+TEST(ZcliSafety, AWriterOneOfWhoseFilesIsHeldOpensTheWholeDatabaseForReading) {
+  UseKernelStrings();
+  for (char const* name : {"x.ind", "x.dat", "x.blb", "x.zdb"}) {
+    SCOPED_TRACE(name);
+    Database database;
+    ASSERT_NO_FATAL_FAILURE(database.fill());
+    auto const before = FolderBytes(database.folder().path(""));
+    {
+      smart_ptr<I_File> held(CreateFile(database.folder().path(name).c_str()));
+      held->put_IsReadOnly(true);
+      held->Open();
+      ProgramRun const write = database.sql("INSERT INTO t VALUES (1001, 'a'), (1002, 'b'), (1003, 'c')");
+      EXPECT_EQ(write.status, 1);
+      EXPECT_EQ(write.out, "");
+      EXPECT_NE(write.err.find("0x51503: Database is read-only."), std::string::npos) << write.err;
+      EXPECT_TRUE(FolderBytes(database.folder().path("")) == before) << "the refused writer wrote a file";
+      held->Close();
+    }
+    EXPECT_EQ(database.rows(), kHundredRows);
+  }
 }
 
 // A description file whose mode field names another layout: the read-only
@@ -564,16 +669,20 @@ TEST(ZcliSafety, AReadOnlyRunOverADamagedModeWritesNothing) {
   }
 }
 
-// Made writable while another process writes the files, a session says so
-// and stays read-only; alone, it writes, journaled.
+// Made writable while another process holds the files, a session says so
+// and stays read-only (beside a writer it does not even open); alone, it
+// writes, journaled.
 TEST(ZcliSafety, ASessionMadeWritableBesideAWriterFails) {
   Database database;
   ASSERT_NO_FATAL_FAILURE(database.fill());
-  {
-    PseudoTerminal console(ZCLI_PROGRAM, {"--database=x.zdb"}, {}, database.folder().path("."));
+  for (bool const holderReads : {false, true}) {
+    SCOPED_TRACE(holderReads ? "beside a reader" : "beside a writer");
+    std::vector<std::string> holder = {"--database=x.zdb"};
+    if (holderReads) holder.push_back("--read-only");
+    PseudoTerminal console(ZCLI_PROGRAM, holder, {}, database.folder().path("."));
     ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
     for (bool const readOnly : {false, true}) {
-      SCOPED_TRACE(readOnly ? "opened read-only" : "opened beside the writer");
+      SCOPED_TRACE(readOnly ? "opened read-only" : "opened writable");
       std::vector<std::string> arguments = {"--database=x.zdb", "--format=csv",
                                             "--command=SET PROPERTY ReadOnly OF DATABASE TO FALSE"};
       if (readOnly) arguments.push_back("--read-only");

@@ -594,27 +594,49 @@ void DbStorage::OpenVolumes() {
     mSwapped = mVolumes[0]->get_SwappedByteOrder();
     MakeVolumesForMode(false);
     mMadeAnew = nullptr;
+    VolumeOnFile* lostIndex = nullptr;
     for (VolumeOnFile* volume : DistinctVolumes()) {
       if (!volume || volume->get_IsOpen()) continue;
       uint16_t const slot = volume->get_Index();
-      if (volume->get_Exists()) {
+      if (volume->get_Exists())
         volume->Open();
-      } else if (slot == 3 && !get_IsReadOnly()) {
-        // Indexes can be rebuilt from the records, so a lost index file
-        // starts empty; records and BLOBs cannot be made up. A database
-        // only read makes no file.
-        volume->put_SegmentSize(kFreshSegmentSize);
-        volume->put_SwappedByteOrder(mSwapped);
-        volume->Create();
-        mMadeAnew = volume;
-      } else {
+      else if (slot == 3)
+        lostIndex = volume;
+      else
         throw xOSFileError(ERR_OS_FILE_NOT_FOUND, PathOfSlot(slot).c_str());
-      }
+    }
+    ReadAllIfAnyIsRead();
+    if (lostIndex) {
+      // Indexes can be rebuilt from the records, so a lost index file
+      // starts empty; records and BLOBs cannot be made up. A database
+      // only read makes no file.
+      if (get_IsReadOnly()) throw xOSFileError(ERR_OS_FILE_NOT_FOUND, PathOfSlot(3).c_str());
+      lostIndex->put_SegmentSize(kFreshSegmentSize);
+      lostIndex->put_SwappedByteOrder(mSwapped);
+      lostIndex->Create();
+      mMadeAnew = lostIndex;
     }
     CreateTemporary();
   } catch (...) {
     CloseVolumes();
     throw;
+  }
+}
+
+void DbStorage::ReadAllIfAnyIsRead() {
+  std::array<VolumeOnFile*, kSlotCount> const volumes = LastingVolumes();
+  auto const isRead = [](VolumeOnFile* volume) {
+    return volume && volume->get_IsOpen() && volume->get_IsReadOnly();
+  };
+  if (std::none_of(volumes.begin(), volumes.end(), isRead)) return;
+  for (VolumeOnFile* volume : volumes) {
+    if (!volume || !volume->get_IsOpen() || volume->get_IsReadOnly()) continue;
+    // Opened anew for reading, it gives up the writer's lock that would
+    // keep readers out while nothing here may write; it writes nothing as
+    // it closes.
+    volume->put_IsReadOnly(true);
+    volume->Close();
+    volume->Open();
   }
 }
 

@@ -266,6 +266,10 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   [[noreturn]] static void ThrowCommitsRefused();
   // The volumes of the files as they are; on failure none stays open.
   void OpenVolumes();
+  // A database is written whole or only read: a volume that opened for
+  // reading (another process holds its file, the system refuses writing)
+  // makes every lasting volume one opened for reading.
+  void ReadAllIfAnyIsRead();
   void CloseSchemaObjects(bool all);
   void FlushSchemaObjects();
   // The description volume, if there is none yet.

@@ -48,10 +48,11 @@ std::string SystemMessage(uint32_t error) {
 }
 
 // Two bytes far past any file's end stand for the ways of holding a file
-// open: every holder keeps a shared lock on the first, a writer also an
-// exclusive one on the second. Writers thus exclude each other while readers
-// leave a writer writing, and an exclusive lock on both finds any holder.
-// The locks belong to the open, as the handle does, not to the process.
+// open: every holder keeps a shared lock on the first, a writer an exclusive
+// one on the second and a reader a shared one. A writer thus has the file to
+// itself, as the storage keeps no reader's pages in step with another
+// process's writes, and an exclusive lock on both finds any holder. The
+// locks belong to the open, as the handle does, not to the process.
 constexpr off_t kHolderByte = off_t{1} << 62;
 constexpr off_t kWriterByte = kHolderByte + 1;
 
@@ -70,6 +71,12 @@ bool LockBytes(int fd, short type, off_t start, off_t length) {
 
 bool LockForWriting(int fd) {
   return LockBytes(fd, F_WRLCK, kWriterByte, 1) && LockBytes(fd, F_RDLCK, kHolderByte, 1);
+}
+
+// Refused only by a writer's lock: a file system without such locks reads
+// unlocked, as it always did.
+bool LockForReading(int fd) {
+  return LockBytes(fd, F_RDLCK, kHolderByte, 2) || (errno != EAGAIN && errno != EACCES);
 }
 
 bool HasReadOnlyAttribute(const std::string& path) {
@@ -131,10 +138,7 @@ int FileWin::OpenHandle(bool readOnly, uint32_t* error) const {
     *error = kAccessDenied;
     return -1;
   }
-  if (readOnly) {
-    // Only an open that wants the file to itself can keep a reader out.
-    (void)LockBytes(fd, F_RDLCK, kHolderByte, 1);
-  } else if (!LockForWriting(fd)) {
+  if (!(readOnly ? LockForReading(fd) : LockForWriting(fd))) {
     ::close(fd);
     *error = kSharingViolation;
     return -1;
@@ -179,6 +183,8 @@ void FileWin::DoOpen() {
     mHandle = OpenHandle(true, &error);
     if (mHandle >= 0) return;
   }
+  // Held for writing elsewhere: the file cannot even be read here.
+  if (error == kSharingViolation) ThrowFileException(ERR_OS_FILE_BUSY, get_Path());
   ThrowWinException(error, "DoOpen");
 }
 
@@ -186,17 +192,23 @@ void FileWin::put_IsReadOnly(bool readOnly) {
   StGlobalEngineLock lock;
   File::put_IsReadOnly(readOnly);
   if (readOnly || mHandle < 0 || mWritable || mReadOnly != 0) return;
-  // Opened for reading: writing needs a handle that may write, and the
-  // writer's lock; while another writer holds the file it stays read, as
-  // its owner's, so that asking again once that writer has gone writes.
-  uint32_t error = 0;
-  int const fd = OpenHandle(false, &error);
-  if (fd < 0) {
+  // Opened for reading: writing needs a handle that may write and the
+  // writer's lock, which no other holder leaves free. The new handle takes
+  // the reader's lock before the old one goes, so that no writer comes in
+  // between, and stays a reader's while another holder remains: read-only
+  // as its owner's, so that asking again once that holder has gone writes.
+  int const fd = ::open(NativePath(get_Path()).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 || !LockForReading(fd)) {
+    if (fd >= 0) ::close(fd);
     File::put_IsReadOnly(true);
     return;
   }
   ::close(mHandle);
   mHandle = fd;
+  if (!LockBytes(fd, F_WRLCK, kWriterByte, 1)) {
+    File::put_IsReadOnly(true);
+    return;
+  }
   mWritable = true;
   mRaised = true;
 }
@@ -204,11 +216,9 @@ void FileWin::put_IsReadOnly(bool readOnly) {
 void FileWin::ReturnToReading() {
   StGlobalEngineLock lock;
   if (!mRaised || mHandle < 0) return;
-  uint32_t error = 0;
-  int const fd = OpenHandle(true, &error);
-  if (fd < 0) return;
-  ::close(mHandle);
-  mHandle = fd;
+  // The writer's lock turns back into a reader's on the same handle, so
+  // that no other writer comes in between.
+  if (!LockBytes(mHandle, F_RDLCK, kWriterByte, 1)) return;
   mWritable = false;
   mRaised = false;
   File::put_IsReadOnly(true);

@@ -1,10 +1,11 @@
 // A file of the operating system, read and written at positions (pread and
 // pwrite), so no file position is shared between readers and writers.
 //
-// Sharing: writers exclude each other and readers exclude no one (advisory
-// locks of the open); a second writer therefore meets a sharing violation
-// and falls back to reading, a writer beside readers writes, and
-// get_IsOpenExternally sees any other holder.
+// Sharing: a writer and any other holder exclude each other, readers share
+// (advisory locks of the open); a writer beside readers therefore meets a
+// sharing violation and falls back to reading, an open beside a writer fails
+// with ERR_OS_FILE_BUSY naming the file, and get_IsOpenExternally sees any
+// other holder.
 // System failures are thrown as xOSFileError whose code is the error number
 // of the system (2 file not found, 3 path not found, 5 access denied,
 // 19 write protected, 32 sharing violation, 1117 an I/O error of the device;
@@ -29,7 +30,7 @@ class FileWin : public File {
   // cannot be read at all answers false.
   bool get_IsHeldForWriting() const;
   // Made writable, a file opened for reading takes a handle and the lock of
-  // a writer; while another open writes it, it stays read-only.
+  // a writer; while another open holds it, it stays read-only.
   void put_IsReadOnly(bool readOnly) override;
   // A file made writable that way, and given up before anything was written,
   // takes a reader's handle and lock again, so that it keeps no writer out.
@@ -68,7 +69,7 @@ class FileWin : public File {
   int OpenHandle(bool readOnly, uint32_t* error) const;
 
   int mHandle = -1;
-  // The handle may write (it was opened or created for writing).
+  // The handle may write and holds the writer's lock.
   bool mWritable = false;
   // The writing handle was taken by put_IsReadOnly over one that read.
   bool mRaised = false;

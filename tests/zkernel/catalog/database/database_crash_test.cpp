@@ -317,7 +317,7 @@ TEST(DatabaseCrashReadOnly, AJournalAnotherProcessWritesIsInUseNotInterrupted) {
 }
 
 // A read-only open refused writing, as an interrupted change waits in the
-// journal, stays a reader: it keeps no writer from opening to undo it.
+// journal, stays a reader: once it closes, a writer opens to undo it.
 TEST(DatabaseCrashReadOnly, AReaderRefusedWritingLeavesTheUndoToAWriter) {
   test::TempFolder folder;
   ASSERT_NO_FATAL_FAILURE(WriteInterruptedDatabase(folder));
@@ -343,12 +343,24 @@ TEST(DatabaseCrashReadOnly, AReaderRefusedWritingLeavesTheUndoToAWriter) {
   }
   EXPECT_EQ(refused, uint32_t{ERR_OS_FILE_READ_ONLY});
   EXPECT_TRUE(reader->get_IsReadOnly());
+  // It holds the files as a reader only: another open beside it finds the
+  // interrupted change, not a writer holding the files.
+  uint32_t beside = 0;
+  try {
+    smart_ptr<Database> other = DatabaseIn(folder);
+    other->put_IsReadOnly(true);
+    other->Open();
+    other->Close();
+  } catch (xException const& error) {
+    beside = error.get_ErrorCode();
+  }
+  EXPECT_EQ(beside, uint32_t{ERR_OS_FILE_READ_ONLY}) << "the refused reader kept a writer's lock";
+  reader->Close();
   smart_ptr<Database> writable = DatabaseIn(folder);
   writable->Open();
-  EXPECT_FALSE(writable->get_IsReadOnly()) << "the refused reader kept the writer out";
+  EXPECT_FALSE(writable->get_IsReadOnly());
   EXPECT_TRUE(writable->get_RolledBack());
   writable->Close();
-  reader->Close();
 }
 
 }  // namespace

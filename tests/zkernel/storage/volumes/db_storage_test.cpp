@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "support/kernel_strings.h"
 #include "support/temp_folder.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/locations/i_location.h"
 #include "zshared/foundation/locations/native_path.h"
 
@@ -214,6 +216,80 @@ TEST_P(DbStorageMissingTest, AMissingRecordFileStopsTheOpen) {
 INSTANTIATE_TEST_SUITE_P(Files, DbStorageMissingTest,
                          ::testing::Values(MissingFile{"db.dat"}, MissingFile{"db.blb"}),
                          [](::testing::TestParamInfo<MissingFile> const& row) {
+                           return test::CaseName(row.index, row.param.name);
+                         });
+
+smart_ptr<I_File> ReaderOf(std::string const& path) {
+  smart_ptr<I_File> file(CreateFile(path.c_str()));
+  file->put_IsReadOnly(true);
+  return file;
+}
+
+struct HeldFile {
+  char const* name;
+};
+
+class DbStorageHeldTest : public DbStorageTest, public ::testing::WithParamInterface<HeldFile> {
+ protected:
+  std::map<std::string, std::vector<unsigned char>> Bytes() const {
+    std::map<std::string, std::vector<unsigned char>> files;
+    for (fs::directory_entry const& entry : fs::directory_iterator(mFolder / ""))
+      files[entry.path().filename().string()] = test::ReadBytes(entry.path().string());
+    return files;
+  }
+};
+
+// One file that another open reads keeps the whole database from writing:
+// every lasting volume opens for reading, none keeps a writer's lock that
+// would shut other readers out, and nothing is written.
+TEST_P(DbStorageHeldTest, OneFileHeldForReadingMakesTheWholeDatabaseRead) {
+  CreateWithRecord();
+  auto const before = Bytes();
+  smart_ptr<I_File> held = ReaderOf(mFolder / GetParam().name);
+  held->Open();
+  auto storage = Make(kDsc_Dat_Blb_Ind);
+  storage->Open();
+  EXPECT_TRUE(storage->get_IsReadOnly());
+  for (uint16_t slot = 0; slot < 4; ++slot) {
+    SCOPED_TRACE(slot);
+    EXPECT_TRUE(storage->get_Volume(slot)->get_IsReadOnly());
+  }
+  EXPECT_FALSE(storage->get_Volume(4)->get_IsReadOnly()) << "temporary data stay writable";
+  for (char const* name : {"db.zdb", "db.dat", "db.blb", "db.ind"}) {
+    SCOPED_TRACE(name);
+    smart_ptr<I_File> reader = ReaderOf(mFolder / name);
+    EXPECT_NO_THROW(reader->Open()) << "a writer's lock is kept";
+    reader->Close();
+  }
+  smart_ptr<I_File> file = storage->get_Volume(1)->CreateEmbeddedFile(5);
+  file->Open();
+  char byte = 0;
+  EXPECT_EQ(file->Read(&byte, 0, 1), 1u);
+  EXPECT_EQ(byte, 'Q');
+  file->Close();
+  file = nullptr;
+  storage->Close();
+  held->Close();
+  EXPECT_TRUE(Bytes() == before) << "the database only read wrote a file";
+}
+
+// Read whole, a database whose index file is lost makes none.
+TEST_F(DbStorageTest, ALostIndexFileIsNotMadeWhileAnotherFileIsHeld) {
+  CreateWithRecord();
+  fs::remove(mFolder / "db.ind");
+  smart_ptr<I_File> held = ReaderOf(mFolder / "db.dat");
+  held->Open();
+  auto storage = Make(kDsc_Dat_Blb_Ind);
+  EXPECT_THROW(storage->Open(), xOSFileError);
+  EXPECT_FALSE(storage->get_IsOpen());
+  EXPECT_FALSE(Has("db.ind"));
+  held->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DbStorageHeldTest,
+                         ::testing::Values(HeldFile{"db.zdb"}, HeldFile{"db.dat"}, HeldFile{"db.blb"},
+                                           HeldFile{"db.ind"}),
+                         [](::testing::TestParamInfo<HeldFile> const& row) {
                            return test::CaseName(row.index, row.param.name);
                          });
 

@@ -132,59 +132,96 @@ TEST(FileWin, CreateEmptiesAnExistingFileButNotOneHeldElsewhere) {
   EXPECT_FALSE(file->get_IsOpenExternally());
 }
 
-TEST(FileWin, SecondWriterFallsBackToReading) {
-  TempFolder dir;
-  WriteBytes(dir / "d.bin", "data");
-  smart_ptr<I_File> first = FileAt(dir / "d.bin"), second = FileAt(dir / "d.bin");
-  first->Open();
-  second->Open();
-  EXPECT_FALSE(first->get_IsReadOnly());
-  EXPECT_TRUE(second->get_IsReadOnly());
-  EXPECT_EQ(ErrorCodeOf([&] { second->Write("x", 0, 1); }), ERR_OS_FILE_READ_ONLY);
-  first->Close();
-  second->Close();
+// The text of the error an open fails with, its code first.
+std::string OpenFailure(I_File& file) {
+  try {
+    file.Open();
+  } catch (const xException& e) {
+    return std::to_string(e.get_ErrorCode()) + " " + e.get_Param(1).getBufferUtf8();
+  }
+  file.Close();
+  return "opened";
 }
 
-// An open asked to read only keeps no writer out, as a writer keeps out
-// another writer; a file held only for reading is still in use.
-TEST(FileWin, AReaderLeavesAWriterWriting) {
+// A writer has the file to itself: beside it an open, asked to read or
+// meeting the writer's lock, fails as a file in use and names it.
+TEST(FileWin, NoOpenBesideAWriter) {
+  TempFolder dir;
+  WriteBytes(dir / "d.bin", "data");
+  smart_ptr<I_File> writer = FileAt(dir / "d.bin");
+  writer->Open();
+  ASSERT_FALSE(writer->get_IsReadOnly());
+  std::string const busy = std::to_string(ERR_OS_FILE_BUSY) + " " + (dir / "d.bin");
+  for (bool const readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "asked to read" : "asked to write");
+    smart_ptr<I_File> second = FileAt(dir / "d.bin");
+    second->put_IsReadOnly(readOnly);
+    EXPECT_EQ(OpenFailure(*second), busy);
+    EXPECT_FALSE(second->get_IsOpen());
+  }
+  smart_ptr<I_File> const probed = FileAt(dir / "d.bin");
+  auto const* probe = dynamic_cast<FileWin const*>(probed.get());
+  ASSERT_NE(probe, nullptr);
+  EXPECT_TRUE(probe->get_IsHeldForWriting());
+  writer->Close();
+  EXPECT_FALSE(probe->get_IsHeldForWriting());
+  smart_ptr<I_File> after = FileAt(dir / "d.bin");
+  after->put_IsReadOnly(true);
+  EXPECT_EQ(OpenFailure(*after), "opened") << "the writer gone, the file reads";
+}
+
+// Readers share the file and keep a writer out: its open falls back to
+// reading, its writes are refused, and the file is in use to a create.
+TEST(FileWin, AWriterBesideAReaderOnlyReads) {
   TempFolder dir;
   WriteBytes(dir / "r.bin", "data");
-  smart_ptr<I_File> reader = FileAt(dir / "r.bin"), writer = FileAt(dir / "r.bin");
+  smart_ptr<I_File> reader = FileAt(dir / "r.bin"), writer = FileAt(dir / "r.bin"),
+                    other = FileAt(dir / "r.bin");
   reader->put_IsReadOnly(true);
   reader->Open();
   writer->Open();
-  EXPECT_FALSE(writer->get_IsReadOnly());
-  EXPECT_EQ(writer->Write("D", 0, 1), 1u);
-  char c = 0;
-  EXPECT_EQ(reader->Read(&c, 0, 1), 1u);
-  EXPECT_EQ(c, 'D');
-  auto const* held = dynamic_cast<FileWin const*>(reader.get());
+  EXPECT_TRUE(writer->get_IsReadOnly());
+  EXPECT_EQ(ErrorCodeOf([&] { writer->Write("D", 0, 1); }), ERR_OS_FILE_READ_ONLY);
+  auto const* held = dynamic_cast<FileWin const*>(other.get());
   ASSERT_NE(held, nullptr);
-  EXPECT_TRUE(held->get_IsHeldForWriting());
-  writer->Close();
   EXPECT_FALSE(held->get_IsHeldForWriting());
-  smart_ptr<I_File> other = FileAt(dir / "r.bin");
+  other->put_IsReadOnly(true);
+  other->Open();
+  EXPECT_TRUE(other->get_IsOpen()) << "readers share the file";
+  other->Close();
+  writer->Close();
   EXPECT_TRUE(other->get_IsOpenExternally());
   EXPECT_EQ(ErrorCodeOf([&] { other->Create(); }), ERR_OS_FILE_BUSY);
   reader->Close();
   EXPECT_FALSE(other->get_IsOpenExternally());
+  EXPECT_EQ(ReadBytes(dir / "r.bin"), (std::vector<unsigned char>{'d', 'a', 't', 'a'}));
 }
 
 // Made writable, a file opened for reading writes only once no other open
-// writes it; until then it stays read-only.
-TEST(FileWin, AReaderMadeWritableWritesOnlyWithoutAnotherWriter) {
+// holds it; until then it stays read-only.
+TEST(FileWin, AReaderMadeWritableWritesOnlyWithoutAnotherHolder) {
   TempFolder dir;
   WriteBytes(dir / "w.bin", "data");
-  smart_ptr<I_File> beside = FileAt(dir / "w.bin"), writer = FileAt(dir / "w.bin");
-  beside->put_IsReadOnly(true);
-  beside->Open();
-  writer->Open();
-  beside->put_IsReadOnly(false);
-  EXPECT_TRUE(beside->get_IsReadOnly());
-  EXPECT_EQ(ErrorCodeOf([&] { beside->Write("x", 0, 1); }), ERR_OS_FILE_READ_ONLY);
-  writer->Close();
-  beside->Close();
+  for (bool const besideWriter : {false, true}) {
+    SCOPED_TRACE(besideWriter ? "beside a writer's open" : "beside a reader");
+    smart_ptr<I_File> beside = FileAt(dir / "w.bin"), other = FileAt(dir / "w.bin");
+    beside->put_IsReadOnly(true);
+    beside->Open();
+    other->put_IsReadOnly(!besideWriter);
+    other->Open();
+    beside->put_IsReadOnly(false);
+    EXPECT_TRUE(beside->get_IsReadOnly());
+    EXPECT_EQ(ErrorCodeOf([&] { beside->Write("x", 0, 1); }), ERR_OS_FILE_READ_ONLY);
+    smart_ptr<I_File> const probed = FileAt(dir / "w.bin");
+    auto const* probe = dynamic_cast<FileWin const*>(probed.get());
+    ASSERT_NE(probe, nullptr);
+    EXPECT_FALSE(probe->get_IsHeldForWriting());
+    smart_ptr<I_File> reader = FileAt(dir / "w.bin");
+    reader->put_IsReadOnly(true);
+    EXPECT_EQ(OpenFailure(*reader), "opened") << "the refused upgrade left the reader's lock only";
+    other->Close();
+    beside->Close();
+  }
 
   smart_ptr<I_File> alone = FileAt(dir / "w.bin");
   alone->put_IsReadOnly(true);
@@ -192,10 +229,13 @@ TEST(FileWin, AReaderMadeWritableWritesOnlyWithoutAnotherWriter) {
   alone->put_IsReadOnly(false);
   EXPECT_FALSE(alone->get_IsReadOnly());
   EXPECT_EQ(alone->Write("W", 0, 1), 1u);
-  smart_ptr<I_File> second = FileAt(dir / "w.bin");
-  second->Open();
-  EXPECT_TRUE(second->get_IsReadOnly()) << "the file made writable keeps other writers out";
-  second->Close();
+  for (bool const readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "a reader" : "a writer");
+    smart_ptr<I_File> second = FileAt(dir / "w.bin");
+    second->put_IsReadOnly(readOnly);
+    EXPECT_EQ(ErrorCodeOf([&] { second->Open(); }), ERR_OS_FILE_BUSY)
+        << "the file made writable keeps other opens out";
+  }
   alone->Close();
   EXPECT_EQ(ReadBytes(dir / "w.bin"), (std::vector<unsigned char>{'W', 'a', 't', 'a'}));
 }
