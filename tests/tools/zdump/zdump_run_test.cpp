@@ -31,6 +31,10 @@ class ZdumpFolder {
     return std::string(bytes.begin(), bytes.end());
   }
   void write(std::string const& name, std::string const& text) const { WriteBytes(path(name), text); }
+  // The rows zcli gives for the query over the loaded copy, as CSV.
+  ProgramRun copyRows(std::string query) const {
+    return run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", std::move(query)});
+  }
   // Makes source.zdb with the statements, dumps it into out.sql and loads
   // that into copy.zdb, each step with its own options; names the step that
   // failed.
@@ -272,8 +276,7 @@ TEST(ZdumpProgram, ADatabaseGoesThroughAnSqlDumpAndALoad) {
   ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=out.sql"});
   EXPECT_EQ(load.status, 0) << load.err;
   EXPECT_TRUE(std::filesystem::exists(folder.path("copy.zdb")));
-  ProgramRun rows = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv",
-                                              "--command=SELECT id, name FROM people ORDER BY id"});
+  ProgramRun rows = folder.copyRows("--command=SELECT id, name FROM people ORDER BY id");
   EXPECT_EQ(rows.status, 0) << rows.err;
   EXPECT_EQ(rows.out, "id,name\n1,Ada\n2,\n3,O'Hara\n");
 }
@@ -291,13 +294,13 @@ TEST(ZdumpProgram, ALoadedDumpKeepsColumnTypesArrayNullsAndPointers) {
         "--command=SELECT v, s, ARRAY_TO_STRING(a, ',', 'NULL') AS a, r FROM t ORDER BY v"}) {
     SCOPED_TRACE(query);
     ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
-    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    ProgramRun copy = folder.copyRows(query);
     EXPECT_EQ(copy.status, 0) << copy.err;
     EXPECT_EQ(copy.out, source.out);
   }
-  ProgramRun rows = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv",
-                                              "--command=SELECT ARRAY_TO_STRING(t.a, ',', 'NULL') AS a, p.n "
-                                              "FROM t LEFT JOIN p ON t.r = p.RecID ORDER BY t.v"});
+  ProgramRun rows = folder.copyRows(
+      "--command=SELECT ARRAY_TO_STRING(t.a, ',', 'NULL') AS a, p.n "
+      "FROM t LEFT JOIN p ON t.r = p.RecID ORDER BY t.v");
   EXPECT_EQ(rows.out, "a,n\n\"1,NULL,3\",8\n,\n");
 }
 
@@ -310,12 +313,11 @@ TEST(ZdumpProgram, APointerWithoutATargetComesBackWithItsRecordIds) {
   for (char const* query : {"--command=SHOW COLUMNS FROM t", "--command=SELECT id, ob FROM t ORDER BY id"}) {
     SCOPED_TRACE(query);
     ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
-    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    ProgramRun copy = folder.copyRows(query);
     EXPECT_EQ(copy.status, 0) << copy.err;
     EXPECT_EQ(copy.out, source.out);
   }
-  ProgramRun rows = folder.run(
-      ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", "--command=SELECT id, ob FROM t ORDER BY id"});
+  ProgramRun rows = folder.copyRows("--command=SELECT id, ob FROM t ORDER BY id");
   EXPECT_EQ(rows.out, "id,ob\n1,5\n2,\n3,4294967295\n");
 }
 
@@ -647,7 +649,7 @@ TEST(ZdumpProgram, PropertiesOfChecksAndCompoundIndexesComeBack) {
                                   "CONSTRAINT ") +
                               constraint + ") AS p WHERE fld_isSystem = 0 ORDER BY fld_name";
     ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
-    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    ProgramRun copy = folder.copyRows(query);
     EXPECT_EQ(copy.status, 0) << copy.err;
     EXPECT_NE(source.out.find("Note,"), std::string::npos) << source.out << source.err;
     EXPECT_EQ(copy.out, source.out);
@@ -684,7 +686,7 @@ TEST(ZdumpProgram, AFunctionThatColumnsAndChecksCallComesBackWithItsBody) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.query);
-    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", c.query});
+    ProgramRun copy = folder.copyRows(c.query);
     if (c.rows.empty()) {
       EXPECT_EQ(copy.err.rfind("zcli: 0x23504: ", 0), 0u) << copy.err;
       EXPECT_EQ(copy.status, 1);
@@ -785,7 +787,7 @@ TEST(ZdumpProgram, NamesHoldingQuotesComeBackWithTheirObjects) {
         "--command=SELECT later.n FROM `it's\\x` JOIN later ON `l k`", "--command=SELECT `my f`() AS v"}) {
     SCOPED_TRACE(query);
     ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
-    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    ProgramRun copy = folder.copyRows(query);
     EXPECT_EQ(copy.status, 0) << copy.err;
     EXPECT_EQ(copy.out, source.out);
   }
@@ -815,7 +817,7 @@ TEST(ZdumpProgram, PropertyNamesHoldingQuotesComeBackWithTheirObjects) {
                             "WHERE fld_isSystem = 0"}) {
     SCOPED_TRACE(query);
     ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
-    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    ProgramRun copy = folder.copyRows(query);
     EXPECT_EQ(copy.status, 0) << copy.err;
     EXPECT_EQ(copy.out, source.out);
     EXPECT_GT(std::count(source.out.begin(), source.out.end(), '\n'), 1) << "no property: " << source.out;
@@ -834,8 +836,7 @@ TEST(ZdumpProgram, ADatabaseFileNameHoldingAQuoteDumpsAndLoads) {
   ASSERT_EQ(dumped.status, 0) << dumped.err;
   ProgramRun loaded = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=we.sql"});
   EXPECT_EQ(loaded.status, 0) << loaded.err;
-  ProgramRun rows =
-      folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", "--command=SELECT * FROM a"});
+  ProgramRun rows = folder.copyRows("--command=SELECT * FROM a");
   EXPECT_EQ(rows.out, "x\n1\n") << rows.err;
 }
 
@@ -851,7 +852,7 @@ TEST(ZdumpProgram, ALineBreakInANameStaysInsideItsComment) {
     SCOPED_TRACE(table);
     std::string const query = "--command=SELECT * FROM " + table;
     ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
-    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    ProgramRun copy = folder.copyRows(query);
     EXPECT_EQ(copy.status, 0) << copy.err;
     EXPECT_EQ(copy.out, source.out);
     EXPECT_EQ(std::count(copy.out.begin(), copy.out.end(), '\n'), 2) << copy.out;
@@ -866,8 +867,7 @@ TEST(ZdumpProgram, JsonDocumentsComeBackAsTheirText) {
       "CREATE TABLE j (id LONG, doc JSON); INSERT INTO j VALUES (1, '{\"a\": [1, \"it''s\"]}'), (2, NULL); "
       "CREATE TABLE later (n LONG); INSERT INTO later VALUES (7);"));
   ProgramRun rows =
-      folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv",
-                                "--command=SELECT id, doc, (SELECT n FROM later) AS n FROM j ORDER BY id"});
+      folder.copyRows("--command=SELECT id, doc, (SELECT n FROM later) AS n FROM j ORDER BY id");
   EXPECT_EQ(rows.out, "id,doc,n\n1,\"{\"\"a\"\": [1, \"\"it's\"\"]}\",7\n2,,7\n") << rows.err;
 }
 
@@ -896,7 +896,7 @@ TEST(ZdumpProgram, StoreKeysOfTablesAndLinksFollowTheirRecords) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.query);
-    ProgramRun rows = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", c.query});
+    ProgramRun rows = folder.copyRows(c.query);
     EXPECT_EQ(rows.out, c.rows) << rows.err;
   }
 }
