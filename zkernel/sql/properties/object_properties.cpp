@@ -207,6 +207,11 @@ void Node_SetProperty_Object::ApplyName(SqlEnvironment& environment, uint32_t in
       return;
     }
   }
+  // The record and object ids are no columns of the schema: a property kept
+  // with one would be gone at the next opening.
+  if (mKind == EObjectPropertyKind::kField &&
+      (mObject.mField->get_Type() == kTypeRecID || mObject.mField->get_Type() == kTypeOID))
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Set/Get properties of not schema-storable object");
   SetStoredProperty(environment, index);
 }
 
