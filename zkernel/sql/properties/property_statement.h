@@ -106,7 +106,8 @@ class Node_SetProperty : public SqlNode {
   // shared again); false for another name.
   bool SharesWithParent(String const& name) const;
   void ShareWithParent(String const& name) const;
-  // Value i as text (NULL gives the empty text) or as an integer.
+  // Value i as text (NULL gives the empty text) or as an integer (NULL is
+  // refused with xDataSQLError ERR_INVALID_PARAMETER_VALUE).
   String ValueText(uint32_t index) const;
   int64_t ValueInteger(uint32_t index) const;
   // Value i as an integer that a setter keeps in `Width`: one outside it
