@@ -1,7 +1,6 @@
 #include "zkernel/sql/properties/database_properties.h"
 
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "zkernel/base/context/client_context.h"
@@ -53,16 +52,6 @@ I_ServerSettings* AdministratorSettings() {
   throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, "Admin (SET PROPERTY)", "ACL");
 }
 
-// The setters keep a number in their own width: one outside it would be kept
-// cut, another value than the one written.
-template <typename Width>
-Width NumberInWidth(int64_t value) {
-  if (value < int64_t{std::numeric_limits<Width>::min()} ||
-      value > int64_t{std::numeric_limits<Width>::max()})
-    throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
-  return static_cast<Width>(value);
-}
-
 char16_t FirstUnitOf(String const& text) {
   if (text.isEmpty()) throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
   return text.c_str()[0];
@@ -111,13 +100,13 @@ void Node_SetProperty_Database::ApplyName(SqlEnvironment& environment, uint32_t 
         return;
       }
       case DatabasePropertyName::CenturyBound:
-        database.put_CenturyBound(NumberInWidth<uint16_t>(ValueInteger(index)));
+        database.put_CenturyBound(ValueInWidth<uint16_t>(index));
         return;
       case DatabasePropertyName::Century1:
-        database.put_Century1(NumberInWidth<int32_t>(ValueInteger(index)));
+        database.put_Century1(ValueInWidth<int32_t>(index));
         return;
       case DatabasePropertyName::Century2:
-        database.put_Century2(NumberInWidth<int32_t>(ValueInteger(index)));
+        database.put_Century2(ValueInWidth<int32_t>(index));
         return;
       case DatabasePropertyName::DateTimeFormat: {
         EDateFormat const format = String2DateFormat(AsciiText(ValueText(index)).c_str());
@@ -150,10 +139,10 @@ void Node_SetProperty_Database::ApplyName(SqlEnvironment& environment, uint32_t 
         return;
       }
       case DatabasePropertyName::SegmentSize:
-        database.put_SegmentSize(NumberInWidth<uint32_t>(ValueInteger(index)));
+        database.put_SegmentSize(ValueInWidth<uint32_t>(index));
         return;
       case DatabasePropertyName::SchemaVersion:
-        database.put_SchemaVersion(NumberInWidth<uint16_t>(ValueInteger(index)));
+        database.put_SchemaVersion(ValueInWidth<uint16_t>(index));
         return;
       case DatabasePropertyName::EnableQueryPool:
         mSqlDatabase->put_EnableQueryPool(ValueInteger(index) != 0);

@@ -189,7 +189,7 @@ void Node_SetProperty_Object::ApplyName(SqlEnvironment& environment, uint32_t in
       if (entry->get_IsReadOnly()) throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "Assignment");
       if (entry->mDesc.mId == TablePropertyName::IndexChanges)
         if (auto* table = dynamic_cast<Table*>(mObject.mTable.get()))
-          table->put_IndexChanges(static_cast<int32_t>(ValueInteger(index)) != 0);
+          table->put_IndexChanges(ValueInWidth<int32_t>(index) != 0);
       return;
     }
   } else if (IsBuiltInName(name) && !groups) {
@@ -207,6 +207,11 @@ void Node_SetProperty_Object::ApplyName(SqlEnvironment& environment, uint32_t in
       return;
     }
   }
+  // The record and object ids are no columns of the schema: a property kept
+  // with one would be gone at the next opening.
+  if (mKind == EObjectPropertyKind::kField &&
+      (mObject.mField->get_Type() == kTypeRecID || mObject.mField->get_Type() == kTypeOID))
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Set/Get properties of not schema-storable object");
   SetStoredProperty(environment, index);
 }
 

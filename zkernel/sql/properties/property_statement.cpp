@@ -270,7 +270,11 @@ String Node_SetProperty::ValueText(uint32_t index) const {
 
 int64_t Node_SetProperty::ValueInteger(uint32_t index) const {
   I_ENode* value = ValueAt(index);
-  return value ? value->get_LLong(0) : 0;
+  int64_t const number = value ? value->get_LLong(0) : 0;
+  // A NULL from a variable is refused as the NULL literal is: taken as 0 it
+  // would turn a switch off or a setting to its least.
+  if (!value || value->get_IsNull()) throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
+  return number;
 }
 
 void Node_SetProperty::TakeFaces(I_Unknown* target, bool localizable, bool encryptable) {

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
@@ -32,6 +33,7 @@
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/enums/enum_types.h"
+#include "zshared/foundation/errors/sql_exception.h"
 
 namespace tqr {
 class I_Localizable;
@@ -104,9 +106,20 @@ class Node_SetProperty : public SqlNode {
   // shared again); false for another name.
   bool SharesWithParent(String const& name) const;
   void ShareWithParent(String const& name) const;
-  // Value i as text (NULL gives the empty text) or as an integer.
+  // Value i as text (NULL gives the empty text) or as an integer (NULL is
+  // refused with xDataSQLError ERR_INVALID_PARAMETER_VALUE).
   String ValueText(uint32_t index) const;
   int64_t ValueInteger(uint32_t index) const;
+  // Value i as an integer that a setter keeps in `Width`: one outside it
+  // would be kept cut, another value than the one written, and is refused.
+  template <typename Width>
+  Width ValueInWidth(uint32_t index) const {
+    int64_t const value = ValueInteger(index);
+    if (value < int64_t{std::numeric_limits<Width>::min()} ||
+        value > int64_t{std::numeric_limits<Width>::max()})
+      throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
+    return static_cast<Width>(value);
+  }
   // The faces of a resolved target, each null when it has none.
   void TakeFaces(I_Unknown* target, bool localizable, bool encryptable);
 
