@@ -130,6 +130,7 @@ LINK RECORDS (1, 2, LAST) OF a WITH RECORD (x) OF b
 create function f(a long) returns long language sql immutable begin return a; end
 SELECT a = 1 FROM t
 SELECT a FROM t WINDOW w AS (PARTITION BY a), w2 AS (ORDER BY b)
+SELECT k, SUM(x) OVER w2 FROM t WINDOW w AS (PARTITION BY p), w2 AS (w ORDER BY k)
 SELECT 1
 select null as n, null 'x'
 SHOW TABLES FROM db
