@@ -22,6 +22,12 @@ class REC_ID_Value final : public UnknownImpl<I_Unknown> {
   uint32_t mLastRecID = 0;  // 0: none yet
 };
 
+// A connection's last added record ids of a table and of its database.
+struct LastAddedRecIDs {
+  uint32_t table = 0;
+  uint32_t database = 0;
+};
+
 class ConnectionRecIDs {
  public:
   // The holder of the calling thread's connection, made on its first use.

@@ -242,6 +242,12 @@ class Table : private TableDestructionLock,
   void ForEachField(std::function<void(I_Field*)> const& function);
   // Makes the calling connection's last-added holder the current one.
   REC_ID_Value& SelectClientLastAdded() { return mLastAdded.SwitchToCaller(); }
+  // The calling connection's last added record ids that the next added
+  // record replaces (the database's only when the table is a user's). A
+  // statement that fails puts them back, as it adds no record.
+  LastAddedRecIDs get_LastAddedRecIDs();
+  // Under the engine lock the caller holds.
+  void put_LastAddedRecIDs(LastAddedRecIDs ids);
 
   // Navigation: the record id of the current record (0 when none) and the
   // moves; each loads the record it reaches.

@@ -1,7 +1,7 @@
 // The notes a table makes in the current change journal. Each one runs with
 // no journal current, after every later change was taken back: it puts the
 // record as it was before the change, without triggers, constraints or link
-// rules.
+// rules; a record added takes the last added record ids back with it.
 //
 // A result table (a query's copy, a view's rows, a join, an indirect table)
 // holds rows made for one run: its own changes are no one's data, and it may
@@ -45,9 +45,12 @@ bool IsStillOpen(Table const& table) {
 void Table::NoteAddedRecord(uint32_t recID) {
   ChangeJournal* journal = ChangeJournal::Current();
   if (!journal || recID == 0 || mKind == kTblResultTable) return;
-  journal->Note(get_DatabasePtr(), [table = smart_ptr<Table>(this), recID] {
+  // Asked before the record becomes the last added one.
+  LastAddedRecIDs const before = get_LastAddedRecIDs();
+  journal->Note(get_DatabasePtr(), [table = smart_ptr<Table>(this), recID, before] {
     StGlobalEngineLock lock;
     if (IsStillOpen(*table) && table->get_RecordExists(recID)) table->DeleteRecordNoTriggers(recID, false);
+    table->put_LastAddedRecIDs(before);
   });
 }
 

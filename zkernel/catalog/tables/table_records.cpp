@@ -398,13 +398,28 @@ uint32_t Table::AddRecordNoTriggers() {
   uint32_t const recID = AddRecordBare();
   NoteAddedRecord(recID);
   IndexAddedRecord(recID);
-  SelectClientLastAdded().mLastRecID = recID;
-  // The database's last added record is a user's: the rows the schema keeps
-  // in system tables and the rows of query results are no one's inserts.
-  if (mDatabase && (mKind == kTblPermanent || mKind == kTblTemporary))
-    mDatabase->put_LastInserted_RecID(recID);
+  put_LastAddedRecIDs({recID, recID});
   TellFullText(recID, kFtsChange_Add);
   return recID;
+}
+
+namespace {
+// The database's last added record is a user's: the rows the schema keeps
+// in system tables and the rows of query results are no one's inserts.
+bool CountsForDatabase(I_DatabaseEx const* database, ETableKind kind) {
+  return database && (kind == kTblPermanent || kind == kTblTemporary);
+}
+}  // namespace
+
+LastAddedRecIDs Table::get_LastAddedRecIDs() {
+  StGlobalEngineLock lock;
+  return {SelectClientLastAdded().mLastRecID,
+          CountsForDatabase(mDatabase, mKind) ? mDatabase->get_LastInserted_RecID() : 0};
+}
+
+void Table::put_LastAddedRecIDs(LastAddedRecIDs ids) {
+  SelectClientLastAdded().mLastRecID = ids.table;
+  if (CountsForDatabase(mDatabase, mKind)) mDatabase->put_LastInserted_RecID(ids.database);
 }
 
 bool Table::PutBackRecord(uint32_t recID) {

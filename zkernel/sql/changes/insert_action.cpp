@@ -186,6 +186,9 @@ void Node_Insert_Action::AddRecord() {
     if (mCollected) mCollected->Append(existing);
     return;
   }
+  bool const journaled = StStatementUndo::IsJournaling();
+  if (!journaled && mAddedThisRun.empty())
+    if (Table* table = InsertedTableOf(mTable.get())) mLastAddedBeforeRun = table->get_LastAddedRecIDs();
   uint32_t const recID = AddRecordOfRow();
   // A record added while a journal is current is taken back by it.
   if (recID != 0 && !StStatementUndo::IsJournaling()) mAddedThisRun.push_back(recID);
@@ -239,7 +242,8 @@ namespace {
 // Last change first: the upsert's updates are written back, the added
 // records taken out, neither with triggers.
 void UndoInsertRun(smart_ptr<I_Table> const& target, std::vector<uint32_t> const& added,
-                   std::vector<WrittenRecord> const& updated, std::vector<SetPair> const& pairs) {
+                   LastAddedRecIDs lastAddedBefore, std::vector<WrittenRecord> const& updated,
+                   std::vector<SetPair> const& pairs) {
   // What a journal noted it took back already: these are the changes made
   // before one was current.
   auto* table = dynamic_cast<Table*>(target.get());
@@ -249,6 +253,7 @@ void UndoInsertRun(smart_ptr<I_Table> const& target, std::vector<uint32_t> const
     WriteBackTargets(*table, pairs, updated);
     for (auto it = added.rbegin(); it != added.rend(); ++it) table->DeleteRecordNoTriggers(*it);
   });
+  if (!added.empty()) table->put_LastAddedRecIDs(lastAddedBefore);
 }
 
 }  // namespace
@@ -258,7 +263,8 @@ void Node_Insert_Action::UndoRun() {
   std::vector<WrittenRecord> updated = std::move(mUpdatedThisRun);
   mAddedThisRun.clear();
   mUpdatedThisRun.clear();
-  UndoInsertRun(mTable, added, updated, mUpsert ? mUpsert->update.pairs : std::vector<SetPair>());
+  UndoInsertRun(mTable, added, mLastAddedBeforeRun, updated,
+                mUpsert ? mUpsert->update.pairs : std::vector<SetPair>());
 }
 
 void Node_Insert_Action::CopyRow(std::vector<smart_ptr<I_Field>> const& columns, I_Table& source) {

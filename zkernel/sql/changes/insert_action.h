@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "zkernel/base/context/rec_id_value.h"
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/changes/statement_undo.h"
@@ -127,6 +128,8 @@ class Node_Insert_Action : public SqlNode {
 
   smart_ptr<ArraySet> mCollected;
   std::vector<uint32_t> mAddedThisRun;
+  // What the run's first record added without a journal replaced.
+  LastAddedRecIDs mLastAddedBeforeRun;
   // The records an upsert updated, each with the stored values of its
   // targets before the update.
   std::vector<WrittenRecord> mUpdatedThisRun;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -377,8 +378,9 @@ void RetargetFollowingEnvironments(SqlEnvironmentList& environments, size_t posi
 }
 
 namespace {
-// 0: no values wait for a text.
-thread_local uint32_t tUsingValues = 0;
+// No EXECUTE hands the text its values: the caller bound them.
+constexpr uint32_t kNoUsingValues = UINT32_MAX;
+thread_local uint32_t tUsingValues = kNoUsingValues;
 }  // namespace
 
 StUsingValues::StUsingValues(uint32_t count) : mOuter(std::exchange(tUsingValues, count)) {}
@@ -388,9 +390,10 @@ StUsingValues::~StUsingValues() {
 }
 
 void RequirePlacesForUsingValues(SqlEnvironmentList const& environments) {
-  uint32_t const given = std::exchange(tUsingValues, 0);
+  uint32_t const given = std::exchange(tUsingValues, kNoUsingValues);
+  if (given == kNoUsingValues) return;
   uint32_t const places = environments.empty() ? 0 : environments.front()->mBindPlaces;
-  if (given > places) throw xDynamicSQLError(ERR_TOO_FEW_BINDING_PARAM);
+  if (given != places) throw xDynamicSQLError(ERR_TOO_FEW_BINDING_PARAM);
 }
 
 size_t ShownStatement(const SqlEnvironmentList& environments) {

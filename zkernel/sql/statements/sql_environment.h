@@ -314,9 +314,11 @@ void RetargetFollowingEnvironments(SqlEnvironmentList& environments, size_t posi
 size_t ShownStatement(const SqlEnvironmentList& environments);
 
 // The number of values an EXECUTE or EXECUTE IMMEDIATE hands the text it
-// runs on this thread. A value the text has no place for is the user's
-// mistake, not one to drop: the text run next checks them before any of
-// its statements runs (RequirePlacesForUsingValues), and takes them.
+// runs on this thread (0 without USING). A value the text has no place for
+// is the user's mistake, not one to drop, and a place without a value must
+// not take the one an earlier EXECUTE left bound: the text run next checks
+// them before any of its statements runs (RequirePlacesForUsingValues), and
+// takes them.
 class StUsingValues {
  public:
   explicit StUsingValues(uint32_t count);
@@ -328,9 +330,9 @@ class StUsingValues {
   uint32_t mOuter;
 };
 
-// Refuses, with ERR_TOO_FEW_BINDING_PARAM as a place without a value is,
-// values of the StUsingValues around the call that outnumber the places of
-// the text of the environments.
+// Refuses with ERR_TOO_FEW_BINDING_PARAM values of the StUsingValues around
+// the call that are not as many as the places of the text of the
+// environments; a text run by no EXECUTE passes.
 void RequirePlacesForUsingValues(SqlEnvironmentList const& environments);
 
 // The row source of FETCH, a cursor assignment or SELECT ... INTO against its

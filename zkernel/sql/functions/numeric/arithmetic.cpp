@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/values/numeric/numeric_parse.h"
@@ -223,6 +224,14 @@ int64_t NegatedUnsigned(I_ENode& arg, uint32_t record, bool& isNull) {
   return static_cast<int64_t>(uint64_t{0} - value);
 }
 
+// The base's preprocessing, then the refusal of an operand of bytes.
+smart_ptr<I_ENode> PreprocessNumberOperands(ENode_Func& node, smart_ptr<I_ENode> replacement) {
+  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i)
+    if (I_ENode* arg = node.get_Arg(i); arg && HoldsBytesWithoutNumber(*arg))
+      throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
+  return replacement;
+}
+
 }  // namespace
 
 // ---- +
@@ -233,6 +242,9 @@ ENode_Func_Plus::ENode_Func_Plus(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg
 }
 smart_ptr<I_Node> ENode_Func_Plus::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_Plus(*this));
+}
+smart_ptr<I_ENode> ENode_Func_Plus::Preprocess_alg(Environment* environment) {
+  return PreprocessNumberOperands(*this, ENode_Func_Oper::Preprocess_alg(environment));
 }
 int32_t ENode_Func_Plus::get_Long(uint32_t record) {
   if (get_HasRealResult()) return FoldRealAsInteger<int32_t>(*this, Op::kPlus, record, mIsNull);
@@ -256,6 +268,9 @@ ENode_Func_Minus::ENode_Func_Minus(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> a
 smart_ptr<I_Node> ENode_Func_Minus::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_Minus(*this));
 }
+smart_ptr<I_ENode> ENode_Func_Minus::Preprocess_alg(Environment* environment) {
+  return PreprocessNumberOperands(*this, ENode_Func_Oper::Preprocess_alg(environment));
+}
 int32_t ENode_Func_Minus::get_Long(uint32_t record) {
   if (get_HasRealResult()) return FoldRealAsInteger<int32_t>(*this, Op::kMinus, record, mIsNull);
   return Fold<int32_t>(*this, Op::kMinus, record, mIsNull);
@@ -278,6 +293,9 @@ ENode_Func_Mult::ENode_Func_Mult(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg
 smart_ptr<I_Node> ENode_Func_Mult::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_Mult(*this));
 }
+smart_ptr<I_ENode> ENode_Func_Mult::Preprocess_alg(Environment* environment) {
+  return PreprocessNumberOperands(*this, ENode_Func_Oper::Preprocess_alg(environment));
+}
 int32_t ENode_Func_Mult::get_Long(uint32_t record) {
   if (get_HasRealResult()) return FoldRealAsInteger<int32_t>(*this, Op::kMult, record, mIsNull);
   return Fold<int32_t>(*this, Op::kMult, record, mIsNull);
@@ -299,6 +317,9 @@ ENode_Func_Div::ENode_Func_Div(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2)
 }
 smart_ptr<I_Node> ENode_Func_Div::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_Div(*this));
+}
+smart_ptr<I_ENode> ENode_Func_Div::Preprocess_alg(Environment* environment) {
+  return PreprocessNumberOperands(*this, ENode_Func_Oper::Preprocess_alg(environment));
 }
 I_ENode::ResultType ENode_Func_Div::get_ResultType() const {
   for (uint16_t i = 0; i < mArgCount; ++i)
@@ -341,6 +362,9 @@ void ENode_Func_Mod::DescribeMod() {
 smart_ptr<I_Node> ENode_Func_Mod::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_Mod(*this));
 }
+smart_ptr<I_ENode> ENode_Func_Mod::Preprocess_alg(Environment* environment) {
+  return PreprocessNumberOperands(*this, ENode_Func_Oper::Preprocess_alg(environment));
+}
 int32_t ENode_Func_Mod::get_Long(uint32_t record) {
   if (get_HasRealResult()) return FoldRealAsInteger<int32_t>(*this, Op::kMod, record, mIsNull);
   return Fold<int32_t>(*this, Op::kMod, record, mIsNull);
@@ -361,6 +385,9 @@ ENode_Func_Neg::ENode_Func_Neg(smart_ptr<I_ENode> arg1) : ENode_Func_Num(std::mo
 }
 smart_ptr<I_Node> ENode_Func_Neg::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_Neg(*this));
+}
+smart_ptr<I_ENode> ENode_Func_Neg::Preprocess_alg(Environment* environment) {
+  return PreprocessNumberOperands(*this, ENode_Func_Num::Preprocess_alg(environment));
 }
 int32_t ENode_Func_Neg::get_Long(uint32_t record) {
   return Negated<int32_t>(*this, record, mIsNull);

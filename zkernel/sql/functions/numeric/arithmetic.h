@@ -9,6 +9,11 @@
 // gives DOUBLE (MONEY over a MONEY argument), so 7 / 2 reads 3.5 as a double
 // and 3 as an integer.
 //
+// A binary column, BLOB or bound binary value has no number to compute
+// with (read as one it is 0, or NULL): an operand of bytes is refused with
+// zsql::xDataSQLError ERR_CONVERT_NOT_ALLOWED at preprocessing, as in a
+// comparison with a number. A hexadecimal literal spells its number.
+//
 // An operator with an unsigned 64-bit argument (IsUnsigned64) is one too:
 // its 64-bit form computes on the numbers the arguments stand for and fails
 // with ERR_NUMERIC_VALUE_OUT_OF_RANGE on a result below 0 or above 2^64 - 1;
@@ -25,6 +30,7 @@ class ENode_Func_Plus final : public ENode_Func_Oper {
  public:
   ENode_Func_Plus(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
   smart_ptr<I_Node> Clone() const override;
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
@@ -40,6 +46,7 @@ class ENode_Func_Minus final : public ENode_Func_Oper {
  public:
   ENode_Func_Minus(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
   smart_ptr<I_Node> Clone() const override;
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
@@ -54,6 +61,7 @@ class ENode_Func_Mult final : public ENode_Func_Oper {
  public:
   ENode_Func_Mult(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
   smart_ptr<I_Node> Clone() const override;
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
@@ -71,6 +79,7 @@ class ENode_Func_Div final : public ENode_Func_Oper {
  public:
   ENode_Func_Div(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
   smart_ptr<I_Node> Clone() const override;
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
   // MONEY when an argument is MONEY, else DOUBLE; asked of the arguments on
   // every call, never cached.
@@ -93,6 +102,7 @@ class ENode_Func_Mod final : public ENode_Func_Oper {
   // Without arguments, for the catalogue name "mod": the caller adds them.
   ENode_Func_Mod();
   smart_ptr<I_Node> Clone() const override;
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
@@ -110,6 +120,7 @@ class ENode_Func_Neg final : public ENode_Func_Num {
  public:
   explicit ENode_Func_Neg(smart_ptr<I_ENode> arg1);
   smart_ptr<I_Node> Clone() const override;
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
