@@ -59,8 +59,9 @@ bool Constraint_Key_1::PrepareCheck(uint32_t updated) {
 }
 
 uint32_t Constraint_Key_1::FindDuplicate() {
+  // A calculated column works the buffer's value out as the checks do.
+  if (!PrepareCheck()) return 0;
   I_FieldEx* field = Field();
-  if (!get_IsEnabled() || !field || field->get_Identity()) return 0;
   smart_ptr<I_Value> value = field->get_Value();
   if (!value || value->get_IsNull() || !field->ValueExists(*value, nullptr, nullptr, 0)) return 0;
   return field->FindSingleValue(*value, nullptr, 0);

@@ -6,7 +6,9 @@
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/catalog/fields/field_copy.h"
+#include "zkernel/catalog/tables/expression_column.h"
 #include "zkernel/catalog/tables/table.h"
+#include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
@@ -18,6 +20,8 @@
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/queries/node_query_values.h"
+#include "zkernel/sql/queries/result_cursors.h"
+#include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -49,6 +53,23 @@ void CheckInsertPrivilege(I_Table const& table) {
   I_ClientHandler* handler = GetClientContext()->ClientHandler;
   if (handler && !handler->CheckTablePrivilege(table, kPrivilege_Insert))
     throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, u"INSERT", table.get_Name().c_str());
+}
+
+// Whether the result works a column out as its row is read, by a formula
+// that reads more than that row (a subquery, a routine): read after rows
+// were added, the formula would see them.
+bool WorksOutRowsWhenRead(I_Cursor& result) {
+  smart_ptr<I_Table> const shown = result.get_Table();
+  auto* rows = dynamic_cast<Table_Indirect*>(shown.get());
+  if (!rows) return false;
+  for (smart_ptr<I_Field> const& column : rows->get_CalculatedFields()) {
+    auto* field = column ? static_cast<I_FieldEx*>(column->QueryInterface(kIID_FieldEx)) : nullptr;
+    smart_ptr<I_Method> const method = field && field->get_IsMethod() ? field->get_Method() : nullptr;
+    // A formula not compiled yet tells nothing of what it reads.
+    I_ENode* node = method ? get_MethodNode(method.get()) : nullptr;
+    if (!node || node->get_Stability() < kStability_PerRecord) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -302,6 +323,10 @@ uint32_t Node_Insert_Action::InsertFromQuery(SqlEnvironment& environment,
   // The rows are the statement's to add, not a result it returns.
   environment.mResultCursor = nullptr;
   if (!result || result->get_RecordCount() == 0) return 0;
+  // The rows are the query's as it ran, none of those it adds.
+  if (WorksOutRowsWhenRead(*result))
+    result =
+        smart_ptr<I_Cursor>(MakeCursorOwningCopy(environment, *result->get_Table(), String(), explain).get());
   CheckWritable();
   const uint32_t count = columns.empty() ? mTable->get_FieldCount() : static_cast<uint32_t>(columns.size());
   FireTriggerGroup(*mTable, kTriggerEvent_Insert, kTriggeredTime_Before);

@@ -62,7 +62,16 @@ void Node_Upsert::RefuseTargetView(SqlEnvironment& environment) {
 
 void Node_Upsert::PreprocessSql(SqlEnvironment& environment) {
   Node_Insert::PreprocessSql(environment);
-  environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable)));
+  // The list reads the record the row meets, and the row through VALUE(g):
+  // a source query's tables hold no record of the row then.
+  SqlEnvironment target(environment);
+  target.get_Tables().Clear();
+  target.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable)));
+  PrepareUpdateList(target);
+  for (I_Goods* goods : target.get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
+}
+
+void Node_Upsert::PrepareUpdateList(SqlEnvironment& environment) {
   uint32_t const count = mUpdateTargets ? mUpdateTargets->get_Count() : 0;
   if (!mUpdateValues || mUpdateValues->get_Count() != count)
     throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR);

@@ -22,7 +22,8 @@ class Node_Upsert final : public Node_Insert {
   // xFieldError ERR_FIELD_IS_CALCULATED, a pair without a value
   // xCardinalitySQLError ERR_SQL_SEMANTIC_ERROR, a VALUE(g) of a column the
   // table lacks xDBError ERR_DB_IDENTIFIER_NOT_FOUND and one of a raw-data
-  // column xFeatureError "BLOB-like field for upsert".
+  // column xFeatureError "BLOB-like field for upsert". The list names the
+  // target's columns alone, whatever tables a source query brought in.
   void PreprocessSql(SqlEnvironment& environment) override;
 
  protected:
@@ -31,6 +32,8 @@ class Node_Upsert final : public Node_Insert {
 
  private:
   Node_Upsert(Node_Upsert const& other);
+  // Binds and prepares the UPDATE list in an environment of the target.
+  void PrepareUpdateList(SqlEnvironment& environment);
 
   smart_ptr<ArrayOfENodes> mUpdateTargets;
   smart_ptr<ArrayOfENodes> mUpdateValues;

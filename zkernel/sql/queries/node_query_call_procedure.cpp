@@ -1,6 +1,5 @@
 #include "zkernel/sql/queries/node_query_call_procedure.h"
 
-#include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
@@ -8,10 +7,8 @@
 #include "zkernel/sql/functions/system/enode_func_udf.h"
 #include "zkernel/sql/procedures/routine_statements.h"
 #include "zkernel/sql/queries/result_cursors.h"
-#include "zkernel/sql/queries/set_operation_rows.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/statements/sql_environment.h"
-#include "zkernel/sql/tables/derived_table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -61,18 +58,8 @@ void Node_QueryCallProcedure::DoExecuteSql(SqlEnvironment& environment, Node_Exp
 void Node_QueryCallProcedure::CopyToShapedResult(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<I_Table> shown = environment.mResultCursor->get_Table();
   if (!shown || ExactFirstCast<Table_Indirect>(shown.get())) return;
-  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
-  if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A procedure query without a database");
-  smart_ptr<I_Table> copy = CreateTemporaryResultTable(shown.get(), *database);
-  try {
-    // Columns made as a set operation makes them from one operand.
-    BuildSetResultColumns(*shown, *shown, *copy, environment.mViewRefusingRepeatedNames);
-    CopySetRows(*shown, *copy);
-  } catch (...) {
-    database->DropTable(copy);
-    throw;
-  }
-  environment.mResultCursor = smart_ptr<I_Cursor>(MakeCursorOwningTable(environment, copy, explain).get());
+  environment.mResultCursor = smart_ptr<I_Cursor>(
+      MakeCursorOwningCopy(environment, *shown, environment.mViewRefusingRepeatedNames, explain).get());
 }
 
 }  // namespace tqr::zsql

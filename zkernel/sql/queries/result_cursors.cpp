@@ -8,6 +8,7 @@
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/catalog/tables/table_on_values.h"
+#include "zkernel/sql/queries/set_operation_rows.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/sessions/cursor_on_values.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -79,6 +80,21 @@ smart_ptr<Cursor> MakeCursorOwningTable(SqlEnvironment& environment, smart_ptr<I
       environment.mCursorDirection, environment.mQueryText, smart_ptr<Node_Explain>(explain)));
   cursor->put_OwnsTable(result);
   return cursor;
+}
+
+smart_ptr<Cursor> MakeCursorOwningCopy(SqlEnvironment& environment, I_Table& shown, String const& view,
+                                       Node_Explain* explain) {
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A copy of a result without a database");
+  smart_ptr<I_Table> copy = CreateTemporaryResultTable(&shown, *database);
+  try {
+    BuildSetResultColumns(shown, shown, *copy, view);
+    CopySetRows(shown, *copy);
+  } catch (...) {
+    database->DropTable(copy);
+    throw;
+  }
+  return MakeCursorOwningTable(environment, copy, explain);
 }
 
 uint32_t RecordCountOf(I_Cursor const* cursor) {

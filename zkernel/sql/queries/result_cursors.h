@@ -33,6 +33,12 @@ smart_ptr<I_Cursor> MakeCursorOnRows(SqlEnvironment& environment, smart_ptr<Arra
 smart_ptr<Cursor> MakeCursorOwningTable(SqlEnvironment& environment, smart_ptr<I_Table> result,
                                         Node_Explain* explain);
 
+// The same over a copy of every row of `shown` in a new result table, whose
+// columns are made as a set operation makes them of one operand (`view` as
+// there): the rows keep the values reading them worked out then.
+smart_ptr<Cursor> MakeCursorOwningCopy(SqlEnvironment& environment, I_Table& shown, String const& view,
+                                       Node_Explain* explain);
+
 // The records of the cursor's table; 0 without a cursor.
 uint32_t RecordCountOf(I_Cursor const* cursor);
 

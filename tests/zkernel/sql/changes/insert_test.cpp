@@ -156,5 +156,45 @@ TEST_F(InsertTest, NotNullOfColumnsKeptInSegmentsHoldsAfterAReopening) {
   EXPECT_EQ(Column(u"SELECT k FROM n WHERE o IS NULL AND d = 'x' ORDER BY k"), (std::vector<int64_t>{1, 3}));
 }
 
+// A statement that fails part way leaves the files as they were: a reopened
+// database reads the rows of before through its records and its indexes,
+// and the keys that the failure took back are free.
+TEST_F(InsertTest, AStatementThatFailsPartWayLeavesNothingAfterAReopening) {
+  Execute(u"CREATE TABLE t (a LONG UNIQUE, b LONG NOT NULL, s VARCHAR(300) INDEXED, bl BLOB)");
+  Execute(u"CREATE TABLE s (a LONG, b LONG)");
+  Execute(u"INSERT INTO t VALUES (1, 10, REPEAT('x', 250), x'01'), (2, 20, 'y', NULL)");
+  Execute(u"INSERT INTO s VALUES (2, 0), (3, NULL), (4, 40)");
+  struct Case {
+    char16_t const* text;
+    uint32_t error;
+  };
+  Case const cases[] = {
+      {u"INSERT INTO t (a, b, s) VALUES (5, 50, REPEAT('z', 260)), (1, 0, 'y')", 0x23503u},
+      // The query's rows are copied before the first is added.
+      {u"INSERT INTO t (a, b) SELECT CASE WHEN a = 4 THEN 1 ELSE a + 10 END, "
+       u"(SELECT COUNT(*) FROM t AS x WHERE x.a < s.a) FROM s",
+       0x23503u},
+      {u"INSERT INTO t (a, b, s) VALUES (6, 60, 'y'), (2, 0, REPEAT('u', 280)) "
+       u"ON DUPLICATE KEY UPDATE s = VALUE(s), b = NULL",
+       0x23501u},
+      {u"MERGE INTO t USING s ON t.a = s.a WHEN MATCHED THEN UPDATE SET s = REPEAT('m', 270), bl = x'ff' "
+       u"WHEN NOT MATCHED THEN INSERT (a, b, s) VALUES (s.a, s.b, 'y')",
+       0x23501u},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.text).getBufferUtf8());
+    EXPECT_EQ(ErrorOf([&] { Execute(c.text); }), c.error);
+    Close();
+    Open(false);
+    EXPECT_EQ(Column(u"SELECT b FROM t ORDER BY a"), (std::vector<int64_t>{10, 20}));
+    EXPECT_EQ(Column(u"SELECT LENGTH(s) FROM t ORDER BY a"), (std::vector<int64_t>{250, 1}));
+    EXPECT_EQ(Column(u"SELECT a FROM t WHERE bl IS NOT NULL"), (std::vector<int64_t>{1}));
+    EXPECT_EQ(Column(u"SELECT a FROM t WHERE s = 'y'"), (std::vector<int64_t>{2}));
+    EXPECT_EQ(Column(u"SELECT a FROM t WHERE a = 5 OR a = 6 OR a BETWEEN 11 AND 14"), std::vector<int64_t>{});
+  }
+  EXPECT_EQ(Execute(u"INSERT INTO t (a, b) VALUES (3, 3), (5, 5), (6, 6), (12, 12)"), 4u);
+  EXPECT_EQ(Column(u"SELECT a FROM t WHERE s = 'y'"), (std::vector<int64_t>{2}));
+}
+
 }  // namespace
 }  // namespace tqr::test
