@@ -391,6 +391,9 @@ void ENode_WindowFunc_Aggregate::Write(WindowResultStore& store, uint32_t row) {
     return;
   }
   switch (value->get_Category()) {
+    // An item is kept as its number, which the window's column reads; kept as
+    // its name it read back as 0.
+    case VALUE_CATEGORY::Enum:
     case VALUE_CATEGORY::Integer:
     case VALUE_CATEGORY::Date:
     case VALUE_CATEGORY::Time:
