@@ -367,6 +367,10 @@ uint32_t ENode_WindowFunc_Aggregate::get_ValueType() const {
   return mAggregate->get_ValueType();
 }
 
+smart_ptr<I_Type> ENode_WindowFunc_Aggregate::get_UserType() const {
+  return mAggregate->get_UserType();
+}
+
 void ENode_WindowFunc_Aggregate::Print(I_OStream& stream) {
   stream.WriteIndent();
   stream.put("Window of\n");
