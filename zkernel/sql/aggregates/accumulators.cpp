@@ -47,8 +47,17 @@ void IntAvgAccumulator::AddUnsigned(uint64_t value) {
 
 bool IntAvgAccumulator::Finish(double& average) const {
   if (mCount == 0) return false;
-  // The quotient and remainder keep the result exact to the last bit where
-  // the sum alone would not fit a double.
+  // A sum that a double holds exactly is divided once, so that the average
+  // is the double nearest the true one, as over the same numbers as doubles:
+  // the quotient plus the remainder's share rounds twice (1 + 4 / 6 is
+  // 1.6666666666666665, 10 / 6 is 1.6666666666666667).
+  constexpr __int128 kExactInDouble = __int128{1} << 53;
+  if (mSum >= -kExactInDouble && mSum <= kExactInDouble) {
+    average = static_cast<double>(mSum) / CountOf(mCount);
+    return true;
+  }
+  // Past that the quotient and remainder keep what the sum's conversion to
+  // a double would lose.
   const auto count = static_cast<__int128>(mCount);
   const __int128 quotient = mSum / count;
   const __int128 remainder = mSum % count;

@@ -129,6 +129,9 @@ class ENode_AgrFunc_MinMax_Base final : public ENode_AgrFunc_Base {
   ENode_AgrFunc_MinMax_Base(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan, int32_t kind);
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_MinMax_Base(*this); }
   ResultType CalcResultType() override;
+  // An enumeration's item keeps its type: it compares with a name as the
+  // column does.
+  smart_ptr<I_Type> get_UserType() const override;
   // Of an array argument: its items, which the extreme holds.
   ResultType get_ElementResultType() const override;
   uint32_t get_ElementCount() const override;
@@ -192,6 +195,9 @@ class ENode_AgrFunc_FirstLast_Base final : public ENode_AgrFunc_Base {
                                int32_t kind);
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_FirstLast_Base(*this); }
   ResultType CalcResultType() override;
+  // An enumeration's item keeps its type: it compares with a name as the
+  // column does.
+  smart_ptr<I_Type> get_UserType() const override;
   // Of an array argument: its items, which the row's value holds.
   ResultType get_ElementResultType() const override;
   uint32_t get_ElementCount() const override;

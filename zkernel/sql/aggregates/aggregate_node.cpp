@@ -13,6 +13,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/enums/value_enum.h"
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr::zsql {
@@ -299,6 +300,16 @@ void ENode_AgrFunc_Base::DescribeAs(char const* registeredName) {
 }
 
 I_Value& ENode_AgrFunc_Base::EnsureResult(uint32_t valueType) {
+  if (!mResult && (valueType == kTypeEnum8 || valueType == kTypeEnum16)) {
+    // An item keeps its argument's enumeration, also when the first group
+    // has none: the result's column is typed by it and reads items by name.
+    I_ENode* argument = get_FirstArg();
+    smart_ptr<I_Type> type = argument ? argument->get_UserType() : nullptr;
+    if (auto* enumerated =
+            type ? static_cast<I_Type_Enumerated*>(type->QueryInterface(I_Type_Enumerated::kInterfaceId))
+                 : nullptr)
+      mResult = CreateEnumValue(smart_ptr<I_Type_Enumerated>(enumerated), true);
+  }
   if (!mResult) {
     int32_t length = 1;
     const bool text = valueType == kTypeString || valueType == kTypeText || valueType == kTypeVarChar;

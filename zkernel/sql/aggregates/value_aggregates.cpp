@@ -72,6 +72,11 @@ I_ENode::ResultType ENode_AgrFunc_MinMax_Base::CalcResultType() {
   return mResultType;
 }
 
+smart_ptr<I_Type> ENode_AgrFunc_MinMax_Base::get_UserType() const {
+  I_ENode* argument = get_FirstArg();
+  return argument ? argument->get_UserType() : nullptr;
+}
+
 I_ENode::ResultType ENode_AgrFunc_MinMax_Base::get_ElementResultType() const {
   return ArgumentItemType(*this);
 }
@@ -249,6 +254,11 @@ I_ENode::ResultType ENode_AgrFunc_FirstLast_Base::CalcResultType() {
   I_ENode* argument = get_FirstArg();
   mResultType = argument ? argument->get_ResultType() : kResult_NULL;
   return mResultType;
+}
+
+smart_ptr<I_Type> ENode_AgrFunc_FirstLast_Base::get_UserType() const {
+  I_ENode* argument = get_FirstArg();
+  return argument ? argument->get_UserType() : nullptr;
 }
 
 void ENode_AgrFunc_FirstLast_Base::Calculate(AggregateGroup const& group) {

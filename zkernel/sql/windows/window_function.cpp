@@ -367,6 +367,10 @@ uint32_t ENode_WindowFunc_Aggregate::get_ValueType() const {
   return mAggregate->get_ValueType();
 }
 
+smart_ptr<I_Type> ENode_WindowFunc_Aggregate::get_UserType() const {
+  return mAggregate->get_UserType();
+}
+
 void ENode_WindowFunc_Aggregate::Print(I_OStream& stream) {
   stream.WriteIndent();
   stream.put("Window of\n");
@@ -391,6 +395,9 @@ void ENode_WindowFunc_Aggregate::Write(WindowResultStore& store, uint32_t row) {
     return;
   }
   switch (value->get_Category()) {
+    // An item is kept as its number, which the window's column reads; kept as
+    // its name it read back as 0.
+    case VALUE_CATEGORY::Enum:
     case VALUE_CATEGORY::Integer:
     case VALUE_CATEGORY::Date:
     case VALUE_CATEGORY::Time:

@@ -119,6 +119,7 @@ class ENode_WindowFunc_Aggregate final : public ENode_WindowFunc_Base {
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   ResultType CalcResultType() override;
   uint32_t get_ValueType() const override;
+  smart_ptr<I_Type> get_UserType() const override;
   bool get_HasFieldReference() const override { return true; }
   // The aggregate's first argument; FIRST and LAST take every row.
   I_ENode* get_DistinctArgument() const override;

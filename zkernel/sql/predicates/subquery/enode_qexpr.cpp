@@ -160,6 +160,14 @@ uint32_t ENode_QExpr::get_StorageValueType(uint32_t* length, smart_ptr<PropertyC
   }
   return ENode::get_StorageValueType(length, properties);
 }
+smart_ptr<I_Type> ENode_QExpr::get_UserType() const {
+  if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
+    auto* element =
+        list->get_Count() == 1 ? dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1)) : nullptr;
+    if (element && element->mExpression) return element->mExpression->get_UserType();
+  }
+  return nullptr;
+}
 int32_t ENode_QExpr::get_MaxStringLength(uint32_t record) {
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
     auto* element =

@@ -45,6 +45,9 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp {
   smart_ptr<I_Value> get_Array(uint32_t record) override;
   smart_ptr<I_Value> get_Variant(uint32_t record) override;
   uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
+  // The select element's enumeration, so that an item reads and compares by
+  // its name; null for another column.
+  smart_ptr<I_Type> get_UserType() const override;
   int32_t get_MaxStringLength(uint32_t record) override;
   // The value of the current row (the last one evaluated); null before one.
   smart_ptr<I_Value> get_Value() override;
