@@ -774,6 +774,31 @@ TEST(ZcliSafety, ASessionRefusedWritingWritesOnceTheWriterHasGone) {
   EXPECT_EQ(database.sql("SELECT id FROM t WHERE id > 1000").out, "id\n1001\n");
 }
 
+// A read-only session whose database another has been moved over (a copy
+// put back in its place) stays a reader of the files it opened: made
+// writable, it is refused, its change is refused at its statement, and the
+// database now under the name keeps its rows.
+TEST(ZcliSafety, ASessionWhoseDatabaseWasMovedOverIsNotMadeWritable) {
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  std::filesystem::create_directory(database.folder().path("b"));
+  ProgramRun const made =
+      database.folder().run({"--database=b/x.zdb", "--create=true",
+                             "--command=CREATE TABLE other (n LONG); INSERT INTO other VALUES (7)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  PseudoTerminal console(ZCLI_PROGRAM, {"--database=x.zdb", "--read-only"}, {}, database.folder().path("."));
+  ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+  for (char const* name : {"x.zdb", "x.dat", "x.ind", "x.blb"})
+    std::filesystem::rename(database.folder().path(std::string("b/") + name), database.folder().path(name));
+  console.type("SET PROPERTY ReadOnly OF DATABASE TO FALSE;\r");
+  ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+  console.type("INSERT INTO t VALUES (1001, 'after');\r");
+  EXPECT_TRUE(console.waitFor("0x51503")) << console.output();
+  console.type("exit\r");
+  EXPECT_EQ(console.waitExit(), 0);
+  EXPECT_EQ(database.sql("SELECT n FROM other").out, "n\n7\n");
+}
+
 // Files without write permission open for reading; a change is refused
 // and leaves them as they were.
 TEST(ZcliSafety, AReadOnlyDatabaseRefusesAChange) {

@@ -22,6 +22,8 @@
 #include "zserver/serialisers/file_serialisers.h"
 #include "zserver/streams/socket_stream.h"
 #include "zshared/foundation/compression/compressor.h"
+#include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/files/i_file.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/packets/memory_packet_rcv.h"
 #include "zshared/foundation/packets/memory_packet_snd.h"
@@ -257,6 +259,32 @@ TEST(FileInPacket, LengthThenBytes) {
     GetFileFromPacket(&reader, LocationOf(folder / "in").get());
     ASSERT_TRUE(std::filesystem::exists(folder / "in")) << "also an empty file is made";
     EXPECT_EQ(ReadFile(folder / "in"), content);
+  }
+}
+
+// A file another open holds travels as it stands: held for writing, as a
+// database the server has open holds its files, it refuses a second open,
+// and held for reading, it opens beside the reader; neither holder loses
+// its hold.
+TEST(FileInPacket, AHeldFileTravelsAsItStands) {
+  for (bool const holderWrites : {true, false}) {
+    SCOPED_TRACE(holderWrites ? "held for writing" : "held for reading");
+    test::TempFolder folder;
+    const Bytes content = Pattern(70000);
+    WriteFile(folder / "held", content);
+    smart_ptr<I_File> holder(CreateFile(LocationOf(folder / "held")));
+    holder->put_IsReadOnly(!holderWrites);
+    holder->Open();
+    ASSERT_EQ(holder->get_IsReadOnly(), !holderWrites);
+    MemoryPacketSnd packet;
+    PutFileToPacket(&packet, LocationOf(folder / "held").get());
+    MemoryPacketRcv reader(packet.get_Body());
+    GetFileFromPacket(&reader, LocationOf(folder / "copy").get());
+    EXPECT_EQ(ReadFile(folder / "copy"), content);
+    if (holderWrites) {
+      EXPECT_EQ(holder->Write("W", 0, 1), 1u) << "the holder still writes";
+    }
+    holder->Close();
   }
 }
 

@@ -79,6 +79,13 @@ bool LockForReading(int fd) {
   return LockBytes(fd, F_RDLCK, kHolderByte, 2) || (errno != EAGAIN && errno != EACCES);
 }
 
+// Another file may have taken the name since the first was opened (a copy
+// moved over it): a handle opened by the name anew must reach the same one.
+bool IsSameFile(int fd, int other) {
+  struct stat a, b;
+  return ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool HasReadOnlyAttribute(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -198,7 +205,7 @@ void FileWin::put_IsReadOnly(bool readOnly) {
   // between, and stays a reader's while another holder remains: read-only
   // as its owner's, so that asking again once that holder has gone writes.
   int const fd = ::open(NativePath(get_Path()).c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0 || !LockForReading(fd)) {
+  if (fd < 0 || !IsSameFile(fd, mHandle) || !LockForReading(fd)) {
     if (fd >= 0) ::close(fd);
     File::put_IsReadOnly(true);
     return;

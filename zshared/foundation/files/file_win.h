@@ -30,7 +30,8 @@ class FileWin : public File {
   // cannot be read at all answers false.
   bool get_IsHeldForWriting() const;
   // Made writable, a file opened for reading takes a handle and the lock of
-  // a writer; while another open holds it, it stays read-only.
+  // a writer; while another open holds it, or once another file has taken
+  // its name, it stays read-only.
   void put_IsReadOnly(bool readOnly) override;
   // A file made writable that way, and given up before anything was written,
   // takes a reader's handle and lock again, so that it keeps no writer out.

@@ -259,6 +259,35 @@ TEST(FileWin, AReaderRefusedWritingWritesOnceTheWriterHasGone) {
   EXPECT_EQ(ReadBytes(dir / "g.bin"), (std::vector<unsigned char>{'G', 'a', 't', 'a'}));
 }
 
+// A file made writable writes the file it opened: once another file has
+// taken its name (a copy moved over it, or one deleted and made anew), the
+// change to writing is refused and neither file changes.
+TEST(FileWin, AReaderWhoseFileWasReplacedIsNotMadeWritable) {
+  for (bool const moved : {true, false}) {
+    SCOPED_TRACE(moved ? "moved over" : "deleted and made anew");
+    TempFolder dir;
+    WriteBytes(dir / "r.bin", "data");
+    smart_ptr<I_File> reader = FileAt(dir / "r.bin");
+    reader->put_IsReadOnly(true);
+    reader->Open();
+    if (moved) {
+      WriteBytes(dir / "new.bin", "next");
+      ASSERT_EQ(std::rename((dir / "new.bin").c_str(), (dir / "r.bin").c_str()), 0);
+    } else {
+      ASSERT_EQ(std::remove((dir / "r.bin").c_str()), 0);
+      WriteBytes(dir / "r.bin", "next");
+    }
+    reader->put_IsReadOnly(false);
+    EXPECT_TRUE(reader->get_IsReadOnly());
+    EXPECT_EQ(ErrorCodeOf([&] { reader->Write("X", 0, 1); }), ERR_OS_FILE_READ_ONLY);
+    char byte = 0;
+    EXPECT_EQ(reader->Read(&byte, 0, 1), 1u);
+    EXPECT_EQ(byte, 'd') << "the reader still reads the file it opened";
+    reader->Close();
+    EXPECT_EQ(ReadBytes(dir / "r.bin"), (std::vector<unsigned char>{'n', 'e', 'x', 't'}));
+  }
+}
+
 TEST(FileWin, OpenFailures) {
   TempFolder dir;
   smart_ptr<I_File> missing = FileAt(dir / "nothing.bin");

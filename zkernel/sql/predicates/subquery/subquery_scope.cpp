@@ -116,9 +116,16 @@ void ZSQL_NodePredicateImp::PrepareSubqueryEnvironment(SqlEnvironment& parent, b
     I_Table* table = entry ? entry->get_Table().get() : nullptr;
     if (!table) continue;
     String const tableName = entry->get_Name();
-    for (uint16_t f = 1; f <= table->get_FieldCount(); ++f) {
-      smart_ptr<I_Field> field = table->get_Field(f);
-      if (!field) continue;
+    // The record's ids are read as its columns are, though no list of the
+    // table's fields holds them.
+    std::vector<smart_ptr<I_Field>> fields;
+    if (auto* kernel = static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)))
+      for (char16_t const* name : {u"RecID", u"OID"})
+        if (smart_ptr<I_Field> field = kernel->get_FieldByName(String(name)))
+          fields.push_back(std::move(field));
+    for (uint16_t f = 1; f <= table->get_FieldCount(); ++f)
+      if (smart_ptr<I_Field> field = table->get_Field(f)) fields.push_back(std::move(field));
+    for (smart_ptr<I_Field> const& field : fields) {
       String const& fieldName = field->get_Name();
       smart_ptr<I_ENode> descriptor(new ENode_Field_Desc(tableName, fieldName));
       smart_ptr<I_ENode> bound = descriptor->Preprocess(&parent);
