@@ -66,15 +66,24 @@ void BLOBStorage::SetRecordCount(uint32_t count) {
     oldCount = static_cast<uint32_t>(length / 4);
     if (length > wanted) {
       if (mTableStorage && mField) {
+        // The chains go first: one that cannot be freed stops the cut
+        // before any segment number is lost.
+        uint32_t const physical = mField->get_TablePhysicalRecordCount();
+        uint32_t const last = std::min(physical, oldCount);
+        auto freeChain = [this](uint32_t recID) {
+          if (uint32_t const first = get_FirstSegment(recID)) get_SegmentFile()->DeleteRecord(first);
+        };
         if (count == 0) {
           get_SegmentFile()->RemoveAll();
-        } else if (smart_ptr<BitSet> records = mField->SelectAllTableRecords()) {
-          // The chains go first: one that cannot be freed stops the cut
-          // before any segment number is lost.
-          uint32_t const last = std::min<uint32_t>(records->get_MaxValue(), oldCount);
+        } else if (last <= count || last - count <= std::max(physical / 64, 64u)) {
+          // A cut of a few records, as each deletion at a table's end makes,
+          // asks for each instead of copying the map of all the records.
           for (uint32_t recID = count + 1; recID != 0 && recID <= last; ++recID)
-            if (records->Include(recID))
-              if (uint32_t const first = get_FirstSegment(recID)) get_SegmentFile()->DeleteRecord(first);
+            if (mField->get_TableRecordExists(recID)) freeChain(recID);
+        } else if (smart_ptr<BitSet> records = mField->SelectAllTableRecords()) {
+          uint32_t const upTo = std::min<uint32_t>(records->get_MaxValue(), oldCount);
+          for (uint32_t recID = count + 1; recID != 0 && recID <= upTo; ++recID)
+            if (records->Include(recID)) freeChain(recID);
         }
       }
       mDataFile->put_Length(wanted, true);

@@ -92,6 +92,11 @@ class I_FldStorageOwner {
   virtual uint32_t get_TablePhysicalRecordCount() const = 0;
   // The records in use; null when there are none.
   virtual smart_ptr<BitSet> SelectAllTableRecords() const = 0;
+  // Whether the record is one of those, without the map of all of them.
+  virtual bool get_TableRecordExists(uint32_t recID) const {
+    smart_ptr<BitSet> records = SelectAllTableRecords();
+    return records && records->Include(recID);
+  }
   // True when the table accepts index changes.
   virtual bool get_TableIndexChanges() const = 0;
   // The field's 1-based position in the table's record buffer, 0 when absent.

@@ -74,7 +74,7 @@ char16_t const* PrefixOf(EConstraintKind kind) {
 }
 
 template <class Call>
-void CallFor(I_Set const& positions, std::vector<smart_ptr<I_Constraint>> const& constraints, Call call) {
+void CallFor(I_Set const& positions, std::deque<smart_ptr<I_Constraint>> const& constraints, Call call) {
   std::vector<uint32_t> ordered;
   smart_ptr<I_SetIterator> it = positions.MakeNewIterator();
   for (bool more = it->First(); more; more = it->Next()) ordered.push_back(**it);
@@ -305,7 +305,7 @@ void WarnCalculatedFieldInConstraint(I_FieldEx* field, String const& constraintN
   LogWarning("Constraint warning", text.c_str(), true);
 }
 
-smart_ptr<I_Constraint> FindConstraintByName(std::vector<smart_ptr<I_Constraint>> const& constraints,
+smart_ptr<I_Constraint> FindConstraintByName(std::deque<smart_ptr<I_Constraint>> const& constraints,
                                              String const& name, uint32_t* position) {
   for (size_t i = 0; i < constraints.size(); ++i) {
     if (constraints[i]->get_Name().caseCompare(name) != 0) continue;
@@ -361,12 +361,12 @@ String MakeUniqueConstraintName(I_Unknown* owner, I_Constraint& constraint) {
 }
 
 void CallCheckUpdateFor(I_Set const& positions, uint32_t recID,
-                        std::vector<smart_ptr<I_Constraint>> const& constraints) {
+                        std::deque<smart_ptr<I_Constraint>> const& constraints) {
   CallFor(positions, constraints, [recID](I_Constraint& constraint) { constraint.CheckUpdate(recID); });
 }
 
 void CallCascadeUpdateFor(I_Set const& positions, uint32_t recID,
-                          std::vector<smart_ptr<I_Constraint>> const& constraints) {
+                          std::deque<smart_ptr<I_Constraint>> const& constraints) {
   CallFor(positions, constraints, [recID](I_Constraint& constraint) { constraint.CascadeUpdate(recID); });
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "zkernel/catalog/constraints/i_constraint.h"
@@ -170,7 +171,7 @@ void WarnCalculatedFieldInConstraint(I_FieldEx* field, String const& constraintN
 
 // The first constraint named `name` (without regard to case), with its
 // position from 1 in `position`; null, and `position` untouched, when none.
-smart_ptr<I_Constraint> FindConstraintByName(std::vector<smart_ptr<I_Constraint>> const& constraints,
+smart_ptr<I_Constraint> FindConstraintByName(std::deque<smart_ptr<I_Constraint>> const& constraints,
                                              String const& name, uint32_t* position = nullptr);
 
 // Prefix by kind, the table's name, "_" and `fieldsPart`; a name the table
@@ -183,8 +184,8 @@ String MakeUniqueConstraintName(I_Unknown* owner, I_Constraint& constraint);
 // CheckUpdate or CascadeUpdate (recID) of the constraints whose positions
 // (from 1) the set holds, in ascending order.
 void CallCheckUpdateFor(I_Set const& positions, uint32_t recID,
-                        std::vector<smart_ptr<I_Constraint>> const& constraints);
+                        std::deque<smart_ptr<I_Constraint>> const& constraints);
 void CallCascadeUpdateFor(I_Set const& positions, uint32_t recID,
-                          std::vector<smart_ptr<I_Constraint>> const& constraints);
+                          std::deque<smart_ptr<I_Constraint>> const& constraints);
 
 }  // namespace tqr

@@ -15,9 +15,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "zkernel/catalog/constraints/i_constraint.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -27,7 +27,9 @@ namespace tqr {
 
 class NamedConstraints {
  public:
-  using List = std::vector<smart_ptr<I_Constraint>>;
+  // A table that goes lets its constraints go from the first: a vector
+  // would move every later one up at each.
+  using List = std::deque<smart_ptr<I_Constraint>>;
 
   List const& get_List() const { return mList; }
   size_t size() const { return mList.size(); }

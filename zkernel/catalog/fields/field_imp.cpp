@@ -552,6 +552,11 @@ smart_ptr<BitSet> Field_Imp::SelectAllTableRecords() const {
   return records->get_IsEmpty() ? nullptr : records;
 }
 
+bool Field_Imp::get_TableRecordExists(uint32_t recID) const {
+  I_TableEx* table = get_TableEx();
+  return table && recID != 0 && recID <= get_TablePhysicalRecordCount() && table->get_RecordExists(recID);
+}
+
 bool Field_Imp::get_TableIndexChanges() const {
   // A table that leaves its non-unique indexes to a later rebuild must not
   // have one built meanwhile: it would miss the records added after it.

@@ -306,6 +306,7 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   uint32_t get_TableRecordCount() const override;
   uint32_t get_TablePhysicalRecordCount() const override;
   smart_ptr<BitSet> SelectAllTableRecords() const override;
+  bool get_TableRecordExists(uint32_t recID) const override;
   bool get_TableIndexChanges() const override;
   uint32_t get_RecordFieldPosition() const override;
   void RegisterIndex(I_Index* index) override;

@@ -100,8 +100,14 @@ class SysItem {
   std::u16string Get(uint32_t ownerId, int32_t id, bool* found, Column from) const;
   // (description record, RecID) of each record of the owner, ascending.
   using OwnerList = std::vector<std::pair<uint32_t, uint32_t>>;
+  using OwnerLists = std::unordered_map<uint32_t, OwnerList>;
   OwnerList const& ListOfOwner(uint32_t ownerId) const;
-  void DropOwnerLists() { mOwnerLists.clear(); }
+  // Gone with their buckets: a load that listed each field of a table of
+  // thousands would leave as many buckets, which a clear empties one by one
+  // at every later write of the table.
+  void DropOwnerLists() {
+    if (!mOwnerLists.empty()) mOwnerLists = OwnerLists();
+  }
 
   // Whether `mChecked` still holds as RewriteValue left it: no change of
   // the table since but through this accessor, each of which kept it so.
@@ -125,7 +131,7 @@ class SysItem {
   // Steps on each time the trust begins anew.
   uint64_t mMark = 0;
   uint32_t mKeepDepth = 0;
-  mutable std::unordered_map<uint32_t, OwnerList> mOwnerLists;
+  mutable OwnerLists mOwnerLists;
 };
 
 // Keeps the owner lists of an accessor (none: nothing) for its lifetime.

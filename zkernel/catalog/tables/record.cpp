@@ -39,7 +39,18 @@ HashMap& Record_Imp::Names() const {
   // record while it is itself being made and cannot answer for its
   // database yet.
   if (!mNames) mNames = smart_ptr<HashMap>(new HashMap(CaseRuleOfTable(mTable)));
+  if (mNamesDropped) {
+    mNamesDropped = false;
+    for (uint32_t i = 1; i <= mFields->get_Count(); ++i)
+      if (I_Field* field = mFields->get_ItemAt(i).get()) mNames->Add(field->get_Name(), field);
+  }
   return *mNames;
+}
+
+void Record_Imp::DropNames() {
+  if (!mNames || mNamesDropped) return;
+  mNames = smart_ptr<HashMap>(new HashMap(mNames->get_CaseSensitive()));
+  mNamesDropped = true;
 }
 
 INTERFACE_ITEM const* Record_Imp::GetInterfaceTable() const {
@@ -72,10 +83,12 @@ I_Field* Record_Imp::get_Field(uint16_t position) const {
 void Record_Imp::AddField(smart_ptr<I_Field> field) {
   if (!field || mListed.contains(field.get())) return;
   I_Field* added = field.get();
+  // Made again from the fields, a dropped index must not count this one twice.
+  HashMap& names = Names();
   mFields->AddItem(std::move(field));
   List(added);
   ForgetUserFields();
-  Names().Add(added->get_Name(), added);
+  names.Add(added->get_Name(), added);
 }
 
 void Record_Imp::put_Field(smart_ptr<I_Field> field, uint16_t position) {
@@ -102,7 +115,7 @@ uint16_t Record_Imp::RemoveField(I_Field const* field) {
   smart_ptr<I_Field> const keep(const_cast<I_Field*>(field));
   // Nothing was indexed while the index was never made (and a table that
   // is going away may no longer answer for its database).
-  if (mNames) mNames->Remove(field->get_Name(), Key(field));
+  if (mNames && !mNamesDropped) mNames->Remove(field->get_Name(), Key(field));
   uint16_t const position = get_FieldPosition(field);
   if (position == 0) return 0;
   mFields->RemoveItemAt(position);
@@ -138,9 +151,10 @@ void Record_Imp::ReplaceField(I_Field* oldField, smart_ptr<I_Field> newField) {
   I_FieldEx* newEx = AsFieldEx(newField.get());
   if (oldEx && newEx && oldEx->get_FieldIndex() != 0) newEx->put_FieldIndex(oldEx->get_FieldIndex());
   I_Field* added = newField.get();
+  HashMap& names = Names();
   put_Field(std::move(newField), position);
-  Names().Remove(oldField->get_Name(), oldField);
-  Names().Add(added->get_Name(), added);
+  names.Remove(oldField->get_Name(), oldField);
+  names.Add(added->get_Name(), added);
 }
 
 uint16_t Record_Imp::get_FieldPosition(I_Field const* field) const {

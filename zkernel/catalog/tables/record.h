@@ -49,6 +49,10 @@ class Record_Imp : public UnknownImpl<I_Record>, public noncopyable {
   void SortFields() override;
   bool RenameField(I_Field const* field, String const& newName) override;
   void CheckFieldNamesUnique(bool caseSensitive) const override;
+  // The name index goes at once, made again from the fields at its next
+  // use: a table letting its thousands of fields go one by one would move
+  // the names after each one's place at its removal.
+  void DropNames();
 
   void SetBlank(EValueAccess access) override;
   void LoadOldValues(ArrayOfFields const* /*fields*/) override {}
@@ -113,6 +117,7 @@ class Record_Imp : public UnknownImpl<I_Record>, public noncopyable {
   // listed already.
   std::unordered_map<I_Field const*, uint32_t> mListed;
   mutable smart_ptr<HashMap> mNames;
+  mutable bool mNamesDropped = false;
   mutable std::vector<UserField> mUserFields;
   mutable bool mUserFieldsKnown = false;
 };

@@ -154,7 +154,7 @@ bool Table::DiagnoseStreamWithExplain(I_OStream* stream, EVerboseLevel verbosity
   if (ok || stream) ok = Guarded(stream, [&] { return DiagnoseIndexes(stream, verbosity, entry); }) && ok;
   if (verbosity == kVerbose_VeryHigh && stream)
     for (smart_ptr<I_Constraint> const& constraint :
-         std::vector<smart_ptr<I_Constraint>>(mConstraints.get_List())) {
+         std::vector<smart_ptr<I_Constraint>>(mConstraints.begin(), mConstraints.end())) {
       if (!ok) break;
       ok = constraint->Diagnose(stream, kVerbose_VeryHigh, entry);
     }

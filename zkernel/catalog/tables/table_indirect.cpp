@@ -166,6 +166,7 @@ Table_Indirect::~Table_Indirect() {
   mProxies.clear();
   mRecIDColumns.clear();
   // The columns go before the base: proxies share the base columns' storage.
+  if (Record_Imp* record = get_Record()) record->DropNames();
   while (get_FieldCount() > 0) UnregisterField(get_FieldPtr(get_FieldCount()));
   mResolver = nullptr;
   mFilter = nullptr;

@@ -123,6 +123,7 @@ void TableOnValues_imp::ReleaseContents() {
   // the list is emptied before the buffer goes, from its end, where each is
   // found at once.
   if (mRecord) {
+    mRecord->DropNames();
     while (uint16_t const count = mRecord->get_FieldCount())
       mRecord->RemoveField(mRecord->get_Fields().get_ItemAt(count).get());
     mRecord = nullptr;

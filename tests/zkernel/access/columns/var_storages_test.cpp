@@ -92,6 +92,24 @@ TEST_P(VarStorageTest, ShrinkingABlobColumnFreesOnlyTheLiveChainsPastTheCut) {
   EXPECT_EQ(Chain(storage, 2), std::string(200, '2'));
 }
 
+// A cut of more records than a few, which reads the map of the table's
+// records once instead of asking for each.
+TEST_P(VarStorageTest, ALongCutOfABlobColumnFreesOnlyTheLiveChainsPastIt) {
+  BLOBStorage& storage = Blobs(80);
+  std::vector<uint32_t> firsts(81, 0);
+  for (uint32_t recID = 1; recID <= 80; ++recID) firsts[recID] = storage.get_FirstSegment(recID);
+  for (uint32_t gone : {3u, 50u}) mDb.mTable->DeleteRecordID(gone);
+  storage.SetRecordCount(2);
+  EXPECT_EQ(storage.get_DataFile()->get_Length(), 8u);
+  smart_ptr<BitSet> deleted = storage.get_SegmentFile()->get_DeletedSegments();
+  ASSERT_TRUE(deleted);
+  for (uint32_t recID = 1; recID <= 80; ++recID) {
+    SCOPED_TRACE("record " + std::to_string(recID));
+    EXPECT_EQ(deleted->Include(firsts[recID]), recID > 2 && recID != 3 && recID != 50);
+  }
+  EXPECT_EQ(Chain(storage, 2), std::string(200, '2'));
+}
+
 TEST_P(VarStorageTest, ShrinkingABlobColumnToNothingEmptiesItsSegmentFile) {
   BLOBStorage& storage = Blobs(3);
   storage.SetRecordCount(0);

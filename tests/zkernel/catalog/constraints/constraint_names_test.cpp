@@ -3,6 +3,7 @@
 // definition, and running the constraints of changed fields in order.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -113,7 +114,7 @@ TEST_F(ConstraintNamesTest, NamesAreMadeFromTheTableOrAFieldAndNeverForKindFive)
 
 TEST_F(ConstraintNamesTest, LookUpByNameIgnoresCaseAndGivesThePosition) {
   std::vector<std::string> calls;
-  std::vector<smart_ptr<I_Constraint>> list{
+  std::deque<smart_ptr<I_Constraint>> list{
       smart_ptr<I_Constraint>(new RecordingConstraint(String(u"One"), calls)),
       smart_ptr<I_Constraint>(new RecordingConstraint(String(u"Two"), calls))};
   uint32_t position = 99;
@@ -126,7 +127,7 @@ TEST_F(ConstraintNamesTest, LookUpByNameIgnoresCaseAndGivesThePosition) {
 
 TEST_F(ConstraintNamesTest, ChangedFieldsRunTheirConstraintsInPositionOrder) {
   std::vector<std::string> calls;
-  std::vector<smart_ptr<I_Constraint>> list;
+  std::deque<smart_ptr<I_Constraint>> list;
   for (const char16_t* name : {u"c1", u"c2", u"c3"})
     list.emplace_back(new RecordingConstraint(String(name), calls));
   smart_ptr<ArraySet> positions(new ArraySet());

@@ -227,6 +227,40 @@ TEST(RecordNames, ACaseRuleChangeReindexesTheNames) {
   EXPECT_EQ(record.FindField(String(u"Code")), upper.get());
 }
 
+// A table letting its fields go drops the index first; whatever asks for a
+// name after that finds the fields the buffer holds then, each once, under
+// the case rule the index had.
+TEST(RecordNames, ADroppedIndexIsMadeAgainFromTheFieldsHeldAtItsNextUse) {
+  smart_ptr<Table> table = HostTable();
+  Record_Separate record(table.get());
+  record.put_IdentsCaseSensitive(true);
+  auto a = Field(u"a");
+  auto b = Field(u"B");
+  auto c = Field(u"c");
+  for (auto const& field : {a, b, c}) record.AddField(field);
+  record.DropNames();
+  record.RemoveField(c.get());
+  EXPECT_EQ(record.FindField(String(u"B")), b.get());
+  EXPECT_EQ(record.FindField(String(u"b")), nullptr) << "the case rule stays";
+  EXPECT_EQ(record.FindField(String(u"c")), nullptr) << "a field that left is not found";
+
+  // A field added or put in place while the index is dropped is entered once.
+  record.DropNames();
+  auto d = Field(u"d");
+  record.AddField(d);
+  EXPECT_EQ(record.FindField(String(u"d")), d.get());
+  record.RemoveField(d.get());
+  EXPECT_EQ(record.FindField(String(u"d")), nullptr);
+  record.DropNames();
+  auto e = Field(u"e");
+  record.ReplaceField(a.get(), e);
+  EXPECT_EQ(record.FindField(String(u"a")), nullptr);
+  EXPECT_EQ(record.FindField(String(u"e")), e.get());
+  record.RemoveField(e.get());
+  EXPECT_EQ(record.FindField(String(u"e")), nullptr);
+  EXPECT_EQ(Order(record), "B");
+}
+
 // Names that differ only in case, among others that push them apart in the
 // index's hash order: each case rule of the index and of the check.
 TEST(RecordNames, NamesDifferingInCaseAreUniqueOnlyWhenCaseCounts) {
