@@ -75,6 +75,21 @@ String Trigger::get_LinkName() const {
   return mLink ? mLink->get_LinkName() : String();
 }
 
+TriggeringObjectType Trigger::get_FiringObjectType() const {
+  if (mFiringTable) return kTriggeringObject_Table;
+  if (!mFiringLinkName.isEmpty()) return kTriggeringObject_Link;
+  return get_TriggeringObjectType();
+}
+
+smart_ptr<I_Table> Trigger::get_FiringTable() const {
+  smart_ptr<I_Table> table = get_Table();
+  return table ? table : mFiringTable;
+}
+
+String Trigger::get_FiringLinkName() const {
+  return mLink ? mLink->get_LinkName() : mFiringLinkName;
+}
+
 template <class Value>
 void Trigger::Put(Value& member, Value value, int32_t attribute) {
   ThrowIfSchemaReadOnly();
@@ -193,6 +208,10 @@ void Trigger::LoadDefinition() {
 void Trigger::LeaveOwner() {
   // The owner may hold the last reference but the caller's.
   smart_ptr<I_Trigger> const keep(this);
+  if (mBusy > 0 && !mFiringTable && mFiringLinkName.isEmpty()) {
+    if (mTable) mFiringTable = smart_ptr<I_Table>(static_cast<I_Table*>(mTable));
+    if (mLink) mFiringLinkName = mLink->get_LinkName();
+  }
   if (mTable) mTable->RemoveTrigger(this);
   if (mView) mView->RemoveTrigger(*this);
   if (mLink) {
