@@ -6,6 +6,7 @@
 #include "zkernel/catalog/database/database_open.h"
 #include "zkernel/catalog/links/link_imp.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/tree_clone_producer.h"
 #include "zshared/foundation/errors/exception.h"
@@ -255,7 +256,9 @@ void InstallTriggerFactory() {
   });
   SetDatabaseTriggerFirer([](I_Trigger& trigger, I_Database&) {
     smart_ptr<I_Trigger> const keep(&trigger);
-    if (trigger.get_IsActive()) trigger.Fire(0, true);
+    // No statement runs around the opening or closing: a body that fails
+    // takes back what it changed, as a statement and its triggers do.
+    if (trigger.get_IsActive()) RunAsOneQuery([&] { trigger.Fire(0, true); });
   });
 }
 
