@@ -82,6 +82,13 @@ class I_Trigger : public I_Unknown {
   virtual smart_ptr<I_Database> get_Database() const = 0;
   virtual String get_ViewName() const = 0;
   virtual String get_LinkName() const = 0;
+  // The owner whose NEW and OLD a row trigger's body reads: as the three
+  // above tell it, or, once the body has dropped or replaced the trigger,
+  // as they told it for the firing under way, so that the rest of the body
+  // still reads the row it fires for.
+  virtual TriggeringObjectType get_FiringObjectType() const { return get_TriggeringObjectType(); }
+  virtual smart_ptr<I_Table> get_FiringTable() const { return get_Table(); }
+  virtual String get_FiringLinkName() const { return get_LinkName(); }
 
   // ---- firing. A row-level trigger fires once per record with the
   // record's id, a statement-level one once per operation with 0. The

@@ -323,6 +323,22 @@ void DerivedTable::MakeEnvironment(SqlEnvironment& environment) {
   }
 }
 
+void DerivedTable::PrepareQuery() {
+  std::vector<CalledRoutine> called;
+  {
+    StCalledFunctions const collecting(called);
+    std::optional<StWithNamesHidden> hidden;
+    if (mView) hidden.emplace();
+    mQuery->PreprocessSql(*mEnvironment);
+  }
+  mCalledFunctions.clear();
+  for (CalledRoutine const& call : called) {
+    mCalledFunctions.push_back(call.name);
+    // A routine that prepares this query hears of the calls too.
+    NoteCalledRoutine(call.name, call.argumentCount);
+  }
+}
+
 void DerivedTable::Prepare(SqlEnvironment& environment) {
   MakeEnvironment(environment);
   StRunningStatement running(*mEnvironment);
@@ -330,9 +346,7 @@ void DerivedTable::Prepare(SqlEnvironment& environment) {
     StOpeningView const openingView(mView);
     StOpeningWith opening(mWith);
     StSequencesUntouched const untouched(true);
-    std::optional<StWithNamesHidden> hidden;
-    if (mView) hidden.emplace();
-    mQuery->PreprocessSql(*mEnvironment);
+    PrepareQuery();
   }
   mWith = nullptr;
   for (I_Goods* goods : mEnvironment->get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
@@ -368,11 +382,7 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
     StOpeningView const openingView(mView);
     StOpeningWith opening(mWith);
     StSequencesUntouched const untouched(forColumns);
-    auto const prepare = [&] {
-      std::optional<StWithNamesHidden> hidden;
-      if (mView) hidden.emplace();
-      mQuery->PreprocessSql(*mEnvironment);
-    };
+    auto const prepare = [&] { PrepareQuery(); };
     tried = PreparesUdfCall(prepare) && !mServesThisRun;
     struct StRunningOpen {
       StRunningOpen() { ++tRunningOpens; }
@@ -442,8 +452,12 @@ void DerivedTable::Refresh(Node_Explain* explain) {
 
 std::vector<smart_ptr<I_Unknown>> DerivedTable::get_Used() const {
   std::vector<smart_ptr<I_Unknown>> used;
-  if (mEnvironment)
-    for (I_Goods* goods : mEnvironment->get_GoodsUsed()) used.emplace_back(goods);
+  if (!mEnvironment) return used;
+  for (I_Goods* goods : mEnvironment->get_GoodsUsed()) used.emplace_back(goods);
+  auto* database = dynamic_cast<I_DatabaseEx*>(mEnvironment->get_Database());
+  for (String const& name : mCalledFunctions)
+    if (smart_ptr<I_StoredProcedure> function = database ? database->get_Procedure(name) : nullptr)
+      used.emplace_back(function.get());
   return used;
 }
 

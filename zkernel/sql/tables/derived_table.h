@@ -172,13 +172,16 @@ class DerivedTable {
   // Two result columns of one name fail with xViewError
   // ERR_VIEW_COLUMN_NAME_NOT_UNIQUE (owner, name) instead of being renamed.
   void put_RefuseRepeatedNames(bool refuse) { mRefuseRepeatedNames = refuse; }
-  // The tables and views the query read, once opened.
+  // The tables and views the query read, once opened, and the stored
+  // functions it calls: a view's column keeps the type a function gave.
   std::vector<smart_ptr<I_Unknown>> get_Used() const;
   // Called once, when the table has been opened.
   void put_OnOpened(std::function<void(DerivedTable const&)> onOpened) { mOnOpened = std::move(onOpened); }
 
  private:
   void MakeEnvironment(SqlEnvironment& environment);
+  // Prepares the query, noting the stored functions it calls.
+  void PrepareQuery();
   smart_ptr<I_Cursor> RunQuery(Node_Explain* explain);
   // The empty table of the result's columns.
   void MakeTable(I_Cursor& result, I_DatabaseEx& database);
@@ -192,6 +195,7 @@ class DerivedTable {
   I_View const* mView = nullptr;
   std::unique_ptr<SqlEnvironment> mEnvironment;
   smart_ptr<Table> mTable;
+  std::vector<String> mCalledFunctions;
   bool mSeesVariables = false;
   // The rows copied at preparation serve the run that follows it at once;
   // never those copied while a block prepared.

@@ -6,6 +6,7 @@
 #include "zkernel/catalog/database/database_open.h"
 #include "zkernel/catalog/links/link_imp.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/tree_clone_producer.h"
 #include "zshared/foundation/errors/exception.h"
@@ -73,6 +74,21 @@ String Trigger::get_ViewName() const {
 
 String Trigger::get_LinkName() const {
   return mLink ? mLink->get_LinkName() : String();
+}
+
+TriggeringObjectType Trigger::get_FiringObjectType() const {
+  if (mFiringTable) return kTriggeringObject_Table;
+  if (!mFiringLinkName.isEmpty()) return kTriggeringObject_Link;
+  return get_TriggeringObjectType();
+}
+
+smart_ptr<I_Table> Trigger::get_FiringTable() const {
+  smart_ptr<I_Table> table = get_Table();
+  return table ? table : mFiringTable;
+}
+
+String Trigger::get_FiringLinkName() const {
+  return mLink ? mLink->get_LinkName() : mFiringLinkName;
 }
 
 template <class Value>
@@ -193,6 +209,10 @@ void Trigger::LoadDefinition() {
 void Trigger::LeaveOwner() {
   // The owner may hold the last reference but the caller's.
   smart_ptr<I_Trigger> const keep(this);
+  if (mBusy > 0 && !mFiringTable && mFiringLinkName.isEmpty()) {
+    if (mTable) mFiringTable = smart_ptr<I_Table>(static_cast<I_Table*>(mTable));
+    if (mLink) mFiringLinkName = mLink->get_LinkName();
+  }
   if (mTable) mTable->RemoveTrigger(this);
   if (mView) mView->RemoveTrigger(*this);
   if (mLink) {
@@ -236,7 +256,9 @@ void InstallTriggerFactory() {
   });
   SetDatabaseTriggerFirer([](I_Trigger& trigger, I_Database&) {
     smart_ptr<I_Trigger> const keep(&trigger);
-    if (trigger.get_IsActive()) trigger.Fire(0, true);
+    // No statement runs around the opening or closing: a body that fails
+    // takes back what it changed, as a statement and its triggers do.
+    if (trigger.get_IsActive()) RunAsOneQuery([&] { trigger.Fire(0, true); });
   });
 }
 

@@ -67,6 +67,9 @@ class Trigger final
   smart_ptr<I_Database> get_Database() const override;
   String get_ViewName() const override;
   String get_LinkName() const override;
+  TriggeringObjectType get_FiringObjectType() const override;
+  smart_ptr<I_Table> get_FiringTable() const override;
+  String get_FiringLinkName() const override;
   bool get_IsForEachRow() const override { return mForEachRow; }
   void Fire(uint32_t recID, bool prepare) override;
   void Prepare() override;
@@ -172,6 +175,10 @@ class Trigger final
   TriggerFieldReferences mFields;
   // Firings of this trigger under way on the stack.
   uint32_t mBusy = 0;
+  // The owner that the firings under way are for, kept when their body
+  // drops or replaces the trigger; held only until they end.
+  smart_ptr<I_Table> mFiringTable;
+  String mFiringLinkName;
   Trigger_Statistics mStatistics;
 };
 

@@ -174,10 +174,14 @@ void Trigger::Fire(uint32_t recID, bool prepare) {
     run = std::move(mPrepared);
   }
   struct StBusy {
-    uint32_t& busy;
-    explicit StBusy(uint32_t& b) : busy(b) { ++busy; }
-    ~StBusy() { --busy; }
-  } busy(mBusy);
+    Trigger& trigger;
+    explicit StBusy(Trigger& t) : trigger(t) { ++trigger.mBusy; }
+    ~StBusy() {
+      if (--trigger.mBusy > 0) return;
+      trigger.mFiringTable = nullptr;
+      trigger.mFiringLinkName = String();
+    }
+  } busy(*this);
   StRunningStatement running(mTable);
   RunBody(run, recID);
 }

@@ -366,9 +366,11 @@ TEST_F(StoredRoutinesTest, AViewOrTriggerWhoseRoutineIsGoneFailsAtItsUse) {
   Run(u"DROP PROCEDURE p");
   CheckBeforeAndAfterReopening([&](int round) {
     // Opened again, the name is no function at all; before, the call that
-    // was prepared finds no routine.
+    // was prepared finds no routine. The view compiles again once the
+    // function it calls goes, so that for it the name is no function either.
     auto const missingFunction = static_cast<uint32_t>(round == 0 ? ERR_SP_NOT_FOUND : ERR_METHOD_NOT_FOUND);
-    EXPECT_EQ(ErrorOf([&] { Value(u"SELECT COUNT(fa) FROM v"); }), missingFunction);
+    EXPECT_EQ(ErrorOf([&] { Value(u"SELECT COUNT(fa) FROM v"); }),
+              static_cast<uint32_t>(ERR_METHOD_NOT_FOUND));
     struct Case {
       char16_t const* insert;
       uint32_t error;

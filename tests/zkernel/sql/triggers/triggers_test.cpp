@@ -369,6 +369,39 @@ TEST(DatabaseTriggers, FireWhenTheDatabaseOpensAndCloses) {
   EXPECT_EQ(RecordsOf(db.Kernel(), u"hist"), 3u);
 }
 
+// A database trigger whose body fails leaves nothing of what the body
+// changed: the opening or closing it fires for fails with the body's error,
+// as a statement fails with its trigger's.
+TEST(DatabaseTriggers, ABodyThatFailsTakesBackWhatItChanged) {
+  TempFolder folder;
+  std::string const path = folder.path() + "/failing.zdb";
+  smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+  auto& session = *static_cast<zsql::I_SqlDatabaseEx*>(sql.get());
+  I_DatabaseEx& kernel = *session.get_DatabaseObject();
+  kernel.put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
+  kernel.Create();
+  ASSERT_EQ(FirstFailing(session, {u"CREATE TABLE hist (v LONG)",
+                                   u"CREATE TRIGGER down BEFORE SHUTDOWN ON DATABASE BEGIN INSERT INTO hist "
+                                   u"VALUES (1); RAISE 50001, 'down'; END",
+                                   u"CREATE TRIGGER up AFTER STARTUP ON DATABASE BEGIN INSERT INTO hist "
+                                   u"VALUES (2); RAISE 50002, 'up'; END"}),
+            "");
+  StGlobalEngineLock lock;
+  EXPECT_EQ(ErrorOf([&] { kernel.Close(); }), 0x50001u);
+  ASSERT_TRUE(kernel.get_IsOpen());
+  EXPECT_EQ(RecordsOf(kernel, u"hist"), 0u);
+  ASSERT_EQ(RunSql(session, u"DROP TRIGGER down"), 0u);
+  kernel.Close();
+  EXPECT_EQ(ErrorOf([&] { kernel.Open(); }), 0x50002u);
+  ASSERT_TRUE(kernel.get_IsOpen());
+  EXPECT_EQ(RecordsOf(kernel, u"hist"), 0u);
+  ASSERT_EQ(RunSql(session, u"DROP TRIGGER up"), 0u);
+  kernel.Close();
+  kernel.Open();
+  EXPECT_EQ(RecordsOf(kernel, u"hist"), 0u);
+  kernel.Close();
+}
+
 class LinkTriggers : public SqlSessionTest {};
 
 TEST_F(LinkTriggers, FireAroundLinkingAndUnlinking) {

@@ -416,16 +416,16 @@ I_FieldEx* ENode_Field_Desc::LookUpTriggerField(Environment& environment) {
     mOldOnDelete = true;
   }
   I_FieldEx* field = nullptr;
-  switch (trigger->get_TriggeringObjectType()) {
+  switch (trigger->get_FiringObjectType()) {
     case kTriggeringObject_Table:
-      if (smart_ptr<I_Table> table = trigger->get_Table()) field = FindFieldIn(table.get(), mName);
+      if (smart_ptr<I_Table> table = trigger->get_FiringTable()) field = FindFieldIn(table.get(), mName);
       break;
     case kTriggeringObject_Link: {
       // A link trigger reads the pair being linked: a field of either table
       // is read from that table's record, the first table's when both have
       // the name.
       smart_ptr<I_Database> database = trigger->get_Database();
-      smart_ptr<I_Link> link = database ? database->get_Link(trigger->get_LinkName()) : nullptr;
+      smart_ptr<I_Link> link = database ? database->get_Link(trigger->get_FiringLinkName()) : nullptr;
       I_LinkEx* sides = link ? LinkExOf(link.get()) : nullptr;
       for (uint32_t side = 1; sides && side <= 2 && !field; ++side)
         if (smart_ptr<I_Table> table = sides->get_Table(side)) field = FindFieldIn(table.get(), mName);

@@ -696,6 +696,10 @@ smart_ptr<I_Value> ENode_BlobField::get_Value() {
   return mData;
 }
 
+void ENode_BlobField::Assign(smart_ptr<I_ENode> source) {
+  if (mField && source) zsql::WriteBlobValue(*mField, *source);
+}
+
 // ---- MakeFieldNode
 
 smart_ptr<ENode_Field> MakeFieldNode(ENode_Field_Desc* descriptor, I_FieldEx* field,

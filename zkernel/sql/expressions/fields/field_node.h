@@ -258,6 +258,9 @@ class ENode_BlobField final : public ENode_Field {
   int32_t CalcStringLength(uint32_t record) override;
   // A binary value holding the current record's data.
   smart_ptr<I_Value> get_Value() override;
+  // A trigger's SET NEW.f: the bytes go in through the field's data, as
+  // UPDATE's SET writes them; the column's value is only their reference.
+  void Assign(smart_ptr<I_ENode> source) override;
 
   // The reference the record's value holds (0 for NULL), the record found
   // as every getter finds it (a joined row, a trigger's NEW values).
