@@ -103,8 +103,9 @@ smart_ptr<Node_ViewDef> CopyViewDefinition(SqlEnvironment& environment, I_View& 
   // Loaded from the schema with its text only: parsed now, once.
   smart_ptr<Node_ViewDef> definition = ParseViewDefinition(environment, view);
   smart_ptr<tqr::I_SqlNode> keep = KeepViewDefinition(*definition);
-  // The view reads what a copy of its query reads now.
+  // The view reads what a copy of its query reads now; no row of it is made.
   {
+    StRestoreValue<bool> const noSelection(environment.mNoSelection, true);
     DerivedTable probe(CloneQueryTree(*definition->mQuery), definition->get_ColumnNames(), view.get_Name());
     probe.put_ForColumnsOnly(true);
     probe.put_View(&view);

@@ -173,6 +173,18 @@ TEST_F(Views, LoadedFromTheFilesKeepTheirTablesWhateverTheRowsHold) {
   ASSERT_NE(Table(u"u"), nullptr);
 }
 
+// Told its columns after a reopen, a view parsed from its text runs no row:
+// its query in FROM failing on the rows held now fails none of it.
+TEST_F(Views, LoadedFromTheFilesTellTheirFieldCountWhateverTheRowsHold) {
+  Run("CREATE TABLE t (v VARCHAR(10))");
+  Run("INSERT INTO t VALUES ('2024-01-02')");
+  Run("CREATE VIEW derived AS SELECT d, v FROM (SELECT CAST(v AS DATE) AS d, v FROM t) q");
+  Run("INSERT INTO t VALUES ('x')");
+  Reopen();
+  EXPECT_EQ(Values("GET PROPERTY FieldCount OF TABLE derived"), (std::vector<int32_t>{2}));
+  EXPECT_THROW(Values("SELECT d FROM derived"), xException);
+}
+
 TEST_F(Views, AlterKeepsTheInsteadOfTriggersReplaceDoesNot) {
   Run("CREATE TABLE t (n LONG)");
   for (char const* replacing : {"ALTER VIEW v AS SELECT n FROM t WHERE n > 0",
