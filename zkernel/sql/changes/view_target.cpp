@@ -1,5 +1,6 @@
 #include "zkernel/sql/changes/view_target.h"
 
+#include "zkernel/base/context/restore_value.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -45,9 +46,11 @@ smart_ptr<Table> ViewTarget::Materialize(SqlEnvironment& environment, bool rows,
   if (!static_cast<Trigger*>(mTrigger.get())->get_Enabled())
     throw xViewError(ERR_VIEW_READONLY, mTargetName.c_str());
   if (!mDerived) {
+    // A change that reads only the columns (an INSERT) makes no row of the
+    // view: none can fail it.
+    StRestoreValue<bool> const noSelection(environment.mNoSelection, environment.mNoSelection || !rows);
     mDerived = MakeViewTable(environment, *mView);
-    // A change that reads only the columns (an INSERT) has the query tried
-    // for them: what its functions change is taken back.
+    // Its query is tried for them: what its functions change is taken back.
     mDerived->put_ServesThisRun(rows);
     mTable = mDerived->Open(environment);
   } else if (rows) {

@@ -83,7 +83,10 @@ void Node_QueryExpr::FinishResult(SqlEnvironment& environment, Node_Explain* exp
     const bool shape =
         get_IsDistinct() || (mSortOrder && mSortOrder->GetSortItemCount() > 0) || mLimitRows != -1;
     smart_ptr<ArrayOfENodeRows> shaped(rows);
-    if (shape && !environment.mResultFinal)
+    // Only the columns wanted: no row is told.
+    if (environment.mNoSelection)
+      shaped = new ArrayOfENodeRows(0);
+    else if (shape && !environment.mResultFinal)
       shaped = ShapeRows(*rows, {mSortOrder.get(), get_IsDistinct(), mLimitRows, mLimitOffset});
     MakeMemoryResult(environment, shaped, explain);
   } else if (environment.mResultCursor && !environment.mResultFinal && ShapesResult()) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "zkernel/base/context/restore_value.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -240,9 +241,12 @@ void PutTableRow(ShowRows& rows, I_Table& table) {
 // view again, which lists it again, without end.
 uint32_t ShownViewColumnCount(SqlEnvironment& environment, I_View& view) {
   if (ViewIsOpening()) return 0;
+  // Only the columns are listed: no row of the view, or of what it reads,
+  // is made, so none can fail the listing.
+  StRestoreValue<bool> const noSelection(environment.mNoSelection, true);
   try {
-    // Told by the compiled query, so that no row of the view can fail the
-    // listing; only a query whose columns its run fixes is run.
+    // Told by the compiled query; only a query whose columns its run fixes
+    // is run.
     if (std::optional<uint32_t> count = MakeViewTable(environment, view)->PreparedColumnCount(environment))
       return *count;
     std::shared_ptr<DerivedTable> result = MakeViewTable(environment, view);

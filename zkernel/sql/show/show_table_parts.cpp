@@ -8,6 +8,7 @@
 #include "zkernel/access/indexes/i_index.h"
 #include "zkernel/access/indexes/index_compound.h"
 #include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/base/context/restore_value.h"
 #include "zkernel/catalog/constraints/constraint_check.h"
 #include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -350,6 +351,8 @@ void Node_Show_Columns::CreateResult(SqlEnvironment& environment, Node_Explain*)
   // A view is listed through the table of its result, held while it is read.
   std::shared_ptr<DerivedTable> viewRows;
   if (view) {
+    // Its columns alone: no row of the view is made.
+    StRestoreValue<bool> const noSelection(environment.mNoSelection, true);
     viewRows = MakeViewTable(environment, *view);
     table = smart_ptr<I_Table>(viewRows->Open(environment).get());
   }

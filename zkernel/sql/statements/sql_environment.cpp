@@ -70,6 +70,7 @@ SqlEnvironment::SqlEnvironment(SqlEnvironment const& other)
       mQualifiedNamesAllowed(other.mQualifiedNamesAllowed),
       mUsedBindPositions(other.mUsedBindPositions),
       mInheritedMode(other.mInheritedMode),
+      mNoSelection(other.mNoSelection),
       mSelectElementNumber(other.mSelectElementNumber),
       mOtherDatabases(other.mOtherDatabases) {}
 

@@ -180,6 +180,10 @@ class SqlEnvironment : public Environment, public PooledBlocks {
   bool mPreparingSetOperand = false;
   bool mUsedOuterReference = false;
   bool mKeepTables = true;
+  // Result tables take only their columns, no records: the statement needs
+  // only the shape of the result (a view's columns listed). A query in FROM
+  // opened here takes the mark for its own run.
+  bool mNoSelection = false;
   // The view whose query is tried here: a result the query makes in memory
   // refuses a repeated column name (ERR_VIEW_COLUMN_NAME_NOT_UNIQUE) instead
   // of renaming the later column. Empty for every other query.

@@ -315,6 +315,7 @@ void DerivedTable::MakeEnvironment(SqlEnvironment& environment) {
   mEnvironment->mCursorDirection = environment.mCursorDirection;
   // The rows are copied out at once: the query's records need no lock.
   mEnvironment->mLockType = kLock_NoLocks;
+  mEnvironment->mNoSelection = environment.mNoSelection;
   if (mRefuseRepeatedNames && mColumnNames.empty()) mEnvironment->mViewRefusingRepeatedNames = mOwnerName;
   if (mSeesVariables) {
     mEnvironment->put_Variables(CopyOfDefinitions(environment.get_Variables()));
@@ -393,7 +394,7 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
       RunTakenBack([&] {
         result = RunQuery(nullptr);
         MakeTable(*result, *database);
-        CopySetRows(*result, *mTable);
+        if (!mEnvironment->mNoSelection) CopySetRows(*result, *mTable);
       });
     } else {
       result = RunQuery(nullptr);
@@ -413,9 +414,9 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
     // draws no more while it copies them than while it ran.
     StSequencesUntouched const untouched(forColumns);
     MakeTable(*result, *database);
-    CopySetRows(*result, *mTable);
+    if (!mEnvironment->mNoSelection) CopySetRows(*result, *mTable);
     // Read for variables that held no value yet, the rows serve no run.
-    mFresh = !readsVariables && !forColumns;
+    mFresh = !readsVariables && !forColumns && !mEnvironment->mNoSelection;
   }
   if (mOnOpened) std::exchange(mOnOpened, nullptr)(*this);
   return mTable;
@@ -439,7 +440,8 @@ void DerivedTable::Refresh(Node_Explain* explain) {
     // view above it.
     if (tRunningOpens != 0 && StatementRunsTaken() == mOpenedAfterRun) return;
   }
-  if (!mTable || !mEnvironment) return;
+  // Opened for its columns alone, the table stays without rows.
+  if (!mTable || !mEnvironment || mEnvironment->mNoSelection) return;
   StRunningStatement running(*mEnvironment);
   StOpeningView const openingView(mView);
   smart_ptr<I_Cursor> result = RunQuery(explain);

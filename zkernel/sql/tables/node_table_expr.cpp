@@ -198,7 +198,9 @@ uint64_t Node_TableExpr::SourceSchemaStamp() const {
 bool Node_TableExpr::CanKeepCursor(SqlEnvironment const& environment, Node_Explain const* explain) const {
   // What EXPLAIN times belongs to one run; rows of a query in FROM are that
   // run's own.
-  if (!mMayKeepCursor || explain || mJoin || !environment.mSqlDatabase || environment.mRunsOnce) return false;
+  if (!mMayKeepCursor || explain || mJoin || !environment.mSqlDatabase || environment.mRunsOnce ||
+      environment.mNoSelection)
+    return false;
   Node_Table_NonJoin* item = get_SingleItem();
   return item && !item->mDerived;
 }
@@ -292,7 +294,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildSingleSourceTable(SqlEnvironment&
   item->Execute(environment, explain);
   smart_ptr<Table> source(ExactFirstCast<Table>(item->mTable.get()));
   if (!source) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "A FROM item over this kind of table");
-  smart_ptr<Table_Indirect> result = MakeResultTable(source, explain);
+  smart_ptr<Table_Indirect> result = MakeResultTable(environment, source, explain);
   if (!item->mAlias.isEmpty()) result->put_Label(item->mAlias);
   return result;
 }
@@ -309,10 +311,11 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildSourceRows(SqlEnvironment& enviro
   if (!item || !item->mTable) return nullptr;
   smart_ptr<Table> source(ExactFirstCast<Table>(item->mTable.get()));
   if (!source) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "A FROM item over this kind of table");
-  return MakeResultTable(source, explain, false);
+  return MakeResultTable(environment, source, explain, false);
 }
 
-smart_ptr<Table_Indirect> Node_TableExpr::MakeResultTable(smart_ptr<Table> source, Node_Explain* explain,
+smart_ptr<Table_Indirect> Node_TableExpr::MakeResultTable(SqlEnvironment const& environment,
+                                                          smart_ptr<Table> source, Node_Explain* explain,
                                                           bool withColumns) {
   smart_ptr<Table_Indirect> result;
   // A select list of plain columns takes the table the last run of the same
@@ -332,6 +335,10 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeResultTable(smart_ptr<Table> sourc
       for (ShownColumn const& column : columns) result->AddField(column.field, column.name, 0);
     else if (mSelectList && withColumns)
       mSelectList->AddColumnsToTable(*result);
+  }
+  if (environment.mNoSelection) {
+    result->put_Filter(nullptr, explain, true);
+    return result;
   }
   if (mWhere && !mFilter) {
     mFilter =

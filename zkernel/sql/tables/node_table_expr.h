@@ -115,8 +115,10 @@ class Node_TableExpr final : public SqlNode {
   // The records of each operand that its own conditions leave.
   void ResolveTableConditions(SqlEnvironment& environment, Node_Explain* explain);
   smart_ptr<Table_Indirect> BuildSingleSourceTable(SqlEnvironment& environment, Node_Explain* explain);
-  smart_ptr<Table_Indirect> MakeResultTable(smart_ptr<Table> source, Node_Explain* explain,
-                                            bool withColumns = true);
+  // Under the environment's no-selection mark the table holds no record,
+  // and the WHERE is never told.
+  smart_ptr<Table_Indirect> MakeResultTable(SqlEnvironment const& environment, smart_ptr<Table> source,
+                                            Node_Explain* explain, bool withColumns = true);
   // The kept cursor over this run's rows; false when it cannot serve (held
   // by someone else, another cursor kind asked, the schema changed), and
   // then it is no longer kept.

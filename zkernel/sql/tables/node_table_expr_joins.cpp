@@ -301,13 +301,14 @@ void Node_TableExpr::ResolveTableConditions(SqlEnvironment& environment, Node_Ex
   for (size_t i = 0; i < positions.size(); ++i) {
     TableOrAlias* alias = tables.get_ItemAt(positions[i]).get();
     smart_ptr<I_RowSet> rows;
-    if (mOperandConditions[i]) {
+    if (mOperandConditions[i] && !environment.mNoSelection) {
       ResolveWhere(*mOperandConditions[i], rows, child.get());
     } else {
       smart_ptr<Node_Explain> entry =
           Node_Explain::AddEntry(child.get(), u"Table", alias->get_Table()->get_Name());
       auto* table = dynamic_cast<I_TableEx*>(alias->get_Table().get());
-      rows = table ? table->SelectAllRecords() : nullptr;
+      // No records under the no-selection mark, though the entry is named alike.
+      if (table) rows = environment.mNoSelection ? table->SelectNoneRecords() : table->SelectAllRecords();
       if (entry) {
         entry->mRows = rows ? rows->get_Count() : 0;
         entry->mHasRows = true;
@@ -344,7 +345,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildJoinTable(SqlEnvironment& environ
     mJoinedConditionMade = true;
   }
   smart_ptr<TableStorage_Join_Array> rows = joined->get_JoinStorage();
-  if (mJoinedCondition && rows) {
+  if (mJoinedCondition && rows && !environment.mNoSelection) {
     smart_ptr<BitSet> selected;
     // A subquery names the fields of the joined row it reads only inside
     // itself: such a condition is told on each row like any other.

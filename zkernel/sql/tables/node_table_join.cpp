@@ -248,8 +248,9 @@ void Node_Table_Join::Execute(SqlEnvironment& environment, Node_Explain* explain
     pairs.back().mKey = spec->mKey;
     if (outer && spec->mType == kJoin_Inner && spec->mResidualCondition)
       pairs.back().mRowCondition = RowConditionOf(tables, spec->mResidualCondition);
-    // A join narrowed to INNER tells these on its joined rows instead.
-    if (!IsOuterJoin(spec->mType)) continue;
+    // A join narrowed to INNER tells these on its joined rows instead; a
+    // join of no records tells none.
+    if (!IsOuterJoin(spec->mType) || environment.mNoSelection) continue;
     for (Node_JoinSpec::MatchCondition& match : spec->mMatchConditions) {
       smart_ptr<TableOrAlias> alias = tables.get_ItemAt(match.mPosition);
       if (!match.mWhere)

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "zkernel/base/context/restore_value.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table.h"
@@ -217,9 +218,13 @@ void Node_Trigger_Def::CompileTrigger(SqlEnvironment& environment, Trigger& trig
     return;
   }
   // The body reads NEW and OLD from the columns of the view's table, as
-  // when a change through the view fires it.
+  // when a change through the view fires it; no row of the view is made.
+  smart_ptr<Table> table;
   std::shared_ptr<DerivedTable> rows = MakeViewTable(environment, *mView);
-  smart_ptr<Table> table = rows->Open(environment);
+  {
+    StRestoreValue<bool> const noSelection(environment.mNoSelection, true);
+    table = rows->Open(environment);
+  }
   if (!table) return;
   trigger.LendTo(*table);
   try {

@@ -1,5 +1,6 @@
 #include "zkernel/sql/views/view_queries.h"
 
+#include "zkernel/base/context/restore_value.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/objects/view.h"
 #include "zkernel/sql/parser/sql_parser.h"
@@ -59,6 +60,8 @@ void RecordUncompiledViewsNaming(SqlEnvironment& environment, I_Table& table) {
     auto* own = dynamic_cast<View*>(view.get());
     if (!own || own->get_HasCompiledQuery() || UpperCased(own->get_Text()).find(name.c_str()) < 0) continue;
     try {
+      // What it reads is told by its preparation; no row of it is made.
+      StRestoreValue<bool> const noSelection(environment.mNoSelection, true);
       std::shared_ptr<DerivedTable> probe = MakeViewTable(environment, *view);
       probe->Prepare(environment);
       RecordViewDependencies(*view, probe->get_Used());
@@ -100,8 +103,9 @@ smart_ptr<Node_ViewDef> CopyViewDefinition(SqlEnvironment& environment, I_View& 
   // Loaded from the schema with its text only: parsed now, once.
   smart_ptr<Node_ViewDef> definition = ParseViewDefinition(environment, view);
   smart_ptr<tqr::I_SqlNode> keep = KeepViewDefinition(*definition);
-  // The view reads what a copy of its query reads now.
+  // The view reads what a copy of its query reads now; no row of it is made.
   {
+    StRestoreValue<bool> const noSelection(environment.mNoSelection, true);
     DerivedTable probe(CloneQueryTree(*definition->mQuery), definition->get_ColumnNames(), view.get_Name());
     probe.put_ForColumnsOnly(true);
     probe.put_View(&view);

@@ -12,6 +12,7 @@
 #include "zkernel/faces/schema/trigger_kinds.h"
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/statements/sql_node.h"
+#include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/core/i_value.h"
 
@@ -139,6 +140,49 @@ TEST_F(Views, LoadedFromTheFilesKeepWhatTheyReadFromBeingDropped) {
   }
   Run("DROP TABLE unread");
   EXPECT_EQ(Values("SELECT n FROM v"), (std::vector<int32_t>{2}));
+}
+
+// The check of a drop prepares those views for what they read and runs no
+// row of theirs: one whose query in FROM, or a view it reads, fails on the
+// rows held now still keeps its table, and reading it still fails.
+TEST_F(Views, LoadedFromTheFilesKeepTheirTablesWhateverTheRowsHold) {
+  Run("CREATE TABLE t (v VARCHAR(10)); CREATE TABLE u (n LONG)");
+  Run("INSERT INTO t VALUES ('2024-01-02'); INSERT INTO u VALUES (1)");
+  Run("CREATE VIEW raising AS SELECT CAST(v AS DATE) AS d FROM t");
+  Run("CREATE VIEW derived AS SELECT * FROM (SELECT CAST(v AS DATE) AS d FROM t) q");
+  Run("CREATE VIEW over_raising AS SELECT * FROM raising CROSS JOIN u");
+  Run("INSERT INTO t VALUES ('x')");
+  Reopen();
+  auto codeOf = [this](std::string const& sql) -> uint32_t {
+    try {
+      Run(sql);
+    } catch (xException const& error) {
+      return error.get_ErrorCode();
+    }
+    return 0;
+  };
+  for (char const* drop : {"DROP TABLE t", "DROP TABLE u"}) {
+    SCOPED_TRACE(drop);
+    EXPECT_EQ(codeOf(drop), static_cast<uint32_t>(ERR_TABLE_IN_USE));
+  }
+  for (char const* read : {"SELECT * FROM derived", "SELECT * FROM over_raising"}) {
+    SCOPED_TRACE(read);
+    EXPECT_EQ(codeOf(read), static_cast<uint32_t>(ERR_DATE_VALUE_NOT_MATCH_FORMAT));
+  }
+  ASSERT_NE(Table(u"t"), nullptr);
+  ASSERT_NE(Table(u"u"), nullptr);
+}
+
+// Told its columns after a reopen, a view parsed from its text runs no row:
+// its query in FROM failing on the rows held now fails none of it.
+TEST_F(Views, LoadedFromTheFilesTellTheirFieldCountWhateverTheRowsHold) {
+  Run("CREATE TABLE t (v VARCHAR(10))");
+  Run("INSERT INTO t VALUES ('2024-01-02')");
+  Run("CREATE VIEW derived AS SELECT d, v FROM (SELECT CAST(v AS DATE) AS d, v FROM t) q");
+  Run("INSERT INTO t VALUES ('x')");
+  Reopen();
+  EXPECT_EQ(Values("GET PROPERTY FieldCount OF TABLE derived"), (std::vector<int32_t>{2}));
+  EXPECT_THROW(Values("SELECT d FROM derived"), xException);
 }
 
 TEST_F(Views, AlterKeepsTheInsteadOfTriggersReplaceDoesNot) {
