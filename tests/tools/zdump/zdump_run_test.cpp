@@ -631,6 +631,57 @@ TEST(ZdumpProgram, PropertiesOfRoutinesSequencesTypesAndTriggersComeBack) {
   EXPECT_EQ(second, first);
 }
 
+// A loaded sequence hands out next what its source would, or fails as its
+// source fails, in every state: a draw may leave it at a 64-bit extreme,
+// where SETVAL refuses to put it, and a copy that started over would hand
+// out numbers given before.
+TEST(ZdumpProgram, SequencesComeBackAtTheNumberTheyHandOutNext) {
+  struct Case {
+    char const* name;
+    char const* statements;
+  };
+  Case const cases[] = {
+      {"fresh", "CREATE SEQUENCE fresh START 5;"},
+      {"mid", "CREATE SEQUENCE mid INCREMENT 3; SELECT NEXTVAL('mid'), NEXTVAL('mid');"},
+      {"at_max",
+       "CREATE SEQUENCE at_max MINVALUE 1 MAXVALUE 3; SELECT NEXTVAL('at_max'), NEXTVAL('at_max');"},
+      {"top",
+       "CREATE SEQUENCE top MINVALUE 9223372036854775805 MAXVALUE 9223372036854775807 "
+       "START 9223372036854775805; SELECT NEXTVAL('top'), NEXTVAL('top');"},
+      {"top_round",
+       "CREATE SEQUENCE top_round INCREMENT 2 MINVALUE 9223372036854775801 MAXVALUE 9223372036854775807 "
+       "START 9223372036854775803 CYCLE; SELECT NEXTVAL('top_round'), NEXTVAL('top_round');"},
+      {"top_start",
+       "CREATE SEQUENCE top_start MINVALUE 9223372036854775805 MAXVALUE 9223372036854775807 "
+       "START 9223372036854775807 CYCLE;"},
+      {"bottom",
+       "CREATE SEQUENCE bottom INCREMENT -1 MINVALUE -9223372036854775808 MAXVALUE -9223372036854775800 "
+       "START -9223372036854775806; SELECT NEXTVAL('bottom'), NEXTVAL('bottom');"},
+      {"bottom_round",
+       "CREATE SEQUENCE bottom_round INCREMENT -1 MINVALUE -9223372036854775808 "
+       "MAXVALUE -9223372036854775800 START -9223372036854775806 CYCLE; "
+       "SELECT NEXTVAL('bottom_round'), NEXTVAL('bottom_round');"},
+  };
+  ZdumpFolder folder;
+  std::string statements;
+  for (Case const& one : cases) statements += one.statements;
+  ASSERT_TRUE(folder.MakeOne(statements));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  auto const [first, second] = folder.DumpCopyAgain();
+  EXPECT_EQ(second, first);
+  for (Case const& one : cases) {
+    SCOPED_TRACE(one.name);
+    // Two draws: the one at the limit and the one after it.
+    std::string const query =
+        std::string("--command=SELECT NEXTVAL('") + one.name + "'); SELECT NEXTVAL('" + one.name + "')";
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.out, source.out);
+    EXPECT_EQ(copy.err, source.err);
+    EXPECT_EQ(copy.status, source.status);
+  }
+}
+
 // A user's properties of a table's checks and compound indexes come back
 // with them.
 TEST(ZdumpProgram, PropertiesOfChecksAndCompoundIndexesComeBack) {

@@ -191,6 +191,9 @@ class Sequence : public I_Sequence {
  public:
   // A client went away: its own current value goes with it.
   virtual void OnClientDestroy(uint32_t clientId) { ForgetClient(clientId); }
+  // Gives back a counter the sequence held (the undo of its drop), which
+  // may be the 64-bit extreme a draw left it at and SETVAL refuses.
+  virtual void RestoreCurrentValue(int64_t value) { put_CurrentValue(value); }
 };
 
 }  // namespace tqr

@@ -424,6 +424,18 @@ void ZBlob::WriteData_(char const* buffer, uint32_t size) {
   mDirty = true;
 }
 
+void ZBlob::WriteEmptyChain_() {
+  ThrowIfNoValidKey();
+  if (!mDirty && CurrentReference() == 0) mPrevValue->Assign(*mValue);
+  PrepareChainForWrite();
+  SegmentFile& file = Segments(get_SegmentFile());
+  uint32_t const reference = file.WriteRecord(nullptr, 0, 0);
+  if (mCompressor) file.put_OwnerLength(reference, 0);
+  SetCurrentReference(reference);
+  mChangeKind = kChange_WithPrevious;
+  mDirty = true;
+}
+
 std::vector<char> ZBlob::ReadDataAt(uint32_t reference) const {
   if (reference == 0) return {};
   SegmentFile& file = Segments(get_SegmentFile());

@@ -9,7 +9,9 @@
 //   compressed field: the chain holds one zlib stream (RFC 1950, deflate
 //     level 9, no framing of ours) of the whole data; the record length is
 //     the stream's length, the owner length the uncompressed size.
-//   Empty data (0 bytes) have no chain: the reference stays 0 (NULL).
+//   Empty data (0 bytes) have no chain: the reference stays 0 (NULL). A
+//     chain of no bytes (a result table's empty text, fld_text.h) reads as
+//     empty data that are not NULL.
 //
 // Change protocol for the table's current record: the previous value keeps
 // the reference read from storage while a change is pending, the current
@@ -216,6 +218,9 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   uint32_t DataSizeAt_(uint32_t reference) const;
   uint32_t ReadDataAt_(uint32_t reference, char* buffer, uint32_t size) const;
   void WriteData_(char const* buffer, uint32_t size);
+  // A chain of no bytes, where WriteData_ of none leaves the reference 0:
+  // it reads back as empty data that are not NULL.
+  void WriteEmptyChain_();
   // Before new data: keeps the reference read from storage for the pending
   // change (or frees a chain written during it) and clears the reference.
   void PrepareChainForWrite();

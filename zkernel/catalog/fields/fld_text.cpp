@@ -12,6 +12,7 @@
 #include "zkernel/catalog/fields/stored_text.h"
 #include "zkernel/catalog/schema/i_schema.h"
 #include "zkernel/catalog/tables/record.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/i_method.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zshared/foundation/encoding/converter.h"
@@ -174,6 +175,11 @@ void TextBlobField::OnStorageEncodingChanged() {
 }
 
 // ---- stored form
+
+bool TextBlobField::KeepsEmptyText() const {
+  auto const* table = dynamic_cast<Table const*>(get_TablePtr());
+  return table && table->get_TableKind() == kTblResultTable;
+}
 
 I_Converter* TextBlobField::StorageConverter() const {
   return StoredTextConverter(get_StorageConverter());
@@ -348,7 +354,10 @@ void TextBlobField::WriteValue(uint32_t recID) {
   mPrevTextReference = stored;
   if (!get_RawMode()) {
     std::vector<char> const bytes = EncodeText(*mText, recID);
-    WriteData_(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (bytes.empty() && !mText->get_IsNull() && KeepsEmptyText())
+      WriteEmptyChain_();
+    else
+      WriteData_(bytes.data(), static_cast<uint32_t>(bytes.size()));
   }
   ZBlob::WriteValue(recID);
   // Empty text is stored as no chain, and reads back as NULL.

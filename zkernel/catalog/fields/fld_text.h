@@ -3,9 +3,10 @@
 // record the field holds the text as a UTF-16 text value; the record's chain
 // holds it in the field's storage encoding: the UTF-16 units as they are
 // without a storage converter, otherwise the converter's bytes. Empty and
-// NULL text are stored as reference 0. Every store of a changed record
-// writes a new chain; raw mode moves the reference as it is, so a copier can
-// move chains without converting text.
+// NULL text are stored as reference 0, but for a result table's empty text
+// (KeepsEmptyText). Every store of a changed record writes a new chain; raw
+// mode moves the reference as it is, so a copier can move chains without
+// converting text.
 #pragma once
 
 #include <cstdint>
@@ -127,6 +128,10 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   void OnLocaleChanged() override;
   void OnStorageEncodingChanged() override;
 
+  // A result table's copy of a query's rows keeps an empty text apart from
+  // NULL, as the query's own values do: as a chain of no bytes. A stored
+  // table's column keeps it as no chain, which reads back as NULL.
+  bool KeepsEmptyText() const;
   // The stored form of a text: the converter's bytes, or UTF-16 units.
   std::vector<char> EncodeText(const I_Value& text, uint32_t recID) const;
   // The text of the chain at `reference` into the value; answers the stored size.

@@ -114,6 +114,12 @@ void Sequence_Imp::put_CurrentValue(int64_t value) {
   mCurrent = value;
 }
 
+void Sequence_Imp::RestoreCurrentValue(int64_t value) {
+  ThrowIfSchemaReadOnly();
+  WriteCurrent_(value);
+  mCurrent = value;
+}
+
 void Sequence_Imp::put_IsCycled(bool cycled) {
   mCycled = cycled;
   WriteValue_(kCycledAttribute, cycled ? 1 : 0, true);

@@ -83,6 +83,8 @@ class Sequence_Imp final : public UnknownJoined<UnknownImpl<Sequence>, Goods_Imp
   // ERR_SEQUENCE_BAD_VALUE for the extreme 64-bit values and for a value
   // outside start to limit in the increment's direction.
   void put_CurrentValue(int64_t value) override;
+  // Unchecked but for a read-only database.
+  void RestoreCurrentValue(int64_t value) override;
   bool get_IsCycled() const override { return mCycled; }
   void put_IsCycled(bool cycled) override;
   // Checked first (ERR_SEQUENCE_BAD_INCREMENT_VALUE, ERR_SEQUENCE_BOUNDARY_ERROR,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -778,16 +779,34 @@ void Dumper_SQL::WriteSequences() {
     if (sequence->get_IsAutoDropped()) Text(" WITH AUTO DROP ");
     Text(";");
     Eol();
-    Text("SELECT setval( '");
-    Text(Escaped(sequence->get_Name()));
-    Text("', ");
-    Text(Decimal(sequence->get_CurrentValue()));
-    Text(" ) ;");
-    Eol(2);
+    WriteSequenceCounter(*sequence);
+    Eol();
     WritePropertyStatement(sequence.get(), "SEQUENCE", QuotedName(sequence->get_Name()));
     Flush();
   }
   if (wrote) Eol();
+}
+
+void Dumper_SQL::WriteSequenceCounter(Sequence const& sequence) {
+  int64_t const current = sequence.get_CurrentValue();
+  bool const extreme =
+      current == std::numeric_limits<int64_t>::max() || current == std::numeric_limits<int64_t>::min();
+  // CREATE SEQUENCE leaves the counter at the start already.
+  if (extreme && current == sequence.get_StartValue()) return;
+  String const name = Escaped(sequence.get_Name());
+  // Past its start, a counter is one step past the number it last had: a
+  // draw from that number, which SETVAL takes, brings it to the extreme.
+  Text("SELECT setval( '");
+  Text(name);
+  Text("', ");
+  Text(Decimal(extreme ? current - sequence.get_IncrementValue() : current));
+  Text(" ) ;");
+  Eol();
+  if (!extreme) return;
+  Text("SELECT nextval( '");
+  Text(name);
+  Text("' ) ;");
+  Eol();
 }
 
 void Dumper_SQL::WriteTypes() {

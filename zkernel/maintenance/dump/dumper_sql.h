@@ -66,6 +66,7 @@ class I_Property;
 class I_PropertyContainer;
 class I_Table;
 class I_Value;
+class Sequence;
 class SequentialWriter;
 class TextEncoder;
 class Table;
@@ -122,6 +123,10 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   void WriteDatabaseBlock();
   void WriteStoreStatements(I_Unknown* owner, char const* form, String const& ownerName);
   void WriteSequences();
+  // The statements that give a created sequence its counter, each followed
+  // by EOL: SETVAL, which refuses the 64-bit extremes that a draw may leave
+  // it at; there SETVAL puts it one step before and NEXTVAL draws that step.
+  void WriteSequenceCounter(Sequence const& sequence);
   void WriteTypes();
   void WriteFunctionPlaceholders();
   void WriteTableBlock(I_Table& table);

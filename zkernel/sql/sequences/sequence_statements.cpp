@@ -78,7 +78,7 @@ void NoteSequenceChange(I_DatabaseEx& database, smart_ptr<Sequence> made, smart_
     smart_ptr<Sequence> back =
         database->CreateSequence(kept->name, kept->autoDropped, kept->temporary, kept->minimum, kept->maximum,
                                  kept->increment, kept->cycled, kept->start);
-    if (kept->current != kept->start) back->put_CurrentValue(kept->current);
+    if (kept->current != kept->start) back->RestoreCurrentValue(kept->current);
     GiveUserProperties(back.get(), kept->properties);
   });
 }

@@ -76,6 +76,12 @@ void ShowRows::AddRow() {
 }
 
 void ShowRows::PutText(size_t column, String const& text) {
+  // A Text column shows an empty text as NULL, as a stored one reads it: a
+  // result table would keep it apart.
+  if (text.isEmpty() && mLayout[column].mKind == ShowKind::kText) {
+    mValues[column]->put_IsNull(true);
+    return;
+  }
   mValues[column]->put_String(text);
 }
 
