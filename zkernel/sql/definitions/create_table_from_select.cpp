@@ -9,7 +9,6 @@
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/fld_string_fields.h"
 #include "zkernel/catalog/schema/localizable_imp.h"
-#include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
@@ -37,16 +36,6 @@ namespace {
 constexpr uint32_t kPlainClass = 1;
 // The longest text a VarChar column takes.
 constexpr uint32_t kLongestVarChar = 2044;
-
-// A stored Text column reads an empty text as NULL; a query's own texts (a
-// calculated column's, or those a result table copied) keep it.
-bool MayHoldEmptyText(I_Field const& field) {
-  if (field.get_Type() != kTypeText) return false;
-  if (field.get_IsMethod()) return true;
-  auto const* own = dynamic_cast<Field_Imp const*>(&field);
-  auto const* table = own ? dynamic_cast<Table const*>(own->get_TablePtr()) : nullptr;
-  return table && table->get_TableKind() == kTblResultTable;
-}
 
 I_DatabaseEx& DatabaseOfSelect(SqlEnvironment const& environment) {
   I_DatabaseEx* database =
@@ -178,7 +167,7 @@ void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
   std::vector<smart_ptr<I_Field>> from;
   for (uint16_t i = 1; i <= source.get_FieldCount(); ++i)
     if (smart_ptr<I_Field> field = source.get_Field(i)) from.push_back(field);
-  std::vector<TextsHeld> const held = HeldTexts(source, from);
+  std::vector<uint32_t> const longest = LongestTexts(source, from);
   std::vector<smart_ptr<I_Field>> to;
   for (size_t i = 0; i < from.size(); ++i) {
     I_Field& field = *from[i];
@@ -187,16 +176,12 @@ void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
     smart_ptr<I_PropertyContainer> properties = field.get_Properties();
     if (properties && properties->get_Property(u"METHOD_TEXT")) properties->Remove(u"METHOD_TEXT");
     uint32_t type = OwnTypeOf(field);
-    // The copy's Text column would read an empty text as NULL: a VarChar of
-    // the greatest length keeps it, when the texts fit one.
-    bool const emptyKept = type == kTypeText && held[i].empty && held[i].longest <= kLongestVarChar;
-    if (emptyKept) type = kTypeVarChar;
     if (type == kTypeString || type == kTypeVarChar) {
       // The result's properties may leave the length out (the kernel's
       // default of 20 would cut an expression's texts): the copy takes
       // the column's length, or its longest text when that is longer; a
       // VarChar beyond its greatest length becomes a Text.
-      uint32_t const length = emptyKept ? kLongestVarChar : std::max(field.get_MaxLength(), held[i].longest);
+      uint32_t const length = std::max(field.get_MaxLength(), longest[i]);
       if (!properties) properties = smart_ptr<I_PropertyContainer>(new PropertyContainer());
       properties->Remove(u"maxlen");
       if (type == kTypeVarChar && length > kLongestVarChar)
@@ -231,25 +216,24 @@ void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
   }
 }
 
-std::vector<Node_TabledDef_FromSelect::TextsHeld> Node_TabledDef_FromSelect::HeldTexts(
-    I_Table& source, std::vector<smart_ptr<I_Field>> const& fields) {
-  std::vector<TextsHeld> held(fields.size());
+std::vector<uint32_t> Node_TabledDef_FromSelect::LongestTexts(I_Table& source,
+                                                              std::vector<smart_ptr<I_Field>> const& fields) {
+  std::vector<uint32_t> longest(fields.size(), 0);
   std::vector<size_t> texts;
   for (size_t i = 0; i < fields.size(); ++i) {
     uint32_t const type = fields[i]->get_Type();
-    if (type == kTypeString || type == kTypeVarChar || MayHoldEmptyText(*fields[i])) texts.push_back(i);
+    if (type == kTypeString || type == kTypeVarChar) texts.push_back(i);
   }
-  if (texts.empty()) return held;
+  if (texts.empty()) return longest;
   for (bool more = source.FirstRecord(); more; more = source.NextRecord()) {
     for (size_t i : texts) {
       smart_ptr<I_Value> value = fields[i]->get_Value();
       if (!value || value->get_IsNull()) continue;
       uint32_t const length = static_cast<uint32_t>(value->get_String().length());
-      held[i].longest = std::max(held[i].longest, length);
-      if (length == 0) held[i].empty = true;
+      if (length > longest[i]) longest[i] = length;
     }
   }
-  return held;
+  return longest;
 }
 
 }  // namespace tqr::zsql

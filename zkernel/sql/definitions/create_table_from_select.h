@@ -32,15 +32,9 @@ class Node_TabledDef_FromSelect final : public SqlNode {
 
   // The result's columns, then its rows.
   static void CopyInto(I_Table& source, I_Table& target);
-  // What a field's records hold of texts: the longest, and whether one is
-  // empty (not NULL).
-  struct TextsHeld {
-    uint32_t longest = 0;
-    bool empty = false;
-  };
-  // Per field; nothing for a column that is no String or VarChar, nor a
-  // Text whose texts may be empty (MayHoldEmptyText).
-  static std::vector<TextsHeld> HeldTexts(I_Table& source, std::vector<smart_ptr<I_Field>> const& fields);
+  // Per field, the longest text its records hold (0 for a column that is no
+  // String or VarChar).
+  static std::vector<uint32_t> LongestTexts(I_Table& source, std::vector<smart_ptr<I_Field>> const& fields);
 
   String mName;
   int32_t mLocation;
