@@ -537,6 +537,17 @@ void TableOnValues::LoadCurrentRow() {
 
 // ---- rows of expression nodes
 
+namespace {
+
+// A constant that holds bytes of a binary type; a UTF-8 text literal, which
+// names the same type, holds none.
+bool HoldsBinaryConstant(I_ENode& node) {
+  uint32_t const type = node.get_ValueType();
+  return (type == kTypeFixedBinary || type == kTypeVarBinary) && node.get_Bytes(0) != nullptr;
+}
+
+}  // namespace
+
 TableOnENodes::TableOnENodes(smart_ptr<I_Database> const& database, ENodeRows* rows, String name,
                              std::vector<String> columnNames, ENodeRow const* shape)
     : UnknownImpl(database, std::move(name), std::move(columnNames), rows ? rows->get_Count() : 0),
@@ -555,6 +566,16 @@ TableOnENodes::~TableOnENodes() {
 bool TableOnENodes::DeclaredAsText(uint32_t column) const {
   I_ENode* declared = mShape && column <= mShape->get_Count() ? mShape->get_ItemAt(column).get() : nullptr;
   return declared && declared->get_ValueType() == kTypeText;
+}
+
+uint32_t TableOnENodes::LongestInColumn(uint32_t column) const {
+  int32_t length = 0;
+  for (uint32_t r = 1; r <= mRows->get_Count(); ++r) {
+    ENodeRow const* row = mRows->get_ItemAt(r).get();
+    if (I_ENode* other = row && column <= row->get_Count() ? row->get_ItemAt(column).get() : nullptr)
+      length = std::max(length, other->get_MaxStringLength(0));
+  }
+  return static_cast<uint32_t>(length);
 }
 
 void TableOnENodes::CreateColumns() {
@@ -585,6 +606,14 @@ void TableOnENodes::CreateColumns() {
         columnType = kTypeDouble;
         break;
       case I_ENode::kResult_STRING:
+        if (HoldsBinaryConstant(*typed)) {
+          // A binary literal, or a group's binary value, is bytes: its
+          // column is of its binary type and as long as the longest. A
+          // value of no room would read as NULL where the bytes are none.
+          columnType = typed->get_ValueType();
+          properties = Properties({smart_ptr<I_Property>(new Prop_MaxLen(std::max(1u, LongestInColumn(k))))});
+          break;
+        }
         // The rows hold each text as a constant of its own length; the
         // declared shape tells a TEXT column from one of a bounded length.
         if (typed->get_StringKind() == I_ENode::kStringKind_Fixed && !DeclaredAsText(k)) {
@@ -598,12 +627,8 @@ void TableOnENodes::CreateColumns() {
           int32_t length = 0;
           if (I_ENode* declared = mShape && k <= mShape->get_Count() ? mShape->get_ItemAt(k).get() : nullptr)
             length = declared->get_MaxStringLength(0);
-          for (uint32_t r = 1; r <= mRows->get_Count(); ++r) {
-            ENodeRow const* row = mRows->get_ItemAt(r).get();
-            if (I_ENode* other = row && k <= row->get_Count() ? row->get_ItemAt(k).get() : nullptr)
-              length = std::max(length, other->get_MaxStringLength(0));
-          }
-          properties = Properties({smart_ptr<I_Property>(new Prop_MaxLen(static_cast<uint32_t>(length)))});
+          uint32_t const longest = std::max(static_cast<uint32_t>(std::max(length, 0)), LongestInColumn(k));
+          properties = Properties({smart_ptr<I_Property>(new Prop_MaxLen(longest))});
         } else {
           columnType = kTypeText;
         }
@@ -687,9 +712,12 @@ void TableOnENodes::LoadCurrentRow() {
     smart_ptr<I_Value> value = field ? field->get_Value() : nullptr;
     if (!value) continue;
     if (again) {
-      if (i <= evaluated.size() && evaluated[i - 1u])
+      if (i <= evaluated.size() && evaluated[i - 1u]) {
         value->Assign(*evaluated[i - 1u]);
-      else
+        // An assignment of no bytes makes a binary value NULL: the flag is
+        // the one the row gave.
+        value->put_IsNull(evaluated[i - 1u]->get_IsNull());
+      } else
         value->put_IsNull(true);
       continue;
     }

@@ -10,6 +10,7 @@
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/standard_aggregates.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -164,7 +165,20 @@ int32_t ENode_AgrFunc_Base::get_MaxStringLength(uint32_t record) {
 }
 
 int32_t ENode_AgrFunc_Base::CalcStringLength(uint32_t record) {
+  // The text of bytes need not count one unit a byte.
+  if (get_Bytes(record)) return mIsNull || !mResult ? 0 : static_cast<int32_t>(mResult->get_Length());
   return get_String(record, -1).length();
+}
+
+uint8_t const* ENode_AgrFunc_Base::get_Bytes(uint32_t) {
+  static constexpr uint8_t kNoBytes = 0;
+  bool const keepsArgument =
+      mKind == kAggr_Min || mKind == kAggr_Max || mKind == kAggr_First || mKind == kAggr_Last;
+  I_ENode* argument = keepsArgument ? get_FirstArg() : nullptr;
+  if (!argument || !HoldsRawBytes(*argument)) return nullptr;
+  if (!mResult || mIsNull || mResult->get_Category() != VALUE_CATEGORY::Binary || !mResult->begin())
+    return &kNoBytes;
+  return reinterpret_cast<uint8_t const*>(mResult->begin());
 }
 
 uint32_t ENode_AgrFunc_Base::get_ValueType() const {

@@ -196,6 +196,10 @@ class ENode_AgrFunc_Base : public ENode_Func {
   smart_ptr<I_Value> get_Array(uint32_t record) override;
   int32_t get_MaxStringLength(uint32_t record) override;
   int32_t CalcStringLength(uint32_t record) override;
+  // Of MIN, MAX, FIRST and LAST over bytes: the group's bytes, never null
+  // (the is-NULL flag tells), so that comparisons, copies and the byte
+  // functions take them as they take the argument's. Null for the others.
+  uint8_t const* get_Bytes(uint32_t record) override;
   uint32_t get_ValueType() const override;
   // A copy of the group's result.
   smart_ptr<I_Value> get_Value() override;

@@ -6,6 +6,7 @@
 #include "zkernel/sql/aggregates/aggregate_functions.h"
 #include "zkernel/sql/aggregates/column_scan.h"
 #include "zkernel/sql/aggregates/hash_grouping.h"
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 
@@ -37,6 +38,8 @@ SumKind SumKindOf(I_ENode& argument) {
 
 void CheckSummable(I_ENode* argument, char const* arrayText, char const* variantText) {
   if (!argument) return;
+  // Bytes have no number: every row would add 0.
+  if (HoldsBytesWithoutNumber(*argument)) throw xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
   switch (argument->get_ResultType()) {
     case I_ENode::kResult_DATETIME:
     case I_ENode::kResult_DATE:

@@ -226,9 +226,7 @@ int64_t NegatedUnsigned(I_ENode& arg, uint32_t record, bool& isNull) {
 
 // The base's preprocessing, then the refusal of an operand of bytes.
 smart_ptr<I_ENode> PreprocessNumberOperands(ENode_Func& node, smart_ptr<I_ENode> replacement) {
-  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i)
-    if (I_ENode* arg = node.get_Arg(i); arg && HoldsBytesWithoutNumber(*arg))
-      throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
+  RefuseArgumentsOfBytes(node);
   return replacement;
 }
 

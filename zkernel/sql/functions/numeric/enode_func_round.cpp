@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/startup/kernel_start.h"
 
 namespace tqr {
@@ -57,6 +58,12 @@ ENode_Func_Round::ENode_Func_Round(bool truncate) : mIsTrunc(truncate) {
 void ENode_Func_Round::put_Description(FuncInfo const& description) {
   ENode_Func_Double::put_Description(description);
   mIsTrunc = description.mName == "Trunc";
+}
+
+smart_ptr<I_ENode> ENode_Func_Round::Preprocess_alg(Environment* environment) {
+  smart_ptr<I_ENode> replacement = ENode_Func_Double::Preprocess_alg(environment);
+  RefuseArgumentsOfBytes(*this);
+  return replacement;
 }
 
 double ENode_Func_Round::get_Double(uint32_t record) {

@@ -19,6 +19,8 @@ class ENode_Func_Round final : public ENode_Func_Double {
   // NULL when X or D is NULL. D is the low 32 bits of the second argument's
   // integer, 0 without one.
   double get_Double(uint32_t record) override;
+  // Refuses an argument of bytes (ERR_CONVERT_NOT_ALLOWED).
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
   // The catalogue makes every ROUND and TRUNC node through one maker and then
   // gives it its row's description: the display name "Trunc" makes the node

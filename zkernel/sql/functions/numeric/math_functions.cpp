@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "zkernel/sql/functions/builtin_functions.h"
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/values/core/value_interfaces.h"
@@ -395,6 +396,56 @@ void RegisterMathFunctionClasses() {
   SetFuncClassMaker("ENode_Func_Sinh", &MakeMathFunction<kSinh>);
   SetFuncClassMaker("ENode_Func_Cosh", &MakeMathFunction<kCosh>);
   SetFuncClassMaker("ENode_Func_Tanh", &MakeMathFunction<kTanh>);
+}
+
+// ---- numbers only
+
+smart_ptr<I_ENode> ENode_Func_Abs::Preprocess_alg(Environment* environment) {
+  smart_ptr<I_ENode> replacement = ENode_Func_Num::Preprocess_alg(environment);
+  RefuseArgumentsOfBytes(*this);
+  return replacement;
+}
+
+smart_ptr<I_ENode> ENode_Func_Sign::Preprocess_alg(Environment* environment) {
+  smart_ptr<I_ENode> replacement = ENode_Func_Int::Preprocess_alg(environment);
+  RefuseArgumentsOfBytes(*this);
+  return replacement;
+}
+
+smart_ptr<I_ENode> ENode_Func_Square::Preprocess_alg(Environment* environment) {
+  smart_ptr<I_ENode> replacement = ENode_Func_Double::Preprocess_alg(environment);
+  RefuseArgumentsOfBytes(*this);
+  return replacement;
+}
+
+smart_ptr<I_ENode> ENode_Func_Ceil::Preprocess_alg(Environment* environment) {
+  smart_ptr<I_ENode> replacement = ENode_Func_Int::Preprocess_alg(environment);
+  RefuseArgumentsOfBytes(*this);
+  return replacement;
+}
+
+smart_ptr<I_ENode> ENode_Func_Floor::Preprocess_alg(Environment* environment) {
+  smart_ptr<I_ENode> replacement = ENode_Func_Int::Preprocess_alg(environment);
+  RefuseArgumentsOfBytes(*this);
+  return replacement;
+}
+
+smart_ptr<I_ENode> ENode_Func_Pow::Preprocess_alg(Environment* environment) {
+  smart_ptr<I_ENode> replacement = ENode_Func_Double::Preprocess_alg(environment);
+  RefuseArgumentsOfBytes(*this);
+  return replacement;
+}
+
+smart_ptr<I_ENode> ENode_Func_Log::Preprocess_alg(Environment* environment) {
+  smart_ptr<I_ENode> replacement = ENode_Func_Double::Preprocess_alg(environment);
+  RefuseArgumentsOfBytes(*this);
+  return replacement;
+}
+
+smart_ptr<I_ENode> MathFunction::Preprocess_alg(Environment* environment) {
+  smart_ptr<I_ENode> replacement = ENode_Func_Double::Preprocess_alg(environment);
+  RefuseArgumentsOfBytes(*this);
+  return replacement;
 }
 
 }  // namespace tqr

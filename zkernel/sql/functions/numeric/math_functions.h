@@ -32,6 +32,8 @@ class ENode_Func_Abs final : public ENode_Func_Num {
   double get_Double(uint32_t record) override;
   // ULLONG over an unsigned 64-bit argument, which it returns unchanged.
   uint32_t get_ValueType() const override;
+  // Refuses an argument of bytes (ERR_CONVERT_NOT_ALLOWED).
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  private:
   ENode_Func_Abs(ENode_Func_Abs const&) = default;
@@ -42,6 +44,8 @@ class ENode_Func_Sign final : public ENode_Func_Int {
   ENode_Func_Sign();
   smart_ptr<I_Node> Clone() const override { return new ENode_Func_Sign(*this); }
   int64_t get_LLong(uint32_t record) override;
+  // Refuses an argument of bytes (ERR_CONVERT_NOT_ALLOWED).
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  private:
   ENode_Func_Sign(ENode_Func_Sign const&) = default;
@@ -54,6 +58,8 @@ class ENode_Func_Square final : public ENode_Func_Double {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  // Refuses an argument of bytes (ERR_CONVERT_NOT_ALLOWED).
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  private:
   ENode_Func_Square(ENode_Func_Square const&) = default;
@@ -66,6 +72,8 @@ class ENode_Func_Ceil final : public ENode_Func_Int {
   ENode_Func_Ceil();
   smart_ptr<I_Node> Clone() const override { return new ENode_Func_Ceil(*this); }
   int64_t get_LLong(uint32_t record) override;
+  // Refuses an argument of bytes (ERR_CONVERT_NOT_ALLOWED).
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  private:
   ENode_Func_Ceil(ENode_Func_Ceil const&) = default;
@@ -76,6 +84,8 @@ class ENode_Func_Floor final : public ENode_Func_Int {
   ENode_Func_Floor();
   smart_ptr<I_Node> Clone() const override { return new ENode_Func_Floor(*this); }
   int64_t get_LLong(uint32_t record) override;
+  // Refuses an argument of bytes (ERR_CONVERT_NOT_ALLOWED).
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  private:
   ENode_Func_Floor(ENode_Func_Floor const&) = default;
@@ -100,6 +110,8 @@ class ENode_Func_Pow final : public ENode_Func_Double {
   ENode_Func_Pow();
   smart_ptr<I_Node> Clone() const override { return new ENode_Func_Pow(*this); }
   double get_Double(uint32_t record) override;
+  // Refuses an argument of bytes (ERR_CONVERT_NOT_ALLOWED).
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  private:
   ENode_Func_Pow(ENode_Func_Pow const&) = default;
@@ -112,6 +124,8 @@ class ENode_Func_Log final : public ENode_Func_Double {
   ENode_Func_Log();
   smart_ptr<I_Node> Clone() const override { return new ENode_Func_Log(*this); }
   double get_Double(uint32_t record) override;
+  // Refuses an argument of bytes (ERR_CONVERT_NOT_ALLOWED).
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  private:
   ENode_Func_Log(ENode_Func_Log const&) = default;
@@ -143,6 +157,8 @@ class MathFunction final : public ENode_Func_Double {
   explicit MathFunction(MathFunctionKind const& kind);
   smart_ptr<I_Node> Clone() const override { return new MathFunction(*this); }
   double get_Double(uint32_t record) override;
+  // Refuses an argument of bytes (ERR_CONVERT_NOT_ALLOWED).
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  private:
   MathFunction(MathFunction const&) = default;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "zkernel/sql/functions/builtin_functions.h"
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/schema/i_field.h"
@@ -61,6 +62,12 @@ bool ENode_Func_CHR::Compute(uint32_t record, int32_t, std::u16string_view& resu
 
 ENode_Func_HEX::ENode_Func_HEX() {
   Describe("HEX", kFuncCat_String, 1, 1, u"Number", u"Returns string representation of hex number.");
+}
+
+smart_ptr<I_ENode> ENode_Func_HEX::Preprocess_alg(Environment* environment) {
+  smart_ptr<I_ENode> replacement = StringFunctionNode::Preprocess_alg(environment);
+  RefuseArgumentsOfBytes(*this);
+  return replacement;
 }
 
 bool ENode_Func_HEX::Compute(uint32_t record, int32_t, std::u16string_view& result) {

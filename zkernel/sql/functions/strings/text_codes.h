@@ -40,6 +40,9 @@ class ENode_Func_HEX final : public StringFunctionNode {
   ENode_Func_HEX();
   smart_ptr<I_Node> Clone() const override { return new ENode_Func_HEX(*this); }
   int32_t CalcStringLength(uint32_t) override { return 18; }
+  // Refuses an argument of bytes (ERR_CONVERT_NOT_ALLOWED): its number is
+  // the one asked for, and bytes have none (RAWTOHEX gives them).
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  protected:
   bool Compute(uint32_t record, int32_t bound, std::u16string_view& result) override;

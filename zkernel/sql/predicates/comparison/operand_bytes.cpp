@@ -6,6 +6,8 @@
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
 #include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/values/core/i_value.h"
 
@@ -40,6 +42,12 @@ bool HoldsRawBytes(I_ENode& node) {
 
 bool HoldsBytesWithoutNumber(I_ENode& node) {
   return HoldsRawBytes(node) && !dynamic_cast<ENode_HexStr*>(&node);
+}
+
+void RefuseArgumentsOfBytes(I_ENode& node) {
+  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i)
+    if (I_ENode* arg = node.get_Arg(i); arg && HoldsBytesWithoutNumber(*arg))
+      throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
 }
 
 uint32_t RawBytesCapacity(I_ENode& node) {

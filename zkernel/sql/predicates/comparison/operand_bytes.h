@@ -25,6 +25,11 @@ bool HoldsRawBytes(I_ENode& node);
 // binary would equal 0. A hexadecimal literal spells the number of its digits.
 bool HoldsBytesWithoutNumber(I_ENode& node);
 
+// For a node whose arguments are numbers (the arithmetic, the numeric
+// functions, SUM and AVG): fails with ERR_CONVERT_NOT_ALLOWED when one of
+// them holds bytes without a number, which every row would read as 0.
+void RefuseArgumentsOfBytes(I_ENode& node);
+
 // The bytes a read of the operand may have to copy: a field's maximal length;
 // 0 for an operand that keeps its bytes itself.
 uint32_t RawBytesCapacity(I_ENode& node);
