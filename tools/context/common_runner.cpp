@@ -7,6 +7,7 @@
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/schema/encryptable.h"
 #include "zkernel/sql/sessions/local_connection.h"
+#include "zshared/foundation/databases/db_file_names.h"
 #include "zshared/foundation/databases/encryption_key.h"
 #include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/enums/enum_names.h"
@@ -120,6 +121,19 @@ void refuseLocalFolder(ZCLI_Args& args) {
     throw std::runtime_error("cannot open database '" + database + "': it is a folder");
 }
 
+// A local database whose description file is there exists, whatever else of
+// it is missing (a file deleted, a disk not mounted yet): a create would
+// replace it, and every file of it that remains, with an empty one.
+bool localDescriptionExists(ZCLI_CommonRunContext const& context, ZCLI_Args& args) {
+  if (context.connection) return false;
+  tqr::String description;
+  tqr::MakeDbFileNames(tqr::String(args.get("database").c_str(), -1, "UTF-8"), &description, nullptr, nullptr,
+                       nullptr, nullptr);
+  char const* path = description.getBufferUtf8();
+  std::error_code error;
+  return path && *path && std::filesystem::exists(path, error);
+}
+
 }  // namespace
 
 ZCLI_ConnectionHolder::ZCLI_ConnectionHolder(ZCLI_ConnectionHolder&& other) noexcept
@@ -189,7 +203,9 @@ void ZCLI_CommonRunner::openOrCreateZarquineDatabase(ZCLI_CommonRunContext& cont
     openZarquineDatabase(context, args, database);
   } catch (tqr::xException const& error) {
     uint32_t code = error.get_ErrorCode();
-    if (!allowed || (code != tqr::ERR_OS_FILE_NOT_FOUND && code != tqr::ERR_CONNECTION_INVALID_DATABASE_NAME))
+    if (!allowed ||
+        (code != tqr::ERR_OS_FILE_NOT_FOUND && code != tqr::ERR_CONNECTION_INVALID_DATABASE_NAME) ||
+        localDescriptionExists(context, args))
       throw;
     std::string create = args.get("create");
     if (!alwaysCreate && isDatabaseModeName(create))

@@ -453,6 +453,30 @@ TEST(ZcliSafety, ADamagedFileEndsTheRunWithAnError) {
 // A journal whose header does not check is not played into the database,
 // which then does not open; with the journal whole again, it opens as the
 // rollback leaves it.
+
+// A database one of whose files is gone (deleted, or on a disk not mounted
+// yet) is still a database: a run allowed to create a missing one fails
+// naming the missing file, and replaces none of the files that remain.
+TEST(ZcliSafety, ADatabaseMissingAFileIsNotMadeAfresh) {
+  for (char const* lost : {"x.dat", "x.blb"})
+    for (char const* create : {"--create=true", "--create=kDsc_Dat_Blb_Ind"}) {
+      SCOPED_TRACE(std::string(lost) + " " + create);
+      Database database;
+      ASSERT_NO_FATAL_FAILURE(database.fill());
+      std::filesystem::remove(database.folder().path(lost));
+      std::vector<std::string> const remaining = database.files();
+      std::map<std::string, std::vector<unsigned char>> kept;
+      for (std::string const& name : remaining) kept[name] = ReadBytes(database.folder().path(name));
+      ProgramRun const run = database.folder().run(
+          {"--database=x.zdb", create, "--format=csv", "--command=SELECT COUNT(*) FROM t"});
+      EXPECT_EQ(run.status, 1) << run.out;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "zcli: 0x59502: File \"" + std::string(lost) + "\" does not exist.\n");
+      EXPECT_EQ(database.files(), remaining);
+      for (auto const& [name, bytes] : kept)
+        EXPECT_TRUE(ReadBytes(database.folder().path(name)) == bytes) << name << " was written";
+    }
+}
 TEST(ZcliSafety, AJournalWithADamagedHeaderIsNotPlayedBack) {
   Database database;
   ASSERT_NO_FATAL_FAILURE(database.fill());

@@ -388,6 +388,27 @@ TEST(ZdumpProgram, DataFileReferencesPastFourGigabytesLoadTheirOwnBytes) {
 
 // A loaded dump dumps again as the same text but for the database's name:
 // the view's text gains no blank lines that led to it in the first dump.
+// A dump in an encoding the writer marks with a signature of its own loads
+// back by that signature, with the encoding named or not.
+TEST(ZdumpProgram, ADumpMarkedWithItsEncodingsSignatureLoadsBack) {
+  std::string const query = "--command=SELECT id, s FROM t ORDER BY id";
+  for (char const* encoding : {"SCSU", "BOCU-1"})
+    for (bool named : {true, false}) {
+      SCOPED_TRACE(std::string(encoding) + (named ? " named at the load" : " found by its signature"));
+      ZdumpFolder folder;
+      std::vector<std::string> loadOptions;
+      if (named) loadOptions.push_back(std::string("--encoding=") + encoding);
+      ASSERT_TRUE(folder.CopyThroughDump(
+          "CREATE TABLE t (id LONG, s VARCHAR(40)); INSERT INTO t VALUES (1, 'plain'), (2, "
+          "'\xC3\xB1\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80')",
+          {std::string("--encoding=") + encoding}, loadOptions));
+      ProgramRun const source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
+      ProgramRun const copy = folder.copyRows(query);
+      EXPECT_EQ(copy.status, 0) << copy.err;
+      EXPECT_EQ(copy.out, source.out);
+    }
+}
+
 TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
   ZdumpFolder folder;
   ASSERT_TRUE(folder.MakeOne(

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,32 @@ TEST(ZdumpSafety, ALoadThatCannotMakeItsDatabaseLeavesNoFiles) {
         folder.run(ZDUMP_PROGRAM, {"--database=" + stem + ".zdb", "--action=load", "--dump=full.sql"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(folder.rows(stem + ".zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
+  }
+}
+
+// A load makes the database only when it is not there: one that lost a
+// file is refused naming it, and what remains of it is not replaced.
+TEST(ZdumpSafety, ALoadIntoADatabaseMissingAFileReplacesNothing) {
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  for (char const* lost : {"copy.dat", "copy.blb"}) {
+    SCOPED_TRACE(lost);
+    for (std::string const& name : folder.filesOf("copy")) std::filesystem::remove(folder.path(name));
+    ASSERT_EQ(folder.sql("copy.zdb", "CREATE TABLE t (id LONG INDEXED, v VARCHAR(200))").status, 0);
+    std::filesystem::remove(folder.path(lost));
+    auto names = [&folder] {
+      std::vector<std::string> const found = folder.filesOf("copy");
+      return std::set<std::string>(found.begin(), found.end());
+    };
+    std::set<std::string> const remaining = names();
+    std::map<std::string, std::vector<unsigned char>> kept;
+    for (std::string const& name : remaining) kept[name] = folder.read(name);
+    ProgramRun const load =
+        folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=full.sql"});
+    EXPECT_EQ(load.status, 1);
+    EXPECT_EQ(load.err, "zdump: 0x59502: File \"" + std::string(lost) + "\" does not exist.\n");
+    EXPECT_EQ(names(), remaining);
+    for (auto const& [name, bytes] : kept) EXPECT_TRUE(folder.read(name) == bytes) << name << " was written";
   }
 }
 

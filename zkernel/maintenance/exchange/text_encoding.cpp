@@ -214,7 +214,17 @@ size_t TextDecoder::TakeSignature(unsigned char const* bytes, size_t count) {
     mConverter = nullptr;
   }
   mForm = form;
-  return length;
+  if (length) return length;
+  // The other signatures a writer puts first (SCSU, BOCU-1 and the like)
+  // name their encoding too: read with the passed one, the signature and
+  // the text after it would come out as other characters.
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t found = 0;
+  char const* name = ucnv_detectUnicodeSignature(reinterpret_cast<char const*>(bytes),
+                                                 static_cast<int32_t>(count), &found, &status);
+  if (U_FAILURE(status) || !name || found <= 0) return 0;
+  Open(name);
+  return static_cast<size_t>(found);
 }
 
 std::optional<size_t> TextDecoder::Decode(std::string& pending, bool last, std::u16string& units) {
