@@ -788,11 +788,19 @@ TEST_F(ConcurrentSessions, ALongStatementCancelledFromAnotherThreadChangesEveryR
   char const* const kChanges[] = {"UPDATE t SET n = n + 1, v = 'moved'",
                                   "INSERT INTO t SELECT n + 100000, v FROM t WHERE n < 100000",
                                   "DELETE FROM t WHERE n > 100000"};
-  // A check that the canceller stops is asked again.
+  // The checks between the changes are not the canceller's to stop: it holds
+  // off while one runs, and one it stopped on its way to holding off is asked
+  // again. Cancelled without end, a check slower than the canceller's spin
+  // would never finish.
+  std::atomic<bool> checking = false;
   auto read = [&](char const* query) {
+    checking = true;
     for (;;) {
       std::string row;
-      if (ErrorOf([&] { row = Row(query); }) != ERR_INTERRUPT_QUERY) return row;
+      if (ErrorOf([&] { row = Row(query); }) != ERR_INTERRUPT_QUERY) {
+        checking = false;
+        return row;
+      }
     }
   };
   zsql::SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
@@ -822,7 +830,7 @@ TEST_F(ConcurrentSessions, ALongStatementCancelledFromAnotherThreadChangesEveryR
                },
                [&] {
                  while (!mDone.load())
-                   if (mSql->CancelQuery() != 1) std::this_thread::yield();
+                   if (checking.load() || mSql->CancelQuery() != 1) std::this_thread::yield();
                }});
   zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
   ExpectNoFaults();
