@@ -233,12 +233,12 @@ void PutTableRow(ShowRows& rows, I_Table& table) {
 }
 
 // The view's columns are those of its result. A view that reads a table,
-// column, view or function dropped since, or whose column list no longer
-// fits the columns its base has now, can no longer run: it keeps its row
-// with no columns, so that one stale view does not hide every table; any
-// other failure stands. Listed while a view's query is read (directly or by
-// a routine it calls), a view counts none either: opening it may read that
-// view again, which lists it again, without end.
+// column, view or function dropped since, computes with a column whose type
+// refuses it, or whose column list no longer fits the columns its base has
+// now, can no longer run: it keeps its row with no columns, so that one
+// stale view does not hide every table; any other failure stands. Listed while a view's query is read
+// (directly or by a routine it calls), a view counts none either: opening it may read that view again, which
+// lists it again, without end.
 uint32_t ShownViewColumnCount(SqlEnvironment& environment, I_View& view) {
   if (ViewIsOpening()) return 0;
   // Only the columns are listed: no row of the view, or of what it reads,
@@ -254,7 +254,7 @@ uint32_t ShownViewColumnCount(SqlEnvironment& environment, I_View& view) {
     return opened ? opened->get_FieldCount() : 0;
   } catch (xException const& error) {
     uint32_t const code = error.get_ErrorCode();
-    if (ReadsSomethingGone(code) || code == ERR_VIEW_COLUMNS_TOO_FEW || code == ERR_VIEW_COLUMNS_TOO_MUCH)
+    if (NoLongerPrepares(code) || code == ERR_VIEW_COLUMNS_TOO_FEW || code == ERR_VIEW_COLUMNS_TOO_MUCH)
       return 0;
     throw;
   }

@@ -68,7 +68,7 @@ void RecordUncompiledViewsNaming(SqlEnvironment& environment, I_Table& table) {
     } catch (xException const& error) {
       uint32_t const code = error.get_ErrorCode();
       // Never prepared either: a view reading itself, a text of no view.
-      if (!ReadsSomethingGone(code) && code != ERR_FEATURE_NOT_SUPPORTED && code != ERR_VIEW_ERROR) throw;
+      if (!NoLongerPrepares(code) && code != ERR_FEATURE_NOT_SUPPORTED && code != ERR_VIEW_ERROR) throw;
     }
   }
 }
@@ -84,6 +84,10 @@ bool ReadsSomethingGone(uint32_t errorCode) {
     default:
       return false;
   }
+}
+
+bool NoLongerPrepares(uint32_t errorCode) {
+  return ReadsSomethingGone(errorCode) || errorCode == ERR_CONVERT_NOT_ALLOWED;
 }
 
 void RecordViewDependencies(I_View& view, std::vector<smart_ptr<I_Unknown>> const& used) {

@@ -38,6 +38,12 @@ void RecordUncompiledViewsNaming(SqlEnvironment& environment, I_Table& table);
 // (a table, a column, a view, a function, an identifier).
 bool ReadsSomethingGone(uint32_t errorCode);
 
+// Whether the error says the view's query can no longer be prepared over
+// what it reads now: it names something gone, or computes with a column
+// whose type refuses it (a column become binary since, or a text kept from
+// before such arithmetic was refused).
+bool NoLongerPrepares(uint32_t errorCode);
+
 // The view records the objects as what it reads.
 void RecordViewDependencies(I_View& view, std::vector<smart_ptr<I_Unknown>> const& used);
 

@@ -11,6 +11,7 @@
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
+#include "zkernel/base/context/client_context.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/sql/sessions/sql_database.h"
 #include "zshared/foundation/locations/location_factories.h"
@@ -194,6 +195,53 @@ TEST_F(InsertTest, AStatementThatFailsPartWayLeavesNothingAfterAReopening) {
   }
   EXPECT_EQ(Execute(u"INSERT INTO t (a, b) VALUES (3, 3), (5, 5), (6, 6), (12, 12)"), 4u);
   EXPECT_EQ(Column(u"SELECT a FROM t WHERE s = 'y'"), (std::vector<int64_t>{2}));
+}
+
+// The calling thread works for one connection for a scope.
+class AsConnection {
+ public:
+  explicit AsConnection(uint32_t id) { GetClientContext()->ConnectionId = id; }
+  ~AsConnection() { GetClientContext()->ConnectionId = 0; }
+  AsConnection(AsConnection const&) = delete;
+  AsConnection& operator=(AsConnection const&) = delete;
+};
+
+// Each connection of a database keeps its own last added record ids: one's
+// failed INSERT (with or without a trigger, that is, with or without a
+// journal) puts back its own, and leaves the other's as that one added it.
+TEST_F(InsertTest, EachConnectionKeepsItsLastRecordIdsThroughAFailedInsert) {
+  Execute(u"CREATE TABLE t (a LONG UNIQUE)");
+  Execute(u"CREATE TABLE g (a LONG UNIQUE)");
+  Execute(u"CREATE TABLE gl (a LONG)");
+  Execute(u"CREATE TRIGGER gi AFTER INSERT ON g FOR EACH ROW INSERT INTO gl VALUES (NEW.a)");
+  auto ids = [&] {
+    return Column(
+        u"SELECT LAST_RECID() UNION ALL SELECT LAST_RECID_OF_TABLE('t') UNION ALL SELECT "
+        u"LAST_RECID_OF_TABLE('g') "
+        u"UNION ALL SELECT LAST_RECID_OF_TABLE('gl')");
+  };
+  {
+    AsConnection first(11);
+    Execute(u"INSERT INTO t VALUES (1)");
+    Execute(u"INSERT INTO g VALUES (1)");
+  }
+  {
+    AsConnection second(12);
+    Execute(u"INSERT INTO t VALUES (2), (3)");
+    Execute(u"INSERT INTO g VALUES (2), (3)");
+  }
+  char16_t const* const failing[] = {u"INSERT INTO t VALUES (4), (1)", u"INSERT INTO g VALUES (4), (1)",
+                                     u"INSERT INTO t SELECT a + 10 FROM t UNION ALL SELECT 1"};
+  for (char16_t const* text : failing) {
+    SCOPED_TRACE(String(text).getBufferUtf8());
+    {
+      AsConnection first(11);
+      EXPECT_EQ(ErrorOf([&] { Execute(text); }), 0x23503u);
+      EXPECT_EQ(ids(), (std::vector<int64_t>{1, 1, 1, 1}));
+    }
+    AsConnection second(12);
+    EXPECT_EQ(ids(), (std::vector<int64_t>{3, 3, 3, 3}));
+  }
 }
 
 }  // namespace
