@@ -21,9 +21,7 @@
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/expressions/environment/name_lists.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
-#include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/statements/sql_environment.h"
-#include "zkernel/sql/views/node_view_def.h"
 #include "zkernel/sql/views/view_queries.h"
 #include "zshared/foundation/enums/enum_names.h"
 #include "zshared/foundation/errors/exception.h"
@@ -110,15 +108,6 @@ smart_ptr<I_ENode> CloneReference(I_ENode const* reference) {
 
 smart_ptr<I_ENode> Flag(bool on) {
   return MakePropertyInteger(on ? 1 : 0);
-}
-
-// The names of the view's column list, else the elements of its select list.
-int64_t ViewColumnCount(SqlEnvironment& environment, I_View& view) {
-  smart_ptr<Node_ViewDef> definition = CopyViewDefinition(environment, view);
-  if (!definition) return 0;
-  if (size_t const named = definition->get_ColumnNames().size()) return static_cast<int64_t>(named);
-  smart_ptr<Node_SelectList> list = definition->mQuery ? definition->mQuery->get_SelectList() : nullptr;
-  return list ? list->get_Count() : 0;
 }
 
 bool IsStringField(I_Field const& field) {
@@ -252,20 +241,20 @@ void Node_GetProperty_Object::DumpTarget(I_OStream& stream) {
 
 void Node_GetProperty_Object::Resolve(SqlEnvironment& environment) {
   mObject = ResolveObject(ObjectDatabase(environment), mKind, mName, mFieldReference.get());
-  mViewFieldCount = mObject.mView && !mObject.mTable ? ViewColumnCount(environment, *mObject.mView) : 0;
   bool const groups =
       mKind == EObjectPropertyKind::kField || (mKind == EObjectPropertyKind::kTable && mObject.mTable);
   bool const localizable = groups && (mKind != EObjectPropertyKind::kField || IsStringField(*mObject.mField));
   TakeFaces(mObject.get_Target(), localizable, groups);
 }
 
-smart_ptr<I_ENode> Node_GetProperty_Object::ValueOf(SqlEnvironment&, uint32_t index) {
+smart_ptr<I_ENode> Node_GetProperty_Object::ValueOf(SqlEnvironment& environment, uint32_t index) {
   String const& name = NameAt(index);
   bool groups = false;
   switch (mKind) {
     case EObjectPropertyKind::kTable:
       if (!mObject.mTable) {
-        if (auto const* entry = Get_SysProperties_View().Find(name)) return ViewValue(entry->mDesc.mId);
+        if (auto const* entry = Get_SysProperties_View().Find(name))
+          return ViewValue(environment, entry->mDesc.mId);
         return GetStoredProperty(index);
       }
       if (auto const* entry = Get_SysProperties_Table().Find(name)) return TableValue(entry->mDesc.mId);
@@ -358,7 +347,8 @@ smart_ptr<I_ENode> Node_GetProperty_Object::TableValue(TablePropertyName id) con
   }
 }
 
-smart_ptr<I_ENode> Node_GetProperty_Object::ViewValue(ViewPropertyName id) const {
+smart_ptr<I_ENode> Node_GetProperty_Object::ViewValue(SqlEnvironment& environment,
+                                                      ViewPropertyName id) const {
   I_View& view = *mObject.mView;
   switch (id) {
     case ViewPropertyName::ID:
@@ -366,7 +356,7 @@ smart_ptr<I_ENode> Node_GetProperty_Object::ViewValue(ViewPropertyName id) const
     case ViewPropertyName::Text:
       return MakePropertyText(view.get_Text());
     case ViewPropertyName::FieldCount:
-      return MakePropertyInteger(mViewFieldCount);
+      return MakePropertyInteger(ViewColumnCount(environment, view));
     case ViewPropertyName::TriggerCount:
       return MakePropertyInteger(view.get_TriggerCount());
     case ViewPropertyName::PropertyCount:

@@ -71,7 +71,8 @@ class Node_GetProperty_Object final : public Node_GetProperty {
  private:
   Node_GetProperty_Object(Node_GetProperty_Object const& other);
   smart_ptr<I_ENode> TableValue(TablePropertyName id) const;
-  smart_ptr<I_ENode> ViewValue(ViewPropertyName id) const;
+  // The view's columns are counted when asked, as its base has them now.
+  smart_ptr<I_ENode> ViewValue(SqlEnvironment& environment, ViewPropertyName id) const;
   smart_ptr<I_ENode> FieldValue(FieldPropertyName id) const;
   smart_ptr<I_ENode> LinkValue(LinkPropertyName id) const;
   smart_ptr<I_ENode> ProcedureValue(ProcedurePropertyName id) const;
@@ -80,7 +81,6 @@ class Node_GetProperty_Object final : public Node_GetProperty {
   String mName;
   smart_ptr<I_ENode> mFieldReference;
   ResolvedPropertyObject mObject;
-  int64_t mViewFieldCount = 0;
 };
 
 }  // namespace tqr::zsql

@@ -400,7 +400,8 @@ void Node_GetProperty::DoExecuteSql(SqlEnvironment& environment, Node_Explain*) 
 
 void Node_GetProperty::MakeMemoryResult(SqlEnvironment& environment, smart_ptr<ArrayOfENodeRows> rows,
                                         Node_Explain*) {
-  smart_ptr<ArrayOfENodes> first = rows && rows->get_Count() > 0 ? rows->get_ItemAt(1) : nullptr;
+  // The row made before any cut: rows cut to none keep its columns.
+  smart_ptr<ArrayOfENodes> first = mRows && mRows->get_Count() > 0 ? mRows->get_ItemAt(1) : nullptr;
   environment.mResultCursor = MakeCursorOnRows(
       environment, std::move(rows), mNames ? MakePropertyColumnNames(*mNames) : std::vector<String>(), first);
 }

@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "zkernel/base/context/restore_value.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -232,32 +231,12 @@ void PutTableRow(ShowRows& rows, I_Table& table) {
   rows.PutNumber(kTblCheckCount, checks);
 }
 
-// The view's columns are those of its result. A view that reads a table,
-// column, view or function dropped since, computes with a column whose type
-// refuses it, or whose column list no longer fits the columns its base has
-// now, can no longer run: it keeps its row with no columns, so that one
-// stale view does not hide every table; any other failure stands. Listed while a view's query is read
-// (directly or by a routine it calls), a view counts none either: opening it may read that view again, which
-// lists it again, without end.
+// A view that can no longer run keeps its row with no columns, so that one
+// stale view does not hide every table. Listed while a view's query is read
+// (directly or by a routine it calls), a view counts none either: opening it
+// may read that view again, which lists it again, without end.
 uint32_t ShownViewColumnCount(SqlEnvironment& environment, I_View& view) {
-  if (ViewIsOpening()) return 0;
-  // Only the columns are listed: no row of the view, or of what it reads,
-  // is made, so none can fail the listing.
-  StRestoreValue<bool> const noSelection(environment.mNoSelection, true);
-  try {
-    // Told by the compiled query; only a query whose columns its run fixes
-    // is run.
-    if (std::optional<uint32_t> count = MakeViewTable(environment, view)->PreparedColumnCount(environment))
-      return *count;
-    std::shared_ptr<DerivedTable> result = MakeViewTable(environment, view);
-    smart_ptr<Table> opened = result->Open(environment);
-    return opened ? opened->get_FieldCount() : 0;
-  } catch (xException const& error) {
-    uint32_t const code = error.get_ErrorCode();
-    if (NoLongerPrepares(code) || code == ERR_VIEW_COLUMNS_TOO_FEW || code == ERR_VIEW_COLUMNS_TOO_MUCH)
-      return 0;
-    throw;
-  }
+  return ViewIsOpening() ? 0 : ViewColumnCount(environment, view);
 }
 
 void PutViewRow(ShowRows& rows, SqlEnvironment& environment, I_View& view) {

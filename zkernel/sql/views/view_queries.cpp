@@ -1,8 +1,11 @@
 #include "zkernel/sql/views/view_queries.h"
 
+#include <optional>
+
 #include "zkernel/base/context/restore_value.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/objects/view.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/statements/tree_clone_producer.h"
@@ -70,6 +73,24 @@ void RecordUncompiledViewsNaming(SqlEnvironment& environment, I_Table& table) {
       // Never prepared either: a view reading itself, a text of no view.
       if (!NoLongerPrepares(code) && code != ERR_FEATURE_NOT_SUPPORTED && code != ERR_VIEW_ERROR) throw;
     }
+  }
+}
+
+uint32_t ViewColumnCount(SqlEnvironment& environment, I_View& view) {
+  StRestoreValue<bool> const noSelection(environment.mNoSelection, true);
+  try {
+    // Told by the compiled query; only a query whose columns its run fixes
+    // is run.
+    if (std::optional<uint32_t> count = MakeViewTable(environment, view)->PreparedColumnCount(environment))
+      return *count;
+    std::shared_ptr<DerivedTable> result = MakeViewTable(environment, view);
+    smart_ptr<Table> opened = result->Open(environment);
+    return opened ? opened->get_FieldCount() : 0;
+  } catch (xException const& error) {
+    uint32_t const code = error.get_ErrorCode();
+    if (NoLongerPrepares(code) || code == ERR_VIEW_COLUMNS_TOO_FEW || code == ERR_VIEW_COLUMNS_TOO_MUCH)
+      return 0;
+    throw;
   }
 }
 

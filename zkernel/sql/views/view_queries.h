@@ -27,6 +27,14 @@ smart_ptr<Node_ViewDef> CopyViewDefinition(SqlEnvironment& environment, I_View& 
 // list, ready to open.
 std::shared_ptr<DerivedTable> MakeViewTable(SqlEnvironment& environment, I_View& view);
 
+// The number of the view's columns, told by its query prepared under the
+// no-selection mark: no row of the view, or of what it reads, is made, so
+// none can fail the count. A view that reads a table, column, view or
+// function dropped since, computes with a column whose type refuses it, or
+// whose column list no longer fits the columns its base has now, can no
+// longer run: it counts none. Any other failure stands.
+uint32_t ViewColumnCount(SqlEnvironment& environment, I_View& view);
+
 // The views kept with their text only (loaded from the files, or made with
 // lazy compilation) whose text names the table record what their queries
 // read, prepared and not run, so that a drop of it is refused as for a

@@ -185,6 +185,35 @@ TEST_F(Views, LoadedFromTheFilesTellTheirFieldCountWhateverTheRowsHold) {
   EXPECT_THROW(Values("SELECT d FROM derived"), xException);
 }
 
+// Parsed from its text after a reopen, a view tells the columns of its
+// result, as SHOW TABLES does; one that reads a column dropped since counts
+// none and still answers its other properties.
+TEST_F(Views, LoadedFromTheFilesCountTheColumnsOfTheirResult) {
+  Run("CREATE TABLE t (a LONG, b LONG, c LONG)");
+  Run("CREATE TABLE u (x LONG, y LONG)");
+  Run("CREATE VIEW star AS SELECT * FROM t");
+  Run("CREATE VIEW qualified AS SELECT t.*, u.y FROM t JOIN u ON t.a = u.x");
+  Run("CREATE VIEW unioned AS SELECT * FROM t UNION SELECT x, y, x FROM u");
+  Run("CREATE VIEW nested AS SELECT * FROM star");
+  Run("CREATE TABLE gone (k LONG, w LONG)");
+  Run("CREATE VIEW stale AS SELECT k, w FROM gone");
+  Run("ALTER TABLE gone DROP COLUMN w");
+  Reopen();
+  struct Case {
+    char const* view;
+    int32_t columns;
+  };
+  for (Case const& expected :
+       {Case{"star", 3}, Case{"qualified", 4}, Case{"unioned", 3}, Case{"nested", 3}, Case{"stale", 0}}) {
+    SCOPED_TRACE(expected.view);
+    std::string const view = expected.view;
+    EXPECT_EQ(Values("GET PROPERTY FieldCount OF TABLE " + view), (std::vector<int32_t>{expected.columns}));
+    EXPECT_EQ(Values("SELECT fld_field_count FROM (SHOW TABLES) AS x WHERE fld_name = '" + view + "'"),
+              (std::vector<int32_t>{expected.columns}));
+  }
+  EXPECT_EQ(Values("GET PROPERTY TriggerCount OF TABLE stale"), (std::vector<int32_t>{0}));
+}
+
 TEST_F(Views, AlterKeepsTheInsteadOfTriggersReplaceDoesNot) {
   Run("CREATE TABLE t (n LONG)");
   for (char const* replacing : {"ALTER VIEW v AS SELECT n FROM t WHERE n > 0",
