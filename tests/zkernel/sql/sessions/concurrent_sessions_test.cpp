@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -826,6 +827,54 @@ TEST_F(ConcurrentSessions, ALongStatementCancelledFromAnotherThreadChangesEveryR
                }});
   zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
   ExpectNoFaults();
+}
+
+// A cancel that reaches a data change while it works through its rows (not at
+// its start) stops it there with the cancelled query's error, and the table
+// is as it was: INSERT ... SELECT adding a cross product, an UPDATE writing
+// record by record, an UPDATE and a DELETE whose long search comes before
+// the first record changes, a MERGE and a CREATE TABLE ... AS.
+TEST_F(ConcurrentSessions, ALongChangeCancelledWhileItRunsStopsAndLeavesTheRowsAsTheyWere) {
+  Execute("CREATE TABLE t (n LONG, v VARCHAR(40))");
+  Execute("CREATE TABLE s (n LONG)");
+  InsertNumbers("s", 1, 20);
+  Execute("INSERT INTO t SELECT a.n * 1000 + b.n, 'text' FROM s a CROSS JOIN s b CROSS JOIN s c");
+  Execute("INSERT INTO t SELECT n + 100000, v FROM t");
+  Execute("INSERT INTO t SELECT n + 200000, v FROM t");
+  Execute("INSERT INTO t SELECT n + 400000, v FROM t");
+  Execute("CREATE TABLE w AS SELECT n FROM s WHERE n <= 5");
+  std::string const kRows = "SELECT COUNT(*), SUM(n), MIN(v), MAX(v) FROM t";
+  std::string const before = Row(kRows);
+  ASSERT_EQ(before.substr(0, before.find('|')), "64000");
+  Execute("CREATE INDEX t_n ON t (n)");
+  Execute("CREATE TABLE u AS SELECT n FROM t");
+  char const* const kChanges[] = {
+      "INSERT INTO t SELECT a.n, a.v FROM t a CROSS JOIN w b",
+      "UPDATE t SET n = n + 1, v = 'moved'",
+      "UPDATE t SET v = 'moved' WHERE LENGTH(REPEAT(v, 1500)) > 0",
+      "DELETE FROM t WHERE LENGTH(REPEAT(v, 1500)) > 0",
+      "MERGE INTO t USING u ON t.n = u.n WHEN MATCHED THEN UPDATE SET v = 'merged'",
+      "CREATE TABLE c AS SELECT a.n, a.v FROM t a CROSS JOIN w b",
+  };
+  zsql::SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
+  for (char const* change : kChanges) {
+    SCOPED_TRACE(change);
+    std::atomic<int32_t> found{-1};
+    uint32_t error = 0;
+    RunTogether({[&] { error = ErrorOf([&] { Execute(change); }); },
+                 [&] {
+                   // The change is well into its rows when the cancel comes.
+                   while (Object().get_CancellationRequest().get_State() != 1) std::this_thread::yield();
+                   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                   found = mSql->CancelQuery();
+                 }});
+    ExpectNoFaults();
+    EXPECT_EQ(found.load(), 1) << "the change ended before the cancel came";
+    EXPECT_EQ(error, uint32_t{ERR_INTERRUPT_QUERY});
+    EXPECT_EQ(Row(kRows), before);
+  }
+  zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
+  EXPECT_NE(ErrorOf([&] { Row("SELECT COUNT(*) FROM c"); }), 0u) << "the cancelled copy left its table";
 }
 
 // The rows of a cursor that the close may detach between two of its calls:
