@@ -789,7 +789,9 @@ TEST_F(ConcurrentSessions, ALongStatementCancelledFromAnotherThreadChangesEveryR
   char const* const kChanges[] = {"UPDATE t SET n = n + 1, v = 'moved'",
                                   "INSERT INTO t SELECT n + 100000, v FROM t WHERE n < 100000",
                                   "DELETE FROM t WHERE n > 100000"};
-  // A check that the canceller stops is asked again.
+  // The canceller aims at the changes: a check it still stops is asked
+  // again, where one stopped at every start would never be answered.
+  std::atomic<bool> changing{false};
   auto read = [&](char const* query) {
     for (;;) {
       std::string row;
@@ -801,7 +803,9 @@ TEST_F(ConcurrentSessions, ALongStatementCancelledFromAnotherThreadChangesEveryR
     int shift = 0;
     for (int i = 0; i < 30; ++i) {
       char const* change = kChanges[i % 3];
+      changing = true;
       uint32_t const error = ErrorOf([&] { Execute(change); });
+      changing = false;
       if (error && error != ERR_INTERRUPT_QUERY)
         Note(std::string(change) + " failed " + std::to_string(error));
       if (!error && i % 3 == 0) ++shift;
@@ -823,7 +827,7 @@ TEST_F(ConcurrentSessions, ALongStatementCancelledFromAnotherThreadChangesEveryR
                },
                [&] {
                  while (!mDone.load())
-                   if (mSql->CancelQuery() != 1) std::this_thread::yield();
+                   if (!changing.load() || mSql->CancelQuery() != 1) std::this_thread::yield();
                }});
   zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
   ExpectNoFaults();
