@@ -358,6 +358,34 @@ TEST(ZcliSafety, AKilledConsoleSessionKeepsEveryStatementThatReported) {
   }
 }
 
+// Ctrl-C while an INSERT ... SELECT adds a million rows stops it with the
+// cancelled query's error; the console goes on, and the table has its rows
+// of before, in the session and after a reopen.
+TEST(ZcliSafety, ALongInsertCancelledByCtrlCLeavesTheTableAsItWas) {
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  ProgramRun const made = database.sql(
+      "CREATE TABLE n (x LONG); INSERT INTO n VALUES (1), (2), (3), (4), (5), (6), (7), (8), (9), (10)");
+  ASSERT_EQ(made.status, 0) << made.err;
+  {
+    PseudoTerminal console(ZCLI_PROGRAM, {"--database=x.zdb", "--format=csv"}, {},
+                           database.folder().path("."));
+    ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+    console.type(
+        "INSERT INTO t SELECT a.id, 'zz' FROM t a CROSS JOIN n b CROSS JOIN n c CROSS JOIN n d CROSS JOIN n "
+        "e;\r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    console.type("\x03");
+    EXPECT_TRUE(console.waitFor("zcli: 0x57501")) << console.output();
+    ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+    console.type("SELECT COUNT(*) AS c FROM t;\r");
+    EXPECT_TRUE(console.waitFor("c\r\n100\r\n")) << console.output();
+    console.type("exit\r");
+    EXPECT_EQ(console.waitExit(), 0) << console.output();
+  }
+  EXPECT_EQ(database.rows(), kHundredRows);
+}
+
 void Damage(std::string const& path, std::string const& how, uint64_t at) {
   if (how == "cut") {
     std::filesystem::resize_file(path, at);

@@ -14,12 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/field_rename_texts.h"
 #include "zkernel/catalog/fulltext/fts_table_hooks.h"
 #include "zkernel/catalog/names/name_checks.h"
 #include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/schema/change_journal.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/storage/table_storage/indirect_storage.h"
 #include "zkernel/storage/table_storage/table_storage.h"
@@ -805,6 +807,7 @@ void Table::CheckRecordsDeletable(std::vector<uint32_t> const& records) {
   // trigger, which ran since, can have taken one; the checks take none.
   bool const mayHaveGone = get_HasTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, false);
   for (uint32_t id : records) {
+    CheckCancellationPeriodically();
     if (mayHaveGone && !get_RecordExists(id)) continue;
     CheckConstraintsOnDelete(id);
     CheckLinksOnDelete(id);
@@ -816,11 +819,17 @@ void Table::DeleteAllRecords(smart_ptr<I_Set> set) {
   CheckChangePreconditions();
   std::vector<uint32_t> ids = RecordIDsOf(set);
   std::erase_if(ids, [this](uint32_t id) { return !get_RecordExists(id); });
+  // A cancel stops the deletion before its first record goes, and later
+  // only while a journal notes each record, so that the statement can put
+  // back what went.
+  CheckCancellation();
+  bool const cancellable = ChangeJournal::Current() != nullptr;
   if (get_HasTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, true) ||
       get_HasTrigger(kTriggerEvent_Delete, kTriggeredTime_After, true)) {
     // Record by record, each between its row triggers.
     FireTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, false, 0);
     for (uint32_t id : ids) {
+      if (cancellable) CheckCancellationPeriodically();
       // A trigger or a cascade may have taken it already.
       if (!get_RecordExists(id)) continue;
       LoadGoingRecord(id);
@@ -842,11 +851,13 @@ void Table::DeleteAllRecords(smart_ptr<I_Set> set) {
   // one, and the list holds each record once.
   bool const linked = get_LinkCount() != 0;
   bool const listedStand = !linked && get_TriggerCount() == 0;
-  for (uint32_t id : ids)
+  for (uint32_t id : ids) {
+    if (cancellable) CheckCancellationPeriodically();
     if (listedStand)
       DeleteRecordNoTriggers(id, !all, true);
     else if (!linked || get_RecordExists(id))
       DeleteRecordNoTriggers(id, !all, linked);
+  }
   mRecord->put_RecID(0);
   FireTrigger(kTriggerEvent_Delete, kTriggeredTime_After, false, 0);
 }

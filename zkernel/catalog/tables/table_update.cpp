@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "zkernel/access/columns/fld_storage.h"
+#include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fulltext/full_text_hooks.h"
 #include "zkernel/catalog/links/link_faces.h"
 #include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/schema/change_journal.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/storage/table_storage/table_storage.h"
@@ -106,6 +108,7 @@ void Table::CheckAllRecordsUpdatable(std::span<uint32_t const> records, BitSet c
   uint32_t const previous = mRecord->get_RecID();
   try {
     for (uint32_t id : records) {
+      CheckCancellationPeriodically();
       mRecord->put_RecID(id);
       // The constraints compare whole records: what does not change is read
       // from the record.
@@ -168,6 +171,11 @@ void Table::UpdateAllRecordsOf(smart_ptr<I_Set> set, std::vector<I_FieldEx*> con
     std::erase_if(many, missing);
     records = many;
   }
+  // A cancel stops the update before its first record is written, and
+  // later only while a journal notes each record, so that the statement can
+  // put back what it wrote.
+  CheckCancellation();
+  bool const cancellable = ChangeJournal::Current() != nullptr;
   // What a trigger assigned for a record that was not written goes too.
   if (changed.empty() || records.empty()) {
     FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, false, 0);
@@ -210,6 +218,7 @@ void Table::UpdateAllRecordsOf(smart_ptr<I_Set> set, std::vector<I_FieldEx*> con
   FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, false, 0);
   try {
     for (uint32_t id : records) {
+      if (cancellable) CheckCancellationPeriodically();
       if (othersRun && !get_RecordExists(id)) continue;
       for (size_t i = 0; i < changed.size(); ++i) {
         if (i < given.size() && given[i])

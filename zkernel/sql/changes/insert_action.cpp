@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "zkernel/base/context/cancellation.h"
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/catalog/fields/field_copy.h"
@@ -333,6 +334,7 @@ uint32_t Node_Insert_Action::InsertFromQuery(SqlEnvironment& environment,
   CheckValueCount(result->get_FieldCount(), count);
   uint32_t added = 0;
   for (bool more = result->FirstRecord(); more; more = result->NextRecord()) {
+    CheckCancellationPeriodically();
     BlankForRow(mBlobTargets ? kValueAccess_ForUpdate : kValueAccess_ForAdd);
     CopyRow(columns, *result);
     AddRecord();

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/catalog/value_links/link_on_values_2.h"
@@ -415,7 +416,10 @@ void Node_Merge::RunActions(SqlEnvironment& environment, Node_Explain* explain) 
   for (Step const& step : deletes)
     if (target.get_RecordExists(step.target)) target.CheckConstraintsOnDelete(step.target);
   for (auto* steps : {&updates, &inserts, &deletes})
-    for (Step const& step : *steps) step.action->Perform(step.source, step.target, environment, explain);
+    for (Step const& step : *steps) {
+      CheckCancellationPeriodically();
+      step.action->Perform(step.source, step.target, environment, explain);
+    }
 }
 
 }  // namespace tqr::zsql

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zkernel/base/context/cancellation.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/tables/table_lookup.h"
@@ -359,6 +360,7 @@ uint32_t Node_Update::UpdateRecordByRecord(Table& table, ArrayOfFields const* lo
   std::vector<WrittenRecord> written;
   try {
     for (uint32_t id : ids) {
+      CheckCancellationPeriodically();
       bool const found = loadList ? table.put_RecIDFields(id, loadList) : table.put_RecID(id);
       if (!found || table.get_RecID() != id) continue;
       WrittenRecord before = SaveTargets(id, mPairs);

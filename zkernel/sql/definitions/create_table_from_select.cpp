@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/base/context/cancellation.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/field_imp.h"
@@ -203,6 +204,7 @@ void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
     to.push_back(std::move(column));
   }
   for (bool more = source.FirstRecord(); more; more = source.NextRecord()) {
+    CheckCancellationPeriodically();
     target.SetBlank(kValueAccess_ForAdd);
     for (size_t i = 0; i < from.size(); ++i) {
       // Asked of the value: a calculated column knows it once computed.
@@ -226,6 +228,7 @@ std::vector<uint32_t> Node_TabledDef_FromSelect::LongestTexts(I_Table& source,
   }
   if (texts.empty()) return longest;
   for (bool more = source.FirstRecord(); more; more = source.NextRecord()) {
+    CheckCancellationPeriodically();
     for (size_t i : texts) {
       smart_ptr<I_Value> value = fields[i]->get_Value();
       if (!value || value->get_IsNull()) continue;

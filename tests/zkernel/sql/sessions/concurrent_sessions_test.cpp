@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -788,19 +789,13 @@ TEST_F(ConcurrentSessions, ALongStatementCancelledFromAnotherThreadChangesEveryR
   char const* const kChanges[] = {"UPDATE t SET n = n + 1, v = 'moved'",
                                   "INSERT INTO t SELECT n + 100000, v FROM t WHERE n < 100000",
                                   "DELETE FROM t WHERE n > 100000"};
-  // The checks between the changes are not the canceller's to stop: it holds
-  // off while one runs, and one it stopped on its way to holding off is asked
-  // again. Cancelled without end, a check slower than the canceller's spin
-  // would never finish.
-  std::atomic<bool> checking = false;
+  // The canceller aims at the changes: a check it still stops is asked
+  // again, where one stopped at every start would never be answered.
+  std::atomic<bool> changing{false};
   auto read = [&](char const* query) {
-    checking = true;
     for (;;) {
       std::string row;
-      if (ErrorOf([&] { row = Row(query); }) != ERR_INTERRUPT_QUERY) {
-        checking = false;
-        return row;
-      }
+      if (ErrorOf([&] { row = Row(query); }) != ERR_INTERRUPT_QUERY) return row;
     }
   };
   zsql::SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
@@ -808,7 +803,9 @@ TEST_F(ConcurrentSessions, ALongStatementCancelledFromAnotherThreadChangesEveryR
     int shift = 0;
     for (int i = 0; i < 30; ++i) {
       char const* change = kChanges[i % 3];
+      changing = true;
       uint32_t const error = ErrorOf([&] { Execute(change); });
+      changing = false;
       if (error && error != ERR_INTERRUPT_QUERY)
         Note(std::string(change) + " failed " + std::to_string(error));
       if (!error && i % 3 == 0) ++shift;
@@ -830,10 +827,58 @@ TEST_F(ConcurrentSessions, ALongStatementCancelledFromAnotherThreadChangesEveryR
                },
                [&] {
                  while (!mDone.load())
-                   if (checking.load() || mSql->CancelQuery() != 1) std::this_thread::yield();
+                   if (!changing.load() || mSql->CancelQuery() != 1) std::this_thread::yield();
                }});
   zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
   ExpectNoFaults();
+}
+
+// A cancel that reaches a data change while it works through its rows (not at
+// its start) stops it there with the cancelled query's error, and the table
+// is as it was: INSERT ... SELECT adding a cross product, an UPDATE writing
+// record by record, an UPDATE and a DELETE whose long search comes before
+// the first record changes, a MERGE and a CREATE TABLE ... AS.
+TEST_F(ConcurrentSessions, ALongChangeCancelledWhileItRunsStopsAndLeavesTheRowsAsTheyWere) {
+  Execute("CREATE TABLE t (n LONG, v VARCHAR(40))");
+  Execute("CREATE TABLE s (n LONG)");
+  InsertNumbers("s", 1, 20);
+  Execute("INSERT INTO t SELECT a.n * 1000 + b.n, 'text' FROM s a CROSS JOIN s b CROSS JOIN s c");
+  Execute("INSERT INTO t SELECT n + 100000, v FROM t");
+  Execute("INSERT INTO t SELECT n + 200000, v FROM t");
+  Execute("INSERT INTO t SELECT n + 400000, v FROM t");
+  Execute("CREATE TABLE w AS SELECT n FROM s WHERE n <= 5");
+  std::string const kRows = "SELECT COUNT(*), SUM(n), MIN(v), MAX(v) FROM t";
+  std::string const before = Row(kRows);
+  ASSERT_EQ(before.substr(0, before.find('|')), "64000");
+  Execute("CREATE INDEX t_n ON t (n)");
+  Execute("CREATE TABLE u AS SELECT n FROM t");
+  char const* const kChanges[] = {
+      "INSERT INTO t SELECT a.n, a.v FROM t a CROSS JOIN w b",
+      "UPDATE t SET n = n + 1, v = 'moved'",
+      "UPDATE t SET v = 'moved' WHERE LENGTH(REPEAT(v, 1500)) > 0",
+      "DELETE FROM t WHERE LENGTH(REPEAT(v, 1500)) > 0",
+      "MERGE INTO t USING u ON t.n = u.n WHEN MATCHED THEN UPDATE SET v = 'merged'",
+      "CREATE TABLE c AS SELECT a.n, a.v FROM t a CROSS JOIN w b",
+  };
+  zsql::SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
+  for (char const* change : kChanges) {
+    SCOPED_TRACE(change);
+    std::atomic<int32_t> found{-1};
+    uint32_t error = 0;
+    RunTogether({[&] { error = ErrorOf([&] { Execute(change); }); },
+                 [&] {
+                   // The change is well into its rows when the cancel comes.
+                   while (Object().get_CancellationRequest().get_State() != 1) std::this_thread::yield();
+                   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                   found = mSql->CancelQuery();
+                 }});
+    ExpectNoFaults();
+    EXPECT_EQ(found.load(), 1) << "the change ended before the cancel came";
+    EXPECT_EQ(error, uint32_t{ERR_INTERRUPT_QUERY});
+    EXPECT_EQ(Row(kRows), before);
+  }
+  zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
+  EXPECT_NE(ErrorOf([&] { Row("SELECT COUNT(*) FROM c"); }), 0u) << "the cancelled copy left its table";
 }
 
 // The rows of a cursor that the close may detach between two of its calls:
