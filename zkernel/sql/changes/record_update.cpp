@@ -15,6 +15,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
@@ -193,7 +194,10 @@ bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node) {
   IntegerRange range{};
   if (!IntegerRangeOf(target.get_Type(), range)) return false;
   bool const unsignedTarget = target.get_Category() == VALUE_CATEGORY::UInteger;
-  if (I_ENode::ResultType const kind = node.get_ResultType(); kind == I_ENode::kResult_STRING) {
+  // A hexadecimal literal is the number it spells, as in arithmetic; its
+  // text is its bytes.
+  if (I_ENode::ResultType const kind = node.get_ResultType();
+      kind == I_ENode::kResult_STRING && !dynamic_cast<ENode_HexStr*>(&node)) {
     String const text = node.get_String(0, -1);
     if (!node.get_IsNull()) PutIntegerText(target, text, range);
   } else if (kind == I_ENode::kResult_DOUBLE || kind == I_ENode::kResult_MONEY) {
