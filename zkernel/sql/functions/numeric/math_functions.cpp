@@ -400,52 +400,45 @@ void RegisterMathFunctionClasses() {
 
 // ---- numbers only
 
-smart_ptr<I_ENode> ENode_Func_Abs::Preprocess_alg(Environment* environment) {
-  smart_ptr<I_ENode> replacement = ENode_Func_Num::Preprocess_alg(environment);
-  RefuseArgumentsOfBytes(*this);
+namespace {
+// The base's preprocessing, then the refusal of an argument of bytes.
+template <typename Base>
+smart_ptr<I_ENode> PreprocessNumbersOnly(Base& node, Environment* environment) {
+  smart_ptr<I_ENode> replacement = node.Base::Preprocess_alg(environment);
+  RefuseArgumentsOfBytes(node);
   return replacement;
+}
+}  // namespace
+
+smart_ptr<I_ENode> ENode_Func_Abs::Preprocess_alg(Environment* environment) {
+  return PreprocessNumbersOnly<ENode_Func_Num>(*this, environment);
 }
 
 smart_ptr<I_ENode> ENode_Func_Sign::Preprocess_alg(Environment* environment) {
-  smart_ptr<I_ENode> replacement = ENode_Func_Int::Preprocess_alg(environment);
-  RefuseArgumentsOfBytes(*this);
-  return replacement;
+  return PreprocessNumbersOnly<ENode_Func_Int>(*this, environment);
 }
 
 smart_ptr<I_ENode> ENode_Func_Square::Preprocess_alg(Environment* environment) {
-  smart_ptr<I_ENode> replacement = ENode_Func_Double::Preprocess_alg(environment);
-  RefuseArgumentsOfBytes(*this);
-  return replacement;
+  return PreprocessNumbersOnly<ENode_Func_Double>(*this, environment);
 }
 
 smart_ptr<I_ENode> ENode_Func_Ceil::Preprocess_alg(Environment* environment) {
-  smart_ptr<I_ENode> replacement = ENode_Func_Int::Preprocess_alg(environment);
-  RefuseArgumentsOfBytes(*this);
-  return replacement;
+  return PreprocessNumbersOnly<ENode_Func_Int>(*this, environment);
 }
 
 smart_ptr<I_ENode> ENode_Func_Floor::Preprocess_alg(Environment* environment) {
-  smart_ptr<I_ENode> replacement = ENode_Func_Int::Preprocess_alg(environment);
-  RefuseArgumentsOfBytes(*this);
-  return replacement;
+  return PreprocessNumbersOnly<ENode_Func_Int>(*this, environment);
 }
 
 smart_ptr<I_ENode> ENode_Func_Pow::Preprocess_alg(Environment* environment) {
-  smart_ptr<I_ENode> replacement = ENode_Func_Double::Preprocess_alg(environment);
-  RefuseArgumentsOfBytes(*this);
-  return replacement;
+  return PreprocessNumbersOnly<ENode_Func_Double>(*this, environment);
 }
 
 smart_ptr<I_ENode> ENode_Func_Log::Preprocess_alg(Environment* environment) {
-  smart_ptr<I_ENode> replacement = ENode_Func_Double::Preprocess_alg(environment);
-  RefuseArgumentsOfBytes(*this);
-  return replacement;
+  return PreprocessNumbersOnly<ENode_Func_Double>(*this, environment);
 }
 
 smart_ptr<I_ENode> MathFunction::Preprocess_alg(Environment* environment) {
-  smart_ptr<I_ENode> replacement = ENode_Func_Double::Preprocess_alg(environment);
-  RefuseArgumentsOfBytes(*this);
-  return replacement;
+  return PreprocessNumbersOnly<ENode_Func_Double>(*this, environment);
 }
-
 }  // namespace tqr
