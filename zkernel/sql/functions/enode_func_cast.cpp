@@ -143,6 +143,16 @@ I_Value* ENode_Func_Cast::Converted(uint32_t record) {
   return mConverted.get();
 }
 
+int64_t ENode_Func_Cast::PackedOf(I_Value const& converted) const {
+  // A date or a time travels in the low half, as the date-time encoding's
+  // halves: a date's word keeps its sign, as a date field's does, so that a
+  // year before the first compares below the later ones; a time's is unsigned.
+  uint32_t const code = TargetCode(*mTargetType);
+  if (code == kTypeDate) return converted.get_Long();
+  return code == kTypeTime ? static_cast<int64_t>(static_cast<uint32_t>(converted.get_Long()))
+                           : converted.get_LLong();
+}
+
 int32_t ENode_Func_Cast::get_Long(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int32_t{0});
@@ -160,16 +170,7 @@ int32_t ENode_Func_Cast::get_Long(uint32_t record) {
 int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int64_t{0});
-  if (I_Value* converted = Converted(record)) {
-    if (mIsNull) return 0;
-    // A date or a time travels in the low half, as the date-time encoding's
-    // halves: a date's word keeps its sign, as a date field's does, so that a
-    // year before the first compares below the later ones; a time's is unsigned.
-    uint32_t const code = TargetCode(*mTargetType);
-    if (code == kTypeDate) return converted->get_Long();
-    return code == kTypeTime ? static_cast<int64_t>(static_cast<uint32_t>(converted->get_Long()))
-                             : converted->get_LLong();
-  }
+  if (I_Value* converted = Converted(record)) return mIsNull ? 0 : PackedOf(*converted);
   int64_t const value = expression->get_LLong(record);
   mIsNull = expression->get_IsNull();
   // The 64 bits pass as they are: a signed number cast to ULLONG reads as
@@ -181,8 +182,13 @@ int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
 double ENode_Func_Cast::get_Double(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(0.0);
-  if (I_Value* converted = Converted(record); converted && converted->get_Category() == VALUE_CATEGORY::Money)
-    return mIsNull ? 0.0 : converted->get_Double();
+  if (I_Value* converted = Converted(record)) {
+    if (mIsNull) return 0.0;
+    // A date or a time reads as the number its integer getters give, as a
+    // column of the type does, not as the leading digits of the text it came from.
+    return converted->get_Category() == VALUE_CATEGORY::Money ? converted->get_Double()
+                                                              : static_cast<double>(PackedOf(*converted));
+  }
   double const value = expression->get_Double(record);
   mIsNull = expression->get_IsNull();
   return value;

@@ -59,6 +59,8 @@ class ENode_Func_Cast final : public ENode_Func {
   // The expression's value converted into the temporal target, or null when
   // the target is not temporal or the expression already has its kind.
   I_Value* Converted(uint32_t record);
+  // The converted value as the 64-bit number get_LLong gives.
+  int64_t PackedOf(I_Value const& converted) const;
 
   smart_ptr<ENode_TypeDef> mTargetType;
   // Whose date format a temporal target reads and writes its texts by, as
