@@ -102,12 +102,14 @@ smart_ptr<I_ENode> ENode_Func_Right::Preprocess_alg(Environment* environment) {
   return nullptr;
 }
 
-bool ENode_Func_Right::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
+// The caller's bound cuts the last units from their start, as the base cuts every
+// result: RIGHT('hello world', 5) cut to 3 is 'wor'.
+bool ENode_Func_Right::Compute(uint32_t record, int32_t, std::u16string_view& result) {
   if (!mText.Read(Arg(1), record)) return false;
   int32_t const length = LengthArgument(Arg(2), record);
   if (Arg(2).get_IsNull()) return false;
   if (length < 0) return Empty(result);
-  auto const count = static_cast<size_t>(std::min<int64_t>(Bounded(length, bound), mText.length()));
+  auto const count = static_cast<size_t>(std::min(length, mText.length()));
   result = mText.view().substr(static_cast<size_t>(mText.length()) - count);
   return true;
 }

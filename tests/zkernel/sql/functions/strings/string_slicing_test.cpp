@@ -120,7 +120,7 @@ TEST(StringSlicing, LeftAndRight) {
        [] {
          return Call<ENode_Func_Right>({Text("abcdef"), Number(4)});
        },
-       "'ef'", 2},
+       "'cd'", 2},
   });
 }
 
