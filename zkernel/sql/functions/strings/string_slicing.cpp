@@ -385,9 +385,11 @@ std::u16string_view ENode_Func_Trim::CharSet(uint32_t record) {
   return mCharSet;
 }
 
-bool ENode_Func_Trim::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
-  // Only the right end is trimmed after the cut: the cut then comes first.
-  if (!mText.Read(Arg(1), record, mEnds == kRightEnd ? bound : -1)) return false;
+// The whole text is trimmed before the base cuts it: trimming a cut text would
+// drop the set's units where the cut ends, which the trimmed text keeps when
+// more follows them, as RTRIM('hello world', 'ab ') cut to 6 keeps 'hello '.
+bool ENode_Func_Trim::Compute(uint32_t record, int32_t, std::u16string_view& result) {
+  if (!mText.Read(Arg(1), record)) return false;
   std::u16string_view const set = CharSet(record);
   std::u16string_view text = mText.view();
   if (mEnds != kRightEnd)

@@ -415,7 +415,7 @@ TEST(StringSlicing, Trimming) {
          return Call<ENode_Func_RTrim>({Text("ab b"), Text("b")});
        },
        "'a'"},
-      {"bound before trimming", [] { return Call<ENode_Func_RTrim>({Text("a  b")}); }, "'a'", 3},
+      {"bound after trimming", [] { return Call<ENode_Func_RTrim>({Text("a  b")}); }, "'a  '", 3},
   });
 }
 
