@@ -287,10 +287,15 @@ bool ENode_Func_LPad::Compute(uint32_t record, int32_t bound, std::u16string_vie
   if (Arg(2).get_IsNull()) return false;
   if (length <= 0) return Empty(result);
   auto const wanted = static_cast<int32_t>(Bounded(length, bound));
-  if (!mText.Read(Arg(1), record, wanted)) return false;
-  int32_t const gap = wanted - mText.length();
-  if (!mPad.Read(Arg(3), record, gap)) return false;
-  if (mPad.length() == 0 || gap <= 0) {
+  bool const padsLeft = get_PadsLeft();
+  // Padding on the left comes before the text, and how much of it there is depends
+  // on the whole text: the text is read to the full length, and the bound then
+  // keeps the padding first, so that LPAD('7', 3, '0') cut to 2 is '00'.
+  if (!mText.Read(Arg(1), record, padsLeft ? length : wanted)) return false;
+  int32_t const gap = (padsLeft ? length : wanted) - mText.length();
+  int32_t const padding = std::min(gap, wanted);
+  if (!mPad.Read(Arg(3), record, padding)) return false;
+  if (mPad.length() == 0 || padding <= 0) {
     result = mText.view();
     return true;
   }
@@ -298,10 +303,10 @@ bool ENode_Func_LPad::Compute(uint32_t record, int32_t bound, std::u16string_vie
   // The whole result is asked for at once: a length beyond what a text may hold is
   // refused before the padding is built.
   mResult.Reserve(wanted);
-  if (!get_PadsLeft()) mResult.Append(mText.view());
-  for (int32_t left = gap; left > 0; left -= mPad.length())
+  if (!padsLeft) mResult.Append(mText.view());
+  for (int32_t left = padding; left > 0; left -= mPad.length())
     mResult.Append(mPad.view().substr(0, static_cast<size_t>(std::min(left, mPad.length()))));
-  if (get_PadsLeft()) mResult.Append(mText.view());
+  if (padsLeft) mResult.Append(mText.view().substr(0, static_cast<size_t>(wanted - padding)));
   result = mResult.view();
   return true;
 }

@@ -347,12 +347,12 @@ TEST(StringSlicing, Padding) {
        [] {
          return Call<ENode_Func_LPad>({Text("7"), Number(5), Text("0")});
        },
-       "'007'", 3},
+       "'000'", 3},
       {"widest length",
        [] {
          return Call<ENode_Func_LPad>({Text("a"), Number(2147483647), Text("x")});
        },
-       "'xxxxa'", 5},
+       "'xxxxx'", 5},
   });
   Check<ENode_Func_RPad>({
       {"repeated pad",
