@@ -254,7 +254,10 @@ bool ENode_Func_Head::ReadRun(uint32_t record, int32_t textBound, int32_t& run) 
 
 bool ENode_Func_Head::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
   int32_t run = 0;
-  if (!ReadRun(record, bound, run)) return false;
+  // One unit past the bound: the spans weigh whole characters, and a pair that the
+  // bound splits is in the set or outside it as the whole text has it.
+  int32_t const textBound = bound >= 0 && bound < std::numeric_limits<int32_t>::max() ? bound + 1 : -1;
+  if (!ReadRun(record, textBound, run)) return false;
   result = mText.view().substr(0, static_cast<size_t>(run));
   return true;
 }
