@@ -102,12 +102,14 @@ smart_ptr<I_ENode> ENode_Func_Right::Preprocess_alg(Environment* environment) {
   return nullptr;
 }
 
-bool ENode_Func_Right::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
+// The caller's bound cuts the last units from their start, as the base cuts every
+// result: RIGHT('hello world', 5) cut to 3 is 'wor'.
+bool ENode_Func_Right::Compute(uint32_t record, int32_t, std::u16string_view& result) {
   if (!mText.Read(Arg(1), record)) return false;
   int32_t const length = LengthArgument(Arg(2), record);
   if (Arg(2).get_IsNull()) return false;
   if (length < 0) return Empty(result);
-  auto const count = static_cast<size_t>(std::min<int64_t>(Bounded(length, bound), mText.length()));
+  auto const count = static_cast<size_t>(std::min(length, mText.length()));
   result = mText.view().substr(static_cast<size_t>(mText.length()) - count);
   return true;
 }
@@ -252,7 +254,10 @@ bool ENode_Func_Head::ReadRun(uint32_t record, int32_t textBound, int32_t& run) 
 
 bool ENode_Func_Head::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
   int32_t run = 0;
-  if (!ReadRun(record, bound, run)) return false;
+  // One unit past the bound: the spans weigh whole characters, and a pair that the
+  // bound splits is in the set or outside it as the whole text has it.
+  int32_t const textBound = bound >= 0 && bound < std::numeric_limits<int32_t>::max() ? bound + 1 : -1;
+  if (!ReadRun(record, textBound, run)) return false;
   result = mText.view().substr(0, static_cast<size_t>(run));
   return true;
 }
@@ -285,10 +290,15 @@ bool ENode_Func_LPad::Compute(uint32_t record, int32_t bound, std::u16string_vie
   if (Arg(2).get_IsNull()) return false;
   if (length <= 0) return Empty(result);
   auto const wanted = static_cast<int32_t>(Bounded(length, bound));
-  if (!mText.Read(Arg(1), record, wanted)) return false;
-  int32_t const gap = wanted - mText.length();
-  if (!mPad.Read(Arg(3), record, gap)) return false;
-  if (mPad.length() == 0 || gap <= 0) {
+  bool const padsLeft = get_PadsLeft();
+  // Padding on the left comes before the text, and how much of it there is depends
+  // on the whole text: the text is read to the full length, and the bound then
+  // keeps the padding first, so that LPAD('7', 3, '0') cut to 2 is '00'.
+  if (!mText.Read(Arg(1), record, padsLeft ? length : wanted)) return false;
+  int32_t const gap = (padsLeft ? length : wanted) - mText.length();
+  int32_t const padding = std::min(gap, wanted);
+  if (!mPad.Read(Arg(3), record, padding)) return false;
+  if (mPad.length() == 0 || padding <= 0) {
     result = mText.view();
     return true;
   }
@@ -296,10 +306,10 @@ bool ENode_Func_LPad::Compute(uint32_t record, int32_t bound, std::u16string_vie
   // The whole result is asked for at once: a length beyond what a text may hold is
   // refused before the padding is built.
   mResult.Reserve(wanted);
-  if (!get_PadsLeft()) mResult.Append(mText.view());
-  for (int32_t left = gap; left > 0; left -= mPad.length())
+  if (!padsLeft) mResult.Append(mText.view());
+  for (int32_t left = padding; left > 0; left -= mPad.length())
     mResult.Append(mPad.view().substr(0, static_cast<size_t>(std::min(left, mPad.length()))));
-  if (get_PadsLeft()) mResult.Append(mText.view());
+  if (padsLeft) mResult.Append(mText.view().substr(0, static_cast<size_t>(wanted - padding)));
   result = mResult.view();
   return true;
 }
@@ -383,9 +393,11 @@ std::u16string_view ENode_Func_Trim::CharSet(uint32_t record) {
   return mCharSet;
 }
 
-bool ENode_Func_Trim::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
-  // Only the right end is trimmed after the cut: the cut then comes first.
-  if (!mText.Read(Arg(1), record, mEnds == kRightEnd ? bound : -1)) return false;
+// The whole text is trimmed before the base cuts it: trimming a cut text would
+// drop the set's units where the cut ends, which the trimmed text keeps when
+// more follows them, as RTRIM('hello world', 'ab ') cut to 6 keeps 'hello '.
+bool ENode_Func_Trim::Compute(uint32_t record, int32_t, std::u16string_view& result) {
+  if (!mText.Read(Arg(1), record)) return false;
   std::u16string_view const set = CharSet(record);
   std::u16string_view text = mText.view();
   if (mEnds != kRightEnd)

@@ -115,8 +115,11 @@ ENode_Func_Lower::ENode_Func_Lower(smart_ptr<I_ENode> text) : ENode_Func_Lower()
   AddArgument(std::move(text));
 }
 
-bool ENode_Func_Lower::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
-  if (!mText.Read(Arg(1), record, bound)) return false;
+// The whole text is mapped before the base cuts it: a letter's lower case may
+// depend on what follows it, as a capital sigma takes its final form only where
+// a word ends, so that LOWER('ΑΣΑ') cut to 2 is 'ασ'.
+bool ENode_Func_Lower::Compute(uint32_t record, int32_t, std::u16string_view& result) {
+  if (!mText.Read(Arg(1), record)) return false;
   I_Locale const* const locale = mFieldLocale ? mFieldLocale->get_Locale() : nullptr;
   MapCase(false, locale, mText.view(), mResult);
   result = mResult.view();
@@ -177,8 +180,10 @@ smart_ptr<I_ENode> ENode_Func_INITCAP::Preprocess_alg(Environment* environment) 
   return nullptr;
 }
 
-bool ENode_Func_INITCAP::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
-  if (!mText.Read(Arg(1), record, bound)) return false;
+// The whole text, as for LOWER: where a word ends, and so the cases within it,
+// may depend on what follows a cut.
+bool ENode_Func_INITCAP::Compute(uint32_t record, int32_t, std::u16string_view& result) {
+  if (!mText.Read(Arg(1), record)) return false;
   // No more room than the text has: a longer title-cased text is an error of ICU's.
   int32_t const capacity = mText.length();
   UErrorCode status = U_ZERO_ERROR;

@@ -120,7 +120,7 @@ TEST(StringSlicing, LeftAndRight) {
        [] {
          return Call<ENode_Func_Right>({Text("abcdef"), Number(4)});
        },
-       "'ef'", 2},
+       "'cd'", 2},
   });
 }
 
@@ -347,12 +347,12 @@ TEST(StringSlicing, Padding) {
        [] {
          return Call<ENode_Func_LPad>({Text("7"), Number(5), Text("0")});
        },
-       "'007'", 3},
+       "'000'", 3},
       {"widest length",
        [] {
          return Call<ENode_Func_LPad>({Text("a"), Number(2147483647), Text("x")});
        },
-       "'xxxxa'", 5},
+       "'xxxxx'", 5},
   });
   Check<ENode_Func_RPad>({
       {"repeated pad",
@@ -415,7 +415,7 @@ TEST(StringSlicing, Trimming) {
          return Call<ENode_Func_RTrim>({Text("ab b"), Text("b")});
        },
        "'a'"},
-      {"bound before trimming", [] { return Call<ENode_Func_RTrim>({Text("a  b")}); }, "'a'", 3},
+      {"bound after trimming", [] { return Call<ENode_Func_RTrim>({Text("a  b")}); }, "'a  '", 3},
   });
 }
 
