@@ -52,6 +52,10 @@ smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression) {
   // would run what it calls twice (a sequence drawn, a function's changes).
   smart_ptr<I_Value> value = MakeValueFromNode(expression, 0);
   if (!value || value->get_IsNull()) return new ENode_Null();
+  // Bytes are kept as a binary constant of them.
+  uint32_t const type = value->get_Type();
+  if (type == kTypeFixedBinary || type == kTypeVarBinary || type == kTypePicture)
+    return MakeConstNodeFromValue(value);
   return ValueToENode(value);
 }
 
