@@ -1,12 +1,14 @@
 #include "zkernel/sql/procedures/variable_statements.h"
 
 #include <string_view>
+#include <typeinfo>
 
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
@@ -212,9 +214,14 @@ void Node_AssignStatementListDef::Assign(SqlEnvironment& environment, Node_Expla
     bool const isUser = NameStartsWith(assignment.name, u"@");
     // A column (NEW.f) or a user variable takes bytes as they are; a
     // declared variable has no binary type to hold them.
-    bool const keepBytes = isUser || dynamic_cast<ENode_Field*>(assignment.target.get()) != nullptr;
+    bool const column = dynamic_cast<ENode_Field*>(assignment.target.get()) != nullptr;
+    bool const keepBytes = isUser || column;
     smart_ptr<I_ENode> value = assignment.value ? ConstantOfValue(*assignment.value, keepBytes)
                                                 : smart_ptr<I_ENode>(new ENode_Null());
+    // A hexadecimal literal, a constant, goes to a column as it is: a number
+    // column takes the number it spells, as INSERT stores it.
+    if (column && !assignment.index && assignment.value && typeid(*assignment.value) == typeid(ENode_HexStr))
+      value = assignment.value;
     if (assignment.declared)
       if (smart_ptr<I_ENode> converted = ConstantOfDeclaredType(*assignment.declared, *value))
         value = std::move(converted);
