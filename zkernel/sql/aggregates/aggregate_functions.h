@@ -173,6 +173,9 @@ class ENode_AgrFunc_Bit_Base final : public ENode_AgrFunc_Base {
  public:
   ENode_AgrFunc_Bit_Base(smart_ptr<I_ENode> argument, String sourceSpan, int32_t kind);
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_Bit_Base(*this); }
+  // Refuses an argument of bytes (ERR_CONVERT_NOT_ALLOWED), which every row
+  // would read as 0.
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
   void AddRunning(uint32_t record) override;
 
@@ -245,6 +248,9 @@ class ENode_AgrFunc_PopSamp_Base final : public ENode_AgrFunc_Base {
  public:
   ENode_AgrFunc_PopSamp_Base(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan, int32_t kind);
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_PopSamp_Base(*this); }
+  // Refuses an argument of bytes (ERR_CONVERT_NOT_ALLOWED), which every row
+  // would read as 0.
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   ResultType CalcResultType() override;
 
   void AddRunning(uint32_t record) override;
@@ -266,6 +272,9 @@ class ENode_AgrFunc_Paired_Base final : public ENode_AgrFunc_Base {
   ENode_AgrFunc_Paired_Base(smart_ptr<I_ENode> first, smart_ptr<I_ENode> second, String sourceSpan,
                             int32_t kind);
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_Paired_Base(*this); }
+  // Refuses an argument of bytes (ERR_CONVERT_NOT_ALLOWED), which every row
+  // would read as 0.
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   ResultType CalcResultType() override;
 
   void AddRunning(uint32_t record) override;

@@ -452,6 +452,12 @@ ENode_AgrFunc_Bit_Base::ENode_AgrFunc_Bit_Base(smart_ptr<I_ENode> argument, Stri
   mResultType = kResult_INT;
 }
 
+smart_ptr<I_ENode> ENode_AgrFunc_Bit_Base::Preprocess_alg(Environment* environment) {
+  ENode_AgrFunc_Base::Preprocess_alg(environment);
+  RefuseArgumentsOfBytes(*this);
+  return nullptr;
+}
+
 void ENode_AgrFunc_Bit_Base::Calculate(AggregateGroup const& group) {
   EnsureResult(kTypeLLong);
   uint64_t bits = mKind == kAggr_BitAnd ? ~uint64_t{0} : 0;

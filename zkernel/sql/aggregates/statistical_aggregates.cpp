@@ -2,6 +2,7 @@
 #include "zkernel/sql/aggregates/accumulators.h"
 #include "zkernel/sql/aggregates/aggregate_functions.h"
 #include "zkernel/sql/aggregates/column_scan.h"
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
 
 namespace tqr::zsql {
 namespace {
@@ -54,6 +55,12 @@ ENode_AgrFunc_PopSamp_Base::ENode_AgrFunc_PopSamp_Base(smart_ptr<I_ENode> argume
                                                        String sourceSpan, int32_t kind)
     : ENode_AgrFunc_Base(std::move(argument), distinct, std::move(sourceSpan), kind, nullptr) {
   DescribeAs(PopSampName(kind));
+}
+
+smart_ptr<I_ENode> ENode_AgrFunc_PopSamp_Base::Preprocess_alg(Environment* environment) {
+  ENode_AgrFunc_Base::Preprocess_alg(environment);
+  RefuseArgumentsOfBytes(*this);
+  return nullptr;
 }
 
 I_ENode::ResultType ENode_AgrFunc_PopSamp_Base::CalcResultType() {
@@ -111,6 +118,13 @@ ENode_AgrFunc_Paired_Base::ENode_AgrFunc_Paired_Base(smart_ptr<I_ENode> first, s
     : ENode_AgrFunc_Base(std::move(first), std::move(second), std::move(sourceSpan), kind) {
   DescribeAs(PairedKindOf(kind).mName);
   if (kind == kAggr_RegrCount) mResultType = kResult_INT;
+}
+
+smart_ptr<I_ENode> ENode_AgrFunc_Paired_Base::Preprocess_alg(Environment* environment) {
+  ENode_AgrFunc_Base::Preprocess_alg(environment);
+  // A count of pairs reads no number of them.
+  if (mKind != kAggr_RegrCount) RefuseArgumentsOfBytes(*this);
+  return nullptr;
 }
 
 I_ENode::ResultType ENode_AgrFunc_Paired_Base::CalcResultType() {

@@ -121,12 +121,14 @@ bool EvaluateIntoFloatValue(I_Value& target, I_ENode& node) {
   return true;
 }
 
-// A value into a MONEY value: an amount beyond its range is refused as a
-// number beyond an integer column's is; false for any other target.
+}  // namespace
+
 bool EvaluateIntoMoneyValue(I_Value& target, I_ENode& node) {
   if (target.get_Type() != kTypeMoney) return false;
   try {
-    if (node.get_ResultType() == I_ENode::kResult_INT) {
+    // A hexadecimal literal is the whole number it spells, as in arithmetic;
+    // its text is its bytes.
+    if (node.get_ResultType() == I_ENode::kResult_INT || dynamic_cast<ENode_HexStr*>(&node)) {
       // A whole number is so many units, exactly: through a double one of
       // 15 digits would lose its last ones.
       int64_t const number = node.get_LLong(0);
@@ -144,6 +146,8 @@ bool EvaluateIntoMoneyValue(I_Value& target, I_ENode& node) {
   }
   return true;
 }
+
+namespace {
 
 // A value into an array's item, refused as a column of the item's type
 // refuses it: the item's own conversion would keep a wrapped number or

@@ -82,6 +82,10 @@ void EvaluateGivenIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node,
 // above when the type cannot hold it (a text is read whole); false, with
 // nothing done, when `target` is no integer of a fixed width.
 bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node);
+// The node's amount into `target`, a MONEY value, refused (xDataSQLError
+// ERR_NUMERIC_VALUE_OUT_OF_RANGE) beyond its range; false, with nothing
+// done, for any other target.
+bool EvaluateIntoMoneyValue(I_Value& target, I_ENode& node);
 // Refuses (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE) a finite number
 // beyond a FLOAT's range, which would be kept as infinity.
 void CheckFitsFloat(double number);

@@ -7,6 +7,7 @@
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/fld_string_fields.h"
 #include "zkernel/catalog/schema/localizable_imp.h"
@@ -211,6 +212,9 @@ void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
       smart_ptr<I_Value> value = from[i]->get_Value();
       if (!value || value->get_IsNull())
         to[i]->put_IsNull(true, kValueAccess_ForAdd);
+      else if (IsBlobLikeType(to[i]->get_Type()) && IsBlobLikeType(from[i]->get_Type()))
+        // The value is only the reference of the source's own data.
+        CopyCurrentData(*to[i], *from[i]);
       else
         to[i]->put_Value(value);
     }

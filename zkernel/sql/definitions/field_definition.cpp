@@ -307,7 +307,8 @@ smart_ptr<I_Value> Node_FieldDef::DefaultValueFor(I_Field& field) const {
   // A value of the field's own type, so that the default converts once, here
   // (a number as the column takes it: a text is read whole).
   smart_ptr<I_Value> value = own->Clone(false);
-  if (!EvaluateIntoIntegerValue(*value, *mDefault)) EvaluateNodeIntoValue(*value, mDefault.get(), 0, true);
+  if (!EvaluateIntoIntegerValue(*value, *mDefault) && !EvaluateIntoMoneyValue(*value, *mDefault))
+    EvaluateNodeIntoValue(*value, mDefault.get(), 0, true);
   return value;
 }
 

@@ -1,12 +1,14 @@
 #include "zkernel/sql/procedures/variable_statements.h"
 
 #include <string_view>
+#include <typeinfo>
 
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
@@ -42,7 +44,7 @@ void PrintStatement(I_OStream& stream, I_SqlNode* statement) {
 
 }  // namespace
 
-smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression) {
+smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression, bool keepBytes) {
   if (expression.get_ResultType() == I_ENode::kResult_ARRAY) {
     smart_ptr<I_Value> array = expression.get_Array(0);
     if (!array || expression.get_IsNull() || array->get_IsNull()) return new ENode_Null();
@@ -52,6 +54,9 @@ smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression) {
   // would run what it calls twice (a sequence drawn, a function's changes).
   smart_ptr<I_Value> value = MakeValueFromNode(expression, 0);
   if (!value || value->get_IsNull()) return new ENode_Null();
+  uint32_t const type = value->get_Type();
+  if (keepBytes && (type == kTypeFixedBinary || type == kTypeVarBinary || type == kTypePicture))
+    return MakeConstNodeFromValue(value);
   return ValueToENode(value);
 }
 
@@ -206,12 +211,20 @@ void Node_AssignStatementListDef::Execute(SqlEnvironment& environment, Node_Expl
 void Node_AssignStatementListDef::Assign(SqlEnvironment& environment, Node_Explain* explain) {
   for (Assignment& assignment : mAssignments) {
     smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"VAR"), assignment.name);
-    smart_ptr<I_ENode> value =
-        assignment.value ? ConstantOfValue(*assignment.value) : smart_ptr<I_ENode>(new ENode_Null());
+    bool const isUser = NameStartsWith(assignment.name, u"@");
+    // A column (NEW.f) or a user variable takes bytes as they are; a
+    // declared variable has no binary type to hold them.
+    bool const column = dynamic_cast<ENode_Field*>(assignment.target.get()) != nullptr;
+    bool const keepBytes = isUser || column;
+    smart_ptr<I_ENode> value = assignment.value ? ConstantOfValue(*assignment.value, keepBytes)
+                                                : smart_ptr<I_ENode>(new ENode_Null());
+    // A hexadecimal literal, a constant, goes to a column as it is: a number
+    // column takes the number it spells, as INSERT stores it.
+    if (column && !assignment.index && assignment.value && typeid(*assignment.value) == typeid(ENode_HexStr))
+      value = assignment.value;
     if (assignment.declared)
       if (smart_ptr<I_ENode> converted = ConstantOfDeclaredType(*assignment.declared, *value))
         value = std::move(converted);
-    bool const isUser = NameStartsWith(assignment.name, u"@");
     // An earlier statement of the block, or another connection, may have
     // made the user variable since the preparation.
     if (!assignment.target && isUser) assignment.target = FindExistingUserVariable(assignment.name);

@@ -101,8 +101,10 @@ class Node_AssignCursorDef final : public SqlNode {
   bool mCallsUdf = false;
 };
 
-// The constant of an expression's current value: ENode_Null for NULL.
-smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression);
+// The constant of an expression's current value: ENode_Null for NULL. With
+// `keepBytes` a value of bytes is a binary constant of them; without, it
+// fails with xFeatureError ERR_FEATURE_NOT_SUPPORTED.
+smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression, bool keepBytes = false);
 
 // A system variable ("@@x") is set by the kernel alone: naming one as the
 // target of an assignment (SET, INTO, an OUT argument) is refused with

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "zkernel/catalog/fields/field_copy.h"
@@ -14,6 +15,7 @@
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
 #include "zkernel/sql/changes/record_update.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/method_sql.h"
@@ -265,6 +267,16 @@ void ENode_Field::Assign(smart_ptr<I_ENode> source) {
   else if (mField)
     target = mField->get_ValueForUpdate(kValueAccess_ForUpdate);
   if (!target || !source) return;
+  if (mField && typeid(*source) == typeid(ENode_HexStr)) {
+    // A hexadecimal literal is the number it spells, as INSERT and UPDATE
+    // store it: its value, its bytes, would read as 0.
+    VALUE_CATEGORY const category = target->get_Category();
+    if (category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger ||
+        category == VALUE_CATEGORY::Real || category == VALUE_CATEGORY::Money) {
+      zsql::EvaluateGivenIntoFieldValue(*mField, *target, source.get());
+      return;
+    }
+  }
   smart_ptr<I_Value> value = source->get_Value();
   if (mField) {
     // A trigger's SET NEW.f writes the record the change is about to store:
