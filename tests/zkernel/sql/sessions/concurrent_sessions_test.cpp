@@ -891,9 +891,10 @@ int64_t CpuMicroseconds(clockid_t clock) {
   return int64_t{used.tv_sec} * 1000000 + used.tv_nsec / 1000;
 }
 
-// A database on the disk, and a canceller that waits until a statement is
-// well into its rows: until the statement's thread has worked a while since
-// the statement began, of which its start takes a small part.
+// A database on the disk, whose rows the tests look at again after a reopen,
+// and a canceller that waits until a statement is well into its rows: until
+// the statement's thread has worked a while since the statement began, of
+// which its start takes a small part.
 class ConcurrentSessionsOnDisk : public ConcurrentSessions {
  protected:
   ConcurrentSessionsOnDisk() {
@@ -910,6 +911,13 @@ class ConcurrentSessionsOnDisk : public ConcurrentSessions {
   ~ConcurrentSessionsOnDisk() override {
     StGlobalEngineLock lock;
     if (Kernel().get_IsOpen()) Kernel().Close();
+  }
+
+  // The rows as the files hold them.
+  void Reopen() const {
+    StGlobalEngineLock lock;
+    Kernel().Close();
+    Kernel().Open();
   }
 
   // Runs `text` on one thread and cancels it from another once the
@@ -985,6 +993,47 @@ TEST_F(ConcurrentSessionsOnDisk, ASearchThatFindsNothingStopsPartWayWhenCancelle
     int64_t const read = std::stoll(Row("SELECT NEXTVAL('q')")) - first - 1;
     EXPECT_GT(read, 0) << "cancelled before its search";
     EXPECT_LT(read, search.rows) << "cancelled after its search";
+  }
+}
+
+// A set-wise change that no journal notes (an UPDATE of constants, a DELETE
+// on a table without triggers or links) cannot take back the records it
+// wrote: a cancel that comes while it writes lets it end, and it succeeds
+// with every row changed; one that came before its first write stops it with
+// the cancelled query's error and every row as it was. So in the session and
+// after a reopen.
+TEST_F(ConcurrentSessionsOnDisk, ASetWiseChangeCancelledWhileItWritesChangesEveryRowOrNone) {
+  Execute("CREATE TABLE s (n LONG)");
+  InsertNumbers("s", 1, 50);
+  Execute("CREATE TABLE t (n LONG INDEXED, v VARCHAR(40))");
+  Execute(
+      "INSERT INTO t SELECT a.n * 10000 + b.n * 100 + c.n, 'text' FROM s a CROSS JOIN s b CROSS JOIN s c");
+  std::string const kRows = "SELECT COUNT(*), SUM(n), MIN(v), MAX(v) FROM t";
+  std::string const original = Row(kRows);
+  ASSERT_EQ(original.substr(0, original.find('|')), "125000");
+  struct Change {
+    char const* text;
+    std::string done;
+  };
+  Change const kChanges[] = {
+      {"UPDATE t SET v = 'moved'",
+       original.substr(0, original.rfind('|', original.rfind('|') - 1)) + "|moved|moved"},
+      {"DELETE FROM t WHERE n > 0", "0|NULL|NULL|NULL"},
+  };
+  for (Change const& change : kChanges) {
+    SCOPED_TRACE(change.text);
+    std::string const before = Row(kRows);
+    zsql::SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
+    bool reached = false;
+    uint32_t const error = RunCancelledWhileWorking(change.text, reached);
+    zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
+    EXPECT_TRUE(reached) << "the change ended before the cancel came";
+    EXPECT_TRUE(error == 0 || error == ERR_INTERRUPT_QUERY) << error;
+    std::string const expected = error ? before : change.done;
+    EXPECT_EQ(Row(kRows), expected) << (error ? "cancelled" : "done");
+    Reopen();
+    EXPECT_EQ(Row(kRows), expected) << "after a reopen";
+    EXPECT_EQ(Row("SELECT COUNT(*) FROM t WHERE n >= 0"), expected.substr(0, expected.find('|')));
   }
 }
 
