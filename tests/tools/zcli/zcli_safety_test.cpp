@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -384,6 +385,57 @@ TEST(ZcliSafety, ALongInsertCancelledByCtrlCLeavesTheTableAsItWas) {
     EXPECT_EQ(console.waitExit(), 0) << console.output();
   }
   EXPECT_EQ(database.rows(), kHundredRows);
+}
+
+// The clock ticks of CPU time a process has used so far.
+long CpuTicksOf(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string const stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The fields after the program's name, from the third: the 14th and 15th
+  // are the user and the system time.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+  std::string field;
+  long ticks = 0;
+  for (int at = 3; at <= 15 && fields >> field; ++at)
+    if (at >= 14) ticks += std::stol(field);
+  return ticks;
+}
+
+// Ctrl-C while a SELECT searches many rows for one that its WHERE never
+// finds stops it part way with the cancelled query's error, where it
+// searched to its end first, and the console goes on. The key comes once the
+// console has worked on the statement a while; a sequence drawn for each row
+// read tells how far the search got.
+TEST(ZcliSafety, ALongSearchCancelledByCtrlCStopsPartWay) {
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  ProgramRun const made = database.sql(
+      "CREATE TABLE n (x LONG); INSERT INTO n VALUES (1), (2), (3), (4), (5), (6), (7), (8), (9), (10); "
+      "CREATE TABLE big (id LONG, v VARCHAR(200)); "
+      "INSERT INTO big SELECT a.id, a.v FROM t a CROSS JOIN n b CROSS JOIN n c CROSS JOIN n d; "
+      "CREATE SEQUENCE q");
+  ASSERT_EQ(made.status, 0) << made.err;
+  PseudoTerminal console(ZCLI_PROGRAM, {"--database=x.zdb", "--format=csv"}, {}, database.folder().path("."));
+  ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+  long const idle = CpuTicksOf(console.pid());
+  console.type("SELECT COUNT(*) AS c FROM big WHERE NEXTVAL('q') + LENGTH(REPEAT(v, 1000)) < 0;\r");
+  // Ends also when the statement answers before.
+  while (CpuTicksOf(console.pid()) < idle + 10 && !console.waitFor("c\r\n", std::chrono::milliseconds(1))) {
+  }
+  console.type("\x03");
+  EXPECT_TRUE(console.waitFor("zcli: 0x57501")) << console.output();
+  ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+  console.type("SELECT NEXTVAL('q') AS d;\r");
+  ASSERT_TRUE(console.waitFor("d\r\n")) << console.output();
+  ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+  std::string const& shown = console.output();
+  long const drawn = std::stol(shown.substr(shown.rfind("d\r\n") + 3)) - 1;
+  EXPECT_GT(drawn, 0) << "cancelled before its search";
+  EXPECT_LT(drawn, 100000) << "cancelled after its search";
+  console.type("SELECT COUNT(*) AS c FROM big WHERE id = 7;\r");
+  EXPECT_TRUE(console.waitFor("c\r\n1000\r\n")) << console.output();
+  console.type("exit\r");
+  EXPECT_EQ(console.waitExit(), 0) << console.output();
 }
 
 void Damage(std::string const& path, std::string const& how, uint64_t at) {

@@ -20,6 +20,9 @@ constinit thread_local StCancellationScope* tInnermostScope __attribute__((tls_m
 constinit thread_local CancellationState::RemoteRequest* tRemoteRequest
     __attribute__((tls_model("initial-exec"))) = nullptr;
 constinit thread_local uint32_t tPeriodicCalls __attribute__((tls_model("initial-exec"))) = 0;
+// Whether the thread's search asks the cancel request (StCancellableSearch).
+enum : uint8_t { kSearchNone = 0, kSearchCancellable = 1, kSearchHeldOff = 2 };
+constinit thread_local uint8_t tSearch __attribute__((tls_model("initial-exec"))) = kSearchNone;
 
 }  // namespace
 
@@ -98,6 +101,21 @@ void CheckCancellationPeriodically() {
   if (++tPeriodicCalls < kPeriodicCheckInterval) return;
   tPeriodicCalls = 0;
   CheckCancellation();
+}
+
+StCancellableSearch::StCancellableSearch(bool cancellable) : mSaved(tSearch) {
+  if (!cancellable)
+    tSearch = kSearchHeldOff;
+  else if (tSearch != kSearchHeldOff)
+    tSearch = kSearchCancellable;
+}
+
+StCancellableSearch::~StCancellableSearch() {
+  tSearch = mSaved;
+}
+
+void CheckCancellationInSearch() {
+  if (tSearch == kSearchCancellable) CheckCancellation();
 }
 
 StCancellationSuppressor::StCancellationSuppressor() : mCounters(nullptr) {

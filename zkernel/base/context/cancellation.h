@@ -132,6 +132,25 @@ class StCancellationSuppressor {
   CancellationCounters* mCounters;
 };
 
+// Held while an SQL search looks for the records of a WHERE: the walks over
+// records then ask the cancel request (CheckCancellationInSearch), since a
+// search that finds nothing reaches no other check. The kernel's own
+// searches (the schema's records, a link's) ask nothing: made in the middle
+// of a change, a cancel there could leave half of it. One held off (false)
+// keeps the SQL searches inside it from asking.
+class StCancellableSearch {
+ public:
+  explicit StCancellableSearch(bool cancellable);
+  ~StCancellableSearch();
+  StCancellableSearch(StCancellableSearch const&) = delete;
+  StCancellableSearch& operator=(StCancellableSearch const&) = delete;
+
+ private:
+  uint8_t mSaved;
+};
+// CheckCancellation inside a cancellable search; nothing elsewhere.
+void CheckCancellationInSearch();
+
 // The current node, or null; for the kernel's own checks and tests.
 CancellationScopeNode* GetCurrentCancellationNode();
 

@@ -7,6 +7,7 @@
 #include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/access/indexes/i_index.h"
 #include "zkernel/access/indexes/index_record_walk.h"
+#include "zkernel/base/context/cancellation.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
@@ -278,7 +279,8 @@ void UseFormula::Walk() {
   for (; recID != 0; recID = mIterator->NextItem()) {
     mField->ReadValueInto(recID, *value);
     if (mTest.Test(recID, *value)) ++mAccepted;
-    ++mDone;
+    // A search that finds nothing has no other check on its way.
+    if ((++mDone & 0x3FF) == 0) CheckCancellationInSearch();
     if (LimitReached() || Stopped(*this)) break;
   }
 }
@@ -299,6 +301,7 @@ bool UseFormula::WalkByPages(I_Value& value) {
   std::vector<uint8_t> chunk(uint64_t{perChunk} * itemSize);
   std::vector<ID_TYPE> found;
   for (uint64_t first = 1; first <= stored && !Stopped(*this); first += perChunk) {
+    CheckCancellationInSearch();
     auto const items = static_cast<uint32_t>(std::min<uint64_t>(perChunk, stored - first + 1));
     uint32_t const got =
         file->Read(reinterpret_cast<char*>(chunk.data()), (first - 1) * itemSize, items * itemSize);
@@ -338,7 +341,7 @@ bool UseFormula::WalkByIndex(I_Index& index, I_Value& value) {
   smart_ptr<BitSet> visited =
       WalkIndexedRecords(index, *records, value, [&](uint32_t recID, I_Value const& key) {
         if (mTest.Test(recID, key)) ++mAccepted;
-        ++mDone;
+        if ((++mDone & 0x3FF) == 0) CheckCancellationInSearch();
         return !LimitReached() && !Stopped(*this);
       });
   if (!visited) return false;
@@ -348,7 +351,7 @@ bool UseFormula::WalkByIndex(I_Index& index, I_Value& value) {
     if (visited->Include(recID)) continue;
     mField->ReadValueInto(recID, value);
     if (mTest.Test(recID, value)) ++mAccepted;
-    ++mDone;
+    if ((++mDone & 0x3FF) == 0) CheckCancellationInSearch();
     if (LimitReached() || Stopped(*this)) break;
   }
   return true;

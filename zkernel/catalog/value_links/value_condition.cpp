@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "zkernel/base/context/cancellation.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
@@ -58,6 +59,9 @@ smart_ptr<I_ENode> Reference(ValueSide const& side, uint32_t position) {
 // The records of the side's table for which the condition holds, as a set.
 smart_ptr<I_Set> FindWhere(ValueSide const& side, smart_ptr<I_ENode> condition) {
   StGlobalEngineLock lock;
+  // Asked for each record a change reaches: the change around it decides
+  // when a cancel may stop it.
+  StCancellableSearch const held(false);
   WhereCondition where(smart_ptr<I_Table>(static_cast<I_Table*>(side.get_Table())), std::move(condition));
   smart_ptr<I_RowSet> found;
   ResolveWhere(where, found, nullptr);

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/tables/join_table.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_table_ex.h"
@@ -56,8 +57,11 @@ smart_ptr<I_RowSet> PNode_Scan::ScanRecords(I_RowSet const* selection) {
   smart_ptr<I_RowSet> result =
       MakeNewRowSet(smart_ptr<I_Set>(new BitSet(KernelTable(table).get_PhysicalRecordCount())));
   if (!mExpression) return result;
+  // A condition that holds for no record reaches no other check on its way.
+  uint32_t visited = 0;
   if (mKind == kColumn) {
     do {
+      if ((++visited & 0x3FF) == 0) CheckCancellationInSearch();
       const ID_TYPE record = **walk;
       if (TruthOf(*mExpression, record) == kTruth_True) result->Append(record);
     } while (walk->Next());
@@ -67,6 +71,7 @@ smart_ptr<I_RowSet> PNode_Scan::ScanRecords(I_RowSet const* selection) {
   if (!join)
     TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, u"join-table scan over a table that is no join");
   do {
+    if ((++visited & 0x3FF) == 0) CheckCancellationInSearch();
     const ID_TYPE row = **walk;
     std::vector<uint32_t> records = join->RowRecIDs(row);
     records.resize(join->get_SourceCount(), 0);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "zkernel/base/context/cancellation.h"
 #include "zkernel/sql/planner/node_class_cast.h"
 #include "zkernel/sql/planner/plan_context.h"
 #include "zkernel/sql/planner/plan_node.h"
@@ -74,6 +75,7 @@ PNode* PlanRootOf(WhereCondition& condition) {
 
 void ResolveWhere(WhereCondition& condition, smart_ptr<I_RowSet>& result, Node_Explain* explainParent) {
   StGlobalEngineLock lock;
+  StCancellableSearch const search(true);
   result = nullptr;
   if (!condition.get_Table()) return;
   smart_ptr<Node_Explain> entry;
@@ -95,6 +97,7 @@ smart_ptr<I_Set> ResolveWhereSet(WhereCondition& condition, Node_Explain* explai
     return rows ? rows->get_Set() : nullptr;
   }
   StGlobalEngineLock lock;
+  StCancellableSearch const search(true);
   if (!condition.get_Table()) return nullptr;
   PNode* root = PlanRootOf(condition);
   return root ? root->FindSet(nullptr, nullptr) : nullptr;
@@ -107,6 +110,7 @@ bool ResolveWhereInSortOrder(WhereCondition& condition, smart_ptr<I_RowSet>& res
     return false;
   }
   StGlobalEngineLock lock;
+  StCancellableSearch const search(true);
   result = nullptr;
   PNode* root = PlanRootOf(condition);
   if (!root) return false;

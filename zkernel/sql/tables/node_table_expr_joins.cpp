@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/tables/join_table.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
@@ -357,6 +358,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildJoinTable(SqlEnvironment& environ
     } else {
       PlanContext context(joined.get());
       smart_ptr<PNode_Scan> scan(new PNode_Scan(&context, mJoinedCondition, PNode_Scan::kJoinTable));
+      StCancellableSearch const search(true);
       smart_ptr<I_RowSet> found = scan->Find(nullptr, entry.get());
       smart_ptr<I_Set> set = found ? found->get_Set() : nullptr;
       selected = smart_ptr<BitSet>(dynamic_cast<BitSet*>(set.get()));

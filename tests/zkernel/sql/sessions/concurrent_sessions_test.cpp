@@ -4,6 +4,8 @@
 // and sequences drawn from many threads. Every statement runs whole under the
 // engine lock, so a reader sees each change either entirely or not at all.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "support/error_of.h"
+#include "support/temp_folder.h"
 #include "tests/zkernel/sql/sessions/session_fixture.h"
 #include "zkernel/sql/sessions/local_connection.h"
 #include "zshared/foundation/errors/exception.h"
@@ -879,6 +882,159 @@ TEST_F(ConcurrentSessions, ALongChangeCancelledWhileItRunsStopsAndLeavesTheRowsA
   }
   zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
   EXPECT_NE(ErrorOf([&] { Row("SELECT COUNT(*) FROM c"); }), 0u) << "the cancelled copy left its table";
+}
+
+// The CPU time a thread has used so far, in microseconds; 0 once it ended.
+int64_t CpuMicroseconds(clockid_t clock) {
+  timespec used{};
+  if (::clock_gettime(clock, &used) != 0) return 0;
+  return int64_t{used.tv_sec} * 1000000 + used.tv_nsec / 1000;
+}
+
+// A database on the disk, whose rows the tests look at again after a reopen,
+// and a canceller that waits until a statement is well into its rows: until
+// the statement's thread has worked a while since the statement began, of
+// which its start takes a small part.
+class ConcurrentSessionsOnDisk : public ConcurrentSessions {
+ protected:
+  ConcurrentSessionsOnDisk() {
+    {
+      StGlobalEngineLock lock;
+      Kernel().Close();
+    }
+    mSql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+    Kernel().put_Location(
+        smart_ptr<I_Location>(CreateDiskLocation((mFolder.path() + "/cancel.zdb").c_str())));
+    Kernel().Create();
+  }
+  // Closed before its folder goes.
+  ~ConcurrentSessionsOnDisk() override {
+    StGlobalEngineLock lock;
+    if (Kernel().get_IsOpen()) Kernel().Close();
+  }
+
+  // The rows as the files hold them.
+  void Reopen() const {
+    StGlobalEngineLock lock;
+    Kernel().Close();
+    Kernel().Open();
+  }
+
+  // Runs `text` on one thread and cancels it from another once the
+  // statement's thread has worked kWorkedMicroseconds; the error it ended
+  // with, 0 for none. Whether the cancel reached the running statement goes
+  // to `reached`.
+  uint32_t RunCancelledWhileWorking(std::string const& text, bool& reached) {
+    constexpr int64_t kWorkedMicroseconds = 5000;
+    std::atomic<bool> started{false};
+    std::atomic<bool> ended{false};
+    std::atomic<clockid_t> clock{};
+    std::atomic<int32_t> found{-1};
+    uint32_t error = 0;
+    RunTogether({[&] {
+                   clockid_t own{};
+                   ::pthread_getcpuclockid(::pthread_self(), &own);
+                   clock = own;
+                   started = true;
+                   error = ErrorOf([&] { Execute(text); });
+                   ended = true;
+                 },
+                 [&] {
+                   while (!started.load()) std::this_thread::yield();
+                   while (!ended.load() && Object().get_CancellationRequest().get_State() != 1)
+                     std::this_thread::yield();
+                   int64_t const begun = CpuMicroseconds(clock.load());
+                   while (!ended.load() && CpuMicroseconds(clock.load()) - begun < kWorkedMicroseconds)
+                     std::this_thread::yield();
+                   while (!ended.load() && found.load() != 1) found = mSql->CancelQuery();
+                 }});
+    ExpectNoFaults();
+    reached = found.load() == 1;
+    return error;
+  }
+
+  TempFolder mFolder;
+};
+
+// A query whose WHERE holds for no row stops when cancelled while it
+// searches, where it searched to its end and only then gave the cancelled
+// query's error: a search of a column, of an expression, and of the rows of
+// a join. A sequence drawn for each row read counts how far each got.
+TEST_F(ConcurrentSessionsOnDisk, ASearchThatFindsNothingStopsPartWayWhenCancelled) {
+  Execute("CREATE TABLE s (n LONG, v VARCHAR(40))");
+  Execute(
+      "INSERT INTO s VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd'), (5, 'e'), (6, 'f'), (7, 'g'), (8, 'h')");
+  Execute("INSERT INTO s SELECT a.n * 10 + b.n, a.v FROM s a CROSS JOIN s b");
+  Execute("CREATE SEQUENCE q");
+  Execute("CREATE TABLE t (n LONG, v VARCHAR(2000), m LONG METHOD ('nextval(\\'q\\')'))");
+  Execute("INSERT INTO t (n, v) SELECT a.n * 100 + b.n, REPEAT(a.v, 1000) FROM s a CROSS JOIN s b");
+  for (int i = 0; i < 4; ++i) Execute("INSERT INTO t (n, v) SELECT n, v FROM t");
+  struct Search {
+    char const* query;
+    int64_t rows;
+  };
+  // No aggregate: its walk over the rows found would ask the cancel after
+  // the search.
+  Search const kSearches[] = {
+      {"SELECT n FROM t WHERE m = -1", 82944},
+      {"SELECT n FROM t WHERE NEXTVAL('q') + LENGTH(v) < 0", 82944},
+      {"SELECT a.n FROM s a CROSS JOIN s b WHERE NEXTVAL('q') + LENGTH(REPEAT(a.v || b.v, 20000)) < 0", 5184},
+  };
+  ASSERT_EQ(Row("SELECT COUNT(*) FROM t"), "82944");
+  for (Search const& search : kSearches) {
+    SCOPED_TRACE(search.query);
+    int64_t const first = std::stoll(Row("SELECT NEXTVAL('q')"));
+    zsql::SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
+    bool reached = false;
+    uint32_t const error = RunCancelledWhileWorking(search.query, reached);
+    zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
+    EXPECT_TRUE(reached) << "the query ended before the cancel came";
+    EXPECT_EQ(error, uint32_t{ERR_INTERRUPT_QUERY});
+    int64_t const read = std::stoll(Row("SELECT NEXTVAL('q')")) - first - 1;
+    EXPECT_GT(read, 0) << "cancelled before its search";
+    EXPECT_LT(read, search.rows) << "cancelled after its search";
+  }
+}
+
+// A set-wise change that no journal notes (an UPDATE of constants, a DELETE
+// on a table without triggers or links) cannot take back the records it
+// wrote: a cancel that comes while it writes lets it end, and it succeeds
+// with every row changed; one that came before its first write stops it with
+// the cancelled query's error and every row as it was. So in the session and
+// after a reopen.
+TEST_F(ConcurrentSessionsOnDisk, ASetWiseChangeCancelledWhileItWritesChangesEveryRowOrNone) {
+  Execute("CREATE TABLE s (n LONG)");
+  InsertNumbers("s", 1, 50);
+  Execute("CREATE TABLE t (n LONG INDEXED, v VARCHAR(40))");
+  Execute(
+      "INSERT INTO t SELECT a.n * 10000 + b.n * 100 + c.n, 'text' FROM s a CROSS JOIN s b CROSS JOIN s c");
+  std::string const kRows = "SELECT COUNT(*), SUM(n), MIN(v), MAX(v) FROM t";
+  std::string const original = Row(kRows);
+  ASSERT_EQ(original.substr(0, original.find('|')), "125000");
+  struct Change {
+    char const* text;
+    std::string done;
+  };
+  Change const kChanges[] = {
+      {"UPDATE t SET v = 'moved'",
+       original.substr(0, original.rfind('|', original.rfind('|') - 1)) + "|moved|moved"},
+      {"DELETE FROM t WHERE n > 0", "0|NULL|NULL|NULL"},
+  };
+  for (Change const& change : kChanges) {
+    SCOPED_TRACE(change.text);
+    std::string const before = Row(kRows);
+    zsql::SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
+    bool reached = false;
+    uint32_t const error = RunCancelledWhileWorking(change.text, reached);
+    zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
+    EXPECT_TRUE(reached) << "the change ended before the cancel came";
+    EXPECT_TRUE(error == 0 || error == ERR_INTERRUPT_QUERY) << error;
+    std::string const expected = error ? before : change.done;
+    EXPECT_EQ(Row(kRows), expected) << (error ? "cancelled" : "done");
+    Reopen();
+    EXPECT_EQ(Row(kRows), expected) << "after a reopen";
+    EXPECT_EQ(Row("SELECT COUNT(*) FROM t WHERE n >= 0"), expected.substr(0, expected.find('|')));
+  }
 }
 
 // The rows of a cursor that the close may detach between two of its calls:
