@@ -590,6 +590,57 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
   EXPECT_EQ(fired.out, "upd,ins\n0,41\n") << fired.err;
 }
 
+// The lines of a CSV text after its header, sorted.
+std::vector<std::string> SortedCsvRows(std::string const& csv) {
+  std::vector<std::string> rows;
+  size_t start = csv.find('\n');
+  while (start != std::string::npos && start + 1 < csv.size()) {
+    size_t const end = csv.find('\n', start + 1);
+    rows.push_back(csv.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1));
+    start = end;
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// Every binary link comes back through a dump with its pairs, of each
+// cardinality, ordered or not, between two tables and from a table to
+// itself, where a one-to-many link from a table to itself came back with
+// only the pairs whose parent was itself a child.
+TEST(ZdumpProgram, BinaryLinksOfEveryKindComeBackWithTheirPairs) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.CopyThroughDump(
+      "CREATE TABLE a (x LONG); CREATE TABLE b (y LONG); CREATE TABLE t (n LONG); "
+      "INSERT INTO a VALUES (1), (2), (3); INSERT INTO b VALUES (10), (20), (30), (40); "
+      "INSERT INTO t VALUES (1), (2), (3), (4); "
+      "CREATE BINARY LINK uno ON TABLES (a, b) AS ONE TO ONE; "
+      "CREATE BINARY LINK om ON TABLES (a, b) AS ONE TO MANY; "
+      "CREATE BINARY LINK mm ON TABLES (a, b) AS MANY TO MANY; "
+      "CREATE BINARY LINK WITH ORDER ord ON TABLES (a, b) AS ONE TO MANY; "
+      "CREATE BINARY LINK WITH ORDER ordm ON TABLES (a, b) AS MANY TO MANY; "
+      "CREATE BINARY LINK tree ON TABLES (t, t) AS ONE TO MANY; "
+      "CREATE BINARY LINK net ON TABLES (t, t) AS MANY TO MANY; "
+      "LINK RECORDS (1, 3) OF a WITH RECORDS (2, 4) OF b USING uno; "
+      "LINK RECORDS (1, 1, 2) OF a WITH RECORDS (3, 1, 4) OF b USING om; "
+      "LINK RECORDS (1, 2, 2) OF a WITH RECORDS (1, 1, 3) OF b USING mm; "
+      "LINK RECORDS (2, 2, 2) OF a WITH RECORDS (4, 1, 3) OF b USING ord; "
+      "LINK RECORDS (3, 3, 1) OF a WITH RECORDS (2, 1, 2) OF b USING ordm; "
+      "LINK RECORDS (1, 1, 3) OF t WITH RECORDS (2, 3, 4) OF t USING tree; "
+      "LINK RECORDS (1, 2, 3, 4) OF t WITH RECORDS (2, 3, 1, 4) OF t USING net"));
+  for (char const* link : {"uno", "om", "mm", "ord", "ordm", "tree", "net"}) {
+    SCOPED_TRACE(link);
+    std::string const query = std::string("--command=LINK ") + link;
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
+    ProgramRun copy = folder.copyRows(query);
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_NE(source.out.find('\n'), source.out.rfind('\n')) << "no pairs: " << source.out << source.err;
+    EXPECT_EQ(SortedCsvRows(copy.out), SortedCsvRows(source.out));
+  }
+  ProgramRun source =
+      folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", "--command=SHOW LINKS"});
+  EXPECT_EQ(folder.copyRows("--command=SHOW LINKS").out, source.out);
+}
+
 // The collation settings a table or a field sets itself come back under
 // the names SET PROPERTY knows, and the stored forms the kernel keeps of
 // them are not written again as properties of the user's: those either

@@ -1797,7 +1797,9 @@ void Dumper_SQL::WriteLinkRecords(I_Link& link) {
     batch.clear();
   };
   auto ordinal = [](Ordinals const& map, uint32_t id) { return id < map.size() ? map[id] : 0u; };
-  smart_ptr<I_RowSet> const linkedLeft = face->FindAllLinked(second.get(), first.get(), kFromParentToChild);
+  // The first table's records that have partners; over a link from a table
+  // to itself, the parents (from parent to child there it gives the children).
+  smart_ptr<I_RowSet> const linkedLeft = face->FindAllLinked(second.get(), first.get(), kFromChildToParent);
   smart_ptr<I_SetIterator> const lefts = IteratorOf(linkedLeft);
   for (bool more = lefts && lefts->First(); more; more = lefts->Next()) {
     uint32_t const id = **lefts;
