@@ -1,9 +1,7 @@
 // What SQL files cannot see of the type and link statements: the affected
-// counts of LINK and UNLINK RECORDS, the rules ALTER LINK leaves after the
-// database is opened again and the ordered links it finds then, which
-// statements report a schema
-// change, and that a clone of each parsed statement runs as the statement
-// does.
+// counts of LINK and UNLINK RECORDS, the rules, links and pairs found after
+// the database is opened again, which statements report a schema change,
+// and that a clone of each parsed statement runs as the statement does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -373,6 +371,45 @@ TEST_F(LinkStatements, ClonedDefinitionsRunAsTheDefinitionsDo) {
   EXPECT_EQ(Rows("LINK n"), 1u);
   EXPECT_EQ(Rows("LINK toA"), 1u);
   EXPECT_EQ(Run("CREATE TYPE f AS ENUM ('x'); CREATE BINARY LINK o ON TABLES (a, b) AS ONE TO ONE"), 0u);
+}
+
+// The pairs of binary links stay through reopening: under a new name, after
+// records went and others took their ids (which are linked to nothing), and
+// a link dropped with one of its tables stays gone while the others stay.
+TEST_F(LinkStatements, PairsStayThroughReopeningAsRenamesDeletionsAndDropsLeftThem) {
+  Run("LINK RECORDS (1, 2) OF a WITH EACH RECORDS (5, 6) OF b");
+  Run("LINK RECORDS (1, 1) OF a WITH RECORDS (1, 1) OF c IF NOT EXISTS");
+  Reopen();
+  EXPECT_EQ(Rows("LINK l"), 4u);
+  EXPECT_EQ(Rows("LINK ac"), 1u);
+  Run("ALTER LINK l RENAME AS l2");
+  Reopen();
+  EXPECT_EQ(Rows("LINK l2"), 4u);
+  EXPECT_EQ(Rows("SELECT a.x FROM a JOIN b ON l2"), 4u);
+  EXPECT_THROW(Rows("LINK l"), xException);
+  Run("ALTER LINK l2 ALTER ON DELETE SET NULL");
+  Run("ALTER LINK ac ALTER ON DELETE SET NULL");
+  Run("DELETE FROM a WHERE x = 1");
+  Run("INSERT INTO a VALUES (9)");
+  EXPECT_EQ(Rows("LINK l2"), 2u);
+  EXPECT_EQ(Rows("LINK ac"), 0u);
+  Reopen();
+  EXPECT_EQ(Rows("LINK l2"), 2u);
+  EXPECT_EQ(Rows("SELECT a.x FROM a JOIN b ON l2 WHERE a.x = 9"), 0u);
+  Run("LINK RECORDS (SELECT RecID FROM a WHERE x = 9) OF a WITH RECORDS (1) OF c");
+  Run("DROP TABLE c");
+  Reopen();
+  EXPECT_EQ(mSql->get_BaseDatabase()->get_Link(String(u"ac")), nullptr);
+  Run("CREATE TABLE c (z LONG)");
+  Run("INSERT INTO c VALUES (1)");
+  Run("CREATE BINARY LINK ac ON TABLES (a, c) AS ONE TO ONE");
+  EXPECT_EQ(Rows("LINK ac"), 0u);
+  Run("LINK RECORDS (1) OF c WITH RECORDS (2) OF a");
+  Run("DROP TABLE b");
+  Reopen();
+  EXPECT_EQ(mSql->get_BaseDatabase()->get_Link(String(u"l2")), nullptr);
+  EXPECT_EQ(Rows("LINK ac"), 1u);
+  EXPECT_EQ(Rows("SHOW LINKS"), 1u);
 }
 
 }  // namespace
