@@ -606,7 +606,9 @@ std::vector<std::string> SortedCsvRows(std::string const& csv) {
 // Every binary link comes back through a dump with its pairs, of each
 // cardinality, ordered or not, between two tables and from a table to
 // itself, where a one-to-many link from a table to itself came back with
-// only the pairs whose parent was itself a child.
+// only the pairs whose parent was itself a child; an ordered link comes back
+// ordered, its pairs in their order, where it came back a plain link with
+// its pairs sorted.
 TEST(ZdumpProgram, BinaryLinksOfEveryKindComeBackWithTheirPairs) {
   ZdumpFolder folder;
   ASSERT_TRUE(folder.CopyThroughDump(
@@ -618,6 +620,7 @@ TEST(ZdumpProgram, BinaryLinksOfEveryKindComeBackWithTheirPairs) {
       "CREATE BINARY LINK mm ON TABLES (a, b) AS MANY TO MANY; "
       "CREATE BINARY LINK WITH ORDER ord ON TABLES (a, b) AS ONE TO MANY; "
       "CREATE BINARY LINK WITH ORDER ordm ON TABLES (a, b) AS MANY TO MANY; "
+      "CREATE BINARY LINK WITH ORDER ordr ON TABLES (a, b) AS MANY TO ONE; "
       "CREATE BINARY LINK tree ON TABLES (t, t) AS ONE TO MANY; "
       "CREATE BINARY LINK net ON TABLES (t, t) AS MANY TO MANY; "
       "LINK RECORDS (1, 3) OF a WITH RECORDS (2, 4) OF b USING uno; "
@@ -625,16 +628,20 @@ TEST(ZdumpProgram, BinaryLinksOfEveryKindComeBackWithTheirPairs) {
       "LINK RECORDS (1, 2, 2) OF a WITH RECORDS (1, 1, 3) OF b USING mm; "
       "LINK RECORDS (2, 2, 2) OF a WITH RECORDS (4, 1, 3) OF b USING ord; "
       "LINK RECORDS (3, 3, 1) OF a WITH RECORDS (2, 1, 2) OF b USING ordm; "
+      "LINK RECORDS (3, 1, 2) OF a WITH RECORDS (2, 2, 2) OF b USING ordr; "
       "LINK RECORDS (1, 1, 3) OF t WITH RECORDS (2, 3, 4) OF t USING tree; "
       "LINK RECORDS (1, 2, 3, 4) OF t WITH RECORDS (2, 3, 1, 4) OF t USING net"));
-  for (char const* link : {"uno", "om", "mm", "ord", "ordm", "tree", "net"}) {
+  for (std::string const link : {"uno", "om", "mm", "ord", "ordm", "ordr", "tree", "net"}) {
     SCOPED_TRACE(link);
-    std::string const query = std::string("--command=LINK ") + link;
+    std::string const query = "--command=LINK " + link;
     ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
     ProgramRun copy = folder.copyRows(query);
     EXPECT_EQ(copy.status, 0) << copy.err;
     EXPECT_NE(source.out.find('\n'), source.out.rfind('\n')) << "no pairs: " << source.out << source.err;
-    EXPECT_EQ(SortedCsvRows(copy.out), SortedCsvRows(source.out));
+    if (link.compare(0, 3, "ord") == 0)
+      EXPECT_EQ(copy.out, source.out);
+    else
+      EXPECT_EQ(SortedCsvRows(copy.out), SortedCsvRows(source.out));
   }
   ProgramRun source =
       folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", "--command=SHOW LINKS"});

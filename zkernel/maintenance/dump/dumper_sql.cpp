@@ -14,6 +14,7 @@
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/binary_links/i_link2_with_order.h"
 #include "zkernel/catalog/constraints/constraint_check.h"
 #include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -1341,6 +1342,9 @@ void Dumper_SQL::WriteLinkBlock(I_Link& link) {
     case kLink_BinaryLink: {
       auto const* sides = FaceOf<I_Link2>(&link);
       Text(face->get_IsSystem() ? "CREATE SYSTEM BINARY LINK " : "CREATE BINARY LINK ");
+      // An ordered link reports the plain kind; its pairs, written below in
+      // their order, keep that order only in an ordered link.
+      if (FaceOf<I_Link2_WithOrder>(&link)) Text("WITH ORDER ");
       Text(QuotedName(face->get_LinkName()));
       Text(" ON TABLES (");
       quotedName(first);
