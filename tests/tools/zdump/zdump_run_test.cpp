@@ -648,6 +648,31 @@ TEST(ZdumpProgram, BinaryLinksOfEveryKindComeBackWithTheirPairs) {
   EXPECT_EQ(folder.copyRows("--command=SHOW LINKS").out, source.out);
 }
 
+// A foreign key whose key is a UNIQUE column, not a primary key, comes back
+// through a dump and keeps its rules, where the dump made it before the
+// column's key and its load was refused (0x23508), leaving the rows unbound.
+TEST(ZdumpProgram, AForeignKeyToAUniqueColumnComesBackWithItsRules) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE k (id LONG UNIQUE, s VARCHAR(5)); "
+      "CREATE TABLE r (n LONG, kid LONG REFERENCES k (id) ON DELETE CASCADE); "
+      "INSERT INTO k VALUES (1, 'a'), (2, 'b'); INSERT INTO r VALUES (1, 1), (2, 2), (3, 2);"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  for (char const* query : {"--command=SHOW LINKS", "--command=SELECT r.n, k.s FROM k JOIN r ON FK_r_kid"}) {
+    SCOPED_TRACE(query);
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, source.out);
+  }
+  ProgramRun orphan =
+      folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--command=INSERT INTO r VALUES (4, 9)"});
+  EXPECT_EQ(orphan.status, 1) << orphan.out;
+  ProgramRun cascade = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                                 "--command=DELETE FROM k WHERE id = 2; SELECT n FROM r"});
+  EXPECT_EQ(cascade.out, "n\n1\n") << cascade.err;
+}
+
 // The collation settings a table or a field sets itself come back under
 // the names SET PROPERTY knows, and the stored forms the kernel keeps of
 // them are not written again as properties of the user's: those either

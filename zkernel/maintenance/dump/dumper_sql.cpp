@@ -230,6 +230,15 @@ I_Field const* PrimaryKeyField(I_Table& table) {
   return first->get_Field(1);
 }
 
+// Whether a foreign key's key field is its table's primary key, which the
+// table's CREATE TABLE makes.
+bool KeyMadeWithItsTable(I_Link const& link) {
+  auto const* values = FaceOf<I_LinkOnValues>(&link);
+  smart_ptr<I_Field> const key = values ? values->get_KeyField(1) : nullptr;
+  smart_ptr<I_Table> const table = key ? key->get_Table() : nullptr;
+  return table && PrimaryKeyField(*table) == key.get();
+}
+
 bool InForeignKey(I_Table& table, I_Field const& field) {
   auto const* constraints = dynamic_cast<Table const*>(&table);
   for (uint16_t i = 1; constraints && i <= constraints->get_ConstraintCount(); ++i) {
@@ -483,11 +492,20 @@ void Dumper_SQL::WriteStructureB() {
     }
     if (wrote) Eol();
   }
+  // A foreign key needs its key to be unique: a primary key is so from its
+  // CREATE TABLE on, a UNIQUE key only once the constraints are made, so a
+  // foreign key over one comes after them.
   SchemaListPtr<I_Link> const links = GetLinksForDump(*mDatabase);
-  for (uint32_t i = 1; links && i <= links->get_Count(); ++i) {
-    I_LinkEx const* face = LinkExOf(links->get_ItemAt(i).get());
-    if (face && !face->get_IsTemporary()) WriteLinkBlock(*links->get_ItemAt(i));
-  }
+  auto writeLinkBlocks = [&](bool afterConstraints) {
+    for (uint32_t i = 1; links && i <= links->get_Count(); ++i) {
+      I_Link& link = *links->get_ItemAt(i);
+      I_LinkEx const* face = LinkExOf(&link);
+      if (!face || face->get_IsTemporary()) continue;
+      bool const waits = face->get_Kind() == kLink_RdbLink && !KeyMadeWithItsTable(link);
+      if (waits == afterConstraints) WriteLinkBlock(link);
+    }
+  };
+  writeLinkBlocks(false);
   WriteLinkData(true);
   bool headed = false;
   for (uint32_t i = 1; tables && i <= tables->get_Count(); ++i) {
@@ -497,6 +515,7 @@ void Dumper_SQL::WriteStructureB() {
     }
     WriteConstraints(*tables->get_ItemAt(i));
   }
+  writeLinkBlocks(true);
   SchemaListPtr<I_View> const views = GetViewsForDump(*mDatabase);
   for (uint32_t i = 1; views && i <= views->get_Count(); ++i) {
     I_View& view = *views->get_ItemAt(i);
