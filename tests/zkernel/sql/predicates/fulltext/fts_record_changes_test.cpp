@@ -330,6 +330,25 @@ TEST_F(FtsRecordChanges, AnIndexedColumnRenamedOrMadeAnotherTextKeepsItsIndexThr
   }
 }
 
+// A column made shorter holds its texts cut: the index finds the rows by
+// what they hold now, where it kept the whole texts and found "fox" in rows
+// that had "red", "gre" and "a l" left.
+TEST_F(FtsRecordChanges, AnIndexedColumnCutShorterIsFoundByTheTextsItKeeps) {
+  Run("INSERT INTO docs VALUES (4, 'a long title with a fox in it', '', 4)");
+  Run("ALTER TABLE docs MODIFY title VARCHAR(3)");
+  EXPECT_EQ(Matching("fox"), Rows{});
+  EXPECT_EQ(Matching("gre"), (Rows{"3"}));
+  Run("UPDATE docs SET title = 'fox' WHERE id = 2");
+  EXPECT_EQ(Matching("fox"), (Rows{"2"}));
+  Reopen();
+  EXPECT_EQ(Matching("fox"), (Rows{"2"}));
+  EXPECT_EQ(Matching("a l"), (Rows{"4"}));
+  Run("ALTER TABLE docs MODIFY title STRING(2)");
+  Reopen();
+  EXPECT_EQ(Matching("fox"), Rows{});
+  EXPECT_EQ(Matching("fo"), (Rows{"2"}));
+}
+
 // The index names its column by id: a column dropped before it, or added
 // after it, leaves the index on its own column.
 TEST_F(FtsRecordChanges, ColumnsDroppedOrAddedBesideTheIndexedOneLeaveItsIndexOnIt) {
