@@ -590,6 +590,89 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
   EXPECT_EQ(fired.out, "upd,ins\n0,41\n") << fired.err;
 }
 
+// The lines of a CSV text after its header, sorted.
+std::vector<std::string> SortedCsvRows(std::string const& csv) {
+  std::vector<std::string> rows;
+  size_t start = csv.find('\n');
+  while (start != std::string::npos && start + 1 < csv.size()) {
+    size_t const end = csv.find('\n', start + 1);
+    rows.push_back(csv.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1));
+    start = end;
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// Every binary link comes back through a dump with its pairs, of each
+// cardinality, ordered or not, between two tables and from a table to
+// itself, where a one-to-many link from a table to itself came back with
+// only the pairs whose parent was itself a child; an ordered link comes back
+// ordered, its pairs in their order, where it came back a plain link with
+// its pairs sorted.
+TEST(ZdumpProgram, BinaryLinksOfEveryKindComeBackWithTheirPairs) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.CopyThroughDump(
+      "CREATE TABLE a (x LONG); CREATE TABLE b (y LONG); CREATE TABLE t (n LONG); "
+      "INSERT INTO a VALUES (1), (2), (3); INSERT INTO b VALUES (10), (20), (30), (40); "
+      "INSERT INTO t VALUES (1), (2), (3), (4); "
+      "CREATE BINARY LINK uno ON TABLES (a, b) AS ONE TO ONE; "
+      "CREATE BINARY LINK om ON TABLES (a, b) AS ONE TO MANY; "
+      "CREATE BINARY LINK mm ON TABLES (a, b) AS MANY TO MANY; "
+      "CREATE BINARY LINK WITH ORDER ord ON TABLES (a, b) AS ONE TO MANY; "
+      "CREATE BINARY LINK WITH ORDER ordm ON TABLES (a, b) AS MANY TO MANY; "
+      "CREATE BINARY LINK WITH ORDER ordr ON TABLES (a, b) AS MANY TO ONE; "
+      "CREATE BINARY LINK tree ON TABLES (t, t) AS ONE TO MANY; "
+      "CREATE BINARY LINK net ON TABLES (t, t) AS MANY TO MANY; "
+      "LINK RECORDS (1, 3) OF a WITH RECORDS (2, 4) OF b USING uno; "
+      "LINK RECORDS (1, 1, 2) OF a WITH RECORDS (3, 1, 4) OF b USING om; "
+      "LINK RECORDS (1, 2, 2) OF a WITH RECORDS (1, 1, 3) OF b USING mm; "
+      "LINK RECORDS (2, 2, 2) OF a WITH RECORDS (4, 1, 3) OF b USING ord; "
+      "LINK RECORDS (3, 3, 1) OF a WITH RECORDS (2, 1, 2) OF b USING ordm; "
+      "LINK RECORDS (3, 1, 2) OF a WITH RECORDS (2, 2, 2) OF b USING ordr; "
+      "LINK RECORDS (1, 1, 3) OF t WITH RECORDS (2, 3, 4) OF t USING tree; "
+      "LINK RECORDS (1, 2, 3, 4) OF t WITH RECORDS (2, 3, 1, 4) OF t USING net"));
+  for (std::string const link : {"uno", "om", "mm", "ord", "ordm", "ordr", "tree", "net"}) {
+    SCOPED_TRACE(link);
+    std::string const query = "--command=LINK " + link;
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
+    ProgramRun copy = folder.copyRows(query);
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_NE(source.out.find('\n'), source.out.rfind('\n')) << "no pairs: " << source.out << source.err;
+    if (link.compare(0, 3, "ord") == 0)
+      EXPECT_EQ(copy.out, source.out);
+    else
+      EXPECT_EQ(SortedCsvRows(copy.out), SortedCsvRows(source.out));
+  }
+  ProgramRun source =
+      folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", "--command=SHOW LINKS"});
+  EXPECT_EQ(folder.copyRows("--command=SHOW LINKS").out, source.out);
+}
+
+// A foreign key whose key is a UNIQUE column, not a primary key, comes back
+// through a dump and keeps its rules, where the dump made it before the
+// column's key and its load was refused (0x23508), leaving the rows unbound.
+TEST(ZdumpProgram, AForeignKeyToAUniqueColumnComesBackWithItsRules) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE k (id LONG UNIQUE, s VARCHAR(5)); "
+      "CREATE TABLE r (n LONG, kid LONG REFERENCES k (id) ON DELETE CASCADE); "
+      "INSERT INTO k VALUES (1, 'a'), (2, 'b'); INSERT INTO r VALUES (1, 1), (2, 2), (3, 2);"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  for (char const* query : {"--command=SHOW LINKS", "--command=SELECT r.n, k.s FROM k JOIN r ON FK_r_kid"}) {
+    SCOPED_TRACE(query);
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, source.out);
+  }
+  ProgramRun orphan =
+      folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--command=INSERT INTO r VALUES (4, 9)"});
+  EXPECT_EQ(orphan.status, 1) << orphan.out;
+  ProgramRun cascade = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                                 "--command=DELETE FROM k WHERE id = 2; SELECT n FROM r"});
+  EXPECT_EQ(cascade.out, "n\n1\n") << cascade.err;
+}
+
 // The collation settings a table or a field sets itself come back under
 // the names SET PROPERTY knows, and the stored forms the kernel keeps of
 // them are not written again as properties of the user's: those either

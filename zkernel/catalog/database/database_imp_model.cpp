@@ -251,7 +251,9 @@ smart_ptr<I_Link> Database_imp::CreateLinkFromSchema_(uint32_t item, String cons
         kConstraintLevel_Table, false, smart_ptr<const I_PropertyContainer>(properties.get()));
     return constraint ? constraint->get_Link() : nullptr;
   }
-  if (kind != kLink_BinaryLink) return nullptr;
+  // An ordered link's record names the ordered kind: it is made again with
+  // its ordered index.
+  if (kind != kLink_BinaryLink && kind != kLink_BinaryWithOrderLink) return nullptr;
   bool found = false;
   int32_t const storageKind = store.GetLong(item, kLinkStorageKindRow, &found);
   smart_ptr<I_PropertyContainer> properties =
@@ -261,8 +263,8 @@ smart_ptr<I_Link> Database_imp::CreateLinkFromSchema_(uint32_t item, String cons
                                     static_cast<EStorageType>(store.GetLong(item, kStorageTypeRow)),
                                     static_cast<ELinkStorageKind>(found ? storageKind : 0));
   auto* container = dynamic_cast<PropertyContainer*>(properties.get());
-  smart_ptr<I_Link> link = CreateLinkOfKind(name, kLink_BinaryLink, smart_ptr<PropertyContainer>(container),
-                                            kLinkFromSchema, false);
+  smart_ptr<I_Link> link = CreateLinkOfKind(name, static_cast<uint32_t>(kind),
+                                            smart_ptr<PropertyContainer>(container), kLinkFromSchema, false);
   if (auto* own = dynamic_cast<Link_Imp*>(link.get())) own->put_IsStatic(false);
   return link;
 }

@@ -1,6 +1,8 @@
 #include "zkernel/catalog/fulltext/full_text_hooks.h"
 
+#include <algorithm>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "zkernel/catalog/fulltext/fts_catalog.h"
@@ -67,6 +69,21 @@ void DropFieldFullText(I_Table* table, uint16_t fieldId) {
   kernel->Fts_ResetMaintenanceManager(nullptr);
   if (smart_ptr<I_Storage> storage = kernel->get_TableStorage()) DropFtsIndexesOfField(storage, fieldId);
   kernel->Fts_InvalidateIndexCache(nullptr);
+}
+
+void MarkFieldFullTextForRebuild(I_Table* table, uint16_t fieldId) {
+  I_TableEx* kernel = KernelOf(table);
+  if (!kernel) return;
+  kernel->Fts_ResetMaintenanceManager(nullptr);
+  smart_ptr<I_Storage> storage = kernel->get_TableStorage();
+  if (!storage || !kernel->Fts_HasIndexes()) return;
+  FtsCatalog const catalog(storage);
+  std::vector<std::string> names;
+  for (FtsCatalog::Definition const& definition : catalog.LoadEntries())
+    if (std::find(definition.fieldIds.begin(), definition.fieldIds.end(), fieldId) !=
+        definition.fieldIds.end())
+      names.push_back(definition.name);
+  if (!names.empty()) catalog.MarkDefinitionsStale(names);
 }
 
 void DropTableFullText(I_Table* table) {

@@ -1,7 +1,8 @@
 // The full-text steps of the table and database operations that change a
 // table's records or fields wholesale: a rebuild when index changes are
 // switched back on, a rebuild after every record went, the drop of the
-// indexes over a field that is dropped or converted, the emptying of the
+// indexes over a field that is dropped or converted (or their mark for a
+// rebuild when the field stays a text), the emptying of the
 // indexes when a table is truncated, the removal of every full-text file of
 // a dropped table, and the hand-over of the queued changes when the
 // database flushes. Each works through the table's full-text operations
@@ -26,6 +27,9 @@ void RebuildTableFullText(I_Table* table);
 void ResetAndRebuildTableFullText(I_Table* table);
 // Drops the full-text indexes that hold the field, files and definitions.
 void DropFieldFullText(I_Table* table, uint16_t fieldId);
+// Marks the full-text indexes that hold the field for a rebuild, which their
+// next use makes from the records as they are then.
+void MarkFieldFullTextForRebuild(I_Table* table, uint16_t fieldId);
 // Removes every full-text file of the table, the catalog too: the table has
 // no full-text index afterwards. xIndexError ERR_INDEX_FTS_FAILED_TO_FROP_STORAGE
 // when the store cannot be cleared.

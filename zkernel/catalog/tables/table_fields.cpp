@@ -625,10 +625,13 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
     throw;
   }
   // A full-text index reads text: a field that no longer holds any leaves
-  // the indexes over it. The table's manager holds the old field: it goes
-  // either way.
+  // the indexes over it; one that still does may hold other texts now (cut
+  // to a shorter length), which its indexes take by a rebuild. The table's
+  // manager holds the old field: it goes either way.
   if (IsFtsTextFieldType(field->get_Type()) && !IsFtsTextFieldType(typeCode))
     DropFieldFullText(static_cast<I_TableEx*>(this), id);
+  else if (IsFtsTextFieldType(field->get_Type()))
+    MarkFieldFullTextForRebuild(static_cast<I_TableEx*>(this), id);
   else
     Fts_ResetMaintenanceManager(nullptr);
   ReleaseFieldLocale(field.get());

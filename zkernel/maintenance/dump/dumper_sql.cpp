@@ -14,6 +14,7 @@
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/binary_links/i_link2_with_order.h"
 #include "zkernel/catalog/constraints/constraint_check.h"
 #include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -227,6 +228,15 @@ I_Field const* PrimaryKeyField(I_Table& table) {
   I_Constraint const* first = constraints->get_ConstraintAt(1);
   if (!first || first->get_Kind() != kConstraint_PrimaryKey || first->get_FieldCount() == 0) return nullptr;
   return first->get_Field(1);
+}
+
+// Whether a foreign key's key field is its table's primary key, which the
+// table's CREATE TABLE makes.
+bool KeyMadeWithItsTable(I_Link const& link) {
+  auto const* values = FaceOf<I_LinkOnValues>(&link);
+  smart_ptr<I_Field> const key = values ? values->get_KeyField(1) : nullptr;
+  smart_ptr<I_Table> const table = key ? key->get_Table() : nullptr;
+  return table && PrimaryKeyField(*table) == key.get();
 }
 
 bool InForeignKey(I_Table& table, I_Field const& field) {
@@ -482,11 +492,20 @@ void Dumper_SQL::WriteStructureB() {
     }
     if (wrote) Eol();
   }
+  // A foreign key needs its key to be unique: a primary key is so from its
+  // CREATE TABLE on, a UNIQUE key only once the constraints are made, so a
+  // foreign key over one comes after them.
   SchemaListPtr<I_Link> const links = GetLinksForDump(*mDatabase);
-  for (uint32_t i = 1; links && i <= links->get_Count(); ++i) {
-    I_LinkEx const* face = LinkExOf(links->get_ItemAt(i).get());
-    if (face && !face->get_IsTemporary()) WriteLinkBlock(*links->get_ItemAt(i));
-  }
+  auto writeLinkBlocks = [&](bool afterConstraints) {
+    for (uint32_t i = 1; links && i <= links->get_Count(); ++i) {
+      I_Link& link = *links->get_ItemAt(i);
+      I_LinkEx const* face = LinkExOf(&link);
+      if (!face || face->get_IsTemporary()) continue;
+      bool const waits = face->get_Kind() == kLink_RdbLink && !KeyMadeWithItsTable(link);
+      if (waits == afterConstraints) WriteLinkBlock(link);
+    }
+  };
+  writeLinkBlocks(false);
   WriteLinkData(true);
   bool headed = false;
   for (uint32_t i = 1; tables && i <= tables->get_Count(); ++i) {
@@ -496,6 +515,7 @@ void Dumper_SQL::WriteStructureB() {
     }
     WriteConstraints(*tables->get_ItemAt(i));
   }
+  writeLinkBlocks(true);
   SchemaListPtr<I_View> const views = GetViewsForDump(*mDatabase);
   for (uint32_t i = 1; views && i <= views->get_Count(); ++i) {
     I_View& view = *views->get_ItemAt(i);
@@ -1341,6 +1361,9 @@ void Dumper_SQL::WriteLinkBlock(I_Link& link) {
     case kLink_BinaryLink: {
       auto const* sides = FaceOf<I_Link2>(&link);
       Text(face->get_IsSystem() ? "CREATE SYSTEM BINARY LINK " : "CREATE BINARY LINK ");
+      // An ordered link reports the plain kind; its pairs, written below in
+      // their order, keep that order only in an ordered link.
+      if (FaceOf<I_Link2_WithOrder>(&link)) Text("WITH ORDER ");
       Text(QuotedName(face->get_LinkName()));
       Text(" ON TABLES (");
       quotedName(first);
@@ -1797,7 +1820,9 @@ void Dumper_SQL::WriteLinkRecords(I_Link& link) {
     batch.clear();
   };
   auto ordinal = [](Ordinals const& map, uint32_t id) { return id < map.size() ? map[id] : 0u; };
-  smart_ptr<I_RowSet> const linkedLeft = face->FindAllLinked(second.get(), first.get(), kFromParentToChild);
+  // The first table's records that have partners; over a link from a table
+  // to itself, the parents (from parent to child there it gives the children).
+  smart_ptr<I_RowSet> const linkedLeft = face->FindAllLinked(second.get(), first.get(), kFromChildToParent);
   smart_ptr<I_SetIterator> const lefts = IteratorOf(linkedLeft);
   for (bool more = lefts && lefts->First(); more; more = lefts->Next()) {
     uint32_t const id = **lefts;

@@ -1,5 +1,7 @@
 #include "zkernel/sql/changes/link_record_list.h"
 
+#include <limits>
+
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -7,6 +9,17 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr::zsql {
+namespace {
+
+// A number outside a record id's 32 bits names no record: cut to them it
+// would name another one.
+uint32_t LinkListRecID(int64_t number) {
+  if (number < 0 || number > int64_t{std::numeric_limits<uint32_t>::max()})
+    throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  return static_cast<uint32_t>(number);
+}
+
+}  // namespace
 
 smart_ptr<I_Node> Node_Link_ListOfRecords::Clone() const {
   NodeCloneRegistries& registries = GetNodeCloneRegistries();
@@ -58,10 +71,12 @@ uint32_t Node_Link_ListOfRecords::get_RecID(uint32_t position) {
   if (mQuery) {
     if (!mCursor->put_Position(position)) throw xCardinalitySQLError(ERR_TOO_MUCH_VALUES);
     smart_ptr<I_Value> value = mCursor->get_Field(1)->get_Value();
-    return value ? value->get_ULong() : 0;
+    return value && !value->get_IsNull() ? LinkListRecID(value->get_LLong()) : 0;
   }
   I_ENode* value = mValues->get_ItemAt(position).get();
-  return value ? static_cast<uint32_t>(value->get_LLong(0)) : 0;
+  if (!value) return 0;
+  int64_t const number = value->get_LLong(0);
+  return value->get_IsNull() ? 0 : LinkListRecID(number);
 }
 
 }  // namespace tqr::zsql

@@ -1,10 +1,10 @@
 // What SQL files cannot see of the type and link statements: the affected
-// counts of LINK and UNLINK RECORDS, the rules ALTER LINK leaves after the
-// database is opened again, which statements report a schema
-// change, and that a clone of each parsed statement runs as the statement
-// does.
+// counts of LINK and UNLINK RECORDS, the rules, links and pairs found after
+// the database is opened again, which statements report a schema change,
+// and that a clone of each parsed statement runs as the statement does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -273,6 +273,59 @@ TEST_F(LinkStatements, AlteredRulesStayThroughReopeningAndClonesSetThemToo) {
   }
 }
 
+std::vector<std::string> SortedPairs(std::vector<std::string> pairs) {
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+// The pairs of a link, as "left right", in the order the link gives them.
+std::vector<std::string> PairsOf(I_SqlConnection& connection, std::string const& link) {
+  smart_ptr<I_Cursor> cursor = connection.SqlSelect(String(("LINK " + link).c_str()));
+  std::vector<std::string> pairs;
+  for (bool more = cursor && cursor->FirstRecord(); more; more = cursor->NextRecord())
+    pairs.push_back(std::string(cursor->get_Field(1)->get_Value()->get_String().getBufferUtf8()) + " " +
+                    cursor->get_Field(2)->get_Value()->get_String().getBufferUtf8());
+  return pairs;
+}
+
+// A link that keeps the order of its pairs is one of the database's links
+// after it is opened again, with its pairs in the order they were linked,
+// for each cardinality it can have.
+TEST_F(LinkStatements, AnOrderedLinkStaysWithItsPairsInTheirOrderThroughReopening) {
+  struct Case {
+    char const* powers;
+    char const* link;
+    std::vector<std::string> pairs;
+  } const cases[] = {
+      {"ONE TO MANY",
+       "LINK RECORDS (2, 2, 2, 1) OF a WITH RECORDS (3, 1, 2, 4) OF b USING ord",
+       {"2 3", "2 1", "2 2", "1 4"}},
+      {"MANY TO MANY",
+       "LINK RECORDS (2, 2, 1, 1) OF a WITH RECORDS (3, 1, 3, 5) OF b USING ord",
+       {"2 3", "2 1", "1 3", "1 5"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.powers);
+    Run(std::string("CREATE BINARY LINK WITH ORDER ord ON TABLES (a, b) AS ") + c.powers);
+    Run(c.link);
+    std::vector<std::string> const pairs = PairsOf(*mConnection, "ord");
+    EXPECT_EQ(SortedPairs(pairs), SortedPairs(c.pairs));
+    Reopen();
+    ASSERT_NE(mSql->get_BaseDatabase()->get_Link(String(u"ord")), nullptr);
+    EXPECT_EQ(PairsOf(*mConnection, "ord"), pairs);
+    EXPECT_EQ(Rows("SELECT a.x FROM a JOIN b ON ord"), c.pairs.size());
+    // A link made after the opening takes an id of its own.
+    Run("CREATE BINARY LINK later ON TABLES (a, b) AS MANY TO MANY");
+    Run("LINK RECORDS (3) OF a WITH RECORDS (7) OF b USING later");
+    EXPECT_EQ(PairsOf(*mConnection, "ord"), pairs);
+    EXPECT_EQ(PairsOf(*mConnection, "later"), (std::vector<std::string>{"3 7"}));
+    Run("DROP LINK later");
+    Run("DROP LINK ord");
+    Reopen();
+    EXPECT_EQ(mSql->get_BaseDatabase()->get_Link(String(u"ord")), nullptr);
+  }
+}
+
 struct SchemaCase {
   char const* sql;
   bool changes;
@@ -318,6 +371,45 @@ TEST_F(LinkStatements, ClonedDefinitionsRunAsTheDefinitionsDo) {
   EXPECT_EQ(Rows("LINK n"), 1u);
   EXPECT_EQ(Rows("LINK toA"), 1u);
   EXPECT_EQ(Run("CREATE TYPE f AS ENUM ('x'); CREATE BINARY LINK o ON TABLES (a, b) AS ONE TO ONE"), 0u);
+}
+
+// The pairs of binary links stay through reopening: under a new name, after
+// records went and others took their ids (which are linked to nothing), and
+// a link dropped with one of its tables stays gone while the others stay.
+TEST_F(LinkStatements, PairsStayThroughReopeningAsRenamesDeletionsAndDropsLeftThem) {
+  Run("LINK RECORDS (1, 2) OF a WITH EACH RECORDS (5, 6) OF b");
+  Run("LINK RECORDS (1, 1) OF a WITH RECORDS (1, 1) OF c IF NOT EXISTS");
+  Reopen();
+  EXPECT_EQ(Rows("LINK l"), 4u);
+  EXPECT_EQ(Rows("LINK ac"), 1u);
+  Run("ALTER LINK l RENAME AS l2");
+  Reopen();
+  EXPECT_EQ(Rows("LINK l2"), 4u);
+  EXPECT_EQ(Rows("SELECT a.x FROM a JOIN b ON l2"), 4u);
+  EXPECT_THROW(Rows("LINK l"), xException);
+  Run("ALTER LINK l2 ALTER ON DELETE SET NULL");
+  Run("ALTER LINK ac ALTER ON DELETE SET NULL");
+  Run("DELETE FROM a WHERE x = 1");
+  Run("INSERT INTO a VALUES (9)");
+  EXPECT_EQ(Rows("LINK l2"), 2u);
+  EXPECT_EQ(Rows("LINK ac"), 0u);
+  Reopen();
+  EXPECT_EQ(Rows("LINK l2"), 2u);
+  EXPECT_EQ(Rows("SELECT a.x FROM a JOIN b ON l2 WHERE a.x = 9"), 0u);
+  Run("LINK RECORDS (SELECT RecID FROM a WHERE x = 9) OF a WITH RECORDS (1) OF c");
+  Run("DROP TABLE c");
+  Reopen();
+  EXPECT_EQ(mSql->get_BaseDatabase()->get_Link(String(u"ac")), nullptr);
+  Run("CREATE TABLE c (z LONG)");
+  Run("INSERT INTO c VALUES (1)");
+  Run("CREATE BINARY LINK ac ON TABLES (a, c) AS ONE TO ONE");
+  EXPECT_EQ(Rows("LINK ac"), 0u);
+  Run("LINK RECORDS (1) OF c WITH RECORDS (2) OF a");
+  Run("DROP TABLE b");
+  Reopen();
+  EXPECT_EQ(mSql->get_BaseDatabase()->get_Link(String(u"l2")), nullptr);
+  EXPECT_EQ(Rows("LINK ac"), 1u);
+  EXPECT_EQ(Rows("SHOW LINKS"), 1u);
 }
 
 }  // namespace

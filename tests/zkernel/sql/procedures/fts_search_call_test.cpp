@@ -70,6 +70,41 @@ TEST_F(FtsSearchCall, AnIndexOfNoTableIsNotFound) {
   }
 }
 
+// The search read as a table of a query: joined with its table, inside a
+// subquery, after the rows changed and after a reopen.
+TEST_F(FtsSearchCall, AQueryOverTheSearchSeesTheRowsAsTheyAreNow) {
+  auto texts = [this](std::string const& sql) {
+    smart_ptr<zsql::I_Cursor> cursor = mConnection->SqlSelect(String(sql.c_str()));
+    std::vector<std::string> rows;
+    for (bool more = cursor && cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+      smart_ptr<I_Value> v = cursor->get_Field(1)->get_Value();
+      rows.push_back(v->get_IsNull() ? "NULL" : v->get_String().getBufferUtf8());
+    }
+    return rows;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(texts("SELECT RecId FROM (CALL fts_search('titles', 'red')) AS f ORDER BY RecId"),
+            (V{"1", "3", "4"}));
+  EXPECT_EQ(texts("SELECT d.title FROM (CALL fts_search('titles', 'red')) AS f JOIN docs AS d ON d.RecID = "
+                  "f.RecId ORDER BY d.title"),
+            (V{"red apple", "red cherry", "red plum"}));
+  Run("DELETE FROM docs WHERE title = 'red cherry'");
+  Run("UPDATE docs SET title = 'blue plum' WHERE title = 'red plum'");
+  EXPECT_EQ(texts("SELECT RecId FROM (CALL fts_search('titles', 'red')) AS f ORDER BY RecId"), (V{"1"}));
+  EXPECT_EQ(texts("SELECT COUNT(*) FROM (CALL fts_search('titles', 'plum')) AS f"), (V{"1"}));
+  EXPECT_EQ(texts("SELECT d.title FROM docs AS d WHERE d.RecID IN (SELECT RecId FROM (CALL "
+                  "fts_search('titles', 'plum')) AS f)"),
+            (V{"blue plum"}));
+  Run("INSERT INTO docs VALUES ('red wine')");
+  EXPECT_EQ(texts("SELECT d.title FROM (CALL fts_search('titles', 'red')) AS f JOIN docs AS d ON d.RecID = "
+                  "f.RecId ORDER BY d.title"),
+            (V{"red apple", "red wine"}));
+  Reopen();
+  EXPECT_EQ(texts("SELECT d.title FROM (CALL fts_search('titles', 'red', 1)) AS f JOIN docs AS d ON d.RecID "
+                  "= f.RecId"),
+            (V{"red apple"}));
+}
+
 }  // namespace
 }  // namespace fts_search_call_test
 }  // namespace tqr::test

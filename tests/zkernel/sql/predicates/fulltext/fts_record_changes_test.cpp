@@ -42,6 +42,12 @@ class FtsRecordChanges : public test::DefinitionsTest {
       rows.push_back(cursor->get_Field(1)->get_Value()->get_String().getBufferUtf8());
     return rows;
   }
+  // The first column of the query's first row, as text.
+  std::string Value(std::string const& sql) const {
+    smart_ptr<zsql::I_Cursor> cursor = mConnection->SqlSelect(String(sql.c_str()));
+    if (!cursor || !cursor->FirstRecord()) return "no row";
+    return cursor->get_Field(1)->get_Value()->get_String().getBufferUtf8();
+  }
   bool Fails(std::string const& sql) const {
     try {
       Run(sql);
@@ -254,6 +260,177 @@ TEST_F(FtsRecordChanges, RowsALinkDeletesLeaveTheIndex) {
   EXPECT_EQ(Matching("fox"), (Rows{"3"}));
   Reopen();
   EXPECT_EQ(Matching("fox"), (Rows{"3"}));
+}
+
+TEST_F(FtsRecordChanges, ATruncatedTableLeavesAnEmptyIndexThatTakesNewRows) {
+  Run("TRUNCATE TABLE docs");
+  EXPECT_EQ(Matching("fox"), Rows{});
+  Run("INSERT INTO docs VALUES (7, 'blue', '', 1), (8, 'green', '', 1), (9, 'fox', '', 1)");
+  EXPECT_EQ(Matching("fox"), (Rows{"9"}));
+  Reopen();
+  EXPECT_EQ(Matching("fox"), (Rows{"9"}));
+}
+
+TEST_F(FtsRecordChanges, MergeAndUpsertKeepTheIndexUp) {
+  Run("CREATE TABLE src (id LONG, title VARCHAR(40))");
+  Run("INSERT INTO src VALUES (1, 'cat'), (5, 'new fox')");
+  Run("MERGE INTO docs USING src ON docs.id = src.id WHEN MATCHED THEN UPDATE SET title = src.title "
+      "WHEN NOT MATCHED THEN INSERT (id, title, n) VALUES (src.id, src.title, 5)");
+  EXPECT_EQ(Matching("fox"), (Rows{"3", "5"}));
+  EXPECT_EQ(Matching("cat"), (Rows{"1"}));
+  Run("INSERT INTO docs (id, title, n) VALUES (3, 'dog', 3) ON DUPLICATE KEY UPDATE title = 'owl'");
+  EXPECT_EQ(Matching("fox"), (Rows{"5"}));
+  EXPECT_EQ(Matching("owl"), (Rows{"3"}));
+  Run("MERGE INTO docs USING src ON docs.id = src.id WHEN MATCHED THEN DELETE");
+  EXPECT_EQ(Matching("fox"), Rows{});
+  EXPECT_EQ(Matching("cat"), Rows{});
+  Reopen();
+  EXPECT_EQ(Matching("owl"), (Rows{"3"}));
+  EXPECT_EQ(Matching("fox"), Rows{});
+}
+
+// A column that is no text any more, or is gone, takes its index with it, for
+// the rows written after and through a reopen; a column of the name added
+// later is indexed only when asked.
+TEST_F(FtsRecordChanges, AnIndexedColumnMadeANumberOrDroppedTakesTheIndexWithIt) {
+  EXPECT_FALSE(Fails("ALTER TABLE docs MODIFY title LONG"));
+  EXPECT_TRUE(Fails("SELECT id FROM docs WHERE title MATCH 'fox'"));
+  Run("INSERT INTO docs VALUES (4, 5, '', 4)");
+  Reopen();
+  Run("INSERT INTO docs VALUES (5, 6, '', 4)");
+  EXPECT_TRUE(Fails("SELECT id FROM docs WHERE title MATCH 'fox'"));
+  Run("ALTER TABLE docs DROP COLUMN title");
+  Run("INSERT INTO docs VALUES (6, 'x', 4)");
+  Reopen();
+  Run("INSERT INTO docs VALUES (7, 'y', 4)");
+  Run("ALTER TABLE docs ADD title VARCHAR(40)");
+  Run("UPDATE docs SET title = 'fox' WHERE id = 7");
+  EXPECT_TRUE(Fails("SELECT id FROM docs WHERE title MATCH 'fox'"));
+  Run("CREATE FTS INDEX titles ON docs (title)");
+  EXPECT_EQ(Matching("fox"), (Rows{"7"}));
+}
+
+TEST_F(FtsRecordChanges, AnIndexedColumnRenamedOrMadeAnotherTextKeepsItsIndexThroughReopening) {
+  Run("ALTER TABLE docs CHANGE title heading VARCHAR(40)");
+  Reopen();
+  Run("INSERT INTO docs VALUES (4, 'old fox', '', 4)");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM docs WHERE heading MATCH 'fox'"), "3");
+  Run("ALTER TABLE docs CHANGE heading title VARCHAR(40)");
+  Run("DELETE FROM docs WHERE id = 4");
+  for (char const* sql : {"ALTER TABLE docs MODIFY title TEXT", "ALTER TABLE docs MODIFY title STRING(40)",
+                          "ALTER TABLE docs MODIFY title VARCHAR(10)"}) {
+    SCOPED_TRACE(sql);
+    Run(sql);
+    EXPECT_EQ(Matching("fox"), (Rows{"1", "3"}));
+    Run("UPDATE docs SET title = 'cat' WHERE id = 1");
+    EXPECT_EQ(Matching("fox"), (Rows{"3"}));
+    Reopen();
+    EXPECT_EQ(Matching("fox"), (Rows{"3"}));
+    Run("UPDATE docs SET title = 'red fox' WHERE id = 1");
+  }
+}
+
+// A column made shorter holds its texts cut: the index finds the rows by
+// what they hold now, where it kept the whole texts and found "fox" in rows
+// that had "red", "gre" and "a l" left.
+TEST_F(FtsRecordChanges, AnIndexedColumnCutShorterIsFoundByTheTextsItKeeps) {
+  Run("INSERT INTO docs VALUES (4, 'a long title with a fox in it', '', 4)");
+  Run("ALTER TABLE docs MODIFY title VARCHAR(3)");
+  EXPECT_EQ(Matching("fox"), Rows{});
+  EXPECT_EQ(Matching("gre"), (Rows{"3"}));
+  Run("UPDATE docs SET title = 'fox' WHERE id = 2");
+  EXPECT_EQ(Matching("fox"), (Rows{"2"}));
+  Reopen();
+  EXPECT_EQ(Matching("fox"), (Rows{"2"}));
+  EXPECT_EQ(Matching("a l"), (Rows{"4"}));
+  Run("ALTER TABLE docs MODIFY title STRING(2)");
+  Reopen();
+  EXPECT_EQ(Matching("fox"), Rows{});
+  EXPECT_EQ(Matching("fo"), (Rows{"2"}));
+}
+
+// The index names its column by id: a column dropped before it, or added
+// after it, leaves the index on its own column.
+TEST_F(FtsRecordChanges, ColumnsDroppedOrAddedBesideTheIndexedOneLeaveItsIndexOnIt) {
+  Run("CREATE TABLE d2 (a LONG, t VARCHAR(20), k LONG)");
+  Run("INSERT INTO d2 VALUES (1, 'red fox', 1), (2, 'cat', 2)");
+  Run("CREATE FTS INDEX d2t ON d2 (t)");
+  Run("ALTER TABLE d2 DROP COLUMN a");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM d2 WHERE t MATCH 'fox'"), "1");
+  Run("INSERT INTO d2 VALUES ('fox two', 3)");
+  EXPECT_EQ(Value("SELECT SUM(k) FROM d2 WHERE t MATCH 'fox'"), "4");
+  Reopen();
+  EXPECT_EQ(Value("SELECT SUM(k) FROM d2 WHERE t MATCH 'fox'"), "4");
+  Run("ALTER TABLE d2 ADD z VARCHAR(10)");
+  Run("UPDATE d2 SET z = 'fox' WHERE k = 2");
+  EXPECT_EQ(Value("SELECT SUM(k) FROM d2 WHERE t MATCH 'fox'"), "4");
+}
+
+TEST_F(FtsRecordChanges, AnIndexOverTwoColumnsFindsARowByEitherText) {
+  Run("ALTER TABLE docs DROP INDEX titles");
+  Run("CREATE FTS INDEX texts ON docs (title, body)");
+  Run("UPDATE docs SET body = 'fox' WHERE id = 2");
+  Run("UPDATE docs SET title = NULL WHERE id = 1");
+  char const* const both = "SELECT GROUP_CONCAT(id) FROM docs WHERE (title, body) MATCH 'fox'";
+  EXPECT_EQ(Value(both), "2,3");
+  Run("UPDATE docs SET body = NULL, title = NULL WHERE id = 3");
+  EXPECT_EQ(Value(both), "2");
+}
+
+// The index takes the texts a BEFORE trigger sets, and a trigger that fails
+// after the change takes the index back with the rows.
+TEST_F(FtsRecordChanges, TriggersChangingTheTextsOrFailingAreSeenByTheIndex) {
+  Run("CREATE TRIGGER tr BEFORE INSERT ON docs FOR EACH ROW SET NEW.title = 'owl'");
+  Run("INSERT INTO docs VALUES (4, 'fox', '', 4)");
+  EXPECT_EQ(Matching("fox"), (Rows{"1", "3"}));
+  EXPECT_EQ(Matching("owl"), (Rows{"4"}));
+  Run("CREATE TABLE bad (x LONG CHECK (x <> 3))");
+  Run("CREATE TRIGGER ta AFTER UPDATE ON docs FOR EACH ROW INSERT INTO bad VALUES (NEW.id)");
+  EXPECT_TRUE(Fails("UPDATE docs SET title = 'cat'"));
+  EXPECT_EQ(Matching("fox"), (Rows{"1", "3"}));
+  EXPECT_EQ(Matching("cat"), Rows{});
+  Run("CREATE TRIGGER td AFTER DELETE ON docs FOR EACH ROW INSERT INTO bad VALUES (OLD.id)");
+  EXPECT_TRUE(Fails("DELETE FROM docs"));
+  EXPECT_EQ(Matching("fox"), (Rows{"1", "3"}));
+  Run("DROP TRIGGER ta");
+  Run("CREATE TRIGGER tu BEFORE UPDATE ON docs FOR EACH ROW SET NEW.title = 'bee'");
+  Run("UPDATE docs SET n = 9 WHERE id = 1");
+  EXPECT_EQ(Matching("fox"), (Rows{"3"}));
+  EXPECT_EQ(Matching("bee"), (Rows{"1"}));
+}
+
+// The rows a MATCH chooses are changed, copied and deleted while the
+// statement's own changes reach the index.
+TEST_F(FtsRecordChanges, ChangesOfTheRowsAMatchChoosesKeepTheIndexUp) {
+  Run("UPDATE docs SET title = 'fox and more fox' WHERE title MATCH 'fox'");
+  EXPECT_EQ(Matching("more"), (Rows{"1", "3"}));
+  EXPECT_EQ(Matching("fox"), (Rows{"1", "3"}));
+  Run("INSERT INTO docs SELECT id + 10, title, body, n FROM docs WHERE title MATCH 'fox'");
+  EXPECT_EQ(Matching("fox"), (Rows{"1", "3", "11", "13"}));
+  Run("DELETE FROM docs WHERE title MATCH 'more' AND id < 10");
+  EXPECT_EQ(Matching("fox"), (Rows{"11", "13"}));
+  Run("UPDATE docs SET title = NULL WHERE title MATCH 'fox'");
+  EXPECT_EQ(Matching("fox"), Rows{});
+  Run("INSERT INTO docs VALUES (20, 'fox', '', 1)");
+  Run("DELETE FROM docs WHERE id IN (SELECT id FROM docs WHERE title MATCH 'fox')");
+  EXPECT_EQ(Matching("fox"), Rows{});
+  EXPECT_EQ(Matching("whale"), (Rows{"2"}));
+  Reopen();
+  EXPECT_EQ(Matching("whale"), (Rows{"2"}));
+  EXPECT_EQ(Matching("fox"), Rows{});
+}
+
+TEST_F(FtsRecordChanges, MatchInSubqueriesAndViewsSeesTheRowsAsTheyAreNow) {
+  Run("CREATE TABLE other (k LONG)");
+  Run("INSERT INTO other VALUES (1), (2), (3)");
+  Run("CREATE VIEW foxes AS SELECT id FROM docs WHERE title MATCH 'fox'");
+  EXPECT_EQ(Value("SELECT GROUP_CONCAT(k) FROM other WHERE EXISTS (SELECT 1 FROM docs "
+                  "WHERE title MATCH 'fox' AND docs.id = other.k)"),
+            "1,3");
+  Run("INSERT INTO docs VALUES (4, 'fox', '', 4)");
+  EXPECT_EQ(Value("SELECT GROUP_CONCAT(id) FROM foxes"), "1,3,4");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM other WHERE k IN (SELECT id FROM docs WHERE title MATCH 'whale')"),
+            "1");
 }
 
 }  // namespace
