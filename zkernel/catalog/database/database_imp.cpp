@@ -155,6 +155,7 @@ Cache* Database_imp::get_StorageCache(GlobalCacheKind kind) const {
 }
 
 void Database_imp::FlushSchemaObjects() {
+  if (mSystemTablesInFlush) mSchema->FlushSystemTables();
   FlushSchemaObjectStorages(*this);
 }
 

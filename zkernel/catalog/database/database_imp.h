@@ -488,6 +488,8 @@ class Database_imp : private DatabaseDestructionLock,
   std::set<I_TableEx*> mHeldResultTables;
   uint32_t mBuiltInTypeCount = 0;
   uint8_t mDestroying = 0;
+  // The storage's flush, asked by Flush, flushes the system tables too.
+  bool mSystemTablesInFlush = false;
   std::pair<uint32_t, uint32_t> mCounterPair{0, 0};
   std::unique_ptr<Db_Statistics> mStatistics;
   bool mIsRemote = false;

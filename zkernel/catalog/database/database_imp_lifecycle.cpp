@@ -11,6 +11,7 @@
 
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/base/context/client_context.h"
+#include "zkernel/base/context/restore_value.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/database_engines.h"
 #include "zkernel/catalog/database/database_imp.h"
@@ -263,7 +264,6 @@ void Database_imp::ThrowOut() {
 void Database_imp::Flush() {
   StGlobalEngineLock lock;
   if (!mStorage->get_IsOpen() || mStorage->get_IsReadOnly()) return;
-  if (mSchema && mStorageType != kStorage_RAM) mSchema->FlushSystemTables();
   // A store keeps its current VarChar page and its header in memory.
   FlushKeyValues_();
   // Compound indexes keep pages of their own: written before the volumes,
@@ -275,7 +275,12 @@ void Database_imp::Flush() {
             index && index->get_IsOpen())
           index->Flush();
   // The storage writes every volume, then tells the journal the run is safe.
-  mStorage->Flush();
+  // The system tables are flushed inside, with the tables: their pages then
+  // go into the journal that reaches the disk once for all of them.
+  {
+    StRestoreValue<bool> systemTables(mSystemTablesInFlush, mSchema && mStorageType != kStorage_RAM);
+    mStorage->Flush();
+  }
   // A full-text maintainer keeps its own files; a database going away leaves
   // them to its tables.
   if (!mDestroying)

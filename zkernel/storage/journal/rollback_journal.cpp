@@ -180,6 +180,7 @@ void RollbackJournal::Rewind() {
   mNextFree = 2 * kJournalPageSize;
   mOldLength.fill(0);
   mJournaled.Clear();
+  mUnsynced.Clear();
   mUnwritten = false;
 }
 
@@ -335,9 +336,10 @@ void RollbackJournal::AddPage(JournalRecord& record) {
   mCurrent.mCursor += kJournalRecordSize;
   mUnwritten = true;
   if (record.mVolume < kJournaledVolumes) {
-    if (record.mKind == JournalRecord::kPageImage)
+    if (record.mKind == JournalRecord::kPageImage) {
       mJournaled.Insert(JournaledKey(record.mVolume, record.mVolumeOffset));
-    else if (record.mKind == JournalRecord::kVolumeLength)
+      mUnsynced.Insert(JournaledKey(record.mVolume, record.mVolumeOffset));
+    } else if (record.mKind == JournalRecord::kVolumeLength)
       mOldLength[record.mVolume] = record.mVolumeOffset;
   }
   mUnflushed = true;
@@ -366,6 +368,21 @@ void RollbackJournal::FlushIfNeeded() {
   }
   mFile->Flush();
   mUnflushed = false;
+  mUnsynced.Clear();
+}
+
+void RollbackJournal::FlushBeforeOverwrite(uint16_t volume, uint64_t offset, uint64_t length) {
+  if (!mUnflushed.load(std::memory_order_acquire) || volume >= kJournaledVolumes) return;
+  {
+    std::lock_guard lock(mLock);
+    uint64_t const end = offset + length;
+    bool held = false;
+    for (uint64_t at = offset / kJournalPageSize * kJournalPageSize; at < end && !held;
+         at += kJournalPageSize)
+      held = mUnsynced.Contains(JournaledKey(volume, at));
+    if (!held) return;
+  }
+  FlushIfNeeded();
 }
 
 void RollbackJournal::Reset() {

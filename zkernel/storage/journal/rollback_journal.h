@@ -144,6 +144,9 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   // the header.
   void AddPage(JournalRecord& record);
   void FlushIfNeeded();
+  // FlushIfNeeded when a page of the range has its old bytes here and not yet
+  // on the disk: only those may not be overwritten before the next sync.
+  void FlushBeforeOverwrite(uint16_t volume, uint64_t offset, uint64_t length);
   // Empties the journal once every volume is written and synced.
   void Reset();
 
@@ -237,6 +240,8 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   std::atomic<uint64_t> mRun{0};
   // The pages journaled, as JournaledKey gives them.
   KeySet mJournaled;
+  // Those of them whose images were added since the last sync.
+  KeySet mUnsynced;
   std::array<uint8_t, kJournalPageSize> mImage{};
   // The header page as last written; its name part is laid out at the first write.
   std::array<uint8_t, kJournalPageSize> mHeaderPage{};

@@ -181,6 +181,9 @@ uint32_t VolumeOnFile::ReadAt(void* buffer, uint64_t offset, uint32_t count) {
 
 void VolumeOnFile::WriteAt(void const* buffer, uint64_t offset, uint32_t count) {
   std::lock_guard lock(mMainLock);
+  // The write-ahead rule for every write of the volume's own: old bytes the
+  // journal took since its last sync reach the disk before they are overwritten.
+  if (mJournal) mJournal->FlushBeforeOverwrite(mIndex, offset, count);
   if (mFile->Write(buffer, offset, count) != count) throw xOSFileError(ERR_OS_FILE_EOF, PathText().c_str());
 }
 
@@ -214,8 +217,12 @@ void VolumeOnFile::WriteHeaderCore() {
   bool const dirty = mHeaderDirty.load();
   bool const customDirty = mCustom && mCustom->get_IsDirty();
   // The header page (the volume's header and the custom one) is journaled
-  // before either changes.
-  if (dirty || customDirty) JournalPages(nullptr, 0, kJournalPageSize, true);
+  // before either changes, and synced only the first time: every embedded
+  // file made or deleted rewrites the header.
+  if (dirty || customDirty) {
+    JournalPages(nullptr, 0, kJournalPageSize, true, false);
+    if (mJournal) mJournal->FlushBeforeOverwrite(mIndex, 0, kJournalPageSize);
+  }
   if (dirty) {
     uint8_t bytes[VolumeHeader::kSize];
     mHeader.Encode(bytes);
@@ -792,7 +799,9 @@ void VolumeOnFile::DeallocateSegments(I_File_Embedded& file, uint32_t count) {
         // A tree that cannot be searched is given up below, as far as it can be.
         break;
       }
-      if (segment != 0) JournalPages(nullptr, BeginOfSegment(segment), size, true);
+      // Not synced here: nothing overwrites a freed segment before a write,
+      // a cut or the cache's write-back brings the journal to the disk.
+      if (segment != 0) JournalPages(nullptr, BeginOfSegment(segment), size, true, false);
     }
   }
   bool freed = false;

@@ -389,6 +389,45 @@ TEST_P(JournalTest, OnlyAFlushSyncsTheJournal) {
   EXPECT_FALSE(mJournal->get_StoppedAtDamage());
 }
 
+TEST_P(JournalTest, AnOverwriteSyncsTheJournalOnlyForAPageWhoseImageIsNotOnTheDiskYet) {
+  // Page 4096 of volume 0 went out with a sync, page 8192 is held in memory
+  // only: an overwrite of anything but the latter needs no sync, and after
+  // the one that syncs, none does.
+  mJournal->Begin();
+  Bytes const page = Page(6);
+  JournalRecord first = Image(0, 4096, page);
+  mJournal->AddPage(first);
+  mJournal->FlushIfNeeded();
+  JournalRecord second = Image(0, 8192, page);
+  mJournal->AddPage(second);
+  mDisk.PlanCrashAt(0);
+  struct Case {
+    uint16_t volume;
+    uint64_t offset;
+    uint64_t length;
+    size_t syncs;
+  };
+  for (Case const c :
+       {Case{0, 4096, 4096, 0}, Case{1, 8192, 4096, 0}, Case{0, 12288, 8192, 0}, Case{0, 0, 4096, 0},
+        Case{3, 8192, 4096, 0}, Case{0, 6000, 4000, 1}, Case{0, 8192, 4096, 1}}) {
+    SCOPED_TRACE(testing::Message() << "volume " << c.volume << " from " << c.offset << ", " << c.length
+                                    << " bytes");
+    mJournal->FlushBeforeOverwrite(c.volume, c.offset, c.length);
+    auto const& steps = mDisk.get_History().mSteps;
+    EXPECT_EQ(static_cast<size_t>(std::count_if(steps.begin(), steps.end(),
+                                                [](test::CrashDisk::Step const& step) {
+                                                  return step.mKind == test::CrashDisk::Step::kSync;
+                                                })),
+              c.syncs);
+  }
+  mDisk.Restart();
+  mJournal = MakeJournal();
+  ASSERT_TRUE(mJournal->OpenForRollback());
+  int count = 0;
+  while (mJournal->ReadNextRecord()) ++count;
+  EXPECT_EQ(count, 2);
+}
+
 TEST_P(JournalTest, EachRecordReadsBackItsOwnImage) {
   // Images of distinct bytes, written in runs and across service pages; a
   // flush whose write fails keeps everything for the next one.
