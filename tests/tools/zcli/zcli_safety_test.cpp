@@ -519,6 +519,13 @@ TEST(ZcliSafety, AJournalWithADamagedHeaderIsNotPlayedBack) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("x.zdb_journal"), std::string::npos) << refused.err;
   EXPECT_EQ(ReadBytes(database.folder().path("x.dat")), records);
+  // Read only, the run is refused alike, instead of showing the change half done.
+  ProgramRun const reader = database.folder().run(
+      {"--database=x.zdb", "--read-only", "--format=csv", "--command=SELECT COUNT(*) FROM t"});
+  EXPECT_EQ(reader.status, 1) << reader.out;
+  EXPECT_EQ(reader.out, "");
+  EXPECT_NE(reader.err.find("0x59509"), std::string::npos) << reader.err;
+  EXPECT_TRUE(std::filesystem::exists(journal));
   WriteBytes(journal, std::string(whole.begin(), whole.end()));
   EXPECT_EQ(database.rows(), kHundredRows);
 }

@@ -630,6 +630,28 @@ TEST_F(RollbackTest, DamagedHeaderInFrontOfRecordsRefusesToOpen) {
   EXPECT_EQ(mDisk.Bytes("db.zdb"), volume) << "nothing was written over the volume";
 }
 
+// Read only, the same journal is refused as the writable open refuses it:
+// the volumes would show the change half done, and a session made writable
+// would begin its journal over the records.
+TEST_F(RollbackTest, DamagedHeaderInFrontOfRecordsRefusesAReadOnlyOpen) {
+  Interrupted();
+  Bytes& journal = mDisk.Bytes("db.zdb_journal");
+  journal[0] = 'X';
+  Bytes const kept = journal;
+  Bytes const volume = mDisk.Bytes("db.zdb");
+  std::unique_ptr<DbStorage> storage = Storage();
+  storage->put_IsReadOnly(true);
+  try {
+    storage->Open(true);
+    ADD_FAILURE() << "a read-only open read the volumes behind a damaged journal";
+    storage->Close();
+  } catch (xOSFileError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_OS_FILE_NOT_ZARQUINE_DATABASE) << error.what();
+  }
+  EXPECT_EQ(mDisk.Bytes("db.zdb_journal"), kept) << "the journal stays for another try";
+  EXPECT_EQ(mDisk.Bytes("db.zdb"), volume) << "nothing was written over the volume";
+}
+
 // A record that checks in every field a crash can leave half written, but
 // names a page no volume holds: damage from outside, refused before any
 // page is written.
