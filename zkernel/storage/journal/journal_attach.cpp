@@ -307,6 +307,11 @@ void RollBackClosedVolumes(smart_ptr<RollbackJournal>& journal, DbStorage& stora
 
 bool PlayBackIntoFiles(DbStorage& storage, std::function<smart_ptr<I_File>(uint16_t index)> const& fileOf) {
   if (!MayJournalFiles(storage)) return false;
+  // A reader writes nothing: the change waits for a writable open.
+  if (!MayJournal(storage)) {
+    RefusePendingRollback(storage);
+    return false;
+  }
   smart_ptr<RollbackJournal> journal = MakeJournal(storage);
   if (!journal->OpenForRollback() || !journal->get_HasContent()) {
     journal->Close();
