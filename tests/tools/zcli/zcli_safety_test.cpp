@@ -453,6 +453,9 @@ void Damage(std::string const& path, std::string const& how, uint64_t at) {
   } else if (how == "folder") {
     std::filesystem::remove(path);
     std::filesystem::create_directory(path);
+  } else if (how == "pipe") {
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
   }
 }
 
@@ -509,25 +512,41 @@ TEST(ZcliSafety, ADamagedFileEndsTheRunWithAnError) {
   Database made;
   ASSERT_NO_FATAL_FAILURE(made.fill());
   DamageCase const cases[] = {
-      {"x.zdb", "cut", 0},    {"x.zdb", "cut", 100},   {"x.zdb", "cut", 8192}, {"x.zdb", "cut", 20000},
-      {"x.zdb", "flip", 0},   {"x.zdb", "flip", 8192}, {"x.dat", "cut", 0},    {"x.dat", "flip", 0},
-      {"x.ind", "cut", 4096}, {"x.blb", "flip", 0},    {"x.zdb", "text", 0},   {"x.zdb", "folder", 0},
+      {"x.zdb", "cut", 0},
+      {"x.zdb", "cut", 100},
+      {"x.zdb", "cut", 8192},
+      {"x.zdb", "cut", 20000},
+      {"x.zdb", "flip", 0},
+      {"x.zdb", "flip", 8192},
+      {"x.dat", "cut", 0},
+      {"x.dat", "flip", 0},
+      {"x.ind", "cut", 4096},
+      {"x.blb", "flip", 0},
+      {"x.zdb", "text", 0},
+      {"x.zdb", "folder", 0},
+      // A reader's open of a pipe waited for a writer that never came.
+      {"x.zdb", "pipe", 0},
+      {"x.dat", "pipe", 0},
   };
-  for (DamageCase const& c : cases) {
-    SCOPED_TRACE(std::string(c.how) + " " + c.file + " at " + std::to_string(c.at));
-    ZcliFolder folder;
-    for (std::string const& name : made.files())
-      std::filesystem::copy_file(made.folder().path(name), folder.path(name));
-    Damage(folder.path(c.file), c.how, c.at);
-    ProgramRun const run =
-        folder.run({"--database=x.zdb", "--format=csv", "--command=SELECT COUNT(*) FROM t"});
-    EXPECT_EQ(run.status, 1) << run.out;
-    EXPECT_EQ(run.out, "");
-    // A folder is refused by name before the kernel looks at it.
-    bool const folderCase = std::string_view(c.how) == "folder";
-    EXPECT_TRUE(run.err.starts_with(folderCase ? "zcli: cannot open database 'x.zdb'" : "zcli: 0x"))
-        << run.err;
-  }
+  for (DamageCase const& c : cases)
+    for (bool const readOnly : {false, true}) {
+      SCOPED_TRACE(std::string(c.how) + " " + c.file + " at " + std::to_string(c.at) +
+                   (readOnly ? " read only" : ""));
+      ZcliFolder folder;
+      for (std::string const& name : made.files())
+        std::filesystem::copy_file(made.folder().path(name), folder.path(name));
+      ASSERT_NO_FATAL_FAILURE(Damage(folder.path(c.file), c.how, c.at));
+      std::vector<std::string> arguments = {"--database=x.zdb", "--format=csv",
+                                            "--command=SELECT COUNT(*) FROM t"};
+      if (readOnly) arguments.push_back("--read-only");
+      ProgramRun const run = folder.run(arguments);
+      EXPECT_EQ(run.status, 1) << run.out;
+      EXPECT_EQ(run.out, "");
+      // A folder is refused by name before the kernel looks at it.
+      bool const folderCase = std::string_view(c.how) == "folder";
+      EXPECT_TRUE(run.err.starts_with(folderCase ? "zcli: cannot open database 'x.zdb'" : "zcli: 0x"))
+          << run.err;
+    }
 }
 
 // A journal whose header does not check is not played into the database,
@@ -571,6 +590,13 @@ TEST(ZcliSafety, AJournalWithADamagedHeaderIsNotPlayedBack) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("x.zdb_journal"), std::string::npos) << refused.err;
   EXPECT_EQ(ReadBytes(database.folder().path("x.dat")), records);
+  // Read only, the run is refused alike, instead of showing the change half done.
+  ProgramRun const reader = database.folder().run(
+      {"--database=x.zdb", "--read-only", "--format=csv", "--command=SELECT COUNT(*) FROM t"});
+  EXPECT_EQ(reader.status, 1) << reader.out;
+  EXPECT_EQ(reader.out, "");
+  EXPECT_NE(reader.err.find("0x59509"), std::string::npos) << reader.err;
+  EXPECT_TRUE(std::filesystem::exists(journal));
   WriteBytes(journal, std::string(whole.begin(), whole.end()));
   EXPECT_EQ(database.rows(), kHundredRows);
 }

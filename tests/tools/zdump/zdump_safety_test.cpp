@@ -142,6 +142,44 @@ TEST(ZdumpSafety, ADumpStoppedByAFullDiskLeavesTheOldDump) {
   EXPECT_EQ(folder.rows("source.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
 }
 
+// A value that cannot be read ends the dump with its error, instead of
+// being written as NULL into a dump that reports success; the dump it was
+// to replace stays. The damage: the file table of the BLOB volume says the
+// texts' file is shorter than its texts.
+TEST(ZdumpSafety, AValueThatCannotBeReadFailsTheDump) {
+  Folder folder;
+  ProgramRun const made =
+      folder.sql("x.zdb",
+                 "CREATE TABLE t (id LONG, tx TEXT); INSERT INTO t SELECT 1, REPEAT('z', 5000); "
+                 "INSERT INTO t SELECT 2, REPEAT('y', 5000)");
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=x.zdb", "--action=create", "--dump=x.sql"}).status, 0);
+  std::vector<unsigned char> const old = folder.read("x.sql");
+  std::vector<unsigned char> volume = folder.read("x.blb");
+  auto number = [&volume](size_t at, size_t width) {
+    uint64_t value = 0;
+    for (size_t i = width; i-- > 0;) value = value << 8 | volume[at + i];
+    return value;
+  };
+  // Header: segment size at 4, file count at 12, the file table's first
+  // segment at 16; records of 24 bytes, the length at 8, the name at 16.
+  ASSERT_GE(volume.size(), 4096u);
+  uint64_t const table = 4096 + (number(16, 4) - 1) * number(4, 4);
+  size_t shortened = 0;
+  for (uint64_t i = 0; i < number(12, 4) && table + 24 * (i + 1) <= volume.size(); ++i) {
+    size_t const record = table + 24 * i;
+    if (number(record + 16, 8) == 0 || number(record + 8, 8) <= 8192) continue;
+    for (size_t byte = 0; byte < 8; ++byte) volume[record + 8 + byte] = byte == 1 ? 0x20 : 0;
+    ++shortened;
+  }
+  ASSERT_EQ(shortened, 1u) << "the texts' file";
+  WriteBytes(folder.path("x.blb"), std::string(volume.begin(), volume.end()));
+  ProgramRun const dump = folder.run(ZDUMP_PROGRAM, {"--database=x.zdb", "--action=create", "--dump=x.sql"});
+  EXPECT_EQ(dump.status, 1) << dump.err;
+  EXPECT_NE(dump.err.find("0x99501"), std::string::npos) << dump.err;
+  EXPECT_EQ(folder.read("x.sql"), old);
+}
+
 // A database that refuses to close (its shutdown trigger fails, so every
 // close does) ends a dump and a load with the close's error and status 1;
 // the errors of a load's commands are told before it.

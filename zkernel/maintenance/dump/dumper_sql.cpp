@@ -1464,8 +1464,10 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
   for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i)
     if (smart_ptr<I_Field> field = table.get_Field(i); field && (allMethods || !field->get_IsMethod()))
       columns.push_back(std::move(field));
+  // A value that cannot be read ends the dump with its error: read past, it
+  // would be written as NULL into a dump that reports success.
   bool const force = table.get_ForceRead();
-  table.put_ForceRead(true);
+  table.put_ForceRead(false);
   try {
     if (!columns.empty() && table.FirstRecord()) {
       // The ordinal maps move the current record: built before the walk.

@@ -66,16 +66,26 @@ void RefusePendingRollback(DbStorage& storage) {
   if (!file->get_Exists()) return;
   file->put_IsReadOnly(true);
   bool pending = false;
+  bool damaged = false;
   try {
-    pending = journal->OpenForRollback(true) && journal->get_HasContent() && journal->ReadNextRecord();
+    bool const opened = journal->OpenForRollback(true);
+    pending = opened && journal->get_HasContent() && journal->ReadNextRecord();
+    // A header that does not check in front of records refuses the open as
+    // it refuses a writable one: the records it hides may protect written
+    // pages. One torn while written is read on, and the writable open
+    // undoes its change.
+    damaged = !opened && journal->get_HeaderDamaged();
   } catch (xException const&) {
     // A journal that cannot be read may hold records all the same.
     pending = true;
   }
   journal->Close();
-  if (!pending) return;
+  if (!pending && !damaged) return;
   if (auto const* disk = dynamic_cast<FileWin const*>(file); disk && disk->get_IsHeldForWriting())
     throw xOSFileError(ERR_OS_FILE_BUSY, storage.JournalPath().c_str());
+  if (damaged)
+    throw xOSFileError(ERR_OS_FILE_NOT_ZARQUINE_DATABASE, storage.JournalPath().c_str(),
+                       "rollback journal header is damaged");
   throw xOSFileError(ERR_OS_FILE_READ_ONLY, storage.JournalPath().c_str(),
                      "an interrupted change waits in the rollback journal; open the database writable once "
                      "to undo it");
@@ -297,6 +307,11 @@ void RollBackClosedVolumes(smart_ptr<RollbackJournal>& journal, DbStorage& stora
 
 bool PlayBackIntoFiles(DbStorage& storage, std::function<smart_ptr<I_File>(uint16_t index)> const& fileOf) {
   if (!MayJournalFiles(storage)) return false;
+  // A reader writes nothing: the change waits for a writable open.
+  if (!MayJournal(storage)) {
+    RefusePendingRollback(storage);
+    return false;
+  }
   smart_ptr<RollbackJournal> journal = MakeJournal(storage);
   if (!journal->OpenForRollback() || !journal->get_HasContent()) {
     journal->Close();

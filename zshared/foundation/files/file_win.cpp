@@ -134,11 +134,14 @@ void FileWin::ThrowWinException(uint32_t error, const char* source) const {
 // otherwise keep the lock alive after we close.
 int FileWin::OpenHandle(bool readOnly, uint32_t* error) const {
   std::string path = NativePath(get_Path());
-  int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  // A pipe in a file's place would hold a reader's open until some writer
+  // came: opened without waiting, it reads as an empty file.
+  int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     *error = SystemErrorFromErrno(errno);
     return -1;
   }
+  if (int const flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && !readOnly) {
     ::close(fd);
@@ -371,7 +374,7 @@ bool FileWin::get_IsOpenExternally() const {
 }
 
 bool FileWin::get_IsHeldForWriting() const {
-  int const fd = ::open(NativePath(get_Path()).c_str(), O_RDONLY | O_CLOEXEC);
+  int const fd = ::open(NativePath(get_Path()).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct flock lock {};
   lock.l_type = F_RDLCK;

@@ -669,6 +669,70 @@ TEST_F(RollbackTest, DamagedHeaderInFrontOfRecordsRefusesToOpen) {
   EXPECT_EQ(mDisk.Bytes("db.zdb"), volume) << "nothing was written over the volume";
 }
 
+// Read only, the same journal is refused as the writable open refuses it:
+// the volumes would show the change half done, and a session made writable
+// would begin its journal over the records.
+TEST_F(RollbackTest, DamagedHeaderInFrontOfRecordsRefusesAReadOnlyOpen) {
+  Interrupted();
+  Bytes& journal = mDisk.Bytes("db.zdb_journal");
+  journal[0] = 'X';
+  Bytes const kept = journal;
+  Bytes const volume = mDisk.Bytes("db.zdb");
+  std::unique_ptr<DbStorage> storage = Storage();
+  storage->put_IsReadOnly(true);
+  try {
+    storage->Open(true);
+    ADD_FAILURE() << "a read-only open read the volumes behind a damaged journal";
+    storage->Close();
+  } catch (xOSFileError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_OS_FILE_NOT_ZARQUINE_DATABASE) << error.what();
+  }
+  EXPECT_EQ(mDisk.Bytes("db.zdb_journal"), kept) << "the journal stays for another try";
+  EXPECT_EQ(mDisk.Bytes("db.zdb"), volume) << "nothing was written over the volume";
+}
+
+// Volumes that cannot be read before their journal puts them back (a
+// rollback stopped half way) are played back by a writable open only: a
+// read-only one writes nothing and is refused as over any interrupted change.
+TEST_F(RollbackTest, UnreadableVolumesAreNotPlayedBackByAReadOnlyOpen) {
+  Interrupted();
+  // Every page the journal holds is lost, as a rollback stopped before
+  // writing them back would leave them (the file table and map among them).
+  Bytes const journal = mDisk.Bytes("db.zdb_journal");
+  Bytes& volume = mDisk.Bytes("db.zdb");
+  size_t images = 0;
+  for (size_t at = kJournalPageSize + 36; at + 24 <= 2 * kJournalPageSize; at += 24) {
+    if (journal[at + 1] != JournalRecord::kPageImage) continue;
+    uint64_t const offset = LoadOrdered<uint64_t>(journal.data() + at + 8, mSwapped);
+    ASSERT_LE(offset + kJournalPageSize, volume.size());
+    std::fill_n(volume.begin() + static_cast<std::ptrdiff_t>(offset), kJournalPageSize, uint8_t{0});
+    ++images;
+  }
+  ASSERT_GT(images, 0u);
+  Bytes const damaged = volume;
+  std::unique_ptr<DbStorage> reader = Storage();
+  reader->put_IsReadOnly(true);
+  try {
+    reader->Open(true);
+    ADD_FAILURE() << "a read-only open read volumes its journal was to put back";
+    reader->Close();
+  } catch (xOSFileError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_OS_FILE_READ_ONLY) << error.what();
+  }
+  reader.reset();
+  EXPECT_EQ(mDisk.Bytes("db.zdb"), damaged) << "a read-only open wrote the volume";
+  EXPECT_EQ(mDisk.Bytes("db.zdb_journal"), journal) << "a read-only open wrote the journal";
+
+  std::unique_ptr<DbStorage> writer = Storage();
+  bool rolled = false;
+  writer->Open(true, &rolled);
+  EXPECT_TRUE(rolled);
+  writer->Close();
+  Bytes const restored = mDisk.Bytes("db.zdb");
+  ASSERT_EQ(restored.size(), mOldVolume.size());
+  EXPECT_TRUE(std::equal(restored.begin() + 4096, restored.end(), mOldVolume.begin() + 4096));
+}
+
 // A record that checks in every field a crash can leave half written, but
 // names a page no volume holds: damage from outside, refused before any
 // page is written.
