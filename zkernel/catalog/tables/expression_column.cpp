@@ -29,6 +29,8 @@ class NodeMethod final : public UnknownImpl<I_Method> {
     if (keep)
       if (auto found = mDrawn.find(recID); found != mDrawn.end()) {
         value.Assign(*found->second);
+        // An assignment of no bytes makes a binary value NULL.
+        value.put_IsNull(found->second->get_IsNull());
         return;
       }
     put_IsEvaluating(true);

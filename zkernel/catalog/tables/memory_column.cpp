@@ -32,6 +32,15 @@ class MemoryColumn final : public Field_Imp {
  public:
   explicit MemoryColumn(String name) : Field_Imp(std::move(name)) {}
 
+  // A binary column is as long as its value's room: a raw value counts no
+  // characters.
+  uint32_t get_MaxLength() const override {
+    StGlobalEngineLock lock;
+    uint32_t const type = get_Type();
+    if (mValue && (type == kTypeFixedBinary || type == kTypeVarBinary)) return mValue->get_Allocated();
+    return Field_Imp::get_MaxLength();
+  }
+
  protected:
   void InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) override {
     const uint16_t nullable = static_cast<uint16_t>(flags & internal::kValueNullable);

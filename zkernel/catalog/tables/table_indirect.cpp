@@ -684,6 +684,11 @@ smart_ptr<I_Field> Table_Indirect::AddExpressionColumn(smart_ptr<I_ENode> node, 
     case kTypeVarChar:
       properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
       break;
+    case kTypeFixedBinary:
+    case kTypeVarBinary:
+      // Bytes as long as the expression's column (a window's MIN over it).
+      if (length != 0) properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
+      break;
     case kTypeArray:
       properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(node->get_ElementValueType())));
       properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(node->get_ElementCount())));

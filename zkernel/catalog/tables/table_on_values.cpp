@@ -608,10 +608,14 @@ void TableOnENodes::CreateColumns() {
       case I_ENode::kResult_STRING:
         if (HoldsBinaryConstant(*typed)) {
           // A binary literal, or a group's binary value, is bytes: its
-          // column is of its binary type and as long as the longest. A
-          // value of no room would read as NULL where the bytes are none.
+          // column is of its binary type and as long as the longest, or as
+          // the shape declares (a group's column). A value of no room would
+          // read as NULL where the bytes are none.
           columnType = typed->get_ValueType();
-          properties = Properties({smart_ptr<I_Property>(new Prop_MaxLen(std::max(1u, LongestInColumn(k))))});
+          uint32_t longest = std::max(1u, LongestInColumn(k));
+          if (I_ENode* declared = mShape && k <= mShape->get_Count() ? mShape->get_ItemAt(k).get() : nullptr)
+            longest = std::max(longest, static_cast<uint32_t>(std::max(declared->get_MaxStringLength(0), 0)));
+          properties = Properties({smart_ptr<I_Property>(new Prop_MaxLen(longest))});
           break;
         }
         // The rows hold each text as a constant of its own length; the

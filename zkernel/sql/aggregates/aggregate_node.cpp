@@ -181,6 +181,15 @@ uint8_t const* ENode_AgrFunc_Base::get_Bytes(uint32_t) {
   return reinterpret_cast<uint8_t const*>(mResult->begin());
 }
 
+uint32_t ENode_AgrFunc_Base::get_StorageValueType(uint32_t* length,
+                                                  smart_ptr<PropertyContainer>* properties) {
+  bool const keepsArgument =
+      mKind == kAggr_Min || mKind == kAggr_Max || mKind == kAggr_First || mKind == kAggr_Last;
+  I_ENode* argument = keepsArgument ? get_FirstArg() : nullptr;
+  if (argument && HoldsRawBytes(*argument)) return argument->get_StorageValueType(length, properties);
+  return ENode_Func::get_StorageValueType(length, properties);
+}
+
 uint32_t ENode_AgrFunc_Base::get_ValueType() const {
   if (mResult) return mResult->get_Type();
   if (mValueType != 0) return mValueType;

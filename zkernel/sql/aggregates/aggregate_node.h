@@ -200,6 +200,9 @@ class ENode_AgrFunc_Base : public ENode_Func {
   // (the is-NULL flag tells), so that comparisons, copies and the byte
   // functions take them as they take the argument's. Null for the others.
   uint8_t const* get_Bytes(uint32_t record) override;
+  // Of those over bytes: the argument's type and length, which their
+  // results never exceed.
+  uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
   uint32_t get_ValueType() const override;
   // A copy of the group's result.
   smart_ptr<I_Value> get_Value() override;

@@ -211,6 +211,16 @@ bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node) {
     double const number = kind == I_ENode::kResult_MONEY ? std::round(read) : read;
     if (!node.get_IsNull()) CheckReal(number, range);
     target.put_Double(number);
+  } else if (auto* hex = dynamic_cast<ENode_HexStr*>(&node)) {
+    // Its number is unsigned; one beyond 64 bits fits no column.
+    bool beyond = false;
+    uint64_t const number = hex->get_Number(&beyond);
+    if (!node.get_IsNull() && beyond) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+    if (!node.get_IsNull()) CheckUnsigned(number, range);
+    if (unsignedTarget)
+      target.put_ULLong(number);
+    else
+      target.put_LLong(static_cast<int64_t>(number));
   } else {
     int64_t const number = node.get_LLong(0);
     if (!node.get_IsNull()) {

@@ -169,7 +169,7 @@ void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
   std::vector<smart_ptr<I_Field>> from;
   for (uint16_t i = 1; i <= source.get_FieldCount(); ++i)
     if (smart_ptr<I_Field> field = source.get_Field(i)) from.push_back(field);
-  std::vector<uint32_t> const longest = LongestTexts(source, from);
+  std::vector<uint32_t> const longest = LongestValues(source, from);
   std::vector<smart_ptr<I_Field>> to;
   for (size_t i = 0; i < from.size(); ++i) {
     I_Field& field = *from[i];
@@ -178,6 +178,15 @@ void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
     smart_ptr<I_PropertyContainer> properties = field.get_Properties();
     if (properties && properties->get_Property(u"METHOD_TEXT")) properties->Remove(u"METHOD_TEXT");
     uint32_t type = OwnTypeOf(field);
+    if (type == kTypeFixedBinary || type == kTypeVarBinary) {
+      // The result's properties may leave the length out (the field's
+      // default of 40 would cut longer bytes): the copy takes the column's
+      // length, or its longest bytes when that is longer.
+      uint32_t const length = std::max(field.get_MaxLength(), longest[i]);
+      if (!properties) properties = smart_ptr<I_PropertyContainer>(new PropertyContainer());
+      properties->Remove(u"maxlen");
+      properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
+    }
     if (type == kTypeString || type == kTypeVarChar) {
       // The result's properties may leave the length out (the kernel's
       // default of 20 would cut an expression's texts): the copy takes
@@ -222,13 +231,14 @@ void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
   }
 }
 
-std::vector<uint32_t> Node_TabledDef_FromSelect::LongestTexts(I_Table& source,
-                                                              std::vector<smart_ptr<I_Field>> const& fields) {
+std::vector<uint32_t> Node_TabledDef_FromSelect::LongestValues(
+    I_Table& source, std::vector<smart_ptr<I_Field>> const& fields) {
   std::vector<uint32_t> longest(fields.size(), 0);
   std::vector<size_t> texts;
   for (size_t i = 0; i < fields.size(); ++i) {
     uint32_t const type = fields[i]->get_Type();
-    if (type == kTypeString || type == kTypeVarChar) texts.push_back(i);
+    if (type == kTypeString || type == kTypeVarChar || type == kTypeFixedBinary || type == kTypeVarBinary)
+      texts.push_back(i);
   }
   if (texts.empty()) return longest;
   for (bool more = source.FirstRecord(); more; more = source.NextRecord()) {
@@ -236,7 +246,9 @@ std::vector<uint32_t> Node_TabledDef_FromSelect::LongestTexts(I_Table& source,
     for (size_t i : texts) {
       smart_ptr<I_Value> value = fields[i]->get_Value();
       if (!value || value->get_IsNull()) continue;
-      uint32_t const length = static_cast<uint32_t>(value->get_String().length());
+      uint32_t const length = value->get_Category() == VALUE_CATEGORY::Binary
+                                  ? value->get_Length()
+                                  : static_cast<uint32_t>(value->get_String().length());
       if (length > longest[i]) longest[i] = length;
     }
   }

@@ -32,9 +32,9 @@ class Node_TabledDef_FromSelect final : public SqlNode {
 
   // The result's columns, then its rows.
   static void CopyInto(I_Table& source, I_Table& target);
-  // Per field, the longest text its records hold (0 for a column that is no
-  // String or VarChar).
-  static std::vector<uint32_t> LongestTexts(I_Table& source, std::vector<smart_ptr<I_Field>> const& fields);
+  // Per field, the longest text or run of bytes its records hold (0 for a
+  // column that is no String, VarChar or binary).
+  static std::vector<uint32_t> LongestValues(I_Table& source, std::vector<smart_ptr<I_Field>> const& fields);
 
   String mName;
   int32_t mLocation;

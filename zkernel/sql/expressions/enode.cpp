@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <utility>
 
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/storage/files/record_locks.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/streams/string_stream.h"
@@ -188,6 +190,15 @@ bool IsUnsigned64(I_ENode const& node) {
     case kTypeObjectsPtr:
     case kTypeTimeStamp:
       return node.get_ResultType() == I_ENode::kResult_INT;
+    case kTypeFixedBinary:
+    case kTypeVarBinary:
+    case kTypeBLOB:
+    case kTypePicture: {
+      // A hexadecimal literal spells an unsigned number, as its decimal
+      // literal is one above 2^63 - 1.
+      auto const* hex = dynamic_cast<ENode_HexStr const*>(&node);
+      return hex && hex->get_Number() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    }
     default:
       return false;
   }

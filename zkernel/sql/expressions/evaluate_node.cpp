@@ -345,7 +345,8 @@ smart_ptr<I_Value> MakeValueFromNode(I_ENode& node, uint32_t record) {
     smart_ptr<I_Value> value = NewValue(code == kTypeBLOB ? kTypeFixedBinary : code, &size);
     if (!value) return nullptr;
     FillBinary(*value, node, record, true);
-    value->put_IsNull(node.get_IsNull() || length <= 0);
+    // No bytes are a value of their own, apart from NULL.
+    value->put_IsNull(node.get_IsNull());
     return value;
   }
   return MakeValueByNodeKind(node, record);

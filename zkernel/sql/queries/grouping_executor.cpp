@@ -5,6 +5,7 @@
 #include <functional>
 #include <numeric>
 #include <optional>
+#include <string>
 #include <typeinfo>
 
 #include "zkernel/base/context/cancellation.h"
@@ -25,6 +26,7 @@
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/functions/conditional/case_functions.h"
 #include "zkernel/sql/functions/links/enode_link.h"
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/membership/in_list.h"
 #include "zkernel/sql/predicates/subquery/subquery_scope.h"
 #include "zkernel/sql/predicates/truth_tests.h"
@@ -178,6 +180,12 @@ smart_ptr<I_ENode> GroupedConstantOf(smart_ptr<I_Value> value) {
       text && !value->get_IsNull() && text->get_Localizable())
     return smart_ptr<I_ENode>(
         new GroupedText(value->get_String(-1), smart_ptr<I_Localizable>(text->get_Localizable())));
+  if (!value->get_IsNull() && value->get_Type() == kTypeVarBinary) {
+    // The bytes' constant is a FixedBinary one: a group of a VarBinary keeps its type.
+    smart_ptr<I_ENode> bytes = MakeConstNodeFromValue(std::move(value));
+    auto const* hex = dynamic_cast<ENode_HexStr const*>(bytes.get());
+    return hex ? smart_ptr<I_ENode>(new ENode_VarBinary(hex->get_HexText())) : bytes;
+  }
   if (!value->get_IsNull()) return MakeConstNodeFromValue(std::move(value));
   const uint32_t type = value->get_Type();
   const bool typed = type != kTypeFixedBinary && type != kTypeVarBinary && type != kTypePicture &&
@@ -309,6 +317,22 @@ void GroupingExecutor::Prepare(SqlEnvironment& environment, Node_TableExpr* tabl
     DeclaredType declared;
     declared.typeCode = StorageValueTypeOf(*item, &length);
     declared.length = length;
+    // A group's bytes are of their column's type and as long as it allows:
+    // a query in FROM keeps the column its first run made for later runs'
+    // bytes. The shape holds as many zero bytes, for their count alone.
+    if (HoldsRawBytes(*item)) {
+      uint32_t bytes = 0;
+      uint32_t const type = item->get_StorageValueType(&bytes, nullptr);
+      if ((type == kTypeFixedBinary || type == kTypeVarBinary) && bytes > 0 && bytes <= UINT16_MAX) {
+        std::string zeros(size_t{bytes} * 2, '0');
+        smart_ptr<I_ENode> shape = type == kTypeVarBinary
+                                       ? smart_ptr<I_ENode>(new ENode_VarBinary(std::move(zeros)))
+                                       : smart_ptr<I_ENode>(new ENode_FixedBinary(std::move(zeros)));
+        shape->SetNull();
+        mShapeRow->AddItem(shape);
+        continue;
+      }
+    }
     if (declared.typeCode == kTypeEnum8 || declared.typeCode == kTypeEnum16) {
       // An enumeration's empty value needs its type; without it the column
       // shows its number.

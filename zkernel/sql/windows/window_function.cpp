@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/tables/table_indirect.h"
@@ -12,6 +13,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/numeric/numeric_parse.h"
+#include "zshared/values/raw/value_raw.h"
 
 namespace tqr::zsql {
 namespace {
@@ -25,6 +27,14 @@ double BitsToDouble(uint64_t bits) {
 // Counts the steps of a compute for the cancellation check every 1,024.
 void CheckWindowStep(uint64_t& steps) {
   if ((++steps & 0x3FF) == 0) CheckCancellation();
+}
+
+// The value kept in the store: a binary's bytes one unit each.
+String StoredTextOf(I_Value const& value) {
+  if (value.get_Category() != VALUE_CATEGORY::Binary) return value.get_String(-1);
+  std::u16string units(value.begin(), value.end());
+  for (char16_t& unit : units) unit = static_cast<uint8_t>(unit);
+  return String(units.data(), static_cast<int>(units.size()));
 }
 
 }  // namespace
@@ -412,9 +422,59 @@ void ENode_WindowFunc_Aggregate::Write(WindowResultStore& store, uint32_t row) {
       store.PutDouble(row, value->get_Double());
       return;
     default:
-      store.PutText(row, store.AddText(value->get_String(-1)));
+      store.PutText(row, store.AddText(StoredTextOf(*value)));
       return;
   }
+}
+
+bool ENode_WindowFunc_Aggregate::ReadBytes(uint32_t record) {
+  mBytes.clear();
+  String const units = ENode_WindowFunc_Base::get_String(record, -1);
+  if (mIsNull) return false;
+  mBytes.reserve(static_cast<size_t>(units.length()));
+  for (char16_t unit : units.view()) mBytes.push_back(static_cast<uint8_t>(unit));
+  return true;
+}
+
+uint8_t const* ENode_WindowFunc_Aggregate::get_Bytes(uint32_t record) {
+  static constexpr uint8_t kNoBytes = 0;
+  if (!KeepsBytes()) return nullptr;
+  // Asked while the statement is prepared: no row has bytes yet.
+  Node_WindowSpec const* window = get_WindowSpec();
+  if (!window || !window->get_IsArranged()) return &kNoBytes;
+  return ReadBytes(record) && !mBytes.empty() ? mBytes.data() : &kNoBytes;
+}
+
+String ENode_WindowFunc_Aggregate::get_String(uint32_t record, int32_t maxLength) {
+  if (!KeepsBytes()) return ENode_WindowFunc_Base::get_String(record, maxLength);
+  if (!ReadBytes(record)) return String();
+  Value_varbinary_null const bytes(mBytes.data(), mBytes.data() + mBytes.size());
+  String text = bytes.get_String(-1);
+  if (maxLength >= 0 && text.length() > maxLength) text.truncate(maxLength);
+  return text;
+}
+
+char16_t* ENode_WindowFunc_Aggregate::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  if (!KeepsBytes()) return ENode_WindowFunc_Base::CopyString(record, buffer, capacity);
+  String const text = get_String(record, capacity);
+  if (mIsNull) return nullptr;
+  return CopyUnitsTo(text.view(), buffer, capacity);
+}
+
+int32_t ENode_WindowFunc_Aggregate::CalcStringLength(uint32_t record) {
+  if (!KeepsBytes()) return ENode_WindowFunc_Base::CalcStringLength(record);
+  return ReadBytes(record) ? static_cast<int32_t>(mBytes.size()) : 0;
+}
+
+uint32_t ENode_WindowFunc_Aggregate::get_StorageValueType(uint32_t* length,
+                                                          smart_ptr<PropertyContainer>* properties) {
+  if (KeepsBytes()) return mAggregate->get_StorageValueType(length, properties);
+  return ENode_WindowFunc_Base::get_StorageValueType(length, properties);
+}
+
+smart_ptr<I_Value> ENode_WindowFunc_Aggregate::get_Value() {
+  if (KeepsBytes()) return MakeValueFromNode(*this, 0);
+  return ENode_WindowFunc_Base::get_Value();
 }
 
 void ENode_WindowFunc_Aggregate::ComputeWindow(WindowRows const& rows, WindowResultStore& store) {
@@ -428,8 +488,10 @@ void ENode_WindowFunc_Aggregate::ComputeWindow(WindowRows const& rows, WindowRes
       CheckWindowStep(steps);
       ComputeRange(rows, first, end);
       I_Value const* value = mAggregate->get_Result();
-      const bool text = value && !value->get_IsNull() && value->get_Category() == VALUE_CATEGORY::String;
-      const uint64_t reference = text ? store.AddText(value->get_String(-1)) : 0;
+      const bool text = value && !value->get_IsNull() &&
+                        (value->get_Category() == VALUE_CATEGORY::String ||
+                         value->get_Category() == VALUE_CATEGORY::Binary);
+      const uint64_t reference = text ? store.AddText(StoredTextOf(*value)) : 0;
       for (uint32_t p = first; p < end; ++p)
         if (text)
           store.PutText(p, reference);

@@ -21,6 +21,9 @@
 // the aggregates that the order of rows does not change. Other frames are
 // computed from their own rows.
 //
+// The store keeps texts and numbers: the bytes of MIN, MAX, FIRST and LAST
+// over a binary are kept as a text of one unit per byte.
+//
 // Over a join a result row is read through the records its column binds
 // (BindJoinRow), by which the node finds the row's position.
 #pragma once
@@ -125,6 +128,16 @@ class ENode_WindowFunc_Aggregate final : public ENode_WindowFunc_Base {
   I_ENode* get_DistinctArgument() const override;
   void Print(I_OStream& stream) override;
 
+  // MIN, MAX, FIRST and LAST over bytes give the row's bytes as the
+  // aggregate gives a group's: never null (the is-NULL flag tells), their
+  // text and length those of the bytes, their column the argument's.
+  uint8_t const* get_Bytes(uint32_t record) override;
+  String get_String(uint32_t record, int32_t maxLength) override;
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  int32_t CalcStringLength(uint32_t record) override;
+  uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
+  smart_ptr<I_Value> get_Value() override;
+
  protected:
   void ComputeWindow(WindowRows const& rows, WindowResultStore& store) override;
 
@@ -133,8 +146,12 @@ class ENode_WindowFunc_Aggregate final : public ENode_WindowFunc_Base {
   // The aggregate over positions [first, stop) (1-based) into row `row`.
   void ComputeRange(WindowRows const& rows, uint32_t first, uint32_t stop);
   void Write(WindowResultStore& store, uint32_t row);
+  bool KeepsBytes() { return mAggregate->get_Bytes(0) != nullptr; }
+  // The row's bytes, read from the store's text into mBytes; false for NULL.
+  bool ReadBytes(uint32_t record);
 
   smart_ptr<ENode_AgrFunc_Base> mAggregate;
+  std::vector<uint8_t> mBytes;
 };
 
 // The walker's creators. A ranking code outside 0 to 4 gives no node.

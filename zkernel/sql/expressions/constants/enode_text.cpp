@@ -186,11 +186,15 @@ int32_t ENode_HexStr::get_Long(uint32_t) {
 }
 
 int64_t ENode_HexStr::get_LLong(uint32_t) {
-  return ParseHexULongText(mHexText);
+  return static_cast<int64_t>(get_Number());
 }
 
 double ENode_HexStr::get_Double(uint32_t) {
-  return ParseHexULongText(mHexText);
+  return ParseHexRealText(mHexText);
+}
+
+uint64_t ENode_HexStr::get_Number(bool* beyond) const {
+  return ParseHexULLongText(mHexText, beyond);
 }
 
 char16_t* ENode_HexStr::CopyString(uint32_t, char16_t* buffer, int32_t capacity) {

@@ -116,8 +116,14 @@ class ENode_HexStr : public ENode_Const {
   smart_ptr<I_Node> Clone() const override { return new ENode_HexStr(*this); }
 
   int32_t get_Long(uint32_t record) override;
+  // The 64 bits of get_Number, as an unsigned number's: above 2^63 - 1 they
+  // read as a negative number.
   int64_t get_LLong(uint32_t record) override;
+  // The whole number, whatever its length.
   double get_Double(uint32_t record) override;
+  // The number the digits spell; one beyond 64 bits reads as 2^64 - 1 and
+  // sets `beyond`.
+  uint64_t get_Number(bool* beyond = nullptr) const;
   // Never null, also for no bytes: null would say the node holds none.
   uint8_t const* get_Bytes(uint32_t) override { return mBytes.empty() ? &kNoBytes : mBytes.data(); }
   // Copies up to 2 * capacity bytes; an odd count ends in a unit whose high

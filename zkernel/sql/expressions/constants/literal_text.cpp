@@ -22,6 +22,16 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Where the digits begin: after leading white space and a "0x" or "0X" that
+// a digit follows.
+size_t HexDigitsStart(std::string_view text) {
+  size_t i = SkipSpace(text);
+  if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+      HexDigit(text[i + 2]) >= 0)
+    i += 2;
+  return i;
+}
+
 }  // namespace
 
 int64_t ParseLLongText(std::string_view text) {
@@ -46,18 +56,34 @@ int64_t ParseLLongText(std::string_view text) {
 }
 
 uint32_t ParseHexULongText(std::string_view text) {
-  size_t i = SkipSpace(text);
-  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-      i + 2 < text.size() && HexDigit(text[i + 2]) >= 0)
-    i += 2;
+  uint64_t const value = ParseHexULLongText(text);
+  return value > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                      : static_cast<uint32_t>(value);
+}
+
+uint64_t ParseHexULLongText(std::string_view text, bool* beyond) {
+  if (beyond) *beyond = false;
   uint64_t value = 0;
-  for (; i < text.size(); ++i) {
+  for (size_t i = HexDigitsStart(text); i < text.size(); ++i) {
     const int digit = HexDigit(text[i]);
     if (digit < 0) break;
+    if (value > (std::numeric_limits<uint64_t>::max() >> 4)) {
+      if (beyond) *beyond = true;
+      return std::numeric_limits<uint64_t>::max();
+    }
     value = value * 16 + static_cast<uint64_t>(digit);
-    if (value > std::numeric_limits<uint32_t>::max()) return std::numeric_limits<uint32_t>::max();
   }
-  return static_cast<uint32_t>(value);
+  return value;
+}
+
+double ParseHexRealText(std::string_view text) {
+  double value = 0;
+  for (size_t i = HexDigitsStart(text); i < text.size(); ++i) {
+    const int digit = HexDigit(text[i]);
+    if (digit < 0) break;
+    value = value * 16 + digit;
+  }
+  return value;
 }
 
 bool StartsWithTrue(std::u16string_view text) {

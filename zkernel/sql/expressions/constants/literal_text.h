@@ -19,6 +19,13 @@ int64_t ParseLLongText(std::string_view text);
 // longer number reads as 0xFFFFFFFF.
 uint32_t ParseHexULongText(std::string_view text);
 
+// The same digits' number in 64 bits; a longer one reads as 2^64 - 1 and
+// sets `beyond`.
+uint64_t ParseHexULLongText(std::string_view text, bool* beyond = nullptr);
+
+// The same digits' number as a real, of any length.
+double ParseHexRealText(std::string_view text);
+
 // The text begins with the four letters TRUE in any case.
 bool StartsWithTrue(std::u16string_view text);
 

@@ -339,6 +339,14 @@ smart_ptr<I_Value> ENode_Indirect::get_Array(uint32_t record) {
   return ReadThrough(smart_ptr<I_Value>(), [&](I_ENode& source) { return source.get_Array(record); });
 }
 
+uint8_t const* ENode_Indirect::get_Bytes(uint32_t record) {
+  if (mValueMode) return nullptr;
+  smart_ptr<I_ENode> source = ReadSource();
+  uint8_t const* bytes = source->get_Bytes(record);
+  mIsNull = source->get_IsNull();
+  return bytes;
+}
+
 smart_ptr<I_Value> ENode_Indirect::get_Variant(uint32_t record) {
   if (mValueMode) {
     if (!TakeSnapshot(*ReadSource())) return nullptr;

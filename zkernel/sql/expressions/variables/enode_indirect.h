@@ -105,6 +105,9 @@ class ENode_Indirect final : public ENode {
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;
   smart_ptr<I_Value> get_Variant(uint32_t record) override;
+  // The target's bytes (a column of an outer query), never null for a NULL
+  // one, as the target gives them; none in value mode.
+  uint8_t const* get_Bytes(uint32_t record) override;
 
   // Unbound: the node becomes the target. Bound: the node replaces the
   // target when the target is no variable and no enumeration, the node's

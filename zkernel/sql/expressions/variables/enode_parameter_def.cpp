@@ -274,6 +274,11 @@ String ENode_ParameterDef::get_String(uint32_t record, int32_t maxLength) {
   return ReadValue(String(), [&](I_ENode& value) { return value.get_String(record, maxLength); });
 }
 
+uint8_t const* ENode_ParameterDef::get_Bytes(uint32_t record) {
+  return ReadValue(static_cast<uint8_t const*>(nullptr),
+                   [&](I_ENode& value) { return value.get_Bytes(record); });
+}
+
 smart_ptr<I_Value> ENode_ParameterDef::get_Array(uint32_t record) {
   return ReadValue(smart_ptr<I_Value>(), [&](I_ENode& value) { return value.get_Array(record); });
 }

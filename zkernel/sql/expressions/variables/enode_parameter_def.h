@@ -98,6 +98,8 @@ class ENode_ParameterDef final : public ENode {
   double get_Double(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
+  // The value's bytes, as the value gives them (never null for a NULL one).
+  uint8_t const* get_Bytes(uint32_t record) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;
   smart_ptr<I_Value> get_Variant(uint32_t record) override;
 

@@ -5,6 +5,7 @@
 
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
+#include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -41,6 +42,8 @@ bool HoldsRawBytes(I_ENode& node) {
 }
 
 bool HoldsBytesWithoutNumber(I_ENode& node) {
+  if (auto const* subquery = dynamic_cast<zsql::ENode_QExpr const*>(&node))
+    return subquery->get_HoldsBytesWithoutNumber();
   return HoldsRawBytes(node) && !dynamic_cast<ENode_HexStr*>(&node);
 }
 

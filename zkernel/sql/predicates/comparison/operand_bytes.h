@@ -22,7 +22,8 @@ bool HoldsRawBytes(I_ENode& node);
 
 // Whether the operand holds raw bytes that spell no number: a binary column
 // or bound value, read as a number, is 0 whatever its bytes, so that every
-// binary would equal 0. A hexadecimal literal spells the number of its digits.
+// binary would equal 0. A hexadecimal literal spells the number of its digits;
+// a scalar subquery of a binary column holds bytes without a number too.
 bool HoldsBytesWithoutNumber(I_ENode& node);
 
 // For a node whose arguments are numbers (the arithmetic, the numeric

@@ -4,6 +4,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/queries/node_query_set_operation.h"
 #include "zkernel/sql/queries/select_list.h"
 #include "zshared/foundation/errors/exception.h"
@@ -49,6 +50,7 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
   mColumnType = kResult_NULL;
   mItemType = kResult_NULL;
   mItemCount = 0;
+  mHoldsBytes = false;
   mValueType = 0;
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
     if (list->get_Count() != 1) throw xCardinalitySQLError(ERR_FIELD_COUNT);
@@ -57,6 +59,9 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
     mColumnType = element->mExpression->get_ResultType();
     mItemType = element->mExpression->get_ElementResultType();
     mItemCount = element->mExpression->get_ElementCount();
+    // Its cell comes back as a constant of the bytes, which would read as
+    // the number of their digits.
+    mHoldsBytes = HoldsBytesWithoutNumber(*element->mExpression);
     // The cell's bits are read through get_LLong: an unsigned 64-bit one is
     // shown and compared as such only when this node says so.
     if (IsUnsigned64(*element->mExpression)) mValueType = kTypeULLong;

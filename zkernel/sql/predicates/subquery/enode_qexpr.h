@@ -25,6 +25,9 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp {
   void Print(I_OStream& stream) override;
 
   Node_QueryExpr* get_Query() const { return mQuery.get(); }
+  // Whether the select element holds bytes that spell no number (a binary
+  // column), known at preparation; false before it.
+  bool get_HoldsBytesWithoutNumber() const { return mHoldsBytes; }
 
   // The select element's result type; NULL before preparation.
   ResultType get_ResultType() const override;
@@ -73,6 +76,7 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp {
   ResultType mColumnType = kResult_NULL;
   ResultType mItemType = kResult_NULL;
   uint32_t mItemCount = 0;
+  bool mHoldsBytes = false;
   bool mHasValue = false;
   // The run the value was computed in.
   uint64_t mValueExecution = 0;
