@@ -16,6 +16,7 @@
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
+#include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
@@ -133,8 +134,7 @@ bool EvaluateIntoMoneyValue(I_Value& target, I_ENode& node) {
       // 15 digits would lose its last ones.
       int64_t const number = node.get_LLong(0);
       bool const isNull = node.get_IsNull();
-      if (!isNull && node.get_ValueType() == kTypeULLong && number < 0)
-        throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+      if (!isNull && IsUnsigned64(node) && number < 0) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
       if (!isNull) target.put_LLong(number);
       target.put_IsNull(isNull);
     } else {
