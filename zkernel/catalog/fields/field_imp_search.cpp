@@ -283,7 +283,11 @@ smart_ptr<I_Set> Field_Imp::FindNotValue(const I_Value& value, smart_ptr<const I
   StGlobalEngineLock lock;
   smart_ptr<I_Value> searched = ConvertValueToFieldType(value);
   if (searched->get_IsNull()) return FindNotNullsEx(std::move(selection), preference, nullptr);
-  if (IndexServes(SearchIndex(), searched.get(), "FindNotValue", preference, false, false)) {
+  // Every other value is found by walking the keys, which a hash index
+  // cannot do.
+  I_Index* const own = SearchIndex();
+  if (!(own && own->get_IsHashed()) &&
+      IndexServes(own, searched.get(), "FindNotValue", preference, false, false)) {
     const uint32_t physical = get_TablePhysicalRecordCount();
     smart_ptr<I_Set> found = WithIndexRetry(
         [&](I_Index* index) { return smart_ptr<I_Set>(index->FindNotValue(*searched, physical)); });
