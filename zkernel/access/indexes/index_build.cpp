@@ -46,7 +46,10 @@ void BuildThroughSortedMap(smart_ptr<I_SortSource> const& source, Index_Imp& ind
 
 void BuildThroughValues(smart_ptr<I_SortSource> const& source, Index_Imp& index, BitSet const& records) {
   smart_ptr<I_Value> work = source->get_ValueModel()->Clone(true);
-  smart_ptr<I_ValueSorter> sorter = MakeNewValueSorter(*work, smart_ptr<I_Index>(&index));
+  // A sorter hands on a text cut to what a key keeps, and a hash index
+  // hashes the whole text.
+  smart_ptr<I_ValueSorter> sorter =
+      index.get_IsHashed() ? nullptr : MakeNewValueSorter(*work, smart_ptr<I_Index>(&index));
   smart_ptr<I_SetIterator> walk = records.MakeNewIterator();
   if (!sorter) {
     // Through the kind's own insertion: a hash index stores hashes.

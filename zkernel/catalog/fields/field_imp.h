@@ -502,6 +502,8 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // Whether the index may answer a value search (see the search rules).
   bool IndexServes(I_Index* index, const I_Value* value, const char* operation, int32_t preference,
                    bool rangeSearch, bool regEx) const;
+  // IndexServes for a range search: its upper bound too must fit a key.
+  bool IndexServesRange(I_Index* index, const Range& range, const char* operation, int32_t preference) const;
   // Runs an index search; a failing index is rebuilt and asked again, three
   // attempts in all.
   template <class Search>

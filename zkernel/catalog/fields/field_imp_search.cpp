@@ -147,6 +147,15 @@ bool Field_Imp::IndexServes(I_Index* index, const I_Value* value, const char* op
   return true;
 }
 
+bool Field_Imp::IndexServesRange(I_Index* index, const Range& range, const char* operation,
+                                 int32_t preference) const {
+  // A key cut to a long text's first units sits inside a range that ends
+  // at those units or past them, whatever the rest of the text.
+  const I_Value* right = range.get_RightValue().get();
+  if (right && KeysTooShortFor(right)) return false;
+  return IndexServes(index, range.get_LeftValue().get(), operation, preference, true, false);
+}
+
 template <class Search>
 auto Field_Imp::WithIndexRetry(Search search) -> decltype(search(static_cast<I_Index*>(nullptr))) {
   for (int attempt = 1;; ++attempt) {
@@ -274,7 +283,11 @@ smart_ptr<I_Set> Field_Imp::FindNotValue(const I_Value& value, smart_ptr<const I
   StGlobalEngineLock lock;
   smart_ptr<I_Value> searched = ConvertValueToFieldType(value);
   if (searched->get_IsNull()) return FindNotNullsEx(std::move(selection), preference, nullptr);
-  if (IndexServes(SearchIndex(), searched.get(), "FindNotValue", preference, false, false)) {
+  // Every other value is found by walking the keys, which a hash index
+  // cannot do.
+  I_Index* const own = SearchIndex();
+  if (!(own && own->get_IsHashed()) &&
+      IndexServes(own, searched.get(), "FindNotValue", preference, false, false)) {
     const uint32_t physical = get_TablePhysicalRecordCount();
     smart_ptr<I_Set> found = WithIndexRetry(
         [&](I_Index* index) { return smart_ptr<I_Set>(index->FindNotValue(*searched, physical)); });
@@ -401,7 +414,7 @@ smart_ptr<I_Set> Field_Imp::FindRange(const Range& range, smart_ptr<const I_Set>
                                       int32_t preference) {
   StGlobalEngineLock lock;
   smart_ptr<Range> converted = ConvertRangeToFieldType(range);
-  if (IndexServes(SearchIndex(), converted->get_LeftValue().get(), "FindRange", preference, true, false)) {
+  if (IndexServesRange(SearchIndex(), *converted, "FindRange", preference)) {
     const uint32_t physical = get_TablePhysicalRecordCount();
     smart_ptr<I_Set> found = WithIndexRetry(
         [&](I_Index* index) { return smart_ptr<I_Set>(index->FindRange(*converted, physical)); });
@@ -414,8 +427,7 @@ smart_ptr<I_Set> Field_Imp::FindRangeAsArraySet(const Range& range, smart_ptr<co
                                                 int32_t preference) {
   StGlobalEngineLock lock;
   smart_ptr<Range> converted = ConvertRangeToFieldType(range);
-  if (IndexServes(SearchIndex(), converted->get_LeftValue().get(), "FindRangeAsArraySet", preference, true,
-                  false)) {
+  if (IndexServesRange(SearchIndex(), *converted, "FindRangeAsArraySet", preference)) {
     const uint32_t physical = get_TablePhysicalRecordCount();
     smart_ptr<I_Set> found = WithIndexRetry(
         [&](I_Index* index) { return smart_ptr<I_Set>(index->FindRangeAsArraySet(*converted, physical)); });
