@@ -19,17 +19,23 @@ constexpr int kMoneyTextMax = 21;
   throw xValueError(ERR_VALUE_INVALID, "Money amount out of range");
 }
 
-// Whether a decimal text (blanks, a sign, digits, a point, digits) states an
-// amount beyond the range once rounded to four places as put_Double rounds:
-// through a double the amounts next to either end read as one number, 2^63
-// ten-thousandths, which would stand for the highest amount. A text with an
-// exponent, or without digits, is left to the double reading.
+// How a text reads as an amount.
+enum class TextAmount { kExact, kBeyond, kLeftToDouble };
+
+// A decimal text (blanks, a sign, digits, a point, digits) read exactly as
+// ten-thousandths, a fifth decimal rounding half away from zero as
+// put_Double rounds: through a double an amount of more than 2^53
+// ten-thousandths (922337203685477, say) would lose its last digits, and the
+// amounts next to either end would read as one number, 2^63 ten-thousandths,
+// which stands for the highest amount. A text with an exponent or in
+// hexadecimal, or without digits, is left to the double reading.
 template <class Char>
-bool BeyondRange(const Char* text) {
+TextAmount ReadAmount(const Char* text, int64_t& raw) {
   const Char* p = text;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = (*p++ == '-');
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return TextAmount::kLeftToDouble;
   constexpr unsigned __int128 kSaturated = static_cast<unsigned __int128>(1) << 64;
   unsigned __int128 scaled = 0;  // ten-thousandths, held once far beyond the range
   int places = -1;               // digits after the point; -1 before it
@@ -51,11 +57,14 @@ bool BeyondRange(const Char* text) {
       break;
     }
   }
-  if (!digits || *p == 'e' || *p == 'E') return false;
+  if (!digits || *p == 'e' || *p == 'E') return TextAmount::kLeftToDouble;
   for (int i = places < 0 ? 0 : std::min(places, 4); i < 4; ++i) scaled *= 10;
   if (roundsUp) ++scaled;
   const unsigned __int128 highest = static_cast<unsigned __int128>(INT64_MAX) + (negative ? 1 : 0);
-  return scaled > highest;
+  if (scaled > highest) return TextAmount::kBeyond;
+  const auto magnitude = static_cast<uint64_t>(scaled);
+  raw = negative ? static_cast<int64_t>(uint64_t{0} - magnitude) : static_cast<int64_t>(magnitude);
+  return TextAmount::kExact;
 }
 
 }  // namespace
@@ -69,16 +78,51 @@ void Value_money_imp::PutWhole(int64_t units) {
 void Value_money_imp::put_Double(double v) {
   const double scaled = v * 10000.0;
   const double rounded = scaled >= 0 ? scaled + 0.5 : scaled - 0.5;
-  // -2^63 is the lowest amount itself. The highest, 922337203685477.5807,
-  // has no double of its own: the nearest one scales to 2^63, the first
-  // double past the range, and stands for the highest amount; every double
-  // above it lies beyond. NaN fails every test.
+  // The ends have no double of their own: the nearest ones scale to 2^63
+  // and -2^63, the first doubles past the range, and stand for the ends;
+  // every double beyond lies outside. NaN fails every test.
   if (rounded == 9223372036854775808.0) {
     PutRaw(INT64_MAX);
     return;
   }
   if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0)) ThrowOutOfRange();
-  PutRaw(static_cast<int64_t>(rounded));
+  if (rounded == -9223372036854775808.0) {
+    PutRaw(INT64_MIN);
+    return;
+  }
+  // Scaled as whole units and a fraction, each exact: the product of a
+  // double above 2^53 ten-thousandths is no double, so 922337203685477 would
+  // keep 922337203685476.9664.
+  const double whole = std::trunc(v);
+  const int64_t fraction = std::llround((v - whole) * 10000.0);
+  int64_t raw;
+  if (__builtin_mul_overflow(static_cast<int64_t>(whole), kMoneyScale, &raw) ||
+      __builtin_add_overflow(raw, fraction, &raw))
+    ThrowOutOfRange();
+  PutRaw(raw);
+}
+
+double Value_money_imp::get_Double() const {
+  // The whole units and the fraction apart, so that the sum is rounded once:
+  // a count of more than 2^53 ten-thousandths is no double, and
+  // 123456789012345 read through it gave 123456789012345.015625.
+  return static_cast<double>(this->mValue / kMoneyScale) +
+         static_cast<double>(this->mValue % kMoneyScale) / 10000.0;
+}
+
+template <class Char>
+void Value_money_imp::PutText(const Char* text, double (*readDouble)(const Char*)) {
+  int64_t raw = 0;
+  switch (ReadAmount(text, raw)) {
+    case TextAmount::kExact:
+      PutRaw(raw);
+      return;
+    case TextAmount::kBeyond:
+      ThrowOutOfRange();
+    case TextAmount::kLeftToDouble:
+      put_Double(readDouble(text));
+      return;
+  }
 }
 
 int64_t Value_money_imp::Rounded() const {
@@ -133,10 +177,8 @@ void Value_money_imp::put_String(const char* text, const char*) {
     this->mValue = 0;
   else if (numparse::StartsWithTrue(text))
     this->mValue = kMoneyScale;
-  else if (BeyondRange(text))
-    ThrowOutOfRange();
   else
-    put_Double(numparse::Atof(text));
+    PutText(text, numparse::Atof);
 }
 
 void Value_money_imp::put_String(const char16_t* text, const char16_t*) {
@@ -147,10 +189,8 @@ void Value_money_imp::put_String(const char16_t* text, const char16_t*) {
   }
   if (numparse::StartsWithTrue(text))
     this->mValue = kMoneyScale;
-  else if (BeyondRange(text))
-    ThrowOutOfRange();
   else
-    put_Double(u_utof(text));
+    PutText(text, u_utof);
 }
 
 smart_ptr<I_Value> Value_money::Clone(bool copyData) const {

@@ -48,7 +48,7 @@ class Value_money_imp
   void put_Float(float v) override { put_Double(static_cast<double>(v)); }
   float get_Float() const override { return static_cast<float>(this->mValue) / 10000.0f; }
   void put_Double(double v) override;
-  double get_Double() const override { return static_cast<double>(this->mValue) / 10000.0; }
+  double get_Double() const override;
 
   void Increment() override;
 
@@ -58,6 +58,10 @@ class Value_money_imp
     SetNotNull();
     this->mValue = raw;
   }
+  // Stores a text's amount, read exactly where it is plain decimal, else
+  // through readDouble.
+  template <class Char>
+  void PutText(const Char* text, double (*readDouble)(const Char*));
   // Stores whole units, scaled; raises when the amount does not fit.
   void PutWhole(int64_t units);
   // The amount rounded half away from zero to whole units.
