@@ -29,6 +29,7 @@
 #include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_database.h"
+#include "zshared/foundation/schema/i_type.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/rowsets/row_set.h"
 
@@ -678,7 +679,22 @@ smart_ptr<I_Field> Table_Indirect::AddExpressionColumn(smart_ptr<I_ENode> node, 
       u"JOIN_COLUMN_INDEX", mJoin ? 0 : static_cast<int32_t>(node->get_JoinIndex().mPosition))));
   properties->Add(smart_ptr<I_Property>(new PropertyIUnknown(
       u"METHOD_TREE", mJoin ? MakeJoinRowMethod(node, mJoinStorage) : MakeNodeMethod(node))));
-  type = ResultColumnType(type);
+  // A window's MIN, MAX, FIRST or LAST of an enumeration gives its items,
+  // as the aggregate's column over groups does: shown and compared by name,
+  // kept so by a view or a table made from the result.
+  smart_ptr<I_Type> const userType =
+      (type == kTypeEnum8 || type == kTypeEnum16) && node->get_HasWindowFunction() ? node->get_UserType()
+                                                                                   : nullptr;
+  auto* enumeration =
+      userType ? static_cast<I_Type_Enumerated*>(userType->QueryInterface(I_Type_Enumerated::kInterfaceId))
+               : nullptr;
+  uint16_t const idents = enumeration ? enumeration->get_MaxIdentCount() : uint16_t{0};
+  if (idents == 255 || idents == 65535) {
+    type = idents == 255 ? kTypeEnum8 : kTypeEnum16;
+    properties->Add(smart_ptr<I_Property>(new Prop_EnumType(smart_ptr<I_Unknown>(userType.get()))));
+  } else {
+    type = ResultColumnType(type);
+  }
   switch (type) {
     case kTypeString:
     case kTypeVarChar:

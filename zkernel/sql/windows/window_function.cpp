@@ -11,6 +11,7 @@
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/schema/i_type.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/numeric/numeric_parse.h"
 #include "zshared/values/raw/value_raw.h"
@@ -35,6 +36,16 @@ String StoredTextOf(I_Value const& value) {
   std::u16string units(value.begin(), value.end());
   for (char16_t& unit : units) unit = static_cast<uint8_t>(unit);
   return String(units.data(), static_cast<int>(units.size()));
+}
+
+// The enumeration of a node whose items it gives (MIN, MAX, FIRST and LAST
+// of one); null for any other.
+smart_ptr<I_Type_Enumerated> EnumerationOf(I_ENode& node) {
+  if (node.get_ResultType() != I_ENode::kResult_ENUM) return nullptr;
+  smart_ptr<I_Type> const type = node.get_UserType();
+  return smart_ptr<I_Type_Enumerated>(
+      type ? static_cast<I_Type_Enumerated*>(type->QueryInterface(I_Type_Enumerated::kInterfaceId))
+           : nullptr);
 }
 
 }  // namespace
@@ -162,7 +173,11 @@ String ENode_WindowFunc_Base::get_String(uint32_t record, int32_t maxLength) {
       text = mStore->ReadText(bits);
       break;
     default:
-      text.setLLong(static_cast<int64_t>(bits));
+      // An enumeration's item, kept as its number, reads as its name.
+      if (smart_ptr<I_Type_Enumerated> const items = EnumerationOf(*this))
+        text = items->get_IdentAsString(static_cast<uint16_t>(bits));
+      else
+        text.setLLong(static_cast<int64_t>(bits));
       break;
   }
   if (maxLength >= 0 && text.length() > maxLength) text.truncate(maxLength);
