@@ -1,5 +1,6 @@
 #include "zkernel/sql/functions/numeric/arithmetic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -234,6 +235,11 @@ bool NegatesAReal(ENode_Func const& node) {
   return arg != nullptr && ReadsAsCutReal(*arg);
 }
 
+// A 64-bit reading narrowed to 32 bits as a real's reading is: to the nearer limit.
+int32_t ClampedToLong(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 int64_t NegatedRealAsInteger(ENode_Func const& node, uint32_t record, bool& isNull) {
   double const real = Negated<double>(node, record, isNull);
   return isNull ? 0 : numparse::SaturateToInt64(real);
@@ -419,7 +425,7 @@ smart_ptr<I_ENode> ENode_Func_Neg::Preprocess_alg(Environment* environment) {
   return PreprocessNumberOperands(*this, ENode_Func_Num::Preprocess_alg(environment));
 }
 int32_t ENode_Func_Neg::get_Long(uint32_t record) {
-  if (NegatesAReal(*this)) return static_cast<int32_t>(NegatedRealAsInteger(*this, record, mIsNull));
+  if (NegatesAReal(*this)) return ClampedToLong(NegatedRealAsInteger(*this, record, mIsNull));
   return Negated<int32_t>(*this, record, mIsNull);
 }
 int64_t ENode_Func_Neg::get_LLong(uint32_t record) {

@@ -1,5 +1,6 @@
 #include "zkernel/sql/functions/numeric/math_functions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -189,7 +190,9 @@ bool TakesARealMagnitude(ENode_Func const& node) {
 }  // namespace
 
 int32_t ENode_Func_Abs::get_Long(uint32_t record) {
-  if (TakesARealMagnitude(*this)) return static_cast<int32_t>(numparse::SaturateToInt64(get_Double(record)));
+  if (TakesARealMagnitude(*this))
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(numparse::SaturateToInt64(get_Double(record)), 0, INT32_MAX));
   int32_t value = 0;
   if (!ReadFirst(*this, record, value)) return Null(0);
   mIsNull = false;
