@@ -6,11 +6,13 @@
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/base/result_bases.h"
+#include "zkernel/sql/functions/numeric/arithmetic.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/type_names.h"
+#include "zshared/values/numeric/numeric_parse.h"
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
@@ -171,6 +173,13 @@ int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int64_t{0});
   if (I_Value* converted = Converted(record)) return mIsNull ? 0 : PackedOf(*converted);
+  // A real's own integer reading stops at 2^63 - 1: 1.5e19 fits the
+  // unsigned target as it is, and a real below 0 reads as its lowest value, 0.
+  if (mTargetType && TargetCode(*mTargetType) == kTypeULLong && ReadsAsCutReal(*expression)) {
+    double const real = expression->get_Double(record);
+    mIsNull = expression->get_IsNull();
+    return mIsNull ? 0 : static_cast<int64_t>(numparse::SaturateToUInt64(real));
+  }
   int64_t const value = expression->get_LLong(record);
   mIsNull = expression->get_IsNull();
   // The 64 bits pass as they are: a signed number cast to ULLONG reads as

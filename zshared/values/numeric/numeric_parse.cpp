@@ -108,6 +108,12 @@ int64_t SaturateToInt64(double x) {
   return static_cast<int64_t>(x);
 }
 
+uint64_t SaturateToUInt64(double x) {
+  if (!(x > 0.0)) return 0;
+  if (x >= 18446744073709551616.0) return std::numeric_limits<uint64_t>::max();
+  return static_cast<uint64_t>(x);
+}
+
 uint64_t TruncToUInt64(double x) {
   if (x >= 0.0 && x < 18446744073709551616.0) return static_cast<uint64_t>(x);
   if (x < 0.0 && x > -1.0) return 0;

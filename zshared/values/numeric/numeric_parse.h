@@ -32,5 +32,8 @@ uint64_t TruncToUInt64(double x);
 // The same toward zero, but beyond the range the nearest bound and a NaN 0:
 // a real read as a 64-bit integer in SQL.
 int64_t SaturateToInt64(double x);
+// The same into the unsigned range: every number below 1 gives 0, one at
+// 2^64 or above 2^64 - 1, a NaN 0.
+uint64_t SaturateToUInt64(double x);
 
 }  // namespace tqr::numparse

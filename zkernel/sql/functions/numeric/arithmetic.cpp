@@ -1,5 +1,6 @@
 #include "zkernel/sql/functions/numeric/arithmetic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -7,6 +8,8 @@
 #include <utility>
 
 #include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/functions/enode_func_cast.h"
+#include "zkernel/sql/functions/numeric/math_functions.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -224,6 +227,24 @@ int64_t NegatedUnsigned(I_ENode& arg, uint32_t record, bool& isNull) {
   return static_cast<int64_t>(uint64_t{0} - value);
 }
 
+// A real argument is negated as a real and then read as an integer: its
+// integer reading stops at 2^63 - 1, whose negation would miss the lowest
+// value, so -1e300 would read -9223372036854775807 and -(-1e300) fail.
+bool NegatesAReal(ENode_Func const& node) {
+  I_ENode* const arg = node.get_Arg(1);
+  return arg != nullptr && ReadsAsCutReal(*arg);
+}
+
+// A 64-bit reading narrowed to 32 bits as a real's reading is: to the nearer limit.
+int32_t ClampedToLong(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+int64_t NegatedRealAsInteger(ENode_Func const& node, uint32_t record, bool& isNull) {
+  double const real = Negated<double>(node, record, isNull);
+  return isNull ? 0 : numparse::SaturateToInt64(real);
+}
+
 // The base's preprocessing, then the refusal of an operand of bytes.
 smart_ptr<I_ENode> PreprocessNumberOperands(ENode_Func& node, smart_ptr<I_ENode> replacement) {
   RefuseArgumentsOfBytes(node);
@@ -231,6 +252,22 @@ smart_ptr<I_ENode> PreprocessNumberOperands(ENode_Func& node, smart_ptr<I_ENode>
 }
 
 }  // namespace
+
+bool ReadsAsCutReal(I_ENode const& node) {
+  if (node.get_ResultType() != I_ENode::kResult_DOUBLE) return false;
+  if (auto const* division = dynamic_cast<ENode_Func_Div const*>(&node)) return HasRealArgument(*division);
+  I_ENode const* const arg = node.get_Arg(1);
+  if (arg == nullptr) return true;
+  // A CAST's integer reading is its argument's: an integer's is exact, a
+  // real's as that real's; any other is taken by the double it is cast to.
+  if (dynamic_cast<ENode_Func_Cast const*>(&node)) {
+    I_ENode::ResultType const from = arg->get_ResultType();
+    return from == I_ENode::kResult_DOUBLE ? ReadsAsCutReal(*arg) : from != I_ENode::kResult_INT;
+  }
+  if (dynamic_cast<ENode_Func_Neg const*>(&node) || dynamic_cast<ENode_Func_Abs const*>(&node))
+    return ReadsAsCutReal(*arg);
+  return true;
+}
 
 // ---- +
 
@@ -388,9 +425,11 @@ smart_ptr<I_ENode> ENode_Func_Neg::Preprocess_alg(Environment* environment) {
   return PreprocessNumberOperands(*this, ENode_Func_Num::Preprocess_alg(environment));
 }
 int32_t ENode_Func_Neg::get_Long(uint32_t record) {
+  if (NegatesAReal(*this)) return ClampedToLong(NegatedRealAsInteger(*this, record, mIsNull));
   return Negated<int32_t>(*this, record, mIsNull);
 }
 int64_t ENode_Func_Neg::get_LLong(uint32_t record) {
+  if (NegatesAReal(*this)) return NegatedRealAsInteger(*this, record, mIsNull);
   if (I_ENode* arg = get_Arg(1); arg && IsUnsigned64(*arg)) return NegatedUnsigned(*arg, record, mIsNull);
   return Negated<int64_t>(*this, record, mIsNull);
 }

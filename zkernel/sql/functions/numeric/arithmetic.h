@@ -115,7 +115,9 @@ class ENode_Func_Mod final : public ENode_Func_Oper {
 };
 
 // The leading minus sign: two's-complement negation in the integer forms
-// (the smallest integer stays itself); the double form never gives -0.0.
+// (the smallest integer stays itself), over a real argument (ReadsAsCutReal)
+// the negated real cut toward 0 (-1e300 reads as the lowest value); the
+// double form never gives -0.0.
 class ENode_Func_Neg final : public ENode_Func_Num {
  public:
   explicit ENode_Func_Neg(smart_ptr<I_ENode> arg1);
@@ -130,5 +132,13 @@ class ENode_Func_Neg final : public ENode_Func_Num {
  private:
   ENode_Func_Neg(ENode_Func_Neg const&) = default;
 };
+
+// Whether the node's integer reading is its double cut toward 0, so that one
+// beyond the signed 64 bits reads as the nearer of their limits: a DOUBLE
+// result, but not a division of integers, whose integer reading is the exact
+// quotient, nor the negation, magnitude or CAST of one. A reader of a larger
+// range or of the negated value takes the double instead. (An amount's range
+// is far inside the 64 bits, and its integer reading is rounded.)
+bool ReadsAsCutReal(I_ENode const& node);
 
 }  // namespace tqr

@@ -1,10 +1,12 @@
 #include "zkernel/sql/functions/numeric/math_functions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <type_traits>
 
 #include "zkernel/sql/functions/builtin_functions.h"
+#include "zkernel/sql/functions/numeric/arithmetic.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/schema/i_field.h"
@@ -176,7 +178,21 @@ ENode_Func_Abs::ENode_Func_Abs() : ENode_Func_Num(nullptr) {
   Describe("ABS", kFuncCat_Numeric, 1, 1, u"X", u"Returns the absolute value of the number X.");
 }
 
+namespace {
+
+// The magnitude of a real argument is taken as a real and then read as an
+// integer: its integer reading would make ABS(-1e300) the lowest value.
+bool TakesARealMagnitude(ENode_Func const& node) {
+  I_ENode* const arg = node.get_Arg(1);
+  return arg != nullptr && ReadsAsCutReal(*arg);
+}
+
+}  // namespace
+
 int32_t ENode_Func_Abs::get_Long(uint32_t record) {
+  if (TakesARealMagnitude(*this))
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(numparse::SaturateToInt64(get_Double(record)), 0, INT32_MAX));
   int32_t value = 0;
   if (!ReadFirst(*this, record, value)) return Null(0);
   mIsNull = false;
@@ -184,6 +200,7 @@ int32_t ENode_Func_Abs::get_Long(uint32_t record) {
 }
 
 int64_t ENode_Func_Abs::get_LLong(uint32_t record) {
+  if (TakesARealMagnitude(*this)) return numparse::SaturateToInt64(get_Double(record));
   int64_t value = 0;
   if (!ReadFirst(*this, record, value)) return Null(int64_t{0});
   mIsNull = false;
