@@ -17,6 +17,7 @@
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
 #include "zkernel/sql/functions/system/enode_func_udf.h"
+#include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zkernel/sql/queries/node_select.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -53,6 +54,13 @@ smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression, bool keepBytes) {
   // The value is made by evaluating the expression: a second evaluation
   // would run what it calls twice (a sequence drawn, a function's changes).
   smart_ptr<I_Value> value = MakeValueFromNode(expression, 0);
+  // A subquery's row keeps a binary column's bytes, which its text would
+  // give back as characters.
+  if (keepBytes)
+    if (auto* query = dynamic_cast<ENode_QExpr*>(&expression))
+      if (smart_ptr<I_Value> held = query->get_Value();
+          held && held->get_Category() == VALUE_CATEGORY::Binary)
+        value = held->Clone(true);
   if (!value || value->get_IsNull()) return new ENode_Null();
   uint32_t const type = value->get_Type();
   if (keepBytes && (type == kTypeFixedBinary || type == kTypeVarBinary || type == kTypePicture))
