@@ -17,6 +17,7 @@
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
 #include "zkernel/sql/functions/system/enode_func_udf.h"
+#include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zkernel/sql/queries/node_select.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -44,7 +45,7 @@ void PrintStatement(I_OStream& stream, I_SqlNode* statement) {
 
 }  // namespace
 
-smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression, bool keepBytes) {
+smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression, bool keepBytes, bool keepQueryBytes) {
   if (expression.get_ResultType() == I_ENode::kResult_ARRAY) {
     smart_ptr<I_Value> array = expression.get_Array(0);
     if (!array || expression.get_IsNull() || array->get_IsNull()) return new ENode_Null();
@@ -53,6 +54,13 @@ smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression, bool keepBytes) {
   // The value is made by evaluating the expression: a second evaluation
   // would run what it calls twice (a sequence drawn, a function's changes).
   smart_ptr<I_Value> value = MakeValueFromNode(expression, 0);
+  // A subquery's row keeps a binary column's bytes, which its text would
+  // give back as characters.
+  if (keepQueryBytes)
+    if (auto* query = dynamic_cast<ENode_QExpr*>(&expression))
+      if (smart_ptr<I_Value> held = query->get_Value();
+          held && held->get_Category() == VALUE_CATEGORY::Binary)
+        value = held->Clone(true);
   if (!value || value->get_IsNull()) return new ENode_Null();
   uint32_t const type = value->get_Type();
   if (keepBytes && (type == kTypeFixedBinary || type == kTypeVarBinary || type == kTypePicture))
@@ -216,8 +224,14 @@ void Node_AssignStatementListDef::Assign(SqlEnvironment& environment, Node_Expla
     // declared variable has no binary type to hold them.
     bool const column = dynamic_cast<ENode_Field*>(assignment.target.get()) != nullptr;
     bool const keepBytes = isUser || column;
-    smart_ptr<I_ENode> value = assignment.value ? ConstantOfValue(*assignment.value, keepBytes)
-                                                : smart_ptr<I_ENode>(new ENode_Null());
+    // A query's bytes go as they are to a user variable or a binary column;
+    // a text column reads them as its text, as UPDATE does.
+    uint32_t const targetType = column ? assignment.target->get_ValueType() : 0;
+    bool const keepQueryBytes = isUser || targetType == kTypeFixedBinary || targetType == kTypeVarBinary ||
+                                targetType == kTypeBLOB || targetType == kTypePicture;
+    smart_ptr<I_ENode> value = assignment.value
+                                   ? ConstantOfValue(*assignment.value, keepBytes, keepQueryBytes)
+                                   : smart_ptr<I_ENode>(new ENode_Null());
     // A hexadecimal literal, a constant, goes to a column as it is: a number
     // column takes the number it spells, as INSERT stores it.
     if (column && !assignment.index && assignment.value && typeid(*assignment.value) == typeid(ENode_HexStr))

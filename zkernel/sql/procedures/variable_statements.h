@@ -103,8 +103,9 @@ class Node_AssignCursorDef final : public SqlNode {
 
 // The constant of an expression's current value: ENode_Null for NULL. With
 // `keepBytes` a value of bytes is a binary constant of them; without, it
-// fails with xFeatureError ERR_FEATURE_NOT_SUPPORTED.
-smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression, bool keepBytes = false);
+// fails with xFeatureError ERR_FEATURE_NOT_SUPPORTED. With `keepQueryBytes`
+// a query in parentheses of a binary column gives the column's bytes.
+smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression, bool keepBytes = false, bool keepQueryBytes = false);
 
 // A system variable ("@@x") is set by the kernel alone: naming one as the
 // target of an assignment (SET, INTO, an OUT argument) is refused with
