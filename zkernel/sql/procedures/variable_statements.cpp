@@ -14,6 +14,8 @@
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/expressions/variables/declared_value.h"
+#include "zkernel/sql/expressions/variables/enode_indirect.h"
+#include "zkernel/sql/expressions/variables/enode_parameter_def.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
 #include "zkernel/sql/functions/system/enode_func_udf.h"
@@ -43,6 +45,18 @@ void PrintStatement(I_OStream& stream, I_SqlNode* statement) {
   if (auto* node = dynamic_cast<SqlNode*>(statement)) node->Print(stream);
 }
 
+// The bytes a variable holds, or null when it is no variable or holds
+// none: reading a variable runs nothing.
+smart_ptr<I_Value> BytesOfVariable(I_ENode& expression) {
+  if (!dynamic_cast<ENode_ParameterDef*>(&expression) && !dynamic_cast<ENode_Indirect*>(&expression))
+    return nullptr;
+  smart_ptr<I_Value> held = expression.get_Value();
+  if (!held || held->get_IsNull()) return nullptr;
+  uint32_t const type = held->get_Type();
+  return type == kTypeFixedBinary || type == kTypeVarBinary || type == kTypePicture ? held->Clone(true)
+                                                                                    : nullptr;
+}
+
 }  // namespace
 
 smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression, bool keepBytes, bool keepQueryBytes) {
@@ -53,7 +67,10 @@ smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression, bool keepBytes, bool kee
   }
   // The value is made by evaluating the expression: a second evaluation
   // would run what it calls twice (a sequence drawn, a function's changes).
-  smart_ptr<I_Value> value = MakeValueFromNode(expression, 0);
+  // A variable holding bytes gives them whole, which its text would cut to
+  // whole units.
+  smart_ptr<I_Value> value = keepBytes ? BytesOfVariable(expression) : nullptr;
+  if (!value) value = MakeValueFromNode(expression, 0);
   // A subquery's row keeps a binary column's bytes, which its text would
   // give back as characters.
   if (keepQueryBytes)

@@ -5,6 +5,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/expressions/variables/declared_value.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
@@ -85,8 +86,10 @@ void ENode_Indirect::Assign(smart_ptr<I_ENode> node) {
     bool const targetIsVariable = dynamic_cast<ENode_ParameterDef*>(mTarget.get()) != nullptr ||
                                   dynamic_cast<ENode_Indirect*>(mTarget.get()) != nullptr ||
                                   (!mValueMode && dynamic_cast<ENode_Field*>(mTarget.get()) != nullptr);
-    if (node && !targetIsVariable && type != kResult_ENUM && node->get_ResultType() != type &&
-        node->IndexOfArg(this) == 0)
+    // A constant of bytes takes no value: another constant takes its place.
+    bool const targetIsBytes = dynamic_cast<ENode_HexStr*>(mTarget.get()) != nullptr;
+    if (node && !targetIsVariable && node->IndexOfArg(this) == 0 &&
+        ((type != kResult_ENUM && node->get_ResultType() != type) || (targetIsBytes && IsHeldValue(*node))))
       Bind(std::move(node));
     else
       mTarget->Assign(std::move(node));
