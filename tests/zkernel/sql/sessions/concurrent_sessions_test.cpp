@@ -925,7 +925,12 @@ class ConcurrentSessionsOnDisk : public ConcurrentSessions {
   // with, 0 for none. Whether the cancel reached the running statement goes
   // to `reached`.
   uint32_t RunCancelledWhileWorking(std::string const& text, bool& reached) {
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer makes the statement's start about ten times slower.
+    constexpr int64_t kWorkedMicroseconds = 50000;
+#else
     constexpr int64_t kWorkedMicroseconds = 5000;
+#endif
     std::atomic<bool> started{false};
     std::atomic<bool> ended{false};
     std::atomic<clockid_t> clock{};
