@@ -227,19 +227,14 @@ int64_t NegatedUnsigned(I_ENode& arg, uint32_t record, bool& isNull) {
   return static_cast<int64_t>(uint64_t{0} - value);
 }
 
-// A real argument is negated as a real and then read as an integer: its
-// integer reading stops at 2^63 - 1, whose negation would miss the lowest
-// value, so -1e300 would read -9223372036854775807 and -(-1e300) fail.
-bool NegatesAReal(ENode_Func const& node) {
-  I_ENode* const arg = node.get_Arg(1);
-  return arg != nullptr && ReadsAsCutReal(*arg);
-}
-
 // A 64-bit reading narrowed to 32 bits as a real's reading is: to the nearer limit.
 int32_t ClampedToLong(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+// A real argument is negated as a real and then read as an integer: its
+// integer reading stops at 2^63 - 1, whose negation would miss the lowest
+// value, so -1e300 would read -9223372036854775807 and -(-1e300) fail.
 int64_t NegatedRealAsInteger(ENode_Func const& node, uint32_t record, bool& isNull) {
   double const real = Negated<double>(node, record, isNull);
   return isNull ? 0 : numparse::SaturateToInt64(real);
@@ -252,6 +247,11 @@ smart_ptr<I_ENode> PreprocessNumberOperands(ENode_Func& node, smart_ptr<I_ENode>
 }
 
 }  // namespace
+
+bool FirstArgumentReadsAsCutReal(ENode_Func const& node) {
+  I_ENode* const arg = node.get_Arg(1);
+  return arg != nullptr && ReadsAsCutReal(*arg);
+}
 
 bool ReadsAsCutReal(I_ENode const& node) {
   if (node.get_ResultType() != I_ENode::kResult_DOUBLE) return false;
@@ -425,11 +425,11 @@ smart_ptr<I_ENode> ENode_Func_Neg::Preprocess_alg(Environment* environment) {
   return PreprocessNumberOperands(*this, ENode_Func_Num::Preprocess_alg(environment));
 }
 int32_t ENode_Func_Neg::get_Long(uint32_t record) {
-  if (NegatesAReal(*this)) return ClampedToLong(NegatedRealAsInteger(*this, record, mIsNull));
+  if (FirstArgumentReadsAsCutReal(*this)) return ClampedToLong(NegatedRealAsInteger(*this, record, mIsNull));
   return Negated<int32_t>(*this, record, mIsNull);
 }
 int64_t ENode_Func_Neg::get_LLong(uint32_t record) {
-  if (NegatesAReal(*this)) return NegatedRealAsInteger(*this, record, mIsNull);
+  if (FirstArgumentReadsAsCutReal(*this)) return NegatedRealAsInteger(*this, record, mIsNull);
   if (I_ENode* arg = get_Arg(1); arg && IsUnsigned64(*arg)) return NegatedUnsigned(*arg, record, mIsNull);
   return Negated<int64_t>(*this, record, mIsNull);
 }

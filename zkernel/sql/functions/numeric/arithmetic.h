@@ -140,5 +140,7 @@ class ENode_Func_Neg final : public ENode_Func_Num {
 // range or of the negated value takes the double instead. (An amount's range
 // is far inside the 64 bits, and its integer reading is rounded.)
 bool ReadsAsCutReal(I_ENode const& node);
+// ReadsAsCutReal of the node's first argument; false without one.
+bool FirstArgumentReadsAsCutReal(ENode_Func const& node);
 
 }  // namespace tqr

@@ -178,19 +178,10 @@ ENode_Func_Abs::ENode_Func_Abs() : ENode_Func_Num(nullptr) {
   Describe("ABS", kFuncCat_Numeric, 1, 1, u"X", u"Returns the absolute value of the number X.");
 }
 
-namespace {
-
 // The magnitude of a real argument is taken as a real and then read as an
 // integer: its integer reading would make ABS(-1e300) the lowest value.
-bool TakesARealMagnitude(ENode_Func const& node) {
-  I_ENode* const arg = node.get_Arg(1);
-  return arg != nullptr && ReadsAsCutReal(*arg);
-}
-
-}  // namespace
-
 int32_t ENode_Func_Abs::get_Long(uint32_t record) {
-  if (TakesARealMagnitude(*this))
+  if (FirstArgumentReadsAsCutReal(*this))
     return static_cast<int32_t>(
         std::clamp<int64_t>(numparse::SaturateToInt64(get_Double(record)), 0, INT32_MAX));
   int32_t value = 0;
@@ -200,7 +191,7 @@ int32_t ENode_Func_Abs::get_Long(uint32_t record) {
 }
 
 int64_t ENode_Func_Abs::get_LLong(uint32_t record) {
-  if (TakesARealMagnitude(*this)) return numparse::SaturateToInt64(get_Double(record));
+  if (FirstArgumentReadsAsCutReal(*this)) return numparse::SaturateToInt64(get_Double(record));
   int64_t value = 0;
   if (!ReadFirst(*this, record, value)) return Null(int64_t{0});
   mIsNull = false;
