@@ -409,6 +409,47 @@ TEST(ZdumpProgram, ADumpMarkedWithItsEncodingsSignatureLoadsBack) {
     }
 }
 
+// A UTF-7 dump closes its signature's base64 run, +/v8-, before the dashes
+// of its first line, so that a UTF-7 reader of another make reads the text
+// the UTF-8 dump holds, where it read "- Zarquine" for the first line; the
+// dump loads back, and so does one written the older way, the dashes
+// straight after +/v8.
+TEST(ZdumpProgram, AUtf7DumpIsReadByOtherReadersAndLoadsBackInBothForms) {
+  std::string const query = "--command=SELECT id, s FROM t ORDER BY id";
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.CopyThroughDump(
+      "CREATE TABLE t (id LONG, s VARCHAR(40)); INSERT INTO t VALUES (1, 'plain - +/v8 ~'), (2, "
+      "'\xC3\xB1\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80')",
+      {"--encoding=UTF-7"}));
+  std::string const dump = folder.read("out.sql");
+  ASSERT_TRUE(dump.starts_with("+/v8--- Zarquine 18 SQL dump --")) << dump.substr(0, 40);
+  ProgramRun const source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
+  ProgramRun const copy = folder.copyRows(query);
+  EXPECT_EQ(copy.status, 0) << copy.err;
+  EXPECT_EQ(copy.out, source.out);
+
+  folder.write("older.sql", "+/v8" + dump.substr(5));
+  ProgramRun const load =
+      folder.run(ZDUMP_PROGRAM, {"--database=older.zdb", "--action=load", "--dump=older.sql"});
+  EXPECT_EQ(load.status, 0) << load.err;
+  ProgramRun const older = folder.run(ZCLI_PROGRAM, {"--database=older.zdb", "--format=csv", query});
+  EXPECT_EQ(older.out, source.out) << older.err;
+
+  // Python's decoder stands for the other readers, where the machine has it.
+  ASSERT_EQ(folder
+                .run(ZDUMP_PROGRAM,
+                     {"--database=source.zdb", "--action=create", "--dump=utf8.sql", "--encoding=UTF-8"})
+                .status,
+            0);
+  ProgramRun const peer = folder.run(
+      "/usr/bin/env", {"python3", "-c",
+                       "import sys; a = open(sys.argv[1], 'rb').read().decode('utf-7'); "
+                       "b = open(sys.argv[2], 'rb').read().decode('utf-8'); print(a == b, repr(a[:30]))",
+                       folder.path("out.sql"), folder.path("utf8.sql")});
+  if (peer.status == 127) GTEST_SKIP() << "no python3";
+  EXPECT_TRUE(peer.out.starts_with("True ")) << peer.out << peer.err;
+}
+
 TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
   ZdumpFolder folder;
   ASSERT_TRUE(folder.MakeOne(
