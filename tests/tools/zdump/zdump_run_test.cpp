@@ -409,6 +409,47 @@ TEST(ZdumpProgram, ADumpMarkedWithItsEncodingsSignatureLoadsBack) {
     }
 }
 
+// A UTF-7 dump closes its signature's base64 run, +/v8-, before the dashes
+// of its first line, so that a UTF-7 reader of another make reads the text
+// the UTF-8 dump holds, where it read "- Zarquine" for the first line; the
+// dump loads back, and so does one written the older way, the dashes
+// straight after +/v8.
+TEST(ZdumpProgram, AUtf7DumpIsReadByOtherReadersAndLoadsBackInBothForms) {
+  std::string const query = "--command=SELECT id, s FROM t ORDER BY id";
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.CopyThroughDump(
+      "CREATE TABLE t (id LONG, s VARCHAR(40)); INSERT INTO t VALUES (1, 'plain - +/v8 ~'), (2, "
+      "'\xC3\xB1\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80')",
+      {"--encoding=UTF-7"}));
+  std::string const dump = folder.read("out.sql");
+  ASSERT_TRUE(dump.starts_with("+/v8--- Zarquine 18 SQL dump --")) << dump.substr(0, 40);
+  ProgramRun const source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
+  ProgramRun const copy = folder.copyRows(query);
+  EXPECT_EQ(copy.status, 0) << copy.err;
+  EXPECT_EQ(copy.out, source.out);
+
+  folder.write("older.sql", "+/v8" + dump.substr(5));
+  ProgramRun const load =
+      folder.run(ZDUMP_PROGRAM, {"--database=older.zdb", "--action=load", "--dump=older.sql"});
+  EXPECT_EQ(load.status, 0) << load.err;
+  ProgramRun const older = folder.run(ZCLI_PROGRAM, {"--database=older.zdb", "--format=csv", query});
+  EXPECT_EQ(older.out, source.out) << older.err;
+
+  // Python's decoder stands for the other readers, where the machine has it.
+  ASSERT_EQ(folder
+                .run(ZDUMP_PROGRAM,
+                     {"--database=source.zdb", "--action=create", "--dump=utf8.sql", "--encoding=UTF-8"})
+                .status,
+            0);
+  ProgramRun const peer = folder.run(
+      "/usr/bin/env", {"python3", "-c",
+                       "import sys; a = open(sys.argv[1], 'rb').read().decode('utf-7'); "
+                       "b = open(sys.argv[2], 'rb').read().decode('utf-8'); print(a == b, repr(a[:30]))",
+                       folder.path("out.sql"), folder.path("utf8.sql")});
+  if (peer.status == 127) GTEST_SKIP() << "no python3";
+  EXPECT_TRUE(peer.out.starts_with("True ")) << peer.out << peer.err;
+}
+
 TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
   ZdumpFolder folder;
   ASSERT_TRUE(folder.MakeOne(
@@ -608,7 +649,9 @@ std::vector<std::string> SortedCsvRows(std::string const& csv) {
 // itself, where a one-to-many link from a table to itself came back with
 // only the pairs whose parent was itself a child; an ordered link comes back
 // ordered, its pairs in their order, where it came back a plain link with
-// its pairs sorted.
+// its pairs sorted; a many-to-one link from a table to itself takes the
+// first list's records as its MANY side, where it took them for its ONE side
+// and refused a second record linked to the same one (0x81519).
 TEST(ZdumpProgram, BinaryLinksOfEveryKindComeBackWithTheirPairs) {
   ZdumpFolder folder;
   ASSERT_TRUE(folder.CopyThroughDump(
@@ -623,6 +666,7 @@ TEST(ZdumpProgram, BinaryLinksOfEveryKindComeBackWithTheirPairs) {
       "CREATE BINARY LINK WITH ORDER ordr ON TABLES (a, b) AS MANY TO ONE; "
       "CREATE BINARY LINK tree ON TABLES (t, t) AS ONE TO MANY; "
       "CREATE BINARY LINK net ON TABLES (t, t) AS MANY TO MANY; "
+      "CREATE BINARY LINK up ON TABLES (t, t) AS MANY TO ONE; "
       "LINK RECORDS (1, 3) OF a WITH RECORDS (2, 4) OF b USING uno; "
       "LINK RECORDS (1, 1, 2) OF a WITH RECORDS (3, 1, 4) OF b USING om; "
       "LINK RECORDS (1, 2, 2) OF a WITH RECORDS (1, 1, 3) OF b USING mm; "
@@ -630,8 +674,9 @@ TEST(ZdumpProgram, BinaryLinksOfEveryKindComeBackWithTheirPairs) {
       "LINK RECORDS (3, 3, 1) OF a WITH RECORDS (2, 1, 2) OF b USING ordm; "
       "LINK RECORDS (3, 1, 2) OF a WITH RECORDS (2, 2, 2) OF b USING ordr; "
       "LINK RECORDS (1, 1, 3) OF t WITH RECORDS (2, 3, 4) OF t USING tree; "
-      "LINK RECORDS (1, 2, 3, 4) OF t WITH RECORDS (2, 3, 1, 4) OF t USING net"));
-  for (std::string const link : {"uno", "om", "mm", "ord", "ordm", "ordr", "tree", "net"}) {
+      "LINK RECORDS (1, 2, 3, 4) OF t WITH RECORDS (2, 3, 1, 4) OF t USING net; "
+      "LINK RECORDS (1, 2, 3) OF t WITH RECORDS (4, 4, 4) OF t USING up"));
+  for (std::string const link : {"uno", "om", "mm", "ord", "ordm", "ordr", "tree", "net", "up"}) {
     SCOPED_TRACE(link);
     std::string const query = "--command=LINK " + link;
     ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
@@ -646,6 +691,11 @@ TEST(ZdumpProgram, BinaryLinksOfEveryKindComeBackWithTheirPairs) {
   ProgramRun source =
       folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", "--command=SHOW LINKS"});
   EXPECT_EQ(folder.copyRows("--command=SHOW LINKS").out, source.out);
+  // The copy's link from t to itself keeps its MANY side first.
+  ProgramRun second = folder.copyRows("--command=LINK RECORDS (1) OF t WITH RECORDS (3) OF t USING up");
+  EXPECT_NE(second.err.find("0x81519"), std::string::npos) << second.err;
+  ProgramRun more = folder.copyRows("--command=LINK RECORDS (4) OF t WITH RECORDS (1) OF t USING up");
+  EXPECT_EQ(more.status, 0) << more.err;
 }
 
 // A foreign key whose key is a UNIQUE column, not a primary key, comes back

@@ -624,6 +624,8 @@ bool Binary_Link_Imp::IsDeletionAllowedFor(I_Table* table, uint32_t recID, ERecu
   CheckOpen();
   if (get_IsSelfLink()) {
     if (!IsMyTable(table, Side::kLeft)) return true;
+    // Asked of the side whose rule DeleteLinkedRecords runs: the ONE side.
+    if (mLeftType != kLinkSide_One && mRightType == kLinkSide_One) return IsRightDeletionAllowed(recID);
     return direction != 0 ? IsRightDeletionAllowed(recID) : IsLeftDeletionAllowed(recID);
   }
   if (IsMyTable(table, Side::kLeft)) return IsLeftDeletionAllowed(recID);

@@ -128,18 +128,23 @@ void FtsManager::onAfterDeleteRecord(uint32_t recId) {
 
 void FtsManager::CoalescePendingOperations(IndexEntry& entry) {
   std::unordered_set<uint32_t, RecIdHash> added;
+  // The records whose first change in the batch is their addition: the
+  // index has no document of theirs. A deleted record's id, added again,
+  // is not one of them: the index still has the deleted record's document.
+  std::unordered_set<uint32_t, RecIdHash> fresh;
   std::map<uint32_t, PendingOp> last;
   for (PendingOp& op : entry.pendingOps) {
     if (op.kind == kAdd) added.insert(op.recId);
-    last[op.recId] = std::move(op);
+    auto const [at, first] = last.try_emplace(op.recId);
+    if (first && op.kind == kAdd) fresh.insert(op.recId);
+    at->second = std::move(op);
   }
   std::vector<PendingOp> kept;
   kept.reserve(last.size());
   for (auto& [recId, op] : last) {
-    bool const wasAdded = added.contains(recId);
     // Added and deleted in one batch: the index never saw the record.
-    if (op.kind == kDelete && wasAdded) continue;
-    if (op.kind == kUpdate && wasAdded) op.kind = kAdd;
+    if (op.kind == kDelete && fresh.contains(recId)) continue;
+    if (op.kind == kUpdate && added.contains(recId)) op.kind = kAdd;
     kept.push_back(std::move(op));
   }
   entry.pendingOps = std::move(kept);

@@ -46,4 +46,13 @@ std::string_view DumpSignature(String const& name) {
   return std::string_view(reinterpret_cast<char const*>(bytes), length);
 }
 
+std::string DumpSignatureBefore(String const& name, char first) {
+  std::string signature(DumpSignature(name));
+  std::string const upper = UpperAscii(name);
+  bool const base64 = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') ||
+                      (first >= '0' && first <= '9') || first == '+' || first == '/';
+  if ((upper == "UTF-7" || upper == "UTF7") && (base64 || first == '-')) signature += '-';
+  return signature;
+}
+
 }  // namespace tqr

@@ -7,6 +7,7 @@
 // signature.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "zshared/foundation/strings/string.h"
@@ -17,5 +18,9 @@ namespace tqr {
 String DumpConverterName(String const& name);
 // The bytes that begin a dump in the encoding; empty for none.
 std::string_view DumpSignature(String const& name);
+// The same before a text that begins with the ASCII character `first`: the
+// UTF-7 signature +/v8 leaves a base64 run open, which a '-' or a base64
+// digit after it would continue, so before one it is closed, +/v8-.
+std::string DumpSignatureBefore(String const& name, char first);
 
 }  // namespace tqr

@@ -413,7 +413,7 @@ void Dumper_SQL::Run() {
   mOut = std::make_unique<SequentialWriter>(file);
   if (mDataFileOptions.mLocation) mDataFile = smart_ptr<I_File>(CreateFile(mDataFileOptions.mLocation));
   try {
-    mOut->Put(DumpSignature(mEncoding));
+    mOut->Put(DumpSignatureBefore(mEncoding, '-'));
     mOut->Flush();
     Text("-- Zarquine 18 SQL dump --");
     Eol();

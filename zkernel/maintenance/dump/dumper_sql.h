@@ -4,8 +4,8 @@
 // schema objects themselves, never through SQL.
 //
 // Layout. EOL is CR LF; SEP the line of 52 dashes; every piece is written as
-// it stands. The file begins with the encoding's signature (dump_encoding.h),
-// then
+// it stands. The file begins with the encoding's signature (dump_encoding.h;
+// UTF-7's closed, +/v8-, before the dashes that follow it), then
 //
 //   "-- Zarquine 18 SQL dump --" EOL SEP EOL ";" EOL EOL
 //

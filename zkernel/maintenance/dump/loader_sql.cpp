@@ -1,5 +1,6 @@
 #include "zkernel/maintenance/dump/loader_sql.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "zkernel/base/reporting/kernel_logs.h"
@@ -44,10 +45,19 @@ void Loader_SQL::Open() {
   mFile = smart_ptr<I_File>(CreateFile(mLocation));
   mFile->Open();
   mFileLength = mFile->get_Length();
-  unsigned char first[4] = {};
-  uint32_t const got = mFile->Read(first, 0, mFileLength < 4 ? static_cast<uint32_t>(mFileLength) : 4);
+  // Seven bytes: the closed UTF-7 signature and two more tell it from the
+  // older, open one.
+  unsigned char first[7] = {};
+  uint32_t const got = mFile->Read(first, 0, mFileLength < 7 ? static_cast<uint32_t>(mFileLength) : 7);
   mDecoder = std::make_unique<TextDecoder>(DumpConverterName(mEncoding));
   mFilePosition = mDecoder->TakeSignature(first, got);
+  // Dumps of before wrote +/v8 with the "-- " of their first line straight
+  // after it; read closed, that would lose a dash. No text of statements
+  // begins with a lone '-', so +/v8-- followed by another character is that
+  // older form.
+  if (mFilePosition == 5 && std::memcmp(first, "+/v8-", 5) == 0 && got == 7 && first[5] == '-' &&
+      first[6] != '-')
+    mFilePosition = 4;
 }
 
 void Loader_SQL::ReadChunk(bool keep) {

@@ -91,6 +91,48 @@ TEST_F(FtsChangesTest, ARecordAddedAndDeletedInOneBatchNeverReachesTheEngine) {
   EXPECT_EQ(mEngine->Calls("commit"), Log{"commit 1"});
 }
 
+// A record's id deleted, taken again and deleted again within one batch:
+// the record the index holds goes from it, and a record new to the batch
+// never reaches it; a search and a rebuild then agree.
+TEST_F(FtsChangesTest, AnIdDeletedTakenAgainAndDeletedLeavesTheIndexAsTheTable) {
+  struct Case {
+    char const* name;
+    bool indexedBefore;
+    bool updatedFirst;
+  } const cases[] = {
+      {"a record the index holds", true, false},
+      {"a record the index holds, updated first", true, true},
+      {"a record new to the batch", false, false},
+  };
+  uint32_t const kept = Add("kept");
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t rec = c.indexedBefore ? Add("ghost") : 0;
+    Flush();
+    mEngine->Log().clear();
+    if (!c.indexedBefore) rec = Add("ghost");
+    if (c.updatedFirst) Update(rec, "ghost again");
+    Delete(rec);
+    ASSERT_EQ(Add("ghost too"), rec) << "the lowest free RecID";
+    Delete(rec);
+    Flush();
+    EXPECT_EQ(DocumentCalls(), c.indexedBefore ? Log{"delete 1:" + std::to_string(rec)} : Log{});
+    EXPECT_EQ(Indexed(1), (Docs{{kept, {"kept", ""}}}));
+    FtsManager statement{smart_ptr<I_TableEx>(mTable.get())};
+    FtsSearchResult found;
+    statement.SearchByName(found, "words", 5, "ghost", 5, 10);
+    EXPECT_TRUE(found.empty());
+    Catalog().SetDefinitionState("words", true);
+    mEngine->Log().clear();
+    FtsManager rebuilding{smart_ptr<I_TableEx>(mTable.get())};
+    FtsSearchResult foundAfterRebuild;
+    rebuilding.SearchByName(foundAfterRebuild, "words", 5, "ghost", 5, 10);
+    EXPECT_EQ(mEngine->Calls("build "), Log{"build 1"});
+    EXPECT_TRUE(foundAfterRebuild.empty());
+    EXPECT_EQ(Indexed(1), (Docs{{kept, {"kept", ""}}}));
+  }
+}
+
 TEST_F(FtsChangesTest, TheHundredthChangeFlushes) {
   for (int i = 1; i <= 99; ++i) Add("record " + std::to_string(i));
   EXPECT_EQ(mEngine->Calls("commit"), Log{}) << "99 changes wait";
