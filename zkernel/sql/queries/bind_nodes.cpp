@@ -78,6 +78,11 @@ bool ENode_Const_Bind::Read() {
   return !mIsNull;
 }
 
+int32_t ENode_Const_Bind::BoundLength() const {
+  if (mResultType != kResult_STRING || !mValue) return mStringLength;
+  return static_cast<int32_t>(mValue->get_Length());
+}
+
 int32_t ENode_Const_Bind::get_Long(uint32_t) {
   return Read() ? mValue->get_Long() : 0;
 }
@@ -172,7 +177,8 @@ void ENode_Const_Bind::BindValue(SqlEnvironment& environment) {
   mValueType = value->get_Type();
   if (result == kResult_STRING) {
     mStringLength = static_cast<int32_t>(value->get_Length());
-    mStringKind = kStringKind_Fixed;
+    // Not fixed: what reads the value must not keep the length of one run.
+    mStringKind = kStringKind_Variable;
   }
 }
 
