@@ -56,7 +56,12 @@ class ENode_Const_Bind final : public ENode_Const, public I_SqlNode {
   void BindValue(SqlEnvironment& environment);
   // Copies the value's NULL flag; false for NULL.
   bool Read();
-  int32_t BoundLength() const;
+  int32_t BoundLength();
+  // A number, a date or a time reads as the text its constant has, as the
+  // same value written or held by a variable does: the value's own text pads
+  // a real to its precision ("       2.750000").
+  bool ReadsAsConstant() const;
+  String ConstantText() const;
 
   uint32_t mPosition;
   smart_ptr<I_Value> mValue;
