@@ -6,6 +6,7 @@
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -78,6 +79,21 @@ bool ENode_Const_Bind::Read() {
   return !mIsNull;
 }
 
+bool ENode_Const_Bind::ReadsAsConstant() const {
+  return mValue && mResultType != kResult_STRING && mResultType != kResult_ARRAY;
+}
+
+String ENode_Const_Bind::ConstantText() const {
+  smart_ptr<I_ENode> constant = ValueToENode(mValue);
+  return constant ? constant->get_String(0, -1) : mValue->get_String(-1);
+}
+
+int32_t ENode_Const_Bind::BoundLength() {
+  if (ReadsAsConstant()) return Read() ? ConstantText().length() : 0;
+  if (mResultType != kResult_STRING || !mValue) return mStringLength;
+  return static_cast<int32_t>(mValue->get_Length());
+}
+
 int32_t ENode_Const_Bind::get_Long(uint32_t) {
   return Read() ? mValue->get_Long() : 0;
 }
@@ -92,11 +108,16 @@ double ENode_Const_Bind::get_Double(uint32_t) {
 
 char16_t* ENode_Const_Bind::CopyString(uint32_t, char16_t* buffer, int32_t capacity) {
   if (!Read() || !buffer || capacity < 0) return nullptr;
+  if (ReadsAsConstant()) {
+    String const text = ConstantText();
+    return CopyUnits(text.c_str(), text.length(), buffer, capacity);
+  }
   return mValue->get_String(buffer, capacity);
 }
 
 String ENode_Const_Bind::get_String(uint32_t, int32_t maxLength) {
-  return Read() ? mValue->get_String(maxLength) : String();
+  if (!Read()) return String();
+  return ReadsAsConstant() ? FirstUnits(ConstantText(), maxLength) : mValue->get_String(maxLength);
 }
 
 uint8_t const* ENode_Const_Bind::get_Bytes(uint32_t) {
@@ -172,7 +193,8 @@ void ENode_Const_Bind::BindValue(SqlEnvironment& environment) {
   mValueType = value->get_Type();
   if (result == kResult_STRING) {
     mStringLength = static_cast<int32_t>(value->get_Length());
-    mStringKind = kStringKind_Fixed;
+    // Not fixed: what reads the value must not keep the length of one run.
+    mStringKind = kStringKind_Variable;
   }
 }
 

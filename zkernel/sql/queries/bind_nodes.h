@@ -35,7 +35,10 @@ class ENode_Const_Bind final : public ENode_Const, public I_SqlNode {
   uint8_t const* get_Bytes(uint32_t record) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;
   smart_ptr<I_Value> get_Value() override;
-  int32_t get_MaxStringLength(uint32_t) override { return mStringLength; }
+  // A rerun binds its value into the same place, longer or shorter than the
+  // one the statement was prepared with: its length is read at each use.
+  int32_t get_MaxStringLength(uint32_t) override { return BoundLength(); }
+  int32_t CalcStringLength(uint32_t) override { return BoundLength(); }
   // Binds the value (ERR_IMPROPER_BINDING_PARAM_POSITION for position 0,
   // ERR_TOO_FEW_BINDING_PARAM past the binds, ERR_IMPROPER_BINDING_PARAM for a
   // missing value or one of a kind no expression reads); with warnings on,
@@ -53,6 +56,12 @@ class ENode_Const_Bind final : public ENode_Const, public I_SqlNode {
   void BindValue(SqlEnvironment& environment);
   // Copies the value's NULL flag; false for NULL.
   bool Read();
+  int32_t BoundLength();
+  // A number, a date or a time reads as the text its constant has, as the
+  // same value written or held by a variable does: the value's own text pads
+  // a real to its precision ("       2.750000").
+  bool ReadsAsConstant() const;
+  String ConstantText() const;
 
   uint32_t mPosition;
   smart_ptr<I_Value> mValue;

@@ -46,6 +46,19 @@ void CopyInto(I_Value& target, I_Value const& source) {
   target.Assign(source);
 }
 
+// Whether a value of the list would be converted into another type by the
+// value its place holds: a number bound before reads a text as 0 and a text
+// cuts a real to its own room.
+bool ChangesATypeOf(BindValues const& row, BindValues const& values) {
+  uint32_t const count = std::min(row.get_Count(), values.get_Count());
+  for (uint32_t i = 1; i <= count; ++i) {
+    I_Value const* held = row.get_ItemAt(i).get();
+    I_Value const* given = values.get_ItemAt(i).get();
+    if (held && given && held->get_Type() != given->get_Type()) return true;
+  }
+  return false;
+}
+
 String Redacted(String const& text) {
   std::u16string const hidden = RedactSqlSecrets(text.view());
   return String(hidden.data(), static_cast<int>(hidden.size()));
@@ -262,13 +275,17 @@ void SqlStatement::BindRows(smart_ptr<zsql::BindRows> rows) {
 void SqlStatement::Bind(smart_ptr<BindValues> values) {
   StGlobalEngineLock lock;
   if (!values) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "inBindings == null");
-  if (mRows) {
+  // A single row whose types the list changes is taken anew, as the first
+  // binding is, and the text is prepared again for the list's own types.
+  bool const anew = mRows && mRows->get_Count() == 1 && mRows->get_ItemAt(1) &&
+                    ChangesATypeOf(*mRows->get_ItemAt(1), *values);
+  if (mRows && !anew) {
     for (uint32_t i = 1; i <= values->get_Count(); ++i) BindValue(i, values->get_ItemAt(i));
     return;
   }
   mRows = smart_ptr<zsql::BindRows>(new zsql::BindRows());
   mRows->AddItem(std::move(values));
-  if (mWorking) mEnvironments.clear();
+  if (anew || mWorking) mEnvironments.clear();
 }
 
 smart_ptr<BindValues> SqlStatement::ValuesOfRow(uint32_t row) {
