@@ -75,31 +75,51 @@ smart_ptr<I_Type_Enumerated> EnumerationOf(I_ENode& node) {
 
 }  // namespace
 
+bool PairOperand::HoldsRawBytes() {
+  if (!mRawBytes) mRawBytes = tqr::HoldsRawBytes(mNode);
+  return *mRawBytes;
+}
+
+bool PairOperand::HoldsBytesWithoutNumber() {
+  if (!mBytesWithoutNumber) mBytesWithoutNumber = tqr::HoldsBytesWithoutNumber(mNode);
+  return *mBytesWithoutNumber;
+}
+
+smart_ptr<I_Type_Enumerated> const& PairOperand::get_Enumeration() {
+  if (!mEnumeration) mEnumeration = EnumerationOf(mNode);
+  return *mEnumeration;
+}
+
 PairKind PairKindOf(I_ENode& left, I_ENode& right) {
-  I_ENode::ResultType const leftType = left.get_ResultType();
+  PairOperand operand(left);
+  return PairKindOf(operand, right);
+}
+
+PairKind PairKindOf(PairOperand& left, I_ENode& right) {
   I_ENode::ResultType const rightType = right.get_ResultType();
   PairKind kind;
-  switch (GetCmpKind(leftType, rightType)) {
+  switch (GetCmpKind(left.get_Type(), rightType)) {
     case kCmp_Int:
       kind.mKind = ValueKind::kInteger;
       break;
     case kCmp_Double:
-    case kCmp_Money: {
-      I_ENode* const pair[] = {&left, &right};
-      kind.mKind = RefuseBytesAsNumbers(ValueKind::kDouble, pair);
+    case kCmp_Money:
+      // As = refuses the pair.
+      if (left.HoldsBytesWithoutNumber() || HoldsBytesWithoutNumber(right))
+        throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
+      kind.mKind = ValueKind::kDouble;
       break;
-    }
     case kCmp_Str:
-      kind.mKind = HoldsRawBytes(left) && HoldsRawBytes(right) ? ValueKind::kBytes : ValueKind::kString;
+      kind.mKind = left.HoldsRawBytes() && HoldsRawBytes(right) ? ValueKind::kBytes : ValueKind::kString;
       break;
     case kCmp_DateTime:
-      kind.mKind = leftType == I_ENode::kResult_TIME || rightType == I_ENode::kResult_TIME
+      kind.mKind = left.get_Type() == I_ENode::kResult_TIME || rightType == I_ENode::kResult_TIME
                        ? ValueKind::kTime
                        : ValueKind::kDateTime;
       break;
     case kCmp_Enum:
       kind.mKind = ValueKind::kEnum;
-      kind.mItems = EnumerationOf(left);
+      kind.mItems = left.get_Enumeration();
       if (!kind.mItems) kind.mItems = EnumerationOf(right);
       break;
     case kCmp_Array:

@@ -12,6 +12,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -75,6 +76,28 @@ struct PairKind {
 // one (arrays, NULL, VARIANT among them). A pair read as numbers of which one
 // holds bytes that spell none is refused as = refuses it.
 PairKind PairKindOf(I_ENode& left, I_ENode& right);
+
+// A left operand that many right ones meet (IN's tested value): what
+// PairKindOf asks of it is asked once, not once per item.
+class PairOperand {
+ public:
+  explicit PairOperand(I_ENode& node) : mNode(node), mType(node.get_ResultType()) {}
+
+  I_ENode& get_Node() const { return mNode; }
+  I_ENode::ResultType get_Type() const { return mType; }
+  bool HoldsRawBytes();
+  bool HoldsBytesWithoutNumber();
+  smart_ptr<I_Type_Enumerated> const& get_Enumeration();
+
+ private:
+  I_ENode& mNode;
+  I_ENode::ResultType mType;
+  std::optional<bool> mRawBytes;
+  std::optional<bool> mBytesWithoutNumber;
+  std::optional<smart_ptr<I_Type_Enumerated>> mEnumeration;
+};
+
+PairKind PairKindOf(PairOperand& left, I_ENode& right);
 
 struct KindValue {
   bool mIsNull = true;
