@@ -32,6 +32,26 @@ I_ENode const* FirstArrayArgument(ENode_Func const& node) {
 
 }  // namespace
 
+smart_ptr<I_Type> SharedEnumeration(std::span<I_ENode const* const> results) {
+  smart_ptr<I_Type> shared;
+  for (I_ENode const* result : results) {
+    if (!result || result->get_ResultType() == I_ENode::kResult_NULL) continue;
+    if (result->get_ResultType() != I_ENode::kResult_ENUM) return nullptr;
+    smart_ptr<I_Type> type = result->get_UserType();
+    if (!type || (shared && shared.get() != type.get())) return nullptr;
+    shared = std::move(type);
+  }
+  return shared;
+}
+
+smart_ptr<I_Type> ENode_Func_Conditional::get_UserType() const {
+  if (get_ResultType() != kResult_ENUM) return ENode_Func::get_UserType();
+  std::vector<I_ENode const*> results;
+  for (uint32_t i = get_FirstResult(); i <= get_LastResult() && i <= get_ArgCount(); ++i)
+    results.push_back(get_Arg(i));
+  return SharedEnumeration(results);
+}
+
 I_ENode::ResultType ENode_Func_Conditional::get_ElementResultType() const {
   I_ENode const* array = FirstArrayArgument(*this);
   return array ? array->get_ElementResultType() : ENode_Func::get_ElementResultType();
