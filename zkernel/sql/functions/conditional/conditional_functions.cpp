@@ -213,11 +213,33 @@ smart_ptr<I_ENode> ENode_Func_NullIf::Preprocess_alg(Environment* environment) {
   return nullptr;
 }
 
+bool ENode_Func_NullIf::ComparesItems() const {
+  I_ENode const* const first = get_Arg(1);
+  I_ENode const* const second = get_Arg(2);
+  return first && second && first->get_ResultType() == kResult_ENUM &&
+         second->get_ResultType() == kResult_STRING;
+}
+
+bool ENode_Func_NullIf::SameItemOrNull(uint32_t record) {
+  I_ENode& first = *get_Arg(1);
+  I_ENode& second = *get_Arg(2);
+  bool unknown = false;
+  CmpOperands const operands{first, second, record, true, nullptr};
+  return CmpEnum(first, second).Order(operands, unknown) == kOrder_Equal || unknown;
+}
+
 template <class Form>
 auto ENode_Func_NullIf::Evaluate(Form const& form) {
   I_ENode* const first = get_Arg(1);
   I_ENode* const second = get_Arg(2);
   if (first == nullptr || second == nullptr) return Null(Form::Nothing());
+  if (ComparesItems()) {
+    if (SameItemOrNull(form.mRecord)) return Null(Form::Nothing());
+    auto const value = form.Read(*first);
+    if (first->get_IsNull()) return Null(Form::Nothing());
+    mIsNull = false;
+    return value;
+  }
   auto const value = form.Read(*first);
   bool const firstNull = first->get_IsNull();
   auto const compared = form.Read(*second);
@@ -235,6 +257,7 @@ int64_t ENode_Func_NullIf::get_LLong(uint32_t record) {
   I_ENode* const first = get_Arg(1);
   I_ENode* const second = get_Arg(2);
   if (first == nullptr || second == nullptr) return Null(int64_t{0});
+  if (ComparesItems()) return Evaluate(LLongForm{record, !IsUnsigned64(*this)});
   int64_t const value = LLongForm{record, !IsUnsigned64(*this)}.Read(*first);
   bool const firstNull = first->get_IsNull();
   int64_t const compared = second->get_LLong(record);
@@ -254,6 +277,7 @@ char16_t* ENode_Func_NullIf::CopyString(uint32_t record, char16_t* buffer, int32
   I_ENode* const first = get_Arg(1);
   I_ENode* const second = get_Arg(2);
   if (first == nullptr || second == nullptr) return Null<char16_t*>(nullptr);
+  if (ComparesItems()) return Evaluate(CharsForm{record, buffer, capacity});
   // Each text is read whole into a buffer of its own, so that the two can be
   // compared before anything reaches the caller's buffer.
   auto readWhole = [record](I_ENode& node, std::vector<char16_t>& text) -> char16_t* {

@@ -117,7 +117,8 @@ class ENode_Func_IfNull final : public ENode_Func_Conditional {
 };
 
 // NULLIF (a, b): a, but NULL when a or b is NULL or when they are equal (in
-// the form asked; texts by code units). Both are always evaluated. Its type
+// the form asked; texts by code units; an enumeration's item and a text by
+// the item the text names). Both are always evaluated. Its type
 // is a's; a typed b of another type is refused at preprocessing (position
 // "2"), unless a is an ENUM.
 class ENode_Func_NullIf final : public ENode_Func_Conditional {
@@ -144,6 +145,13 @@ class ENode_Func_NullIf final : public ENode_Func_Conditional {
  private:
   // The working buffers start empty in a copy.
   ENode_Func_NullIf(ENode_Func_NullIf const& other);
+  // An enumeration's item beside a text: they compare as `=` compares them,
+  // by the item the text names, in every form (the number form would read
+  // the name as 0, the text form miss a text that spells the number).
+  bool ComparesItems() const;
+  // Whether the two name the same item or one is NULL (SameItemOrNull reads
+  // both); a text that names no item is refused as by `=`.
+  bool SameItemOrNull(uint32_t record);
   template <class Form>
   auto Evaluate(Form const& form);
 
