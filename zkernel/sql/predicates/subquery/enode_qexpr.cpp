@@ -5,6 +5,7 @@
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/queries/node_query_set_operation.h"
@@ -55,6 +56,7 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
   mItemCount = 0;
   mHoldsBytes = false;
   mHoldsRawBytes = false;
+  mSpellsLiteral = false;
   mValueType = 0;
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
     if (list->get_Count() != 1) throw xCardinalitySQLError(ERR_FIELD_COUNT);
@@ -76,6 +78,8 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
     if ((type == kTypeFixedBinary || type == kTypeVarBinary) && HoldsRawBytes(shown)) {
       mHoldsRawBytes = true;
       mValueType = type;
+      auto* inner = dynamic_cast<ENode_QExpr*>(&shown);
+      mSpellsLiteral = dynamic_cast<ENode_HexStr*>(&shown) || (inner && inner->get_SpellsLiteral());
     }
     // The cell's bits are read through get_LLong: an unsigned 64-bit one is
     // shown and compared as such only when this node says so.
@@ -208,8 +212,11 @@ uint32_t ENode_QExpr::get_StorageValueType(uint32_t* length, smart_ptr<PropertyC
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
     auto* element =
         list->get_Count() == 1 ? dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1)) : nullptr;
-    if (element && element->mExpression)
-      return element->mExpression->get_StorageValueType(length, properties);
+    if (element && element->mExpression) {
+      uint32_t const type = element->mExpression->get_StorageValueType(length, properties);
+      // A literal's column would be a text of its bytes.
+      return mHoldsRawBytes ? mValueType : type;
+    }
   }
   return ENode::get_StorageValueType(length, properties);
 }

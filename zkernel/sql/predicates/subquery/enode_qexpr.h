@@ -32,6 +32,14 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp {
   // Whether the select element holds bytes (a binary column or literal),
   // which the cell then gives as they are; false before preparation.
   bool get_HoldsRawBytes() const { return mHoldsRawBytes; }
+  // Whether the select element is a hexadecimal literal (or such a query
+  // of one), which a column takes as the literal itself; false before
+  // preparation.
+  bool get_SpellsLiteral() const { return mSpellsLiteral; }
+  // The literal's cell for the outer record, a constant of its bytes that
+  // reads as the literal does; null when the query spells none or gives
+  // NULL.
+  I_ENode* get_LiteralCell(uint32_t record) { return mSpellsLiteral ? EnsureValue(record) : nullptr; }
 
   // The select element's result type; NULL before preparation.
   ResultType get_ResultType() const override;
@@ -85,6 +93,7 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp {
   uint32_t mItemCount = 0;
   bool mHoldsBytes = false;
   bool mHoldsRawBytes = false;
+  bool mSpellsLiteral = false;
   bool mHasValue = false;
   // The run the value was computed in.
   uint64_t mValueExecution = 0;
