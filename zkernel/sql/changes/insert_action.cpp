@@ -317,10 +317,12 @@ void Node_Insert_Action::CopyRow(std::vector<smart_ptr<I_Field>> const& columns,
     }
     smart_ptr<I_Value> const value = from->get_Value();
     if (I_ENode* literal = i <= mLiteralColumns.size() ? mLiteralColumns[i - 1] : nullptr;
-        literal && IsNumberCategory(ValueForAdd(*to).get_Category())) {
+        literal && (IsNumberCategory(ValueForAdd(*to).get_Category()) ||
+                    ValueForAdd(*to).get_Category() == VALUE_CATEGORY::String)) {
       // A column showing a hexadecimal literal gives the number the literal
-      // spells, where the value's own conversion reads its bytes, or its
-      // text, for decimal digits. A query of one shows its row's bytes.
+      // spells, or the text of its bytes as UTF-16 units, where the value's
+      // own conversion reads its bytes, or its text, for decimal digits or as
+      // 8-bit text. A query of one shows its row's bytes.
       smart_ptr<I_ENode> cell;
       if (!dynamic_cast<ENode_HexStr*>(literal) && value && value->get_Category() == VALUE_CATEGORY::Binary)
         cell = MakeConstNodeFromValue(value);
