@@ -268,11 +268,13 @@ void ENode_Field::Assign(smart_ptr<I_ENode> source) {
     target = mField->get_ValueForUpdate(kValueAccess_ForUpdate);
   if (!target || !source) return;
   if (mField && typeid(*source) == typeid(ENode_HexStr)) {
-    // A hexadecimal literal is the number it spells, as INSERT and UPDATE
-    // store it: its value, its bytes, would read as 0.
+    // A hexadecimal literal is the number it spells, or the text of its
+    // bytes taken two by two as UTF-16 units, as INSERT and UPDATE store it:
+    // its value, its bytes, would read as 0 or as 8-bit text.
     VALUE_CATEGORY const category = target->get_Category();
     if (category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger ||
-        category == VALUE_CATEGORY::Real || category == VALUE_CATEGORY::Money) {
+        category == VALUE_CATEGORY::Real || category == VALUE_CATEGORY::Money ||
+        category == VALUE_CATEGORY::String) {
       zsql::EvaluateGivenIntoFieldValue(*mField, *target, source.get());
       return;
     }
