@@ -15,7 +15,8 @@
 // - 100,000 point SELECTs by k; 1,000 range SELECTs BETWEEN ? AND ? ORDER BY k
 //   of 100 rows each; the same short SELECTs as texts with their keys written
 //   in (parsed and planned each time);
-// - a join of a 100,000-row table u(k, w) to t on the indexed key;
+// - a join of a 100,000-row table u(k, w) to t on the indexed key, and of u
+//   to itself on two fields without an index (u.k = u.w);
 // - UPDATE of a tenth by key, DELETE of another tenth by key, each in one
 //   transaction; 1,000 single-row INSERTs, each its own durable commit;
 // - CREATE TABLE of 2,000 BOOLEAN columns (the most SQLite takes), each of
@@ -175,6 +176,7 @@ char const* const kInsertJoined = "INSERT INTO u (k, w) VALUES (?, ?)";
 char const* const kPoint = "SELECT s, v FROM t WHERE k = ?";
 char const* const kRange = "SELECT k, v FROM t WHERE k BETWEEN ? AND ? ORDER BY k";
 char const* const kJoin = "SELECT u.w, t.v FROM u JOIN t ON u.k = t.k";
+char const* const kJoinUnindexed = "SELECT a.w, b.k FROM u AS a JOIN u AS b ON a.k = b.w";
 char const* const kUpdate = "UPDATE t SET s = ?, v = ? WHERE k = ?";
 char const* const kDelete = "DELETE FROM t WHERE k = ?";
 char const* const kState = "SELECT COUNT(*), SUM(v), SUM(k), SUM(g) FROM t";
@@ -217,6 +219,7 @@ char const* const kRangeStep = "1,000 range SELECTs of 100";
 char const* const kTextPointStep = "10,000 point SELECTs, text";
 char const* const kTextRangeStep = "1,000 range SELECTs, text";
 char const* const kJoinStep = "join 100,000 rows to t";
+char const* const kJoinUnindexedStep = "join 100,000 rows, no index";
 char const* const kUpdateStep = "UPDATE 10% by key";
 char const* const kDeleteStep = "DELETE 10% by key";
 char const* const kCommitStep = "1,000 durable 1-row INSERTs";
@@ -235,6 +238,7 @@ StepName const kStepNames[] = {
     {"text-point", kTextPointStep},
     {"text-range", kTextRangeStep},
     {"join", kJoinStep},
+    {"join-unindexed", kJoinUnindexedStep},
     {"update", kUpdateStep},
     {"delete", kDeleteStep},
     {"commit", kCommitStep},
@@ -695,6 +699,12 @@ void Oltp(Side& side, Work const& work, Results& results) {
     join->Select(digest);
     side.EndRead();
   });
+  Timed(results, kJoinUnindexedStep, [&](Digest& digest) {
+    std::unique_ptr<Side::Prepared> join = side.Prepare(sql::kJoinUnindexed);
+    side.BeginRead();
+    join->Select(digest);
+    side.EndRead();
+  });
   Timed(results, kUpdateStep, [&](Digest&) {
     std::unique_ptr<Side::Prepared> update = side.Prepare(sql::kUpdate);
     side.Begin();
@@ -921,8 +931,8 @@ void PrintTable(uint32_t rows, std::map<Peer, SideRun> const& runs) {
               "Z/DuckDB");
   std::vector<char const*> steps = {kInsertStep};
   for (sql::Analytic const& query : sql::kAnalytic) steps.push_back(query.step);
-  for (char const* step : {kPointStep, kRangeStep, kTextPointStep, kTextRangeStep, kJoinStep, kUpdateStep,
-                           kDeleteStep, kCommitStep, kWideStep})
+  for (char const* step : {kPointStep, kRangeStep, kTextPointStep, kTextRangeStep, kJoinStep,
+                           kJoinUnindexedStep, kUpdateStep, kDeleteStep, kCommitStep, kWideStep})
     steps.push_back(step);
   for (char const* step : steps) {
     if (!IsChosen(step)) continue;
