@@ -20,7 +20,9 @@
 // - UPDATE of a tenth by key, DELETE of another tenth by key, each in one
 //   transaction; 1,000 single-row INSERTs, each its own durable commit;
 // - CREATE TABLE of 2,000 BOOLEAN columns (the most SQLite takes), each of
-//   which Zarquine indexes.
+//   which Zarquine indexes;
+// - the check of the whole database (DIAGNOSE_DB, SQLite's integrity_check)
+//   after a text of 16 MiB was stored, untimed, in a table of its own.
 // A commit on Zarquine is a flush of its database, which its rollback journal
 // makes durable; SQLite runs journal_mode=DELETE with synchronous=FULL; DuckDB
 // a file database with SET threads = 1. SQLite's and Zarquine's page caches
@@ -96,6 +98,7 @@ constexpr uint32_t kTextRanges = 1000;
 constexpr uint32_t kJoinRows = 100000;
 constexpr uint32_t kSingleCommits = 1000;
 constexpr uint32_t kWideColumns = 2000;
+constexpr size_t kLongTextBytes = size_t{16} << 20;
 constexpr int kAnalyticRuns = 3;
 constexpr size_t kNameLength = 40;
 
@@ -179,6 +182,8 @@ char const* const kJoin = "SELECT u.w, t.v FROM u JOIN t ON u.k = t.k";
 char const* const kJoinUnindexed = "SELECT a.w, b.k FROM u AS a JOIN u AS b ON a.k = b.w";
 char const* const kUpdate = "UPDATE t SET s = ?, v = ? WHERE k = ?";
 char const* const kDelete = "DELETE FROM t WHERE k = ?";
+char const* const kCreateLong = "CREATE TABLE long_text (b TEXT)";
+char const* const kInsertLong = "INSERT INTO long_text (b) VALUES (?)";
 char const* const kState = "SELECT COUNT(*), SUM(v), SUM(k), SUM(g) FROM t";
 struct Analytic {
   char const* step;
@@ -224,6 +229,7 @@ char const* const kUpdateStep = "UPDATE 10% by key";
 char const* const kDeleteStep = "DELETE 10% by key";
 char const* const kCommitStep = "1,000 durable 1-row INSERTs";
 char const* const kWideStep = "CREATE TABLE of 2,000 columns";
+char const* const kCheckStep = "check after a 16 MiB text";
 char const* const kStateStep = "(state after the steps)";
 
 // The short names --steps takes, each with the step it times; "analytic"
@@ -243,6 +249,7 @@ StepName const kStepNames[] = {
     {"delete", kDeleteStep},
     {"commit", kCommitStep},
     {"wide", kWideStep},
+    {"check", kCheckStep},
     {"analytic", nullptr},
     {"group", sql::kAnalytic[0].step},
     {"filtered-sum", sql::kAnalytic[1].step},
@@ -295,6 +302,8 @@ class Side {
   virtual std::unique_ptr<Prepared> PrepareLoad() { return Prepare(sql::kInsert); }
   // A text in, its rows out.
   virtual void Query(std::string const& text, Digest& digest) = 0;
+  // The side's own check of its whole database: whether it found it sound.
+  virtual bool CheckIntegrity() = 0;
 };
 
 // ---- SQLite
@@ -371,6 +380,13 @@ class SqliteSide final : public Side {
   }
   void Query(std::string const& text, Digest& digest) override {
     Statement(mDb, text.c_str()).Select(digest);
+  }
+  bool CheckIntegrity() override {
+    Digest found, sound;
+    Query("PRAGMA integrity_check", found);
+    sound.Row();
+    sound.AddText(0, "ok", 2);
+    return found.rows == 1 && found.sums == sound.sums;
   }
 
  private:
@@ -491,6 +507,8 @@ class DuckSide final : public Side {
     duckdb_result result;
     Finish(duckdb_query(mConnection, text.c_str(), &result), result, digest);
   }
+  // DuckDB runs the analytic rows only.
+  bool CheckIntegrity() override { throw std::logic_error("DuckDB checks no database here"); }
 
  private:
   duckdb_database mDatabase = nullptr;
@@ -596,6 +614,11 @@ class ZarquineSide final : public Side {
   void Query(std::string const& text, Digest& digest) override {
     smart_ptr<zsql::I_Cursor> cursor = mConnection->SqlSelect(Text16(text));
     ReadCursor(*cursor, digest);
+  }
+  bool CheckIntegrity() override {
+    Digest found;
+    Query("SELECT DIAGNOSE_DB()", found);
+    return found.rows == 1 && found.sums.size() == 1 && found.sums[0] == 1;
   }
 
  private:
@@ -740,6 +763,19 @@ void Oltp(Side& side, Work const& work, Results& results) {
     }
   });
   Timed(results, kWideStep, [&](Digest&) { side.Exec(sql::CreateWide().c_str()); });
+  // A long text makes a long chain of segments for the check to walk.
+  side.Exec(sql::kCreateLong);
+  {
+    std::unique_ptr<Side::Prepared> insert = side.Prepare(sql::kInsertLong);
+    side.Begin();
+    insert->Text(1, std::string(kLongTextBytes, 'a'));
+    insert->Run();
+    insert = nullptr;
+    side.Commit();
+  }
+  Timed(results, kCheckStep, [&](Digest&) {
+    if (!side.CheckIntegrity()) throw std::runtime_error("the check of the database found a fault");
+  });
   // Untimed: what the table holds after every change, and what the updated
   // rows hold.
   Digest& state = results[kStateStep].digest;
@@ -932,7 +968,7 @@ void PrintTable(uint32_t rows, std::map<Peer, SideRun> const& runs) {
   std::vector<char const*> steps = {kInsertStep};
   for (sql::Analytic const& query : sql::kAnalytic) steps.push_back(query.step);
   for (char const* step : {kPointStep, kRangeStep, kTextPointStep, kTextRangeStep, kJoinStep,
-                           kJoinUnindexedStep, kUpdateStep, kDeleteStep, kCommitStep, kWideStep})
+                           kJoinUnindexedStep, kUpdateStep, kDeleteStep, kCommitStep, kWideStep, kCheckStep})
     steps.push_back(step);
   for (char const* step : steps) {
     if (!IsChosen(step)) continue;
