@@ -11,7 +11,8 @@
 // - insert: the N rows in one transaction through a prepared statement with
 //   binds (DuckDB loads the same way, for its analytic rows);
 // - analytic: GROUP BY g with COUNT, SUM, AVG; a filtered SUM; ORDER BY v
-//   LIMIT 10; COUNT(DISTINCT g); each run three times;
+//   LIMIT 10; COUNT(DISTINCT g); a SUM over g IN a list of 1,000 values; each
+//   run three times;
 // - 100,000 point SELECTs by k; 1,000 range SELECTs BETWEEN ? AND ? ORDER BY k
 //   of 100 rows each; the same short SELECTs as texts with their keys written
 //   in (parsed and planned each time);
@@ -189,11 +190,19 @@ struct Analytic {
   char const* step;
   char const* text;
 };
+// g IN (0, 7, 14, ...): 1,000 values, 15 of them among g's.
+std::string InListText() {
+  std::string text = "SELECT COUNT(*), SUM(v) FROM t WHERE g IN (";
+  for (int i = 0; i < 1000; ++i) text += (i == 0 ? "" : ", ") + std::to_string(7 * i);
+  return text + ")";
+}
+std::string const kInList = InListText();
 Analytic const kAnalytic[] = {
     {"GROUP BY g: COUNT, SUM, AVG", "SELECT g, COUNT(*), SUM(v), AVG(v) FROM t GROUP BY g"},
     {"filtered SUM", "SELECT SUM(v) FROM t WHERE v > 900"},
     {"ORDER BY v LIMIT 10", "SELECT k, v FROM t ORDER BY v LIMIT 10"},
     {"COUNT(DISTINCT g)", "SELECT COUNT(DISTINCT g) FROM t"},
+    {"IN list of 1,000 values", kInList.c_str()},
 };
 std::string PointText(int64_t k) {
   return "SELECT s, v FROM t WHERE k = " + std::to_string(k);
@@ -255,6 +264,7 @@ StepName const kStepNames[] = {
     {"filtered-sum", sql::kAnalytic[1].step},
     {"order-limit", sql::kAnalytic[2].step},
     {"count-distinct", sql::kAnalytic[3].step},
+    {"in-list", sql::kAnalytic[4].step},
 };
 // The steps chosen with --steps; every step when empty.
 std::vector<std::string> gChosenSteps;
