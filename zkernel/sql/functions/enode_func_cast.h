@@ -61,6 +61,8 @@ class ENode_Func_Cast final : public ENode_Func {
   I_Value* Converted(uint32_t record);
   // The converted value as the 64-bit number get_LLong gives.
   int64_t PackedOf(I_Value const& converted) const;
+  // The real result cut toward 0, as a real reads as an integer.
+  int64_t RealAsInteger(uint32_t record);
 
   smart_ptr<ENode_TypeDef> mTargetType;
   // Whose date format a temporal target reads and writes its texts by, as
