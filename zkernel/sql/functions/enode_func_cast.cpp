@@ -217,6 +217,19 @@ double ENode_Func_Cast::get_Double(uint32_t record) {
   return value;
 }
 
+int64_t ENode_Func_Cast::get_Amount(uint32_t record) {
+  I_ENode* const expression = get_Arg(1);
+  if (expression == nullptr) return Null(int64_t{0});
+  if (I_Value* converted = Converted(record)) {
+    if (mIsNull) return 0;
+    if (converted->get_Category() == VALUE_CATEGORY::Money) return AmountInValue(*converted);
+  }
+  // An amount or a whole number stays what it is.
+  int64_t const amount = AmountOf(*expression, record);
+  mIsNull = expression->get_IsNull();
+  return mIsNull ? 0 : amount;
+}
+
 char16_t* ENode_Func_Cast::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null<char16_t*>(nullptr);

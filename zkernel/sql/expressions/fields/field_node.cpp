@@ -560,6 +560,13 @@ double ENode_MoneyField::get_Double(uint32_t record) {
   return value ? value->get_Double() : Null(0.0);
 }
 
+int64_t ENode_MoneyField::get_Amount(uint32_t record) {
+  LoadFieldValue(record);
+  if (mIsNull) return 0;
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  return value ? AmountInValue(*value) : Null(int64_t{0});
+}
+
 namespace {
 
 I_FldArray* ArrayFaceOf(I_FieldEx* field) {

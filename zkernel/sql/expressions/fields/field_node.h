@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/enode.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/strings/string.h"
@@ -202,13 +203,14 @@ class ENode_BinaryField final : public ENode_StringField {
   uint8_t const* get_Bytes(uint32_t record) override;
 };
 
-class ENode_MoneyField final : public ENode_Field {
+class ENode_MoneyField final : public ENode_Field, public AmountNode {
  public:
   using ENode_Field::ENode_Field;
 
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int64_t get_Amount(uint32_t record) override;
 };
 
 class ENode_ArrayField final : public ENode_Field {

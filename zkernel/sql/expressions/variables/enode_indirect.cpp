@@ -329,6 +329,15 @@ double ENode_Indirect::get_Double(uint32_t record) {
   return ReadThrough(0.0, [&](I_ENode& source) { return source.get_Double(record); });
 }
 
+int64_t ENode_Indirect::get_Amount(uint32_t record) {
+  if (mValueMode) {
+    if (!TakeSnapshot(*ReadSource())) return 0;
+    return mSnapshot->get_Category() == VALUE_CATEGORY::Money ? AmountInValue(*mSnapshot)
+                                                              : AmountOfDouble(mSnapshot->get_Double());
+  }
+  return ReadThrough(int64_t{0}, [&](I_ENode& source) { return AmountOf(source, record); });
+}
+
 char16_t* ENode_Indirect::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   if (mValueMode) return TakeSnapshot(*ReadSource()) ? mSnapshot->get_String(buffer, capacity) : nullptr;
   return ReadThrough(static_cast<char16_t*>(nullptr),
