@@ -184,6 +184,17 @@ TEST_F(Console, KeysAfterTheEndOfALineStartTheNextOne) {
   leave();
 }
 
+// A terminal that does not send UTF-8 (Latin-1's é is the one byte E9)
+// loses that character, and only that one.
+TEST_F(Console, ABrokenCharacterLosesNoKeyAfterIt) {
+  atPrompt(
+      "SELECT 'a\xE9"
+      "b' AS v, 'c\xC3"
+      "' AS w;\r");
+  expectShown("v,w\r\nab,c\r\n");
+  leave();
+}
+
 TEST_F(Console, CtrlCWhileTypingDropsTheStatement) {
   atPrompt("SELECT 99 AS z,\r");
   ASSERT_TRUE(mTerminal.waitFor(kMore));
