@@ -596,6 +596,11 @@ const ErrorTableRow gKernelErrorTable[kKernelErrorTableSize] = {
      "Составной индекс \"%S\". Изменение невозможно, пока индекс существует."},
     {0x83509, "ERR_INDEX_AMBIGUOUS", "Index for \"%S\" is ambiguous.", "Индекс для \"%S\" неоднозначен."},
     {0x8350A, "ERR_INDEX_EXISTS", "Index \"%S\" already exists.", "Индекс \"%S\" уже существует."},
+    {0x8350B, "ERR_INDEX_CORRUPTED_READ_ONLY",
+     "Index \"%S\" of \"%S\" is corrupted and the database is read-only: open it writable to rebuild the "
+     "index.",
+     "Индекс \"%S\" поля \"%S\" повреждён, а база данных открыта только для чтения: откройте её для записи, "
+     "чтобы перестроить индекс."},
     {0x83510, "ERR_INDEX_FTS_CATALOG_INVALID_DEFINITION", "FTS catalog: invalid definition.",
      "FTS catalog: недопустимое определение."},
     {0x83511, "ERR_INDEX_FTS_CATALOG_DUPLICATE_STORAGE_ID", "FTS catalog: duplicate storage ID.",
