@@ -161,6 +161,15 @@ uint32_t StoredStructure(I_DatabaseEx* database, uint32_t schemaId) {
   return static_cast<uint32_t>(structure);
 }
 
+// The kind stored in a table's item; a permanent table when none is.
+int32_t StoredKind(I_DatabaseEx* database, uint32_t schemaId) {
+  smart_ptr<I_Schema> schema = database ? database->get_Schema() : nullptr;
+  Schema_OnSysTables* store = SysTablesStoreOf(schema.get());
+  bool found = false;
+  int32_t const kind = store ? store->GetLong(schemaId, kTableKindRow, &found) : 0;
+  return found ? kind : static_cast<int32_t>(kTblPermanent);
+}
+
 // A stored item that could not be loaded is skipped; the rest loads.
 void WarnLoadFailure(String const& warning) {
   if (gWarningsMode.Get() != 0) LogWarning(warning.getBufferUtf8(), "", true);
@@ -584,13 +593,10 @@ void Table::LoadDefinition() {
 }
 
 bool Table::KeepsFilesInVolumes() const {
-  // A table of the system kind is loaded over a user table's storage,
-  // which looks for its files in another volume than the one they were
-  // made in, and makes them there at its first open: left as it was. The
-  // record bitmap of a table of separate records is there from its
+  // The record bitmap of a table of separate records is there from its
   // creation on; other structures make their stores as they open.
   auto const* storage = dynamic_cast<TableStorage_Separate const*>(mStorage.get());
-  if (!storage || mKind == kTblSystem || get_IsTemporary()) return false;
+  if (!storage || get_IsTemporary()) return false;
   if (storage->get_StorageType() != kStorage_Disk) return false;
   smart_ptr<I_File> file = storage->MakeFile(kFileColumn, 0);
   return file && file->QueryInterface(I_File_Embedded::kInterfaceId);
@@ -681,7 +687,16 @@ void Table::LoadCompoundIndexItems(Schema_OnSysTables const& store, uint32_t ite
 smart_ptr<Table> Table::LoadFromItem(I_DatabaseEx* database, uint32_t schemaId, int32_t id) {
   // The storage names its files by the table ID from the start, and its
   // class follows the stored structure.
-  smart_ptr<Table> table(new Table(database, String(), id, StoredStructure(database, schemaId)));
+  uint32_t const structure = StoredStructure(database, schemaId);
+  smart_ptr<Table> table(new Table(database, String(), id, structure));
+  // A table of the system kind keeps its files in the volume it made them
+  // in, beside the schema's; one whose files an earlier open made in a
+  // user table's place, where they hold its later rows, keeps those.
+  if (StoredKind(database, schemaId) == kTblSystem) {
+    smart_ptr<I_Storage> kept = table->get_TableStorage();
+    if (!kept || !kept->get_Exists())
+      table = smart_ptr<Table>(new Table(database, String(), id, structure, kTblSystem));
+  }
   // Made by the open from its item, not declared in code.
   table->put_IsStatic(false);
   table->put_SchemaID(static_cast<int32_t>(schemaId));
