@@ -272,7 +272,8 @@ void Node_AssignStatementListDef::Assign(SqlEnvironment& environment, Node_Expla
                                    : smart_ptr<I_ENode>(new ENode_Null());
     // A hexadecimal literal, a constant, goes to a column as it is: a number
     // column takes the number it spells, as INSERT stores it.
-    if (column && !assignment.index && assignment.value && typeid(*assignment.value) == typeid(ENode_HexStr))
+    I_ENode const* const given = assignment.value.get();
+    if (column && !assignment.index && given && typeid(*given) == typeid(ENode_HexStr))
       value = assignment.value;
     if (assignment.declared)
       if (smart_ptr<I_ENode> converted = ConstantOfDeclaredType(*assignment.declared, *value))

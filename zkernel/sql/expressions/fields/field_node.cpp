@@ -267,7 +267,8 @@ void ENode_Field::Assign(smart_ptr<I_ENode> source) {
   else if (mField)
     target = mField->get_ValueForUpdate(kValueAccess_ForUpdate);
   if (!target || !source) return;
-  if (mField && typeid(*source) == typeid(ENode_HexStr)) {
+  I_ENode const* const given = source.get();
+  if (mField && typeid(*given) == typeid(ENode_HexStr)) {
     // A hexadecimal literal is the number it spells, or the text of its
     // bytes taken two by two as UTF-16 units, as INSERT and UPDATE store it:
     // its value, its bytes, would read as 0 or as 8-bit text.
