@@ -126,6 +126,13 @@ uint32_t ENode_Func_If::get_ValueType() const {
   return anyUnsigned && noNegative ? kTypeULLong : mValueType;
 }
 
+I_ENode::ResultType ENode_Func_If::CalcResultType() {
+  I_ENode const* const branches[] = {get_Arg(2), get_Arg(3)};
+  if (!SharedEnumeration(branches)) return ENode_Func_Conditional::CalcResultType();
+  mResultType = kResult_ENUM;
+  return mResultType;
+}
+
 int64_t ENode_Func_If::get_LLong(uint32_t record) {
   return ReadChosen(LLongForm{record, !IsUnsigned64(*this)}, Branch(record, false), mIsNull);
 }

@@ -83,6 +83,11 @@ class ENode_Func_If final : public ENode_Func_Conditional {
   // ULLONG when a branch is an unsigned 64-bit number and neither may be
   // negative (HoldsNoNegative).
   uint32_t get_ValueType() const override;
+  // ENUM when the branches give the items of one enumeration (one may be
+  // NULL: SharedEnumeration): the condition only chooses, so that its number
+  // does not make the items numbers. Else the promotion of all three, the
+  // condition's too.
+  ResultType CalcResultType() override;
 
  protected:
   uint32_t get_FirstResult() const override { return 2; }
