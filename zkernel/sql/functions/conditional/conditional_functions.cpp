@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "zkernel/sql/expressions/constants/enode_enum.h"
 #include "zkernel/sql/functions/conditional/evaluation_forms.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zshared/foundation/errors/exception.h"
@@ -123,6 +124,13 @@ uint32_t ENode_Func_If::get_ValueType() const {
   bool const noNegative =
       (!whenTrue || HoldsNoNegative(*whenTrue)) && (!otherwise || HoldsNoNegative(*otherwise));
   return anyUnsigned && noNegative ? kTypeULLong : mValueType;
+}
+
+I_ENode::ResultType ENode_Func_If::CalcResultType() {
+  I_ENode const* const branches[] = {get_Arg(2), get_Arg(3)};
+  if (!SharedEnumeration(branches)) return ENode_Func_Conditional::CalcResultType();
+  mResultType = kResult_ENUM;
+  return mResultType;
 }
 
 int64_t ENode_Func_If::get_LLong(uint32_t record) {
@@ -336,7 +344,28 @@ smart_ptr<I_ENode> ENode_Func_Coalesce::Preprocess_alg(Environment* environment)
   CalcResultType();
   for (uint16_t i = 1; i < mArgCount; ++i)
     CheckAgrees(mArgs[i]->get_ResultType(), std::to_string(i + 1).c_str());
+  if (mResultType == kResult_ENUM) TakeTextsAsItems();
   return nullptr;
+}
+
+void ENode_Func_Coalesce::TakeTextsAsItems() {
+  std::vector<I_ENode const*> items;
+  for (uint16_t i = 0; i < mArgCount; ++i)
+    if (mArgs[i] && mArgs[i]->get_ResultType() != kResult_STRING) items.push_back(mArgs[i].get());
+  smart_ptr<I_Type> const shared = SharedEnumeration(items);
+  auto* const enumeration =
+      shared ? static_cast<I_Type_Enumerated*>(shared->QueryInterface(I_Type_Enumerated::kInterfaceId))
+             : nullptr;
+  if (!enumeration) return;
+  for (uint16_t i = 0; i < mArgCount; ++i) {
+    I_ENode* const text = mArgs[i].get();
+    if (!text || text->get_ResultType() != kResult_STRING || text->get_Stability() != kStability_Constant)
+      continue;
+    uint32_t const item = GetEnumOperand(*text, enumeration, 0);
+    if (text->get_IsNull()) continue;
+    mArgs[i] = smart_ptr<I_ENode>(
+        new ENode_Enum(smart_ptr<I_Type_Enumerated>(enumeration), static_cast<uint16_t>(item)));
+  }
 }
 
 template <class Form>

@@ -32,8 +32,9 @@ inline uint32_t FirstArgValueType(ENode_Func const& node, uint32_t returned) {
 
 // The enumeration whose items a conditional of ENUM result gives: the one
 // that every result it may return has (a NULL result goes with any); null
-// where two differ or one is no item of an enumeration (COALESCE(c, 'red')
-// reads the text as a number), so that the result stays a number.
+// where two differ or one is no item of an enumeration (COALESCE(c, s) of a
+// text column s reads the text as a number), so that the result stays a
+// number.
 smart_ptr<I_Type> SharedEnumeration(std::span<I_ENode const* const> results);
 
 // The arguments of a conditional that may be returned: their lengths make its own.
@@ -82,6 +83,11 @@ class ENode_Func_If final : public ENode_Func_Conditional {
   // ULLONG when a branch is an unsigned 64-bit number and neither may be
   // negative (HoldsNoNegative).
   uint32_t get_ValueType() const override;
+  // ENUM when the branches give the items of one enumeration (one may be
+  // NULL: SharedEnumeration): the condition only chooses, so that its number
+  // does not make the items numbers. Else the promotion of all three, the
+  // condition's too.
+  ResultType CalcResultType() override;
 
  protected:
   uint32_t get_FirstResult() const override { return 2; }
@@ -162,7 +168,8 @@ class ENode_Func_NullIf final : public ENode_Func_Conditional {
 
 // COALESCE (a1, ..., an): the first argument that is not NULL; the ones after
 // it are not evaluated. Its type is a1's; a typed later argument of another
-// type is refused at preprocessing with its position, unless a1 is an ENUM.
+// type is refused at preprocessing with its position, unless a1 is an ENUM
+// (a constant text then names one of its items: TakeTextsAsItems).
 class ENode_Func_Coalesce final : public ENode_Func_Conditional {
  public:
   explicit ENode_Func_Coalesce(smart_ptr<ArrayOfENodes> arguments);
@@ -182,6 +189,12 @@ class ENode_Func_Coalesce final : public ENode_Func_Conditional {
 
  private:
   ENode_Func_Coalesce(ENode_Func_Coalesce const&) = default;
+  // Of an ENUM result: each constant text becomes the item it names of the
+  // enumeration the other arguments share, as a text beside `=` names one,
+  // so that every form reads the item (the number form read the name as 0)
+  // and the result keeps the type; a name the type lacks is refused
+  // (ERR_ENUM_VALUE_INVALID). A text that is not constant stays a text.
+  void TakeTextsAsItems();
   template <class Form>
   auto Evaluate(Form const& form);
 };

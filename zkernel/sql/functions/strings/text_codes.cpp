@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "zkernel/sql/functions/builtin_functions.h"
+#include "zkernel/sql/functions/conditional/conditional_functions.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
@@ -26,11 +28,14 @@ void WriteHex(uint8_t const* bytes, size_t count, char16_t* target) {
   }
 }
 
+// Whether GREATEST compares values of the type by their texts. An
+// enumeration's items compare by number, in the type's order, as `<`
+// compares them, not by their names.
 bool IsText(I_ENode::ResultType type) {
   return type != I_ENode::kResult_INT && type != I_ENode::kResult_DOUBLE && type != I_ENode::kResult_MONEY &&
          type != I_ENode::kResult_DATE && type != I_ENode::kResult_TIME &&
          type != I_ENode::kResult_DATETIME && type != I_ENode::kResult_POINTER &&
-         type != I_ENode::kResult_NULL;
+         type != I_ENode::kResult_ENUM && type != I_ENode::kResult_NULL;
 }
 
 }  // namespace
@@ -205,6 +210,13 @@ uint32_t ENode_Func_GREATEST::get_ValueType() const {
     for (uint32_t i = 1; i <= mArgCount; ++i)
       if (I_ENode const* argument = get_Arg(i); argument && IsUnsigned64(*argument)) return kTypeULLong;
   return mValueType;
+}
+
+smart_ptr<I_Type> ENode_Func_GREATEST::get_UserType() const {
+  if (get_ResultType() != kResult_ENUM) return ENode_Func::get_UserType();
+  std::vector<I_ENode const*> arguments;
+  for (uint32_t i = 1; i <= mArgCount; ++i) arguments.push_back(get_Arg(i));
+  return SharedEnumeration(arguments);
 }
 
 int32_t ENode_Func_GREATEST::get_Long(uint32_t record) {

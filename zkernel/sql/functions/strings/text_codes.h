@@ -101,8 +101,9 @@ class ENode_Func_Type_Str final : public StringFunctionNode {
 };
 
 // The arguments are compared in their promoted result type: numbers as
-// numbers, dates and times by their codes, the rest as texts by UTF-16 code
-// units. The greatest argument answers every getter itself.
+// numbers, dates and times by their codes, an enumeration's items by number
+// (the type's order), the rest as texts by UTF-16 code units. The greatest
+// argument answers every getter itself.
 class ENode_Func_GREATEST final : public ENode_Func {
  public:
   ENode_Func_GREATEST();
@@ -119,6 +120,10 @@ class ENode_Func_GREATEST final : public ENode_Func {
   int32_t CalcStringLength(uint32_t record) override;
   // ULLONG for integers when an argument is an unsigned 64-bit number.
   uint32_t get_ValueType() const override;
+  // Of an ENUM result: the enumeration every argument shares
+  // (SharedEnumeration), whose order the item numbers compared follow, so
+  // that a column made of it shows the items' names.
+  smart_ptr<I_Type> get_UserType() const override;
 
  private:
   ENode_Func_GREATEST(ENode_Func_GREATEST const&) = default;
