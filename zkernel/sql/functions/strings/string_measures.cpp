@@ -286,6 +286,16 @@ ENode_Func_MurMurHash::ENode_Func_MurMurHash(ENode_Func_MurMurHash const& other)
 int64_t ENode_Func_MurMurHash::get_LLong(uint32_t record) {
   I_ENode* const text = get_Arg(1);
   if (text == nullptr) return Null(int64_t{0});
+  if (HoldsRawBytes(*text)) {
+    // The bytes themselves: read as a text, a zero byte would end them and
+    // the others would be hashed in another form.
+    mScratch.resize(RawBytesCapacity(*text));
+    ByteRun const run = ReadRawBytes(*text, record, mScratch.data());
+    if (run.mIsNull) return Null(int64_t{0});
+    mIsNull = false;
+    mHasher.Add(run.mData, static_cast<int32_t>(run.mSize));
+    return mHasher.Calculate();
+  }
   String const value = text->get_String(record, -1);
   if (text->get_IsNull()) return Null(int64_t{0});
   mIsNull = false;

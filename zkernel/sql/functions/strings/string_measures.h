@@ -133,7 +133,7 @@ class ENode_Func_StrcSpn final : public ENode_Func_StrSpn {
 };
 
 // get_LLong answers the hash unsigned (0 to 4294967295), get_Long the same
-// 32 bits signed.
+// 32 bits signed. An argument of raw bytes hashes its bytes as they are.
 class ENode_Func_MurMurHash final : public ENode_Func_Int {
  public:
   ENode_Func_MurMurHash();
@@ -144,6 +144,8 @@ class ENode_Func_MurMurHash final : public ENode_Func_Int {
   ENode_Func_MurMurHash(ENode_Func_MurMurHash const& other);
   // Empty between evaluations: computing the hash resets it.
   MurMurHash mHasher;
+  // What a binary column's read copies its bytes into.
+  std::vector<uint8_t> mScratch;
 };
 
 // Of a field reference only (anything else gives NULL); never NULL for a

@@ -9,6 +9,7 @@
 
 #include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/functions/builtin_functions.h"
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/storage/volumes/encryptor.h"
 #include "zshared/foundation/databases/encryption_key.h"
 #include "zshared/foundation/encoding/base64.h"
@@ -135,8 +136,25 @@ ENode_Func_MD5::ENode_Func_MD5() {
 }
 
 bool ENode_Func_MD5::Compute(uint32_t record, int32_t, std::u16string_view& result) {
+  I_ENode& argument = Arg(1);
+  if (HoldsRawBytes(argument)) {
+    // The digest of the bytes themselves: read as a text they would be taken
+    // for characters and hashed in another form.
+    mScratch.resize(RawBytesCapacity(argument));
+    ByteRun const run = ReadRawBytes(argument, record, mScratch.data());
+    if (run.mIsNull) return false;
+    uint8_t digest[16];
+    Md5Digest(run.mData, run.mSize, digest);
+    static constexpr char16_t kLowerDigits[] = u"0123456789abcdef";
+    for (int i = 0; i < 16; ++i) {
+      mDigits[2 * i] = kLowerDigits[digest[i] >> 4];
+      mDigits[2 * i + 1] = kLowerDigits[digest[i] & 0xF];
+    }
+    result = std::u16string_view(mDigits, 32);
+    return true;
+  }
   String text;
-  if (!ReadText(Arg(1), record, text)) return false;
+  if (!ReadText(argument, record, text)) return false;
   char digits[32];
   GetMD5(text, digits);
   for (int i = 0; i < 32; ++i)

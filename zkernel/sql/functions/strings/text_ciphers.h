@@ -6,7 +6,8 @@
 //   ENode_Func_Encode      ENCODE        the text enciphered with a password (form below)
 //   ENode_Func_Decode      DECODE        the text ENCODE took in; NULL for a wrong password
 //                                        or a text ENCODE did not make
-//   ENode_Func_MD5         MD5           32 lower-case digits of the digest of the UTF-8 bytes
+//   ENode_Func_MD5         MD5           32 lower-case digits of the digest of the UTF-8 bytes,
+//                                        or of a binary value's bytes as they are
 //   ENode_Func_FromBin     FromBin       "0"/"1" per bit: a byte value's bytes, else the UTF-16
 //                                        units low byte first (16 digits per unit)
 //   ENode_Func_ToBin       ToBin         the inverse; NULL unless 16 digits per unit
@@ -81,6 +82,8 @@ class ENode_Func_MD5 final : public StringFunctionNode {
  private:
   ENode_Func_MD5(ENode_Func_MD5 const&) = default;
   char16_t mDigits[32] = {};
+  // What a binary column's read copies its bytes into.
+  std::vector<uint8_t> mScratch;
 };
 
 class ENode_Func_FromBin final : public StringFunctionNode {
