@@ -11,8 +11,8 @@
 // - insert: the N rows in one transaction through a prepared statement with
 //   binds (DuckDB loads the same way, for its analytic rows);
 // - analytic: GROUP BY g with COUNT, SUM, AVG; a filtered SUM; ORDER BY v
-//   LIMIT 10; COUNT(DISTINCT g); a SUM over g IN a list of 1,000 values; each
-//   run three times;
+//   LIMIT 10; COUNT(DISTINCT g); a SUM over g IN a list of 1,000 values;
+//   ORDER BY s LIMIT 10; each run three times;
 // - 100,000 point SELECTs by k; 1,000 range SELECTs BETWEEN ? AND ? ORDER BY k
 //   of 100 rows each; the same short SELECTs as texts with their keys written
 //   in (parsed and planned each time);
@@ -203,6 +203,7 @@ Analytic const kAnalytic[] = {
     {"ORDER BY v LIMIT 10", "SELECT k, v FROM t ORDER BY v LIMIT 10"},
     {"COUNT(DISTINCT g)", "SELECT COUNT(DISTINCT g) FROM t"},
     {"IN list of 1,000 values", kInList.c_str()},
+    {"ORDER BY s LIMIT 10", "SELECT k, s FROM t ORDER BY s LIMIT 10"},
 };
 std::string PointText(int64_t k) {
   return "SELECT s, v FROM t WHERE k = " + std::to_string(k);
@@ -265,6 +266,7 @@ StepName const kStepNames[] = {
     {"order-limit", sql::kAnalytic[2].step},
     {"count-distinct", sql::kAnalytic[3].step},
     {"in-list", sql::kAnalytic[4].step},
+    {"order-limit-text", sql::kAnalytic[5].step},
 };
 // The steps chosen with --steps; every step when empty.
 std::vector<std::string> gChosenSteps;

@@ -461,9 +461,15 @@ void Sorter_OnTable::Sort() {
   if (!mOrder || mItemCount == 0 || !mSelection || mSelection->get_IsEmpty()) return;
   if (mItemCount == 1 && !mKeepLevelGroups && !mUseSortMapsOnly) {
     smart_ptr<I_SortSource> source = ItemSource(1, true);
-    // The shortcuts order by keys alone.
-    if (source && MayOutgrowKeys(*source)) source = nullptr;
     bool const ascending = mOrder->GetSortItem(1).mAscending;
+    // The shortcuts order by keys alone.
+    if (source && MayOutgrowKeys(*source)) {
+      if (firstRows != 0 && SortFirstByComparing(source, ascending, firstRows)) {
+        mPath = Path::Values;
+        return;
+      }
+      source = nullptr;
+    }
     if (source && source->get_Indexed()) {
       if (IsFewOfTable() && SortFewByValues(source, ascending)) {
         mPath = Path::Values;
@@ -707,6 +713,63 @@ void Sorter_OnTable::ReverseGroups(uint32_t nullCount) {
   }
   mResult = result;
   mGroupStarts = groups;
+}
+
+bool Sorter_OnTable::SortFirstByComparing(smart_ptr<I_SortSource> const& source, bool ascending,
+                                          uint64_t firstRows) {
+  uint32_t const count = mSelection->get_Count();
+  smart_ptr<I_Value> model = source->get_ValueModel();
+  if (!model || firstRows >= count) return false;
+  // The general sort takes the records in this order and keeps it for ties,
+  // in either direction.
+  if (!mSelection->get_IsSorted()) mSelection->Sort();
+  smart_ptr<I_Set> set = mSelection->get_Set();
+  smart_ptr<I_SetIterator> walk = set ? set->MakeNewIterator() : mSelection->MakeNewIterator();
+  if (!walk) return false;
+  struct Row {
+    smart_ptr<I_Value> value;
+    uint32_t place;
+    uint32_t recID;
+  };
+  auto before = [ascending](Row const& a, Row const& b) {
+    int const c = CompareWithNull(*a.value, *b.value);
+    if (c != 0) return ascending ? c < 0 : c > 0;
+    return a.place < b.place;
+  };
+  // A heap of the first rows met so far, the last of them on top; a later
+  // row goes in only ahead of it, since ties keep their places.
+  auto const wanted = static_cast<size_t>(firstRows);
+  std::vector<Row> rows;
+  rows.reserve(wanted);
+  Row next{model->Clone(false), 0, 0};
+  for (bool more = walk->First(); more; more = walk->Next(), ++next.place) {
+    next.recID = **walk;
+    source->ReadRecordValue(next.recID, *next.value);
+    if (rows.size() < wanted) {
+      rows.push_back(next);
+      std::push_heap(rows.begin(), rows.end(), before);
+      next.value = model->Clone(false);
+      continue;
+    }
+    int const c = CompareWithNull(*next.value, *rows.front().value);
+    if (ascending ? c >= 0 : c <= 0) continue;
+    uint32_t const place = next.place;
+    std::pop_heap(rows.begin(), rows.end(), before);
+    std::swap(rows.back(), next);
+    std::push_heap(rows.begin(), rows.end(), before);
+    next.place = place;
+  }
+  std::sort_heap(rows.begin(), rows.end(), before);
+  smart_ptr<ArraySet> result(new ArraySet(count));
+  smart_ptr<BitSet> groups(new BitSet(count));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i == 0 || CompareWithNull(*rows[i].value, *rows[i - 1].value) != 0)
+      groups->Append(static_cast<uint32_t>(i + 1));
+    result->Append(rows[i].recID);
+  }
+  mResult = result;
+  mGroupStarts = groups;
+  return true;
 }
 
 bool Sorter_OnTable::IsFewOfTable() const {

@@ -110,6 +110,11 @@ class Sorter_OnTable : public UnknownImpl<I_TableSorter> {
                      ArraySet& result, BitSet& groups);
   // With `firstRows` (not 0) only that many rows of the order are listed.
   bool SortByValues(smart_ptr<I_SortSource> const& source, bool ascending, uint64_t firstRows = 0);
+  // The first `firstRows` rows of a sort by comparing values, as the values
+  // of texts longer than their keys are sorted: the same rows, order and
+  // ties, without reading the whole selection into the sort. False when
+  // the order lists every row anyway.
+  bool SortFirstByComparing(smart_ptr<I_SortSource> const& source, bool ascending, uint64_t firstRows);
   // Whether the selection is a small share of the table.
   bool IsFewOfTable() const;
   // An indexed number item's few records by their values, in the order of
