@@ -144,6 +144,20 @@ TEST(ZdumpSafety, ADumpStoppedByAFullDiskLeavesTheOldDump) {
   EXPECT_EQ(folder.rows("source.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
 }
 
+// A volume's little-endian number of `width` bytes at `at`, and the place
+// of its file table's first segment. Header: segment size at 4, file count
+// at 12, the file table's first segment at 16; records of 24 bytes, the
+// length at 8, the name at 16.
+uint64_t VolumeNumber(std::vector<unsigned char> const& volume, size_t at, size_t width) {
+  uint64_t value = 0;
+  for (size_t i = width; i-- > 0;) value = value << 8 | volume[at + i];
+  return value;
+}
+
+uint64_t FileTableOf(std::vector<unsigned char> const& volume) {
+  return 4096 + (VolumeNumber(volume, 16, 4) - 1) * VolumeNumber(volume, 4, 4);
+}
+
 // A value that cannot be read ends the dump with its error, instead of
 // being written as NULL into a dump that reports success; the dump it was
 // to replace stays. The damage: the file table of the BLOB volume says the
@@ -158,15 +172,9 @@ TEST(ZdumpSafety, AValueThatCannotBeReadFailsTheDump) {
   ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=x.zdb", "--action=create", "--dump=x.sql"}).status, 0);
   std::vector<unsigned char> const old = folder.read("x.sql");
   std::vector<unsigned char> volume = folder.read("x.blb");
-  auto number = [&volume](size_t at, size_t width) {
-    uint64_t value = 0;
-    for (size_t i = width; i-- > 0;) value = value << 8 | volume[at + i];
-    return value;
-  };
-  // Header: segment size at 4, file count at 12, the file table's first
-  // segment at 16; records of 24 bytes, the length at 8, the name at 16.
+  auto number = [&volume](size_t at, size_t width) { return VolumeNumber(volume, at, width); };
   ASSERT_GE(volume.size(), 4096u);
-  uint64_t const table = 4096 + (number(16, 4) - 1) * number(4, 4);
+  uint64_t const table = FileTableOf(volume);
   size_t shortened = 0;
   for (uint64_t i = 0; i < number(12, 4) && table + 24 * (i + 1) <= volume.size(); ++i) {
     size_t const record = table + 24 * i;
@@ -196,14 +204,9 @@ TEST(ZdumpSafety, ATableWhoseFilesTheFileTableLostFailsTheDump) {
   ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=x.zdb", "--action=create", "--dump=x.sql"}).status, 0);
   std::vector<unsigned char> const old = folder.read("x.sql");
   std::vector<unsigned char> volume = folder.read("x.dat");
-  auto number = [&volume](size_t at, size_t width) {
-    uint64_t value = 0;
-    for (size_t i = width; i-- > 0;) value = value << 8 | volume[at + i];
-    return value;
-  };
   ASSERT_GE(volume.size(), 4096u);
-  uint64_t const table = 4096 + (number(16, 4) - 1) * number(4, 4);
-  ASSERT_GT(number(table + 8, 8), 24u) << "records besides the table's own";
+  uint64_t const table = FileTableOf(volume);
+  ASSERT_GT(VolumeNumber(volume, table + 8, 8), 24u) << "records besides the table's own";
   std::fill_n(volume.begin() + static_cast<std::ptrdiff_t>(table + 24), 4096 - 24, 0);
   WriteBytes(folder.path("x.dat"), std::string(volume.begin(), volume.end()));
   std::map<std::string, std::vector<unsigned char>> kept;

@@ -10,6 +10,7 @@
 #include "zkernel/sql/aggregates/extension_aggregate.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
+#include "zkernel/sql/predicates/membership/value_kinds.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/schema/i_type.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -43,16 +44,6 @@ String StoredTextOf(I_Value const& value) {
   std::u16string units(value.begin(), value.end());
   for (char16_t& unit : units) unit = static_cast<uint8_t>(unit);
   return String(units.data(), static_cast<int>(units.size()));
-}
-
-// The enumeration of a node whose items it gives (MIN, MAX, FIRST and LAST
-// of one); null for any other.
-smart_ptr<I_Type_Enumerated> EnumerationOf(I_ENode& node) {
-  if (node.get_ResultType() != I_ENode::kResult_ENUM) return nullptr;
-  smart_ptr<I_Type> const type = node.get_UserType();
-  return smart_ptr<I_Type_Enumerated>(
-      type ? static_cast<I_Type_Enumerated*>(type->QueryInterface(I_Type_Enumerated::kInterfaceId))
-           : nullptr);
 }
 
 }  // namespace

@@ -63,8 +63,6 @@ ValueKind RefuseBytesAsNumbers(ValueKind kind, std::span<I_ENode* const> operand
   return kind;
 }
 
-namespace {
-
 smart_ptr<I_Type_Enumerated> EnumerationOf(I_ENode& node) {
   if (node.get_ResultType() != I_ENode::kResult_ENUM) return nullptr;
   smart_ptr<I_Type> const type = node.get_UserType();
@@ -72,8 +70,6 @@ smart_ptr<I_Type_Enumerated> EnumerationOf(I_ENode& node) {
       type ? static_cast<I_Type_Enumerated*>(type->QueryInterface(I_Type_Enumerated::kInterfaceId))
            : nullptr);
 }
-
-}  // namespace
 
 bool PairOperand::HoldsRawBytes() {
   if (!mRawBytes) mRawBytes = tqr::HoldsRawBytes(mNode);

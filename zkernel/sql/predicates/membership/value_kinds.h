@@ -99,6 +99,10 @@ class PairOperand {
 
 PairKind PairKindOf(PairOperand& left, I_ENode& right);
 
+// The enumeration whose items a node of ENUM result gives; null for another
+// node or one without its type.
+smart_ptr<I_Type_Enumerated> EnumerationOf(I_ENode& node);
+
 struct KindValue {
   bool mIsNull = true;
   int64_t mInteger = 0;
