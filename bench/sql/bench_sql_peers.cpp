@@ -11,15 +11,19 @@
 // - insert: the N rows in one transaction through a prepared statement with
 //   binds (DuckDB loads the same way, for its analytic rows);
 // - analytic: GROUP BY g with COUNT, SUM, AVG; a filtered SUM; ORDER BY v
-//   LIMIT 10; COUNT(DISTINCT g); each run three times;
+//   LIMIT 10; COUNT(DISTINCT g); a SUM over g IN a list of 1,000 values; each
+//   run three times;
 // - 100,000 point SELECTs by k; 1,000 range SELECTs BETWEEN ? AND ? ORDER BY k
 //   of 100 rows each; the same short SELECTs as texts with their keys written
 //   in (parsed and planned each time);
-// - a join of a 100,000-row table u(k, w) to t on the indexed key;
+// - a join of a 100,000-row table u(k, w) to t on the indexed key, and of u
+//   to itself on two fields without an index (u.k = u.w);
 // - UPDATE of a tenth by key, DELETE of another tenth by key, each in one
 //   transaction; 1,000 single-row INSERTs, each its own durable commit;
 // - CREATE TABLE of 2,000 BOOLEAN columns (the most SQLite takes), each of
-//   which Zarquine indexes.
+//   which Zarquine indexes;
+// - the check of the whole database (DIAGNOSE_DB, SQLite's integrity_check)
+//   after a text of 16 MiB was stored, untimed, in a table of its own.
 // A commit on Zarquine is a flush of its database, which its rollback journal
 // makes durable; SQLite runs journal_mode=DELETE with synchronous=FULL; DuckDB
 // a file database with SET threads = 1. SQLite's and Zarquine's page caches
@@ -95,6 +99,7 @@ constexpr uint32_t kTextRanges = 1000;
 constexpr uint32_t kJoinRows = 100000;
 constexpr uint32_t kSingleCommits = 1000;
 constexpr uint32_t kWideColumns = 2000;
+constexpr size_t kLongTextBytes = size_t{16} << 20;
 constexpr int kAnalyticRuns = 3;
 constexpr size_t kNameLength = 40;
 
@@ -175,18 +180,29 @@ char const* const kInsertJoined = "INSERT INTO u (k, w) VALUES (?, ?)";
 char const* const kPoint = "SELECT s, v FROM t WHERE k = ?";
 char const* const kRange = "SELECT k, v FROM t WHERE k BETWEEN ? AND ? ORDER BY k";
 char const* const kJoin = "SELECT u.w, t.v FROM u JOIN t ON u.k = t.k";
+char const* const kJoinUnindexed = "SELECT a.w, b.k FROM u AS a JOIN u AS b ON a.k = b.w";
 char const* const kUpdate = "UPDATE t SET s = ?, v = ? WHERE k = ?";
 char const* const kDelete = "DELETE FROM t WHERE k = ?";
+char const* const kCreateLong = "CREATE TABLE long_text (b TEXT)";
+char const* const kInsertLong = "INSERT INTO long_text (b) VALUES (?)";
 char const* const kState = "SELECT COUNT(*), SUM(v), SUM(k), SUM(g) FROM t";
 struct Analytic {
   char const* step;
   char const* text;
 };
+// g IN (0, 7, 14, ...): 1,000 values, 15 of them among g's.
+std::string InListText() {
+  std::string text = "SELECT COUNT(*), SUM(v) FROM t WHERE g IN (";
+  for (int i = 0; i < 1000; ++i) text += (i == 0 ? "" : ", ") + std::to_string(7 * i);
+  return text + ")";
+}
+std::string const kInList = InListText();
 Analytic const kAnalytic[] = {
     {"GROUP BY g: COUNT, SUM, AVG", "SELECT g, COUNT(*), SUM(v), AVG(v) FROM t GROUP BY g"},
     {"filtered SUM", "SELECT SUM(v) FROM t WHERE v > 900"},
     {"ORDER BY v LIMIT 10", "SELECT k, v FROM t ORDER BY v LIMIT 10"},
     {"COUNT(DISTINCT g)", "SELECT COUNT(DISTINCT g) FROM t"},
+    {"IN list of 1,000 values", kInList.c_str()},
 };
 std::string PointText(int64_t k) {
   return "SELECT s, v FROM t WHERE k = " + std::to_string(k);
@@ -217,10 +233,12 @@ char const* const kRangeStep = "1,000 range SELECTs of 100";
 char const* const kTextPointStep = "10,000 point SELECTs, text";
 char const* const kTextRangeStep = "1,000 range SELECTs, text";
 char const* const kJoinStep = "join 100,000 rows to t";
+char const* const kJoinUnindexedStep = "join 100,000 rows, no index";
 char const* const kUpdateStep = "UPDATE 10% by key";
 char const* const kDeleteStep = "DELETE 10% by key";
 char const* const kCommitStep = "1,000 durable 1-row INSERTs";
 char const* const kWideStep = "CREATE TABLE of 2,000 columns";
+char const* const kCheckStep = "check after a 16 MiB text";
 char const* const kStateStep = "(state after the steps)";
 
 // The short names --steps takes, each with the step it times; "analytic"
@@ -235,15 +253,18 @@ StepName const kStepNames[] = {
     {"text-point", kTextPointStep},
     {"text-range", kTextRangeStep},
     {"join", kJoinStep},
+    {"join-unindexed", kJoinUnindexedStep},
     {"update", kUpdateStep},
     {"delete", kDeleteStep},
     {"commit", kCommitStep},
     {"wide", kWideStep},
+    {"check", kCheckStep},
     {"analytic", nullptr},
     {"group", sql::kAnalytic[0].step},
     {"filtered-sum", sql::kAnalytic[1].step},
     {"order-limit", sql::kAnalytic[2].step},
     {"count-distinct", sql::kAnalytic[3].step},
+    {"in-list", sql::kAnalytic[4].step},
 };
 // The steps chosen with --steps; every step when empty.
 std::vector<std::string> gChosenSteps;
@@ -291,6 +312,8 @@ class Side {
   virtual std::unique_ptr<Prepared> PrepareLoad() { return Prepare(sql::kInsert); }
   // A text in, its rows out.
   virtual void Query(std::string const& text, Digest& digest) = 0;
+  // The side's own check of its whole database: whether it found it sound.
+  virtual bool CheckIntegrity() = 0;
 };
 
 // ---- SQLite
@@ -367,6 +390,13 @@ class SqliteSide final : public Side {
   }
   void Query(std::string const& text, Digest& digest) override {
     Statement(mDb, text.c_str()).Select(digest);
+  }
+  bool CheckIntegrity() override {
+    Digest found, sound;
+    Query("PRAGMA integrity_check", found);
+    sound.Row();
+    sound.AddText(0, "ok", 2);
+    return found.rows == 1 && found.sums == sound.sums;
   }
 
  private:
@@ -487,6 +517,8 @@ class DuckSide final : public Side {
     duckdb_result result;
     Finish(duckdb_query(mConnection, text.c_str(), &result), result, digest);
   }
+  // DuckDB runs the analytic rows only.
+  bool CheckIntegrity() override { throw std::logic_error("DuckDB checks no database here"); }
 
  private:
   duckdb_database mDatabase = nullptr;
@@ -593,6 +625,11 @@ class ZarquineSide final : public Side {
     smart_ptr<zsql::I_Cursor> cursor = mConnection->SqlSelect(Text16(text));
     ReadCursor(*cursor, digest);
   }
+  bool CheckIntegrity() override {
+    Digest found;
+    Query("SELECT DIAGNOSE_DB()", found);
+    return found.rows == 1 && found.sums.size() == 1 && found.sums[0] == 1;
+  }
 
  private:
   smart_ptr<zsql::I_SqlConnection> mConnection;
@@ -695,6 +732,12 @@ void Oltp(Side& side, Work const& work, Results& results) {
     join->Select(digest);
     side.EndRead();
   });
+  Timed(results, kJoinUnindexedStep, [&](Digest& digest) {
+    std::unique_ptr<Side::Prepared> join = side.Prepare(sql::kJoinUnindexed);
+    side.BeginRead();
+    join->Select(digest);
+    side.EndRead();
+  });
   Timed(results, kUpdateStep, [&](Digest&) {
     std::unique_ptr<Side::Prepared> update = side.Prepare(sql::kUpdate);
     side.Begin();
@@ -730,6 +773,19 @@ void Oltp(Side& side, Work const& work, Results& results) {
     }
   });
   Timed(results, kWideStep, [&](Digest&) { side.Exec(sql::CreateWide().c_str()); });
+  // A long text makes a long chain of segments for the check to walk.
+  side.Exec(sql::kCreateLong);
+  {
+    std::unique_ptr<Side::Prepared> insert = side.Prepare(sql::kInsertLong);
+    side.Begin();
+    insert->Text(1, std::string(kLongTextBytes, 'a'));
+    insert->Run();
+    insert = nullptr;
+    side.Commit();
+  }
+  Timed(results, kCheckStep, [&](Digest&) {
+    if (!side.CheckIntegrity()) throw std::runtime_error("the check of the database found a fault");
+  });
   // Untimed: what the table holds after every change, and what the updated
   // rows hold.
   Digest& state = results[kStateStep].digest;
@@ -921,8 +977,8 @@ void PrintTable(uint32_t rows, std::map<Peer, SideRun> const& runs) {
               "Z/DuckDB");
   std::vector<char const*> steps = {kInsertStep};
   for (sql::Analytic const& query : sql::kAnalytic) steps.push_back(query.step);
-  for (char const* step : {kPointStep, kRangeStep, kTextPointStep, kTextRangeStep, kJoinStep, kUpdateStep,
-                           kDeleteStep, kCommitStep, kWideStep})
+  for (char const* step : {kPointStep, kRangeStep, kTextPointStep, kTextRangeStep, kJoinStep,
+                           kJoinUnindexedStep, kUpdateStep, kDeleteStep, kCommitStep, kWideStep, kCheckStep})
     steps.push_back(step);
   for (char const* step : steps) {
     if (!IsChosen(step)) continue;

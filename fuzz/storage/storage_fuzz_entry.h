@@ -92,19 +92,21 @@ inline int FuzzSegmentMap(uint8_t const* data, size_t size) {
   return 0;
 }
 
-// Arbitrary bytes as a rollback journal, read as a rollback reads it.
+// Arbitrary bytes as a rollback journal, read as a rollback reads it, in
+// either byte order: a journal's bytes do not say which its database uses.
 inline int FuzzJournal(uint8_t const* data, size_t size) {
   UseKernelStringsOnce();
-  bool const swapped = size > 0 && (data[0] & 1) != 0;
-  smart_ptr<RollbackJournal> journal(new RollbackJournal(FileOf(data, size), "fuzz_journal", swapped));
-  if (!journal->OpenForRollback()) return 0;
-  try {
-    journal->Diagnose();
-    for (uint32_t count = 0; journal->ReadNextRecord(); ++count)
-      if (count > (kMaxFuzzFile / 24 + 1)) return 1;  // more records than the file can hold
-  } catch (xException const&) {  // a damaged journal is refused with the kernel's own error
+  for (bool const swapped : {false, true}) {
+    smart_ptr<RollbackJournal> journal(new RollbackJournal(FileOf(data, size), "fuzz_journal", swapped));
+    if (!journal->OpenForRollback()) continue;
+    try {
+      journal->Diagnose();
+      for (uint32_t count = 0; journal->ReadNextRecord(); ++count)
+        if (count > (kMaxFuzzFile / 24 + 1)) return 1;  // more records than the file can hold
+    } catch (xException const&) {  // a damaged journal is refused with the kernel's own error
+    }
+    journal->Close();
   }
-  journal->Close();
   return 0;
 }
 

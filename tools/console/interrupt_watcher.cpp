@@ -16,6 +16,7 @@ namespace {
 // The write end of the active watcher's pipe, or -1.
 std::atomic<int> gInterruptPipe{-1};
 struct sigaction gPreviousAction {};
+std::atomic<bool> gStatementInterrupted{false};
 
 void onSignal(int) {
   int saved = errno;
@@ -28,6 +29,10 @@ void onSignal(int) {
 }
 
 }  // namespace
+
+bool statementInterrupted() {
+  return gStatementInterrupted;
+}
 
 ZCLI_InterruptWatcher::ZCLI_InterruptWatcher(std::function<void()> action) : onInterrupt(std::move(action)) {
   if (onInterrupt) start();
@@ -81,6 +86,7 @@ void ZCLI_InterruptWatcher::stop() {
 
 void ZCLI_InterruptWatcher::arm() {
   interrupted = false;
+  gStatementInterrupted = false;
   busy = true;
   armed = true;
 }
@@ -88,6 +94,7 @@ void ZCLI_InterruptWatcher::arm() {
 void ZCLI_InterruptWatcher::disarm() {
   armed = false;
   busy = false;
+  gStatementInterrupted = false;
 }
 
 void ZCLI_InterruptWatcher::watchLoop() {
@@ -107,6 +114,7 @@ void ZCLI_InterruptWatcher::watchLoop() {
       if (pagerShowing()) continue;
       if (armed.exchange(false)) {
         interrupted = true;
+        gStatementInterrupted = true;
         onInterrupt();
       } else if (busy && interrupted) {
         flushOut();

@@ -7,6 +7,11 @@
 // one in the same statement ends the program with status 130, so that an
 // engine that ignores the cancel cannot leave the tool unstoppable. A Ctrl-C
 // between statements is swallowed.
+//
+// The engine takes a cancel only while it runs the statement: a Ctrl-C
+// while the statement's result is read and shown leaves the engine nothing
+// to cancel, so the reader of the result asks statementInterrupted() and
+// stops there.
 #pragma once
 
 #include <atomic>
@@ -14,6 +19,10 @@
 #include <thread>
 
 namespace ZCLI {
+
+// Whether Ctrl-C cancelled the statement that runs now: from the watcher's
+// call of its action until the statement ends.
+bool statementInterrupted();
 
 class ZCLI_InterruptWatcher {
  public:

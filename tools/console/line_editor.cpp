@@ -113,6 +113,10 @@ class KeyInput {
   }
   // Whether more typed or pasted input waits to be read.
   bool waiting() { return mAt < mEnd || readable(0); }
+  // Gives the byte that next() just answered back, to be read again.
+  void putBack() {
+    if (mAt > 0) --mAt;
+  }
 
  private:
   static bool readable(int milliseconds) {
@@ -182,6 +186,9 @@ bool readKey(KeyInput& input, ZCLI_EKey& key, std::string& text) {
         int next = input.next();
         if (next < 0) return false;
         if (!isContinuation(static_cast<unsigned char>(next))) {
+          // The broken character goes; the byte after it is a key of its own
+          // (a Latin-1 terminal's "é'" would lose its quote).
+          input.putBack();
           key = ZCLI_EKey::Ignored;
           return true;
         }

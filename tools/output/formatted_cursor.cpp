@@ -6,9 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include "tools/console/interrupt_watcher.h"
 #include "tools/output/unicode_text.h"
 #include "zshared/foundation/encoding/base64.h"
 #include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hashes/hex_text.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
@@ -149,8 +151,13 @@ ZCLI_FormattedCursor CreateZarquineCursor(tqr::smart_ptr<tqr::zsql::I_Cursor> cu
     tqr::smart_ptr<tqr::I_Field> field = cursor->get_Field(i);
     names.push_back(field ? fromString(field->get_Name()) : std::u16string());
   }
-  ZCLI_RowSteps steps{[cursor] { return cursor->FirstRecord_ODBC(); },
-                      [cursor] { return cursor->NextRecord_ODBC(); },
+  // The engine's cancel missed a statement whose result is being read: the
+  // walk stops at the next row, as the statement would have.
+  auto next = [cursor] {
+    if (statementInterrupted()) throw tqr::xInterruptError(tqr::ERR_INTERRUPT_QUERY);
+    return cursor->NextRecord_ODBC();
+  };
+  ZCLI_RowSteps steps{[cursor] { return cursor->FirstRecord_ODBC(); }, next,
                       [cursor, count, encoding] {
                         ZCLI_Row row;
                         row.reserve(count);

@@ -184,6 +184,17 @@ TEST_F(Console, KeysAfterTheEndOfALineStartTheNextOne) {
   leave();
 }
 
+// A terminal that does not send UTF-8 (Latin-1's é is the one byte E9)
+// loses that character, and only that one.
+TEST_F(Console, ABrokenCharacterLosesNoKeyAfterIt) {
+  atPrompt(
+      "SELECT 'a\xE9"
+      "b' AS v, 'c\xC3"
+      "' AS w;\r");
+  expectShown("v,w\r\nab,c\r\n");
+  leave();
+}
+
 TEST_F(Console, CtrlCWhileTypingDropsTheStatement) {
   atPrompt("SELECT 99 AS z,\r");
   ASSERT_TRUE(mTerminal.waitFor(kMore));
@@ -211,6 +222,45 @@ TEST_F(Console, CtrlCCancelsARunningStatementAndTheConsoleGoesOn) {
   expectShown("v\r\n4\r\n");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 50s) << "the statement ran to its end";
   leave();
+}
+
+// The engine has finished the query by the time its rows are shown and has
+// nothing left to cancel: the rows stop instead, in the console and in a
+// command. The terminal holds back a row it is not read, so the Ctrl-C
+// comes in the first rows.
+constexpr char const* kManyRows =
+    "SELECT a.x, b.x, c.x, d.x, e.x FROM n a CROSS JOIN n b CROSS JOIN n c CROSS JOIN n d CROSS JOIN n e";
+
+TEST_F(Console, CtrlCWhileAResultIsShownStopsItsRows) {
+  atPrompt(
+      "CREATE TABLE n (x LONG); INSERT INTO n VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9);\r");
+  atPrompt(std::string(kManyRows) + ";\r");
+  ASSERT_TRUE(mTerminal.waitFor("0,0,0,0,1\r\n")) << mTerminal.output();
+  mTerminal.type("\x03");
+  expectShown("zcli: 0x57501");
+  EXPECT_EQ(mTerminal.output().find("9,9,9,9,9"), std::string::npos) << "every row was shown";
+  atPrompt("SELECT 4 AS v;\r");
+  expectShown("v\r\n4\r\n");
+  leave();
+}
+
+TEST(ConsoleCommand, CtrlCWhileACommandsResultIsShownExits130) {
+  TempFolder folder;
+  PseudoTerminal made(
+      ZCLI_PROGRAM,
+      {"--database=db.zdb", "--create=true",
+       "--command=CREATE TABLE n (x LONG); INSERT INTO n VALUES (0), (1), (2), (3), (4), (5), "
+       "(6), (7), (8), (9)"},
+      {}, folder.path());
+  ASSERT_EQ(made.waitExit(), 0) << made.output();
+  PseudoTerminal terminal(ZCLI_PROGRAM,
+                          {"--database=db.zdb", "--format=csv", std::string("--command=") + kManyRows}, {},
+                          folder.path());
+  ASSERT_TRUE(terminal.waitFor("0,0,0,0,1\r\n")) << terminal.output();
+  terminal.type("\x03");
+  EXPECT_EQ(terminal.waitExit(), 130) << terminal.output();
+  EXPECT_NE(terminal.output().find("zcli: 0x57501"), std::string::npos) << terminal.output();
+  EXPECT_EQ(terminal.output().find("9,9,9,9,9"), std::string::npos) << "every row was shown";
 }
 
 TEST_F(Console, TheTerminalModesAreRestoredOnEveryWayOut) {

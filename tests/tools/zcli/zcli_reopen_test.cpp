@@ -53,6 +53,18 @@ TEST(ZcliReopen, AChecksStoredFunctionHoldsInTheNextRun) {
   EXPECT_EQ(sql("GET PROPERTY Note OF CONSTRAINT c.small").out, "Note\nkept\n");
 }
 
+// A table of the system kind keeps its rows from run to run: the first
+// reopen gave it a user table's files, empty, in another volume.
+TEST(ZcliReopen, ASystemTableKeepsItsRowsInTheNextRuns) {
+  ZcliFolder folder;
+  auto const sql = RunsOn(folder, "system.zdb");
+  ProgramRun const made = sql("CREATE SYSTEM TABLE s (a LONG); INSERT INTO s VALUES (3)");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(sql("SELECT a FROM s").out, "a\n3\n");
+  ASSERT_EQ(sql("INSERT INTO s VALUES (4)").status, 0);
+  EXPECT_EQ(sql("SELECT a FROM s ORDER BY a").out, "a\n3\n4\n");
+}
+
 // Rows 1, 2 and 6, a function that notes what it reads and one that fails on 6.
 constexpr char const* kNotingTables =
     "CREATE TABLE k (x LONG); CREATE TABLE noted (x LONG); INSERT INTO k VALUES (1), (2), (6); "

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
@@ -796,6 +797,77 @@ TEST(ZcliSafety, AReadOnlyRunOverADamagedModeWritesNothing) {
     EXPECT_EQ(read.status, 1);
     EXPECT_NE(read.err.find("0x59502"), std::string::npos) << read.err;
     EXPECT_TRUE(FolderBytes(folder.path("")) == before) << "the read-only run wrote a file";
+  }
+}
+
+// A number of the volume file at `at`, in the byte order its mark gives.
+uint64_t VolumeNumber(std::vector<unsigned char> const& bytes, size_t at, size_t width) {
+  bool const bigEndian = bytes[0] == 0xFF;
+  uint64_t value = 0;
+  for (size_t i = 0; i < width; ++i) value = value << 8 | bytes[at + (bigEndian ? i : width - 1 - i)];
+  return value;
+}
+
+// Zeroes the first page of the file of the volume that the file table names
+// (table id, kind, field id): a one-segment file, whose root is its segment.
+void ZeroFirstPageOf(std::string const& volume, uint32_t table, uint16_t kind, uint16_t field) {
+  std::vector<unsigned char> bytes = ReadBytes(volume);
+  ASSERT_GE(bytes.size(), 4096u);
+  uint64_t const segment = VolumeNumber(bytes, 4, 4);
+  auto start = [&](uint64_t n) { return 4096 + (n - 1) * segment; };
+  uint64_t const files = start(VolumeNumber(bytes, 16, 4));
+  uint64_t const records = VolumeNumber(bytes, files + 8, 8) / 24;
+  for (uint64_t i = 1; i < records; ++i) {
+    size_t const record = files + 24 * i;
+    if (VolumeNumber(bytes, record + 16, 4) != table || VolumeNumber(bytes, record + 20, 2) != kind ||
+        VolumeNumber(bytes, record + 22, 2) != field)
+      continue;
+    ASSERT_EQ(VolumeNumber(bytes, record + 4, 4), 1u) << "a file of one segment";
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(start(VolumeNumber(bytes, record, 4))), 4096, 0);
+    WriteBytes(volume, std::string(bytes.begin(), bytes.end()));
+    return;
+  }
+  FAIL() << "no file " << table << "/" << kind << "/" << field << " in " << volume;
+}
+
+// A damaged index that a search meets is rebuilt from its records, which a
+// read-only run cannot write: the run fails naming the index and the way to
+// mend it, and writes nothing; a writable run then rebuilds it, after which
+// a read-only run reads through it. The indexes of the two system tables
+// are searched by every open, that of t by the query.
+TEST(ZcliSafety, ADamagedIndexMetReadOnlyIsNamedAndAWritableRunRebuildsIt) {
+  struct Case {
+    uint32_t table;
+    uint16_t field;
+    char const* named;
+  };
+  Case const cases[] = {
+      {1, 3, "of \"sysItemDescription."},
+      {2, 3, "of \"sysItem."},
+      {2, 6, "of \"sysItem."},
+      {3, 3, "of \"t.id\""},
+  };
+  std::string const query = "--command=SELECT COUNT(*) FROM t WHERE id >= 50";
+  for (Case const& c : cases) {
+    SCOPED_TRACE("index of field " + std::to_string(c.field) + " of table " + std::to_string(c.table));
+    Database database;
+    ASSERT_NO_FATAL_FAILURE(database.fill());
+    ASSERT_NO_FATAL_FAILURE(ZeroFirstPageOf(database.folder().path("x.ind"), c.table, 5, c.field));
+    auto const damaged = FolderBytes(database.folder().path(""));
+    std::vector<std::string> const readOnly = {"--database=x.zdb", "--read-only", "--format=csv", query};
+    ProgramRun const refused = database.folder().run(readOnly);
+    EXPECT_EQ(refused.status, 1) << refused.out;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(refused.err.starts_with("zcli: 0x8350B: Index \"")) << refused.err;
+    EXPECT_NE(refused.err.find(c.named), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("open it writable to rebuild the index"), std::string::npos) << refused.err;
+    EXPECT_TRUE(FolderBytes(database.folder().path("")) == damaged) << "the read-only run wrote a file";
+    ProgramRun const mended = database.sql(query.substr(10));
+    EXPECT_EQ(mended.status, 0) << mended.err;
+    EXPECT_EQ(mended.out, "No_name1\n51\n");
+    ProgramRun const read = database.folder().run(readOnly);
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, "No_name1\n51\n");
   }
 }
 

@@ -3,6 +3,8 @@
 // it was to make one), and a dump leaves the one it was to replace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -178,6 +180,53 @@ TEST(ZdumpSafety, AValueThatCannotBeReadFailsTheDump) {
   EXPECT_EQ(dump.status, 1) << dump.err;
   EXPECT_NE(dump.err.find("0x99501"), std::string::npos) << dump.err;
   EXPECT_EQ(folder.read("x.sql"), old);
+}
+
+// A records volume whose file table lost every record but its own (the
+// rest of its page zeroed) still has its tables named by the schema: the
+// dump fails naming a table instead of writing the tables empty, leaves the
+// dump it was to replace and makes no file; a reader's run fails alike. A
+// table really dropped leaves a database that dumps as before.
+TEST(ZdumpSafety, ATableWhoseFilesTheFileTableLostFailsTheDump) {
+  Folder folder;
+  ProgramRun const made = folder.sql("x.zdb",
+                                     "CREATE TABLE t (id LONG INDEXED, v VARCHAR(20)); INSERT INTO t VALUES "
+                                     "(1, 'a'), (2, 'b'); CREATE TABLE u (n LONG); INSERT INTO u VALUES (5)");
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=x.zdb", "--action=create", "--dump=x.sql"}).status, 0);
+  std::vector<unsigned char> const old = folder.read("x.sql");
+  std::vector<unsigned char> volume = folder.read("x.dat");
+  auto number = [&volume](size_t at, size_t width) {
+    uint64_t value = 0;
+    for (size_t i = width; i-- > 0;) value = value << 8 | volume[at + i];
+    return value;
+  };
+  ASSERT_GE(volume.size(), 4096u);
+  uint64_t const table = 4096 + (number(16, 4) - 1) * number(4, 4);
+  ASSERT_GT(number(table + 8, 8), 24u) << "records besides the table's own";
+  std::fill_n(volume.begin() + static_cast<std::ptrdiff_t>(table + 24), 4096 - 24, 0);
+  WriteBytes(folder.path("x.dat"), std::string(volume.begin(), volume.end()));
+  std::map<std::string, std::vector<unsigned char>> kept;
+  for (char const* name : {"x.zdb", "x.dat", "x.ind", "x.blb"}) kept[name] = folder.read(name);
+  ProgramRun const dump = folder.run(ZDUMP_PROGRAM, {"--database=x.zdb", "--action=create", "--dump=x.sql"});
+  EXPECT_EQ(dump.status, 1) << dump.err;
+  EXPECT_NE(dump.err.find("0x7050A: Table \"t\" is damaged"), std::string::npos) << dump.err;
+  EXPECT_EQ(folder.read("x.sql"), old);
+  for (auto const& [name, bytes] : kept) EXPECT_TRUE(folder.read(name) == bytes) << name << " was written";
+  ProgramRun const reader =
+      folder.run(ZCLI_PROGRAM, {"--database=x.zdb", "--read-only", "--format=csv", "--command=SHOW TABLES"});
+  EXPECT_EQ(reader.status, 1) << reader.out;
+  EXPECT_EQ(reader.out, "");
+  EXPECT_NE(reader.err.find("0x7050A"), std::string::npos) << reader.err;
+
+  ASSERT_EQ(folder.sql("y.zdb", "CREATE TABLE t (id LONG); CREATE TABLE u (n LONG); DROP TABLE t").status, 0);
+  ProgramRun const dropped =
+      folder.run(ZDUMP_PROGRAM, {"--database=y.zdb", "--action=create", "--dump=y.sql"});
+  EXPECT_EQ(dropped.status, 0) << dropped.err;
+  std::vector<unsigned char> const text = folder.read("y.sql");
+  std::string const written(text.begin(), text.end());
+  EXPECT_NE(written.find("CREATE TABLE \"u\""), std::string::npos) << written;
+  EXPECT_EQ(written.find("CREATE TABLE \"t\""), std::string::npos) << written;
 }
 
 // A database that refuses to close (its shutdown trigger fails, so every

@@ -17,7 +17,7 @@ struct ErrorTableRow {
   const char* textRussian;  // null where the English text serves both
 };
 
-inline constexpr std::size_t kKernelErrorTableSize = 472;
+inline constexpr std::size_t kKernelErrorTableSize = 474;
 inline constexpr std::size_t kSqlErrorTableSize = 90;
 
 // Classes 0x00 to 0x99 and 0xF0.

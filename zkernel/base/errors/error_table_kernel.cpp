@@ -331,6 +331,9 @@ const ErrorTableRow gKernelErrorTable[kKernelErrorTableSize] = {
     {0x70509, "ERR_TABLE_INCONSISTENT_FLAGS",
      "The table \"%S\" could not be created because of inconsistent flags \"%S\".",
      "Не удалось создать таблицу \"%S\" из-за несовместимых флагов \"%S\"."},
+    {0x7050A, "ERR_TABLE_FILES_MISSING",
+     "Table \"%S\" is damaged: the database lacks its files, which the schema names.",
+     "Таблица \"%S\" повреждена: в базе данных нет её файлов, которые называет схема."},
     {0x70510, "ERR_TABLE_INCONSISTENT_FIELDS_COUNT",
      "UNION/INTERSECT/EXCEPT clause - fields count is not corresponded.\"%S\".",
      "Предложение UNION/INTERSECT/EXCEPT - количество полей не совпадает.\"%S\"."},
@@ -596,6 +599,11 @@ const ErrorTableRow gKernelErrorTable[kKernelErrorTableSize] = {
      "Составной индекс \"%S\". Изменение невозможно, пока индекс существует."},
     {0x83509, "ERR_INDEX_AMBIGUOUS", "Index for \"%S\" is ambiguous.", "Индекс для \"%S\" неоднозначен."},
     {0x8350A, "ERR_INDEX_EXISTS", "Index \"%S\" already exists.", "Индекс \"%S\" уже существует."},
+    {0x8350B, "ERR_INDEX_CORRUPTED_READ_ONLY",
+     "Index \"%S\" of \"%S\" is corrupted and the database is read-only: open it writable to rebuild the "
+     "index.",
+     "Индекс \"%S\" поля \"%S\" повреждён, а база данных открыта только для чтения: откройте её для записи, "
+     "чтобы перестроить индекс."},
     {0x83510, "ERR_INDEX_FTS_CATALOG_INVALID_DEFINITION", "FTS catalog: invalid definition.",
      "FTS catalog: недопустимое определение."},
     {0x83511, "ERR_INDEX_FTS_CATALOG_DUPLICATE_STORAGE_ID", "FTS catalog: duplicate storage ID.",

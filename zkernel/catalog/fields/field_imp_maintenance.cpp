@@ -8,6 +8,7 @@
 #include "zkernel/faces/nodes/i_method.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/sql/expressions/method_sql.h"
+#include "zkernel/storage/files/logical_file.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zkernel/text/patterns/deterministic_level.h"
 #include "zshared/foundation/errors/exception.h"
@@ -28,6 +29,14 @@ void Field_Imp::Reindex() {
     return;
   }
   if (get_IsKeyValid()) {
+    // A rebuild throws the old file out and writes a new one, which a
+    // read-only volume refuses under no useful name: asked for (an index
+    // that failed a search), it is the damage that is reported.
+    I_Index* index = HasFlags(kFieldFlagIndexed) ? mStorage->get_Index(false) : nullptr;
+    I_LogicalFile* file = index ? index->get_LogicalFile() : nullptr;
+    if (file && file->get_IsReadOnly())
+      throw xIndexError(ERR_INDEX_CORRUPTED_READ_ONLY, index->get_IndexFileName().c_str(),
+                        QualifiedName().c_str());
     mStorage->Reindex();
     return;
   }

@@ -710,6 +710,8 @@ class Table : private TableDestructionLock,
   void ThrowOutAsideColumnFiles();
   // Whether a stored column of the table has its data file in the volume.
   bool HasColumnFiles() const;
+  // Whether the table's records live in files of the database's volumes.
+  bool KeepsFilesInVolumes() const;
   // The files of the field a conversion replaced go, last of all.
   void ThrowOutReplacedColumn(I_Field& source);
   // Runs `check` with `converted` in `field`'s place, then puts `field` back;

@@ -679,12 +679,13 @@ smart_ptr<I_Field> Table_Indirect::AddExpressionColumn(smart_ptr<I_ENode> node, 
       u"JOIN_COLUMN_INDEX", mJoin ? 0 : static_cast<int32_t>(node->get_JoinIndex().mPosition))));
   properties->Add(smart_ptr<I_Property>(new PropertyIUnknown(
       u"METHOD_TREE", mJoin ? MakeJoinRowMethod(node, mJoinStorage) : MakeNodeMethod(node))));
-  // A window's MIN, MAX, FIRST or LAST of an enumeration gives its items,
-  // as the aggregate's column over groups does: shown and compared by name,
-  // kept so by a view or a table made from the result.
+  // An expression whose values are an enumeration's items (MIN or MAX of
+  // one, over groups or a window, a query in parentheses of one, COALESCE or
+  // CASE of one) gives them, as the column does: shown and compared by name,
+  // kept so by a view or a table made from the result. One that names no
+  // enumeration gives the items' numbers.
   smart_ptr<I_Type> const userType =
-      (type == kTypeEnum8 || type == kTypeEnum16) && node->get_HasWindowFunction() ? node->get_UserType()
-                                                                                   : nullptr;
+      type == kTypeEnum8 || type == kTypeEnum16 ? node->get_UserType() : nullptr;
   auto* enumeration =
       userType ? static_cast<I_Type_Enumerated*>(userType->QueryInterface(I_Type_Enumerated::kInterfaceId))
                : nullptr;

@@ -1,6 +1,7 @@
 #include "zkernel/catalog/tables/table_schema.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +28,7 @@
 #include "zkernel/storage/table_storage/table_storage.h"
 #include "zkernel/storage/table_storage/table_storage_factory.h"
 #include "zkernel/storage/volumes/db_storage.h"
+#include "zkernel/storage/volumes/i_file_embedded.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
@@ -157,6 +159,15 @@ uint32_t StoredStructure(I_DatabaseEx* database, uint32_t schemaId) {
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what);
   }
   return static_cast<uint32_t>(structure);
+}
+
+// The kind stored in a table's item; a permanent table when none is.
+int32_t StoredKind(I_DatabaseEx* database, uint32_t schemaId) {
+  smart_ptr<I_Schema> schema = database ? database->get_Schema() : nullptr;
+  Schema_OnSysTables* store = SysTablesStoreOf(schema.get());
+  bool found = false;
+  int32_t const kind = store ? store->GetLong(schemaId, kTableKindRow, &found) : 0;
+  return found ? kind : static_cast<int32_t>(kTblPermanent);
 }
 
 // A stored item that could not be loaded is skipped; the rest loads.
@@ -560,10 +571,13 @@ void Table::LoadDefinition() {
   smart_ptr<I_Storage> storage = get_TableStorage();
   if (!storage) return;
   if (storage->get_IsOpen()) storage->Close();
-  // Columns with files and no record file are a damaged table, not a new
-  // one: made anew over them it would hide its rows for good.
-  if (storage->get_Exists() || HasColumnFiles())
+  // A table the schema names keeps its files in the volumes from its
+  // creation on: without them (a damaged file table) it is damaged, not
+  // new, and made anew it would hide its rows for good and show none.
+  if (storage->get_Exists())
     storage->Open();
+  else if (KeepsFilesInVolumes() || HasColumnFiles())
+    throw xTableError(ERR_TABLE_FILES_MISSING, mName.c_str());
   else
     storage->Create();
   // Fields load in the order of their stored items, which a conversion
@@ -576,6 +590,16 @@ void Table::LoadDefinition() {
   LoadConstraintItems(*store, item);
   CreateFlagConstraintsOfFields();
   RebuildConstraintMatrix();
+}
+
+bool Table::KeepsFilesInVolumes() const {
+  // The record bitmap of a table of separate records is there from its
+  // creation on; other structures make their stores as they open.
+  auto const* storage = dynamic_cast<TableStorage_Separate const*>(mStorage.get());
+  if (!storage || get_IsTemporary()) return false;
+  if (storage->get_StorageType() != kStorage_Disk) return false;
+  smart_ptr<I_File> file = storage->MakeFile(kFileColumn, 0);
+  return file && file->QueryInterface(I_File_Embedded::kInterfaceId);
 }
 
 bool Table::HasColumnFiles() const {
@@ -663,7 +687,16 @@ void Table::LoadCompoundIndexItems(Schema_OnSysTables const& store, uint32_t ite
 smart_ptr<Table> Table::LoadFromItem(I_DatabaseEx* database, uint32_t schemaId, int32_t id) {
   // The storage names its files by the table ID from the start, and its
   // class follows the stored structure.
-  smart_ptr<Table> table(new Table(database, String(), id, StoredStructure(database, schemaId)));
+  uint32_t const structure = StoredStructure(database, schemaId);
+  smart_ptr<Table> table(new Table(database, String(), id, structure));
+  // A table of the system kind keeps its files in the volume it made them
+  // in, beside the schema's; one whose files an earlier open made in a
+  // user table's place, where they hold its later rows, keeps those.
+  if (StoredKind(database, schemaId) == kTblSystem) {
+    smart_ptr<I_Storage> kept = table->get_TableStorage();
+    if (!kept || !kept->get_Exists())
+      table = smart_ptr<Table>(new Table(database, String(), id, structure, kTblSystem));
+  }
   // Made by the open from its item, not declared in code.
   table->put_IsStatic(false);
   table->put_SchemaID(static_cast<int32_t>(schemaId));
@@ -682,25 +715,34 @@ uint64_t LoadStoredTables(I_DatabaseEx& database, I_Schema& schema,
   // the later one is damaged.
   std::set<int32_t> ids;
   std::set<Table const*> loaded;
+  // Skipped, a table whose files are gone would vanish from the database
+  // without a word, and a dump of it would leave it out: the open fails.
+  std::exception_ptr lost;
   LoadChildrenOfKind(
       *store, kDatabaseItem, ESchemaKind::kTable,
       [&](uint32_t child) {
-        int32_t const id = store->GetLong(child, kTableIdRow);
-        if (id < kFirstUserTableId)
-          throw xTableError(ERR_TABLE_ERROR, "a stored table has the ID of a system table");
-        if (!ids.insert(id).second) throw xTableError(ERR_TABLE_ERROR, "two stored tables have one ID");
-        if (Table* known = existing(store->GetString(child, kTableNameRow))) {
-          if (!loaded.insert(known).second)
-            throw xTableError(ERR_TABLE_ERROR, "two stored tables have one name");
-          known->put_SchemaID(static_cast<int32_t>(child));
-          known->LoadFromSchema();
-          return;
+        try {
+          int32_t const id = store->GetLong(child, kTableIdRow);
+          if (id < kFirstUserTableId)
+            throw xTableError(ERR_TABLE_ERROR, "a stored table has the ID of a system table");
+          if (!ids.insert(id).second) throw xTableError(ERR_TABLE_ERROR, "two stored tables have one ID");
+          if (Table* known = existing(store->GetString(child, kTableNameRow))) {
+            if (!loaded.insert(known).second)
+              throw xTableError(ERR_TABLE_ERROR, "two stored tables have one name");
+            known->put_SchemaID(static_cast<int32_t>(child));
+            known->LoadFromSchema();
+            return;
+          }
+          smart_ptr<Table> table = Table::LoadFromItem(&database, child, id);
+          loaded.insert(table.get());
+          add(table);
+        } catch (xTableError const& error) {
+          if (error.get_ErrorCode() != ERR_TABLE_FILES_MISSING) throw;
+          if (!lost) lost = std::current_exception();
         }
-        smart_ptr<Table> table = Table::LoadFromItem(&database, child, id);
-        loaded.insert(table.get());
-        add(table);
       },
       &tableIds, WarnSkippedItem);
+  if (lost) std::rethrow_exception(lost);
   return tableIds.get_Next();
 }
 

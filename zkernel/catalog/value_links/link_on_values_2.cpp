@@ -14,7 +14,7 @@
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/rowsets/row_set.h"
-#include "zshared/values/sets/bit_set.h"
+#include "zshared/values/sets/array_set.h"
 
 namespace tqr {
 
@@ -189,8 +189,11 @@ smart_ptr<I_Set> Link_On_Values_2::FindFrom(ValueSide const& from, ValueSide con
     if (!KeepsItsValue(*values[i], *part)) return nullptr;
     cut = cut || KeyMayBeCut(*part);
   }
-  smart_ptr<BitSet> found = paged->FindValue(*key, destination->get_PhysicalRecordCount());
-  if (!found || found->get_IsEmpty()) return nullptr;
+  // The ids alone, not a set as large as the table: a join asks once per
+  // record of its other side, and a set of the table's size would cost its
+  // whole width each time.
+  smart_ptr<ArraySet> found(new ArraySet(1));
+  if (paged->FindInto(*key, *found, destination->get_PhysicalRecordCount()) == 0) return nullptr;
   // A key cut short finds every record whose value begins as the key holds
   // it: only those whose whole values are equal are linked.
   if (cut) {

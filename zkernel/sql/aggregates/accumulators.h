@@ -62,6 +62,17 @@ struct UnsignedSumAccumulator {
   }
 };
 
+// A sum of amounts of money, exact on their ten-thousandths; 128 bits, so
+// that only the sum, not a partial one, must fit the amounts' range.
+struct AmountSumAccumulator {
+  bool mHasValue = false;
+  __int128 mSum = 0;
+  void Add(int64_t amount) {
+    mHasValue = true;
+    mSum += amount;
+  }
+};
+
 struct FloatSumAccumulator {
   bool mHasValue = false;
   KahanSum mSum;

@@ -84,6 +84,7 @@ class ENode_Func_Sum final : public ENode_AgrFunc_Base {
   void FinishSignedSum(SignedSumAccumulator const& sum);
   void FinishUnsignedSum(UnsignedSumAccumulator const& sum);
   void FinishFloatSum(FloatSumAccumulator const& sum);
+  void FinishAmountSum(AmountSumAccumulator const& sum);
   // The column recipe both passes share, made by a GroupedPassMaker or a
   // FusedPassMaker.
   template <class Maker>
@@ -93,6 +94,9 @@ class ENode_Func_Sum final : public ENode_AgrFunc_Base {
   SignedSumAccumulator mRunningSigned;
   UnsignedSumAccumulator mRunningUnsigned;
   FloatSumAccumulator mRunningFloat;
+  // A sum of money, whose kind reads as kFloat.
+  bool mRunningAmounts = false;
+  AmountSumAccumulator mRunningAmount;
 };
 
 // AVG: a Double, or Money over money.

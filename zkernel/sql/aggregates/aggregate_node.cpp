@@ -141,6 +141,13 @@ double ENode_AgrFunc_Base::get_Double(uint32_t) {
   return mIsNull ? 0.0 : result.get_Double();
 }
 
+int64_t ENode_AgrFunc_Base::get_Amount(uint32_t) {
+  I_Value& result = CheckedResult();
+  if (mIsNull) return 0;
+  return result.get_Category() == VALUE_CATEGORY::Money ? AmountInValue(result)
+                                                        : AmountOfDouble(result.get_Double());
+}
+
 String ENode_AgrFunc_Base::get_String(uint32_t, int32_t maxLength) {
   I_Value& result = CheckedResult();
   if (mIsNull) return String();

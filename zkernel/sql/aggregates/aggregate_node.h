@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "zkernel/sql/aggregates/join_rows.h"
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/functions/base/enode_func.h"
 #include "zkernel/sql/queries/order_by.h"
 #include "zshared/foundation/strings/string.h"
@@ -172,7 +173,7 @@ class ArgumentReader {
   smart_ptr<I_Value> mValue;
 };
 
-class ENode_AgrFunc_Base : public ENode_Func {
+class ENode_AgrFunc_Base : public ENode_Func, public AmountNode {
  public:
   // The tree parser's constructors: no argument (COUNT(*), GROUPING), one or two.
   ENode_AgrFunc_Base(String sourceSpan, int32_t kind);
@@ -190,6 +191,8 @@ class ENode_AgrFunc_Base : public ENode_Func {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  // A money result's ten-thousandths as it holds them.
+  int64_t get_Amount(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   // An array result (MIN or MAX of an array column), NULL for another.

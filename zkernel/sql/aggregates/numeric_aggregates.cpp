@@ -6,6 +6,7 @@
 #include "zkernel/sql/aggregates/aggregate_functions.h"
 #include "zkernel/sql/aggregates/column_scan.h"
 #include "zkernel/sql/aggregates/hash_grouping.h"
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -34,6 +35,11 @@ SumKind SumKindOf(I_ENode& argument) {
   const I_ENode::ResultType type = argument.get_ResultType();
   return type == I_ENode::kResult_DOUBLE || type == I_ENode::kResult_MONEY ? SumKind::kFloat
                                                                            : SumKind::kSigned;
+}
+
+// Whether a sum adds amounts of money, on their ten-thousandths.
+bool SumsAmounts(I_ENode& argument) {
+  return argument.get_ResultType() == I_ENode::kResult_MONEY || argument.get_ValueType() == kTypeMoney;
 }
 
 void CheckSummable(I_ENode* argument, char const* arrayText, char const* variantText) {
@@ -206,7 +212,7 @@ void ENode_Func_Sum::Calculate(AggregateGroup const& group) {
     return;
   }
   const SumKind kind = SumKindOf(*argument);
-  const bool money = argument->get_ResultType() == kResult_MONEY || argument->get_ValueType() == kTypeMoney;
+  const bool money = SumsAmounts(*argument);
   DirectColumn column;
   const bool scan = GetDirectColumn(argument, group.mTable, mDistinct, column);
   std::vector<smart_ptr<I_Value>> values;
@@ -241,7 +247,21 @@ void ENode_Func_Sum::Calculate(AggregateGroup const& group) {
       return;
     }
     case SumKind::kFloat: {
-      EnsureResult(money ? kTypeMoney : kTypeDouble);
+      if (money) {
+        EnsureResult(kTypeMoney);
+        AmountSumAccumulator sum;
+        ForEachNumber(
+            mJoinRows, distinct, *argument, group.mRecords,
+            [](I_ENode& node, uint32_t record) { return AmountOf(node, record); },
+            [](I_Value const& value) {
+              return value.get_Category() == VALUE_CATEGORY::Money ? AmountInValue(value)
+                                                                   : AmountOfDouble(value.get_Double());
+            },
+            [&](int64_t amount) { sum.Add(amount); });
+        FinishAmountSum(sum);
+        return;
+      }
+      EnsureResult(kTypeDouble);
       FloatSumAccumulator sum;
       if (scan)
         ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) { sum.Add(number.mDouble); });
@@ -282,6 +302,18 @@ void ENode_Func_Sum::FinishFloatSum(FloatSumAccumulator const& sum) {
     SetResultDouble(sum.mSum.mSum);
   else
     SetResultNull();
+}
+
+void ENode_Func_Sum::FinishAmountSum(AmountSumAccumulator const& sum) {
+  EnsureResult(kTypeMoney);
+  if (!sum.mHasValue) {
+    SetResultNull();
+    return;
+  }
+  if (sum.mSum < INT64_MIN || sum.mSum > INT64_MAX) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  PutAmount(*mResult, static_cast<int64_t>(sum.mSum));
+  mResult->put_IsNull(false);
+  mIsNull = false;
 }
 
 template <class Maker>
@@ -513,9 +545,11 @@ bool ENode_Func_Sum::DoStartRunning() {
   I_ENode* argument = get_FirstArg();
   if (!argument) return false;
   mRunningKind = static_cast<uint8_t>(SumKindOf(*argument));
+  mRunningAmounts = SumsAmounts(*argument);
   mRunningSigned = {};
   mRunningUnsigned = {};
   mRunningFloat = {};
+  mRunningAmount = {};
   return true;
 }
 
@@ -531,13 +565,16 @@ void ENode_Func_Sum::AddRunning(uint32_t record) {
         mRunningUnsigned.Add(value);
       return;
     case SumKind::kFloat:
+      if (mRunningAmounts) {
+        if (const int64_t amount = AmountOf(argument, at); !argument.get_IsNull()) mRunningAmount.Add(amount);
+        return;
+      }
       if (const double value = argument.get_Double(at); !argument.get_IsNull()) mRunningFloat.Add(value);
       return;
   }
 }
 
 void ENode_Func_Sum::DoFinishRunning() {
-  I_ENode& argument = *get_FirstArg();
   switch (static_cast<SumKind>(mRunningKind)) {
     case SumKind::kSigned:
       EnsureResult(kTypeLLong);
@@ -558,8 +595,11 @@ void ENode_Func_Sum::DoFinishRunning() {
       mResult->put_IsNull(false);
       return;
     case SumKind::kFloat: {
-      const bool money = argument.get_ResultType() == kResult_MONEY || argument.get_ValueType() == kTypeMoney;
-      EnsureResult(money ? kTypeMoney : kTypeDouble);
+      if (mRunningAmounts) {
+        FinishAmountSum(mRunningAmount);
+        return;
+      }
+      EnsureResult(kTypeDouble);
       if (mRunningFloat.mHasValue)
         SetResultDouble(mRunningFloat.mSum.mSum);
       else

@@ -17,11 +17,15 @@
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/predicates/subquery/enode_qexpr.h"
+#include "zkernel/sql/queries/node_query_set_operation.h"
 #include "zkernel/sql/queries/node_query_values.h"
 #include "zkernel/sql/queries/result_cursors.h"
+#include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
@@ -312,7 +316,41 @@ void Node_Insert_Action::CopyRow(std::vector<smart_ptr<I_Field>> const& columns,
       continue;
     }
     smart_ptr<I_Value> const value = from->get_Value();
+    if (I_ENode* literal = i <= mLiteralColumns.size() ? mLiteralColumns[i - 1] : nullptr;
+        literal && (IsNumberCategory(ValueForAdd(*to).get_Category()) ||
+                    ValueForAdd(*to).get_Category() == VALUE_CATEGORY::String)) {
+      // A column showing a hexadecimal literal gives the number the literal
+      // spells, or the text of its bytes as UTF-16 units, where the value's
+      // own conversion reads its bytes, or its text, for decimal digits or as
+      // 8-bit text. A query of one shows its row's bytes.
+      smart_ptr<I_ENode> cell;
+      if (!dynamic_cast<ENode_HexStr*>(literal) && value && value->get_Category() == VALUE_CATEGORY::Binary)
+        cell = MakeConstNodeFromValue(value);
+      if (cell || dynamic_cast<ENode_HexStr*>(literal)) {
+        EvaluateGivenIntoFieldValue(*to, ValueForAdd(*to), cell ? cell.get() : literal);
+        continue;
+      }
+    }
+    // Another column's bytes spell no number.
+    if (value && value->get_Category() == VALUE_CATEGORY::Binary &&
+        IsNumberCategory(ValueForAdd(*to).get_Category()))
+      throw xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
     to->put_Value(value ? ValueFittingField(*to, value) : value);
+  }
+}
+
+void Node_Insert_Action::FindLiteralColumns(Node_QueryExpr& query) {
+  mLiteralColumns.clear();
+  // A set operation's list is its first operand's: the rows of the others
+  // show their own columns.
+  if (dynamic_cast<Node_RelationalAlgebra*>(&query)) return;
+  smart_ptr<Node_SelectList> const list = query.get_SelectList();
+  for (uint32_t i = 1; list && i <= list->get_Count(); ++i) {
+    auto* element = dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(i));
+    I_ENode* shown = element ? element->mExpression.get() : nullptr;
+    auto* subquery = dynamic_cast<ENode_QExpr*>(shown);
+    bool const literal = dynamic_cast<ENode_HexStr*>(shown) || (subquery && subquery->get_SpellsLiteral());
+    mLiteralColumns.push_back(literal ? shown : nullptr);
   }
 }
 
@@ -332,6 +370,7 @@ uint32_t Node_Insert_Action::InsertFromQuery(SqlEnvironment& environment,
   const uint32_t count = columns.empty() ? mTable->get_FieldCount() : static_cast<uint32_t>(columns.size());
   FireTriggerGroup(*mTable, kTriggerEvent_Insert, kTriggeredTime_Before);
   CheckValueCount(result->get_FieldCount(), count);
+  FindLiteralColumns(query);
   uint32_t added = 0;
   for (bool more = result->FirstRecord(); more; more = result->NextRecord()) {
     CheckCancellationPeriodically();

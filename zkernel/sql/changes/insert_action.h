@@ -108,6 +108,9 @@ class Node_Insert_Action : public SqlNode {
   // Whether a query's rows fill a calculated field, which takes no value
   // but NULL.
   bool mQueryFillsCalculated = false;
+  // Per column of the query being copied: the hexadecimal literal, or the
+  // query in parentheses of one, that it shows; null for another column.
+  std::vector<I_ENode*> mLiteralColumns;
   // The kernel faces of the listed columns, in their order (null for a
   // column without one); empty when the row fills every field. They live
   // as long as the column list that holds their fields.
@@ -121,6 +124,8 @@ class Node_Insert_Action : public SqlNode {
   void BlankForRow(EValueAccess access);
   void FillFields(std::vector<smart_ptr<I_Field>> const& columns, ArrayOfENodes const& row);
   void CopyRow(std::vector<smart_ptr<I_Field>> const& columns, I_Table& source);
+  // Which columns of the query's select list show a hexadecimal literal.
+  void FindLiteralColumns(Node_QueryExpr& query);
 
   // The record an existing unique key of the buffer names, or 0.
   uint32_t FindConflictingRecord() const;

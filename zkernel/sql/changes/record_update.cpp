@@ -20,6 +20,7 @@
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zkernel/sql/queries/bind_nodes.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -437,8 +438,28 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool
   if (isNull && forSomeRecord && !field.get_Nullable()) RefuseNullFor(field);
 }
 
+bool IsNumberCategory(VALUE_CATEGORY category) {
+  return category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger ||
+         category == VALUE_CATEGORY::Real || category == VALUE_CATEGORY::Money;
+}
+
+I_ENode* AsGivenValue(I_ENode* node, VALUE_CATEGORY target) {
+  // Bytes are read as a text: only such a node may hold them.
+  if (!node || node->get_ResultType() != I_ENode::kResult_STRING) return node;
+  // A query in parentheses of a hexadecimal literal gives what the literal
+  // gives: read as its result kind, text, its number would be 0.
+  if (auto* query = dynamic_cast<ENode_QExpr*>(node); query && query->get_SpellsLiteral())
+    if (I_ENode* cell = query->get_LiteralCell(0)) return cell;
+  // A binary column's bytes, or a bound value's or a variable's, spell no
+  // number: every one of them would be stored as 0.
+  if (IsNumberCategory(target) && HoldsBytesWithoutNumber(*node))
+    throw xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
+  return node;
+}
+
 void EvaluateGivenIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool forSomeRecord) {
   bool isNull = false;
+  node = AsGivenValue(node, target.get_Category());
   if (node && typeid(*node) == typeid(ENode_Const_Bind) &&
       AssignBoundValue(target, static_cast<ENode_Const_Bind&>(*node), isNull)) {
     // The bound value told its NULL flag; the node has not read it.

@@ -72,6 +72,13 @@ inline void UpdateCurrentRecord(Table& table, stateSqlUpdate const& state) {
 // `forSomeRecord` false tells a value that no record takes, whose NULL then
 // breaks no NOT NULL.
 void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool forSomeRecord = true);
+// The node a column takes for `node`, into a value of `target`: a query in
+// parentheses of a hexadecimal literal gives its cell, which reads as the
+// literal; bytes without a number (a binary column's, a bound value's, a
+// variable's) into a number are refused (xDataSQLError
+// ERR_CONVERT_NOT_ALLOWED).
+I_ENode* AsGivenValue(I_ENode* node, VALUE_CATEGORY target);
+bool IsNumberCategory(VALUE_CATEGORY category);
 // As EvaluateIntoFieldValue, for a node that the caller knows is no DEFAULT
 // marker: a row's values, which the insert has already sorted out.
 void EvaluateGivenIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool forSomeRecord = true);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zkernel/base/context/client_context.h"
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/constants/enode_array.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -153,7 +154,7 @@ void EvaluateNodeIntoValue(I_Value& target, I_ENode* node, uint32_t record, bool
         target.put_Double(node->get_Double(record));
       else if (kind == I_ENode::kResult_MONEY)
         // An amount's whole number is rounded half away from zero (2.5 gives 3).
-        target.put_Double(std::round(node->get_Double(record)));
+        target.put_LLong(RoundedAmount(AmountOf(*node, record)));
       else if (target.get_Category() == VALUE_CATEGORY::Integer)
         target.put_LLong(node->get_LLong(record));
       else
@@ -163,22 +164,19 @@ void EvaluateNodeIntoValue(I_Value& target, I_ENode* node, uint32_t record, bool
       target.put_Double(node->get_Double(record));
       break;
     case VALUE_CATEGORY::Money:
-      // A whole number is so many units exactly, where a double of 15
-      // digits would lose its last ones; an amount beyond the range is
-      // refused as a number beyond an integer type's is.
+      // An amount, a whole number or a decimal literal is so many
+      // ten-thousandths exactly, where a double of 15 digits would lose its
+      // last ones; an amount beyond the range is refused as a number beyond
+      // an integer type's is.
       try {
-        if (node->get_ResultType() == I_ENode::kResult_INT) {
-          int64_t const number = node->get_LLong(record);
-          if (node->get_ValueType() == kTypeULLong && number < 0 && !node->get_IsNull())
-            throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
-          target.put_LLong(number);
-        } else if (node->get_ResultType() == I_ENode::kResult_STRING) {
+        if (node->get_ResultType() == I_ENode::kResult_STRING) {
           // Read by the value itself: as a double the amounts next to either
           // end of the range are one number, and would be kept as the end.
           String const text = node->get_String(record, -1);
           if (!node->get_IsNull()) target.put_String(text);
         } else {
-          target.put_Double(node->get_Double(record));
+          int64_t const amount = AmountOf(*node, record);
+          if (!node->get_IsNull()) PutAmount(target, amount);
         }
       } catch (xValueError const&) {
         // The money value refuses nothing but an amount out of its range.
@@ -377,11 +375,16 @@ smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record) {
       if (value && !node.get_IsNull()) value->put_LLong(number);
       return Settled(value, node);
     }
-    case I_ENode::kResult_DOUBLE:
-    case I_ENode::kResult_MONEY: {
+    case I_ENode::kResult_DOUBLE: {
       double const number = node.get_Double(record);
-      value = NewValue(node.get_ResultType() == I_ENode::kResult_MONEY ? kTypeMoney : kTypeDouble);
+      value = NewValue(kTypeDouble);
       if (value && !node.get_IsNull()) value->put_Double(number);
+      return Settled(value, node);
+    }
+    case I_ENode::kResult_MONEY: {
+      int64_t const amount = AmountOf(node, record);
+      value = NewValue(kTypeMoney);
+      if (value && !node.get_IsNull()) PutAmount(*value, amount);
       return Settled(value, node);
     }
     case I_ENode::kResult_STRING: {

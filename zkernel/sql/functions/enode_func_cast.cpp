@@ -1,5 +1,7 @@
 #include "zkernel/sql/functions/enode_func_cast.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "zkernel/base/context/client_context.h"
@@ -155,6 +157,13 @@ int64_t ENode_Func_Cast::PackedOf(I_Value const& converted) const {
                            : converted.get_LLong();
 }
 
+int64_t ENode_Func_Cast::RealAsInteger(uint32_t record) {
+  // A real's integer reading is the real cut toward 0, not its argument's:
+  // the text '2.5e3' read as an integer is 2, the DOUBLE cast of it 2500.
+  double const real = get_Double(record);
+  return mIsNull ? 0 : numparse::SaturateToInt64(real);
+}
+
 int32_t ENode_Func_Cast::get_Long(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int32_t{0});
@@ -163,6 +172,10 @@ int32_t ENode_Func_Cast::get_Long(uint32_t record) {
     // An amount's get_Long is its raw count of ten-thousandths.
     return converted->get_Category() == VALUE_CATEGORY::Money ? static_cast<int32_t>(converted->get_LLong())
                                                               : converted->get_Long();
+  }
+  if (ReadsAsCutReal(*this)) {
+    int64_t const whole = RealAsInteger(record);
+    return mIsNull ? 0 : static_cast<int32_t>(std::clamp<int64_t>(whole, INT32_MIN, INT32_MAX));
   }
   int32_t const value = expression->get_Long(record);
   mIsNull = expression->get_IsNull();
@@ -180,6 +193,7 @@ int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
     mIsNull = expression->get_IsNull();
     return mIsNull ? 0 : static_cast<int64_t>(numparse::SaturateToUInt64(real));
   }
+  if (ReadsAsCutReal(*this)) return RealAsInteger(record);
   int64_t const value = expression->get_LLong(record);
   mIsNull = expression->get_IsNull();
   // The 64 bits pass as they are: a signed number cast to ULLONG reads as
@@ -201,6 +215,19 @@ double ENode_Func_Cast::get_Double(uint32_t record) {
   double const value = expression->get_Double(record);
   mIsNull = expression->get_IsNull();
   return value;
+}
+
+int64_t ENode_Func_Cast::get_Amount(uint32_t record) {
+  I_ENode* const expression = get_Arg(1);
+  if (expression == nullptr) return Null(int64_t{0});
+  if (I_Value* converted = Converted(record)) {
+    if (mIsNull) return 0;
+    if (converted->get_Category() == VALUE_CATEGORY::Money) return AmountInValue(*converted);
+  }
+  // An amount or a whole number stays what it is.
+  int64_t const amount = AmountOf(*expression, record);
+  mIsNull = expression->get_IsNull();
+  return mIsNull ? 0 : amount;
 }
 
 char16_t* ENode_Func_Cast::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {

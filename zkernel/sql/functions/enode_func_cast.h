@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
 #include "zkernel/sql/functions/base/enode_func.h"
 
@@ -18,7 +19,7 @@ namespace tqr {
 
 class I_Database;
 
-class ENode_Func_Cast final : public ENode_Func {
+class ENode_Func_Cast final : public ENode_Func, public AmountNode {
  public:
   ENode_Func_Cast(smart_ptr<I_ENode> expression, smart_ptr<I_ENode> targetType);
   // The copy takes its target again when it is preprocessed.
@@ -27,6 +28,7 @@ class ENode_Func_Cast final : public ENode_Func {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int64_t get_Amount(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   // Empty for NULL.
   String get_String(uint32_t record, int32_t maxLength) override;
@@ -61,6 +63,8 @@ class ENode_Func_Cast final : public ENode_Func {
   I_Value* Converted(uint32_t record);
   // The converted value as the 64-bit number get_LLong gives.
   int64_t PackedOf(I_Value const& converted) const;
+  // The real result cut toward 0, as a real reads as an integer.
+  int64_t RealAsInteger(uint32_t record);
 
   smart_ptr<ENode_TypeDef> mTargetType;
   // Whose date format a temporal target reads and writes its texts by, as

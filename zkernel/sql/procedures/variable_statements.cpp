@@ -3,9 +3,11 @@
 #include <string_view>
 #include <typeinfo>
 
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
@@ -55,6 +57,19 @@ smart_ptr<I_Value> BytesOfVariable(I_ENode& expression) {
   uint32_t const type = held->get_Type();
   return type == kTypeFixedBinary || type == kTypeVarBinary || type == kTypePicture ? held->Clone(true)
                                                                                     : nullptr;
+}
+
+// The literal a query in parentheses of one gives a column of NEW, or null
+// for another value; a value of bytes without a number into a number column
+// is refused (AsGivenValue).
+ENode_HexStr* GivenLiteral(I_ENode& target, I_ENode* value) {
+  I_Field* field = value ? target.FindField() : nullptr;
+  // A BLOB's value is the reference of its data, no number of its own.
+  if (!field || IsBlobLikeType(field->get_Type())) return nullptr;
+  smart_ptr<I_Value> const own = field->get_Value();
+  if (!own) return nullptr;
+  I_ENode* given = AsGivenValue(value, own->get_Category());
+  return given != value ? dynamic_cast<ENode_HexStr*>(given) : nullptr;
 }
 
 }  // namespace
@@ -254,12 +269,19 @@ void Node_AssignStatementListDef::Assign(SqlEnvironment& environment, Node_Expla
     uint32_t const targetType = column ? assignment.target->get_ValueType() : 0;
     bool const keepQueryBytes = isUser || targetType == kTypeFixedBinary || targetType == kTypeVarBinary ||
                                 targetType == kTypeBLOB || targetType == kTypePicture;
-    smart_ptr<I_ENode> value = assignment.value
+    // A column takes what INSERT and UPDATE give it: a query of a
+    // hexadecimal literal gives the literal, bytes without a number are
+    // refused by a number column.
+    auto* literal =
+        column && !assignment.index ? GivenLiteral(*assignment.target, assignment.value.get()) : nullptr;
+    smart_ptr<I_ENode> value = literal ? smart_ptr<I_ENode>(new ENode_HexStr(literal->get_HexText()))
+                               : assignment.value
                                    ? ConstantOfValue(*assignment.value, keepBytes, keepQueryBytes)
                                    : smart_ptr<I_ENode>(new ENode_Null());
     // A hexadecimal literal, a constant, goes to a column as it is: a number
     // column takes the number it spells, as INSERT stores it.
-    if (column && !assignment.index && assignment.value && typeid(*assignment.value) == typeid(ENode_HexStr))
+    I_ENode const* const given = assignment.value.get();
+    if (column && !assignment.index && given && typeid(*given) == typeid(ENode_HexStr))
       value = assignment.value;
     if (assignment.declared)
       if (smart_ptr<I_ENode> converted = ConstantOfDeclaredType(*assignment.declared, *value))

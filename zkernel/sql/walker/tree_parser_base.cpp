@@ -713,7 +713,7 @@ ENodePtr ZSQL_TreeParserBase::MakeGeneralLiteral(antlr::RefAST const& node) {
     case T::NODE_CONST_BINARY_VAR:
       return ENodePtr(new ENode_VarBinary(text));
     case T::NODE_CONST_MONEY:
-      return ENodePtr(new ENode_Money(Decimal(text)));
+      return ENodePtr(ENode_Money::OfText(text).get());
     case T::NODE_CONST_BLOB:
       return ENodePtr(new ENode_Blob(text));
     case T::NODE_CONST_BLOB_PICTURE:
@@ -759,7 +759,9 @@ ENodePtr ZSQL_TreeParserBase::MakeNegativeInteger(std::string_view text) {
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeNegativeDouble(std::string const& text) {
-  return ENodePtr(new ENode_Double(-Decimal(text)));
+  smart_ptr<ENode_Double> literal(new ENode_Double(-Decimal(text)));
+  literal->put_Literal(String(("-" + text).c_str()));
+  return ENodePtr(literal.get());
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeUnsignedInteger(std::string_view text) {
@@ -767,7 +769,9 @@ ENodePtr ZSQL_TreeParserBase::MakeUnsignedInteger(std::string_view text) {
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeDouble(std::string const& text) {
-  return ENodePtr(new ENode_Double(Decimal(text)));
+  smart_ptr<ENode_Double> literal(new ENode_Double(Decimal(text)));
+  literal->put_Literal(String(text.c_str()));
+  return ENodePtr(literal.get());
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeHexNumber(std::string const& text) {

@@ -13,11 +13,18 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/schema/i_type.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/money/value_money.h"
 #include "zshared/values/numeric/numeric_parse.h"
 #include "zshared/values/raw/value_raw.h"
 
 namespace tqr::zsql {
 namespace {
+
+Value_money AmountAsMoney(int64_t amount) {
+  Value_money money;
+  PutAmount(money, amount);
+  return money;
+}
 
 double BitsToDouble(uint64_t bits) {
   double value = 0;
@@ -127,6 +134,8 @@ int64_t ENode_WindowFunc_Base::get_LLong(uint32_t record) {
       return static_cast<uint32_t>(bits);
     case WindowResultStore::kDouble:
       return numparse::SaturateToInt64(BitsToDouble(bits));
+    case WindowResultStore::kAmount:
+      return RoundedAmount(static_cast<int64_t>(bits));
     case WindowResultStore::kString:
       return mStore->ReadText(bits).parseLLong();
     default:
@@ -148,6 +157,8 @@ double ENode_WindowFunc_Base::get_Double(uint32_t record) {
       return static_cast<double>(bits);
     case WindowResultStore::kDouble:
       return BitsToDouble(bits);
+    case WindowResultStore::kAmount:
+      return AmountAsMoney(static_cast<int64_t>(bits)).get_Double();
     case WindowResultStore::kString:
       return mStore->ReadText(bits).parseDouble();
     default:
@@ -169,6 +180,9 @@ String ENode_WindowFunc_Base::get_String(uint32_t record, int32_t maxLength) {
     case WindowResultStore::kDouble:
       text.setDouble(BitsToDouble(bits));
       break;
+    case WindowResultStore::kAmount:
+      text = AmountAsMoney(static_cast<int64_t>(bits)).get_String(-1);
+      break;
     case WindowResultStore::kString:
       text = mStore->ReadText(bits);
       break;
@@ -182,6 +196,14 @@ String ENode_WindowFunc_Base::get_String(uint32_t record, int32_t maxLength) {
   }
   if (maxLength >= 0 && text.length() > maxLength) text.truncate(maxLength);
   return text;
+}
+
+int64_t ENode_WindowFunc_Base::get_Amount(uint32_t record) {
+  uint64_t bits = 0;
+  if (Prepare(record, bits) == 0) return 0;
+  if (mStore->get_Kind() == WindowResultStore::kAmount) return static_cast<int64_t>(bits);
+  double const number = get_Double(record);
+  return mIsNull ? 0 : AmountOfDouble(number);
 }
 
 char16_t* ENode_WindowFunc_Base::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
@@ -433,8 +455,10 @@ void ENode_WindowFunc_Aggregate::Write(WindowResultStore& store, uint32_t row) {
       store.PutULLong(row, value->get_ULLong());
       return;
     case VALUE_CATEGORY::Real:
-    case VALUE_CATEGORY::Money:
       store.PutDouble(row, value->get_Double());
+      return;
+    case VALUE_CATEGORY::Money:
+      store.PutAmount(row, AmountInValue(*value));
       return;
     default:
       store.PutText(row, store.AddText(StoredTextOf(*value)));

@@ -35,13 +35,14 @@
 #include <vector>
 
 #include "zkernel/sql/aggregates/aggregate_node.h"
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/functions/base/enode_func.h"
 #include "zkernel/sql/windows/window_spec.h"
 #include "zkernel/sql/windows/window_store.h"
 
 namespace tqr::zsql {
 
-class ENode_WindowFunc_Base : public ENode_Func {
+class ENode_WindowFunc_Base : public ENode_Func, public AmountNode {
  public:
   bool get_HasWindowFunction() const override { return true; }
   bool get_HasAggregate() const override { return false; }
@@ -51,6 +52,7 @@ class ENode_WindowFunc_Base : public ENode_Func {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int64_t get_Amount(uint32_t record) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   int32_t CalcStringLength(uint32_t record) override;

@@ -93,6 +93,11 @@ void WindowResultStore::PutLLong(uint32_t row, int64_t value) {
   PutBits(row, static_cast<uint64_t>(value));
 }
 
+void WindowResultStore::PutAmount(uint32_t row, int64_t amount) {
+  Take(kAmount);
+  PutBits(row, static_cast<uint64_t>(amount));
+}
+
 void WindowResultStore::PutULLong(uint32_t row, uint64_t value) {
   Take(kULLong);
   PutBits(row, value);

@@ -2,7 +2,7 @@
 // addressed by the row's dense number (1 to n), each row a value or NULL.
 //
 // All rows hold one kind of value, fixed by the first write: 32-bit or
-// 64-bit integers, unsigned 64-bit integers, doubles or texts; a write of
+// 64-bit integers, unsigned 64-bit integers, doubles, amounts or texts; a write of
 // another kind fails with xInternalError ("Window storage type can't be
 // changed"). A text is kept once and referred to by every row that shows it,
 // so the one text of a partition is not copied into each of its rows.
@@ -33,7 +33,16 @@ namespace tqr::zsql {
 class WindowResultStore {
  public:
   static constexpr uint32_t kFileThreshold = 100000;
-  enum Kind : uint8_t { kUnset = 0, kULong = 1, kLLong = 2, kULLong = 3, kDouble = 4, kString = 5 };
+  // kAmount: amounts of money as their ten-thousandths.
+  enum Kind : uint8_t {
+    kUnset = 0,
+    kULong = 1,
+    kLLong = 2,
+    kULLong = 3,
+    kDouble = 4,
+    kString = 5,
+    kAmount = 6
+  };
 
   // `table` gives the database whose temporary volume takes the files; the
   // threshold is a parameter only for tests.
@@ -49,6 +58,7 @@ class WindowResultStore {
   void PutLLong(uint32_t row, int64_t value);
   void PutULLong(uint32_t row, uint64_t value);
   void PutDouble(uint32_t row, double value);
+  void PutAmount(uint32_t row, int64_t amount);
   // A text kept once: the reference that PutText writes into rows.
   uint64_t AddText(String const& text);
   void PutText(uint32_t row, uint64_t reference);

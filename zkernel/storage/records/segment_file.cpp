@@ -717,10 +717,14 @@ bool SegmentFile::Diagnose(I_OStream* stream, int32_t level, std::vector<uint32_
           break;
         }
         Segment const segment = ReadSegmentHeader(s);
-        trail += Text(s) + "(" + Text(segment.mPartNumber) + ")" + (segment.mNextSegment ? "," : ".");
-        std::string const line = "\t\t\t\t\t" + trail + "  Data segment: " + Text(s);
+        // The trail grows only for a report, and a message line is made only
+        // for a fault: made for every segment, they cost a long chain its
+        // length squared.
+        if (say)
+          trail += Text(s) + "(" + Text(segment.mPartNumber) + ")" + (segment.mNextSegment ? "," : ".");
+        auto const line = [&] { return "\t\t\t\t\t" + trail + "  Data segment: " + Text(s); };
         if (seen.Include(s)) {
-          put(line +
+          put(line() +
               " already belongs to ANOTHER record.Probably developer forgot to call SetBlank() before "
               "AddRecord().\n");
           sound = false;
@@ -729,22 +733,22 @@ bool SegmentFile::Diagnose(I_OStream* stream, int32_t level, std::vector<uint32_
         seen.Append(s);
         ++seenCount;
         if (segment.mBytesInSegment > payload) {
-          put(line + " has wrong mBytesInSegment must be <= " + Text(payload) + " in fact " +
+          put(line() + " has wrong mBytesInSegment must be <= " + Text(payload) + " in fact " +
               Text(segment.mBytesInSegment) + "\n");
           sound = false;
         }
         if (segment.mPartNumber != expectedPart) {
-          put(line + " has wrong mPartNumber must be " + Text(expectedPart) + " in fact " +
+          put(line() + " has wrong mPartNumber must be " + Text(expectedPart) + " in fact " +
               Text(segment.mPartNumber) + "\n");
           sound = false;
         }
         if (segment.mFirstSegment != first) {
-          put(line + " has wrong mFirstSegment must be " + Text(first) + " in fact " +
+          put(line() + " has wrong mFirstSegment must be " + Text(first) + " in fact " +
               Text(segment.mFirstSegment) + "\n");
           sound = false;
         }
         if (segment.mPrevSegment != expectedPrev) {
-          put(line + " has wrong mPrevSegment must be " + Text(expectedPrev) + " in fact " +
+          put(line() + " has wrong mPrevSegment must be " + Text(expectedPrev) + " in fact " +
               Text(segment.mPrevSegment) + "\n");
           sound = false;
           break;

@@ -163,9 +163,39 @@ TEST_P(DatabaseOpen, AnOpenThatFailsOnADamagedItemLeavesTheDatabaseClosed) {
   other->Close();
 }
 
+// Every file of the table `from` in the volume files of the folder is named
+// as one of the table `to`, in the file table's records.
+void RenameTableFiles(std::filesystem::path const& folder, uint32_t from, uint32_t to, bool bigEndian) {
+  auto number = [bigEndian](std::vector<char> const& bytes, size_t at, size_t width) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i)
+      value = value << 8 | static_cast<uint8_t>(bytes[at + (bigEndian ? i : width - 1 - i)]);
+    return value;
+  };
+  size_t renamed = 0;
+  for (auto const& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    if (bytes.size() < 4096) continue;
+    uint64_t const table = 4096 + (number(bytes, 16, 4) - 1) * number(bytes, 4, 4);
+    std::fstream out(entry.path(), std::ios::binary | std::ios::in | std::ios::out);
+    for (uint64_t i = 1; i < number(bytes, 12, 4) && table + 24 * (i + 1) <= bytes.size(); ++i) {
+      size_t const name = table + 24 * i + 16;
+      if (number(bytes, name, 4) != from) continue;
+      out.seekp(static_cast<std::streamoff>(name));
+      for (size_t byte = 0; byte < 4; ++byte)
+        out.put(static_cast<char>(to >> (8 * (bigEndian ? 3 - byte : byte))));
+      ++renamed;
+    }
+  }
+  EXPECT_NE(renamed, 0u) << "no file of table " << from;
+}
+
 TEST_P(DatabaseOpen, AStoredTableIdAtTheLimitLeavesNoIdToShare) {
-  // A table's stored ID rewritten to the largest there is: a new table must
-  // not be given it too, nor the one past it.
+  // A table's stored ID rewritten to the largest there is, its files named
+  // by it: a new table must not be given it too, nor the one past it.
+  int32_t old = 0;
   {
     smart_ptr<Database> database = OnDisk();
     database->Create();
@@ -174,8 +204,11 @@ TEST_P(DatabaseOpen, AStoredTableIdAtTheLimitLeavesNoIdToShare) {
     Schema_OnSysTables& store = dynamic_cast<SysTablesSchema&>(*database->get_Schema()).get_Store();
     String const id(u"2147483647");
     store.PutString(Native(table).get_SchemaID(), 59, &id, false);
+    old = Native(table).get_ID();
     database->Close();
   }
+  RenameTableFiles(mFolder.path(), static_cast<uint32_t>(old), 2147483647u,
+                   GetParam() == (std::endian::native == std::endian::little));
   smart_ptr<Database> database = OnDisk();
   database->Open();
   smart_ptr<I_Table> kept = database->get_Table(String(u"kept"));
@@ -186,7 +219,7 @@ TEST_P(DatabaseOpen, AStoredTableIdAtTheLimitLeavesNoIdToShare) {
       << "no table ID is left";
   EXPECT_FALSE(database->get_Table(String(u"added")));
   AddLongs(kept, {9});
-  EXPECT_EQ(Native(kept).get_RecordCount(), 2u);
+  EXPECT_EQ(Native(kept).get_RecordCount(), 3u);
   database->Close();
 }
 

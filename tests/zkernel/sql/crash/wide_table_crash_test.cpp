@@ -1,13 +1,13 @@
 // Statements over a table of 300 columns run on a disk that loses every
 // write not yet synced: the table dropped (alone, or with a table made in
 // the segments it freed before the commit), a column of it dropped, added
-// or converted. Each frees or makes hundreds of files in one statement,
-// whose journal reaches the disk once for all of them. Whatever write the
-// crash falls on, the database opens again through the SQL layer with the
-// tables, their columns and rows all of the state before the statement or
-// all of the state after it, and the next statement runs. The crashes are
-// spread over the wide table's writes; over a table of 12 columns they fall
-// on every write.
+// or converted, or a table as wide made beside it. Each frees or makes
+// hundreds of files in one statement, whose journal reaches the disk once
+// for all of them. Whatever write the crash falls on, the database opens
+// again through the SQL layer with the tables, their columns and rows all of
+// the state before the statement or all of the state after it, and the next
+// statement runs. The crashes are spread over the wide table's writes; over
+// a table of 12 columns they fall on every write.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +53,14 @@ std::string DropThenCreateText(int columns) {
   return text + ", v VARCHAR(20), t TEXT); INSERT INTO fresh (id, f1, t) VALUES (1, 2, 'fresh')";
 }
 
+// A table of `columns` columns made behind the others, BOOLEAN but its key:
+// each column is indexed, so each makes two files.
+std::string CreateText(int columns) {
+  std::string text = "CREATE TABLE more (id LONG PRIMARY KEY";
+  for (int i = 1; i < columns; ++i) text += ", b" + std::to_string(i) + " BOOLEAN";
+  return text + ")";
+}
+
 constexpr char kThen[] = "INSERT INTO kept VALUES (9, 'then')";
 constexpr int kColumns = 300;
 
@@ -72,6 +80,8 @@ WideCase const kCases[] = {
     {"ModifyColumn", "ALTER TABLE wide MODIFY c297 DOUBLE", kOneFile},
     {"DropTableThenCreateInItsSegments", DropThenCreateText(60), kOneFile, 8},
     {"DropTableThenCreateInItsSegments", DropThenCreateText(60), kSwapped, 8},
+    {"CreateTable", CreateText(kColumns), kOneFile, 8},
+    {"CreateTable", CreateText(kColumns), kSwapped, 8},
 };
 
 // What a state is made of, read through SQL: the tables SHOW lists, each
@@ -122,6 +132,7 @@ NarrowCase const kNarrowCases[] = {
     {"DropTableThenCreateInItsSegments", DropThenCreateText(6), kSwapped, 0},
     {"DropColumn", "ALTER TABLE wide DROP COLUMN c6", kSwapped, 0},
     {"AddColumn", "ALTER TABLE wide ADD extra LONG DEFAULT 4", kOneFile, 0},
+    {"CreateTable", CreateText(kNarrowColumns), kFourFiles, 0},
 };
 
 class NarrowTableCrash : public test::SqlStatementCrash<NarrowCase> {

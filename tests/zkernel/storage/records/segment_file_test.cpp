@@ -11,6 +11,8 @@
 
 #include "record_files_fixture.h"
 #include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/streams/string_stream.h"
+#include "zshared/foundation/strings/string.h"
 
 namespace tqr {
 namespace {
@@ -315,6 +317,29 @@ TEST(SegmentFileDamageTest, LoopedChainIsRefused) {
   EXPECT_EQ(ErrorOf([&] { file->ReadRecord(back.data(), kPayload * 3, first); }), ERR_INTERNAL_EMBFILE_EOF);
   EXPECT_EQ(ErrorOf([&] { file->ReadSegmentHeader(3); }), ERR_INTERNAL_WRONG_SEGMENT);
   EXPECT_FALSE(file->Diagnose(nullptr, 0, {first}));
+}
+
+// A chain's fault is reported on a line that walks the chain up to the
+// segment at fault.
+TEST(SegmentFileDamageTest, ChainFaultNamesTheChainUpToIt) {
+  test::SwappedVolume volume(false);
+  smart_ptr<SegmentFile> file(new SegmentFile(volume.File(), kSize, "numbered"));
+  file->Create();
+  std::vector<char> const bytes = Pattern(kPayload * 3, 'n');
+  uint32_t const first = file->WriteRecord(bytes.data(), kPayload * 3, 0);
+  SegmentFile::Segment third = file->ReadSegmentHeader(first + 2);
+  third.mPartNumber = 9;
+  file->WriteSegmentHeader(third);
+  String text;
+  smart_ptr<I_OStream> stream(new String_Stream(text));
+  EXPECT_FALSE(file->Diagnose(stream.get(), 4, {first}));
+  std::string const report = text.getBufferUtf8();
+  std::string const chain = std::to_string(first) + "(1)," + std::to_string(first + 1) + "(2)," +
+                            std::to_string(first + 2) + "(9).";
+  EXPECT_NE(report.find("\t\t\t\t\tSegmentChain: " + chain + "  Data segment: " + std::to_string(first + 2) +
+                        " has wrong mPartNumber must be 3 in fact 9\n"),
+            std::string::npos)
+      << report;
 }
 
 // Freeing trusts two words of a chain: whether its first segment starts a

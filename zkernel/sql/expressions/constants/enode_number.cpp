@@ -5,6 +5,10 @@
 
 #include "zkernel/base/context/pooled_blocks.h"
 #include "zkernel/faces/nodes/node_print.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/values/money/value_money.h"
 #include "zshared/values/numeric/value_nullable.h"
 #include "zshared/values/registry/value_registry.h"
 
@@ -242,6 +246,7 @@ void ENode_Double::put_Double(double value) {
   mValue = value;
   mIsNull = false;
   mStringLength = 0;
+  mLiteral = String();
 }
 
 void ENode_Double::Assign(smart_ptr<I_ENode> node) {
@@ -252,6 +257,7 @@ void ENode_Double::Assign(smart_ptr<I_ENode> node) {
     mIsNull = true;
   }
   mStringLength = 0;
+  mLiteral = String();
 }
 
 smart_ptr<I_Value> ENode_Double::get_Value() {
@@ -265,6 +271,63 @@ void ENode_Double::PrintSelf(I_OStream& stream) {
   String number;
   number.setDouble(mValue);
   PrintNodeText(stream, NumberLine(mValueType == kTypeMoney ? "ENode_Money" : "ENode_Double", number));
+}
+
+ENode_Money::ENode_Money(Amount amount) : ENode_Double(0.0) {
+  mResultType = kResult_MONEY;
+  mValueType = kTypeMoney;
+  SetAmount(amount.mTenThousandths);
+}
+
+ENode_Money::ENode_Money(double value) : ENode_Money(Amount{AmountOfDouble(value)}) {}
+
+smart_ptr<ENode_Money> ENode_Money::OfAmount(int64_t amount) {
+  return smart_ptr<ENode_Money>(new ENode_Money(Amount{amount}));
+}
+
+smart_ptr<ENode_Money> ENode_Money::OfText(std::string const& text) {
+  Value_money money;
+  try {
+    money.put_String(text.c_str(), nullptr);
+  } catch (xValueError const&) {
+    // The money value refuses nothing but an amount out of its range.
+    throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  }
+  return OfAmount(AmountInValue(money));
+}
+
+void ENode_Money::SetAmount(int64_t amount) {
+  mAmount = amount;
+  Value_money money;
+  PutAmount(money, amount);
+  mValue = money.get_Double();
+  mStringLength = 0;
+}
+
+int64_t ENode_Money::get_Amount(uint32_t) {
+  return mIsNull ? 0 : mAmount;
+}
+
+void ENode_Money::put_Double(double value) {
+  SetAmount(AmountOfDouble(value));
+  mIsNull = false;
+}
+
+void ENode_Money::Assign(smart_ptr<I_ENode> node) {
+  if (!node) {
+    mIsNull = true;
+    return;
+  }
+  int64_t const amount = AmountOf(*node, 0);
+  mIsNull = node->get_IsNull();
+  SetAmount(mIsNull ? 0 : amount);
+}
+
+smart_ptr<I_Value> ENode_Money::get_Value() {
+  smart_ptr<I_Value> value = NullableValue(kTypeMoney);
+  PutAmount(*value, mAmount);
+  value->put_IsNull(mIsNull);
+  return value;
 }
 
 namespace {

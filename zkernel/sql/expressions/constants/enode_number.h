@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 
 namespace tqr {
@@ -142,24 +145,48 @@ class ENode_Double : public ENode_Const {
   smart_ptr<I_Value> get_Value() override;
   void PrintSelf(I_OStream& stream) override;
 
+  // The decimal text of the literal the constant was written as, its sign
+  // in front; empty once the constant takes another value, and for one made
+  // otherwise. An amount reads every digit of it, which the double may not hold.
+  String const& get_Literal() const { return mLiteral; }
+  void put_Literal(String literal) { mLiteral = std::move(literal); }
+
  protected:
   ENode_Double(ENode_Double const&) = default;
   String const& Text();
 
   double mValue;
   String mText;
+  String mLiteral;
 };
 
-class ENode_Money final : public ENode_Double {
+// A money constant keeps its amount as ten-thousandths, and the amount's
+// double beside it for the readers of a real.
+class ENode_Money final : public ENode_Double, public AmountNode {
  public:
-  explicit ENode_Money(double value) : ENode_Double(value) {
-    mResultType = kResult_MONEY;
-    mValueType = kTypeMoney;
-  }
+  // A constant of the amount a double stands for, scaled as a money value
+  // scales it; one beyond the range fails with ERR_NUMERIC_VALUE_OUT_OF_RANGE.
+  explicit ENode_Money(double value);
+  // A constant of the amount of ten-thousandths.
+  static smart_ptr<ENode_Money> OfAmount(int64_t amount);
+  // A constant of the amount a text states, read as a money value reads it.
+  static smart_ptr<ENode_Money> OfText(std::string const& text);
   smart_ptr<I_Node> Clone() const override { return new ENode_Money(*this); }
 
+  int64_t get_Amount(uint32_t record) override;
+  void put_Double(double value) override;
+  void Assign(smart_ptr<I_ENode> node) override;
+  smart_ptr<I_Value> get_Value() override;
+
  private:
+  struct Amount {
+    int64_t mTenThousandths;
+  };
+  explicit ENode_Money(Amount amount);
   ENode_Money(ENode_Money const&) = default;
+  void SetAmount(int64_t amount);
+
+  int64_t mAmount = 0;
 };
 
 // A nullable value of a plain integer field type (Byte, Short, UShort, Long,

@@ -136,7 +136,7 @@ smart_ptr<I_ENode> MakeENodeFromValue(smart_ptr<I_Value> value, DeclaredType con
       return new ENode_Enum(type, v ? static_cast<uint16_t>(v->get_ULong()) : 0);
     }
     case kTypeMoney:
-      return new ENode_Money(v ? v->get_Double() : 0.0);
+      return ENode_Money::OfAmount(v ? AmountInValue(*v) : 0).get();
     case kTypeVariant: {
       bool offersVariant = v && v->QueryInterface(kIID_ValueVariant) != nullptr;
       return new ENode_Variant(offersVariant ? value : nullptr);

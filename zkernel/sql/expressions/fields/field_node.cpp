@@ -267,12 +267,15 @@ void ENode_Field::Assign(smart_ptr<I_ENode> source) {
   else if (mField)
     target = mField->get_ValueForUpdate(kValueAccess_ForUpdate);
   if (!target || !source) return;
-  if (mField && typeid(*source) == typeid(ENode_HexStr)) {
-    // A hexadecimal literal is the number it spells, as INSERT and UPDATE
-    // store it: its value, its bytes, would read as 0.
+  I_ENode const* const given = source.get();
+  if (mField && typeid(*given) == typeid(ENode_HexStr)) {
+    // A hexadecimal literal is the number it spells, or the text of its
+    // bytes taken two by two as UTF-16 units, as INSERT and UPDATE store it:
+    // its value, its bytes, would read as 0 or as 8-bit text.
     VALUE_CATEGORY const category = target->get_Category();
     if (category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger ||
-        category == VALUE_CATEGORY::Real || category == VALUE_CATEGORY::Money) {
+        category == VALUE_CATEGORY::Real || category == VALUE_CATEGORY::Money ||
+        category == VALUE_CATEGORY::String) {
       zsql::EvaluateGivenIntoFieldValue(*mField, *target, source.get());
       return;
     }
@@ -291,8 +294,18 @@ void ENode_Field::Assign(smart_ptr<I_ENode> source) {
     target->put_IsNull(true);
 }
 
-int32_t ENode_Field::CalcStringLength(uint32_t) {
-  if (I_Value* value = ValueBuffer()) mStringLength = static_cast<int32_t>(value->get_MaxChars());
+int32_t ENode_Field::CalcStringLength(uint32_t record) {
+  I_Value* const value = ValueBuffer();
+  if (!value) return mStringLength;
+  if (value->QueryInterface(kIID_ValueVariant)) {
+    // A variant's own bound is none (0xFFFFFFFF), which as a length read -1,
+    // and the text functions read its value as the empty text.
+    LoadFieldValue(record);
+    smart_ptr<I_Value> const held = mIsNull ? nullptr : get_EffectiveValue();
+    mStringLength = held ? held->get_String(-1).length() : 0;
+    return mStringLength;
+  }
+  mStringLength = static_cast<int32_t>(value->get_MaxChars());
   return mStringLength;
 }
 
@@ -558,6 +571,13 @@ double ENode_MoneyField::get_Double(uint32_t record) {
   if (mIsNull) return 0.0;
   smart_ptr<I_Value> value = get_EffectiveValue();
   return value ? value->get_Double() : Null(0.0);
+}
+
+int64_t ENode_MoneyField::get_Amount(uint32_t record) {
+  LoadFieldValue(record);
+  if (mIsNull) return 0;
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  return value ? AmountInValue(*value) : Null(int64_t{0});
 }
 
 namespace {

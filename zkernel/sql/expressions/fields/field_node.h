@@ -14,7 +14,9 @@
 #include <cstdint>
 
 #include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/enode.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/strings/string.h"
 
@@ -68,7 +70,11 @@ class ENode_Field : public ENode {
   void Assign(smart_ptr<I_ENode> source) override;
   void LoadValue(uint32_t record) override;
 
-  void InitStringKind() override { mStringKind = kStringKind_Fixed; }
+  // A VARIANT field's text is that of the value its record holds, whose
+  // length varies with the record.
+  void InitStringKind() override {
+    mStringKind = mValueType == kTypeVariant ? kStringKind_Variable : kStringKind_Fixed;
+  }
   int32_t CalcStringLength(uint32_t record) override;
   bool get_IsDirty() const override;
   bool UsesField(I_Field const* field) const override;
@@ -202,13 +208,14 @@ class ENode_BinaryField final : public ENode_StringField {
   uint8_t const* get_Bytes(uint32_t record) override;
 };
 
-class ENode_MoneyField final : public ENode_Field {
+class ENode_MoneyField final : public ENode_Field, public AmountNode {
  public:
   using ENode_Field::ENode_Field;
 
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int64_t get_Amount(uint32_t record) override;
 };
 
 class ENode_ArrayField final : public ENode_Field {

@@ -10,6 +10,7 @@
 #include "zkernel/sql/expressions/variables/declared_value.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
 #include "zkernel/storage/files/record_locks.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"
 
@@ -64,8 +65,11 @@ smart_ptr<I_ENode> ENode_Indirect::AsDeclared(smart_ptr<I_ENode> node) const {
   if (!mDeclared || !node || !IsHeldValue(*node)) return node;
   smart_ptr<I_ENode> converted = ConstantOfDeclaredType(*mDeclared, *node);
   // A number the type holds goes in as given: the holder reads it in the
-  // declared type.
-  return converted && AltersValues(*mDeclared) ? converted : node;
+  // declared type. A real into a ULLONG goes in converted: the holder's
+  // reading of it is a signed 64-bit one, which stops at 2^63 - 1.
+  bool const realIntoUnsigned =
+      mDeclared->typeCode == kTypeULLong && node->get_ResultType() == kResult_DOUBLE;
+  return converted && (AltersValues(*mDeclared) || realIntoUnsigned) ? converted : node;
 }
 
 void ENode_Indirect::AssignValue(smart_ptr<I_ENode> node) {
@@ -328,6 +332,15 @@ int64_t ENode_Indirect::get_LLong(uint32_t record) {
 double ENode_Indirect::get_Double(uint32_t record) {
   if (mValueMode) return TakeSnapshot(*ReadSource()) ? mSnapshot->get_Double() : 0.0;
   return ReadThrough(0.0, [&](I_ENode& source) { return source.get_Double(record); });
+}
+
+int64_t ENode_Indirect::get_Amount(uint32_t record) {
+  if (mValueMode) {
+    if (!TakeSnapshot(*ReadSource())) return 0;
+    return mSnapshot->get_Category() == VALUE_CATEGORY::Money ? AmountInValue(*mSnapshot)
+                                                              : AmountOfDouble(mSnapshot->get_Double());
+  }
+  return ReadThrough(int64_t{0}, [&](I_ENode& source) { return AmountOf(source, record); });
 }
 
 char16_t* ENode_Indirect::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {

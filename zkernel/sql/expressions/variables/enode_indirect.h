@@ -12,12 +12,13 @@
 
 #include <optional>
 
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/enode.h"
 
 namespace tqr {
 
-class ENode_Indirect final : public ENode {
+class ENode_Indirect final : public ENode, public AmountNode {
  public:
   // Without a declared type there is no holder.
   explicit ENode_Indirect(std::optional<DeclaredType> const& declared = std::nullopt);
@@ -101,6 +102,7 @@ class ENode_Indirect final : public ENode {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int64_t get_Amount(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;

@@ -263,6 +263,10 @@ double ENode_ParameterDef::get_Double(uint32_t record) {
   return ReadValue(0.0, [&](I_ENode& value) { return value.get_Double(record); });
 }
 
+int64_t ENode_ParameterDef::get_Amount(uint32_t record) {
+  return ReadValue(int64_t{0}, [&](I_ENode& value) { return AmountOf(value, record); });
+}
+
 char16_t* ENode_ParameterDef::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   return ReadValue(static_cast<char16_t*>(nullptr),
                    [&](I_ENode& value) { return value.CopyString(record, buffer, capacity); });

@@ -20,13 +20,14 @@
 #include <optional>
 #include <unordered_map>
 
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/variables/enode_indirect.h"
 
 namespace tqr {
 
-class ENode_ParameterDef final : public ENode {
+class ENode_ParameterDef final : public ENode, public AmountNode {
  public:
   // The parameter modes; every variable that is no parameter is kInOut.
   enum EKind : int32_t { kKind_In = 1, kKind_Out = 2, kKind_InOut = 3 };
@@ -96,6 +97,7 @@ class ENode_ParameterDef final : public ENode {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int64_t get_Amount(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   // The value's bytes, as the value gives them (never null for a NULL one).

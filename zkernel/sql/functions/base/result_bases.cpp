@@ -8,6 +8,7 @@
 
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
+#include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/strings/number_text.h"
@@ -295,8 +296,15 @@ smart_ptr<I_ENode> ENode_Func_Oper::Simplify() {
   smart_ptr<I_ENode> constant;
   switch (get_ResultType()) {
     case kResult_DOUBLE:
-    case kResult_MONEY:
       constant = new ENode_Double(get_Double(0));
+      break;
+    case kResult_MONEY:
+      // An amount beyond the range is left to the evaluation, which refuses it.
+      try {
+        constant = ENode_Money::OfAmount(AmountOf(*this, 0)).get();
+      } catch (zsql::xDataSQLError const&) {
+        return nullptr;
+      }
       break;
     case kResult_STRING:
       constant = new ENode_Str(get_String(0, -1));

@@ -9,6 +9,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/environment/environment.h"
+#include "zkernel/sql/functions/conditional/conditional_functions.h"
 #include "zkernel/sql/functions/conditional/evaluation_forms.h"
 #include "zkernel/storage/files/record_locks.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -201,6 +202,14 @@ uint32_t ENode_Func_Case::get_ValueType() const {
     if (I_ENode const* then = get_Then(i); then && !HoldsNoNegative(*then)) return mValueType;
   if (mElse && !HoldsNoNegative(*mElse)) return mValueType;
   return kTypeULLong;
+}
+
+smart_ptr<I_Type> ENode_Func_Case::get_UserType() const {
+  if (get_ResultType() != kResult_ENUM) return ENode_Func::get_UserType();
+  std::vector<I_ENode const*> results;
+  for (uint32_t i = 1; i <= get_ThenCount(); ++i) results.push_back(get_Then(i));
+  results.push_back(mElse.get());
+  return SharedEnumeration(results);
 }
 
 // ---- questions over every operand

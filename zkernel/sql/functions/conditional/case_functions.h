@@ -80,6 +80,9 @@ class ENode_Func_Case : public ENode_Func {
   // ULLONG when the first THEN is an unsigned 64-bit number and no other
   // result may be negative (HoldsNoNegative).
   uint32_t get_ValueType() const override;
+  // Of an ENUM result: the enumeration every THEN and the ELSE share
+  // (SharedEnumeration).
+  smart_ptr<I_Type> get_UserType() const override;
 
   int32_t get_Stability() const override;
   bool get_HasFieldReference() const override;

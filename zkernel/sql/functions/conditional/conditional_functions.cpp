@@ -32,6 +32,26 @@ I_ENode const* FirstArrayArgument(ENode_Func const& node) {
 
 }  // namespace
 
+smart_ptr<I_Type> SharedEnumeration(std::span<I_ENode const* const> results) {
+  smart_ptr<I_Type> shared;
+  for (I_ENode const* result : results) {
+    if (!result || result->get_ResultType() == I_ENode::kResult_NULL) continue;
+    if (result->get_ResultType() != I_ENode::kResult_ENUM) return nullptr;
+    smart_ptr<I_Type> type = result->get_UserType();
+    if (!type || (shared && shared.get() != type.get())) return nullptr;
+    shared = std::move(type);
+  }
+  return shared;
+}
+
+smart_ptr<I_Type> ENode_Func_Conditional::get_UserType() const {
+  if (get_ResultType() != kResult_ENUM) return ENode_Func::get_UserType();
+  std::vector<I_ENode const*> results;
+  for (uint32_t i = get_FirstResult(); i <= get_LastResult() && i <= get_ArgCount(); ++i)
+    results.push_back(get_Arg(i));
+  return SharedEnumeration(results);
+}
+
 I_ENode::ResultType ENode_Func_Conditional::get_ElementResultType() const {
   I_ENode const* array = FirstArrayArgument(*this);
   return array ? array->get_ElementResultType() : ENode_Func::get_ElementResultType();
@@ -193,11 +213,33 @@ smart_ptr<I_ENode> ENode_Func_NullIf::Preprocess_alg(Environment* environment) {
   return nullptr;
 }
 
+bool ENode_Func_NullIf::ComparesItems() const {
+  I_ENode const* const first = get_Arg(1);
+  I_ENode const* const second = get_Arg(2);
+  return first && second && first->get_ResultType() == kResult_ENUM &&
+         second->get_ResultType() == kResult_STRING;
+}
+
+bool ENode_Func_NullIf::SameItemOrNull(uint32_t record) {
+  I_ENode& first = *get_Arg(1);
+  I_ENode& second = *get_Arg(2);
+  bool unknown = false;
+  CmpOperands const operands{first, second, record, true, nullptr};
+  return CmpEnum(first, second).Order(operands, unknown) == kOrder_Equal || unknown;
+}
+
 template <class Form>
 auto ENode_Func_NullIf::Evaluate(Form const& form) {
   I_ENode* const first = get_Arg(1);
   I_ENode* const second = get_Arg(2);
   if (first == nullptr || second == nullptr) return Null(Form::Nothing());
+  if (ComparesItems()) {
+    if (SameItemOrNull(form.mRecord)) return Null(Form::Nothing());
+    auto const value = form.Read(*first);
+    if (first->get_IsNull()) return Null(Form::Nothing());
+    mIsNull = false;
+    return value;
+  }
   auto const value = form.Read(*first);
   bool const firstNull = first->get_IsNull();
   auto const compared = form.Read(*second);
@@ -215,6 +257,7 @@ int64_t ENode_Func_NullIf::get_LLong(uint32_t record) {
   I_ENode* const first = get_Arg(1);
   I_ENode* const second = get_Arg(2);
   if (first == nullptr || second == nullptr) return Null(int64_t{0});
+  if (ComparesItems()) return Evaluate(LLongForm{record, !IsUnsigned64(*this)});
   int64_t const value = LLongForm{record, !IsUnsigned64(*this)}.Read(*first);
   bool const firstNull = first->get_IsNull();
   int64_t const compared = second->get_LLong(record);
@@ -234,6 +277,7 @@ char16_t* ENode_Func_NullIf::CopyString(uint32_t record, char16_t* buffer, int32
   I_ENode* const first = get_Arg(1);
   I_ENode* const second = get_Arg(2);
   if (first == nullptr || second == nullptr) return Null<char16_t*>(nullptr);
+  if (ComparesItems()) return Evaluate(CharsForm{record, buffer, capacity});
   // Each text is read whole into a buffer of its own, so that the two can be
   // compared before anything reaches the caller's buffer.
   auto readWhole = [record](I_ENode& node, std::vector<char16_t>& text) -> char16_t* {

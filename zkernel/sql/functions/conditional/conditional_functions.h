@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "zkernel/sql/functions/base/enode_func.h"
@@ -29,6 +30,12 @@ inline uint32_t FirstArgValueType(ENode_Func const& node, uint32_t returned) {
   return kTypeULLong;
 }
 
+// The enumeration whose items a conditional of ENUM result gives: the one
+// that every result it may return has (a NULL result goes with any); null
+// where two differ or one is no item of an enumeration (COALESCE(c, 'red')
+// reads the text as a number), so that the result stays a number.
+smart_ptr<I_Type> SharedEnumeration(std::span<I_ENode const* const> results);
+
 // The arguments of a conditional that may be returned: their lengths make its own.
 class ENode_Func_Conditional : public ENode_Func {
  public:
@@ -38,10 +45,17 @@ class ENode_Func_Conditional : public ENode_Func {
   // as a comparison and a copy of rows read them.
   ResultType get_ElementResultType() const override;
   uint32_t get_ElementCount() const override;
+  // Of an ENUM result: SharedEnumeration of the arguments it may return, so
+  // that a column made of it shows the items' names.
+  smart_ptr<I_Type> get_UserType() const override;
 
  protected:
   using ENode_Func::ENode_Func;
   ENode_Func_Conditional(ENode_Func_Conditional const&) = default;
+
+  // The positions of the first and the last argument it may return.
+  virtual uint32_t get_FirstResult() const { return 1; }
+  virtual uint32_t get_LastResult() const { return get_ArgCount(); }
 
   // Throws ERR_METHOD_WRONG_PARAM_VALUE with the display name and `position`
   // when an argument of type `type` does not agree with the node's result
@@ -68,6 +82,9 @@ class ENode_Func_If final : public ENode_Func_Conditional {
   // ULLONG when a branch is an unsigned 64-bit number and neither may be
   // negative (HoldsNoNegative).
   uint32_t get_ValueType() const override;
+
+ protected:
+  uint32_t get_FirstResult() const override { return 2; }
 
  private:
   ENode_Func_If(ENode_Func_If const&) = default;
@@ -100,7 +117,8 @@ class ENode_Func_IfNull final : public ENode_Func_Conditional {
 };
 
 // NULLIF (a, b): a, but NULL when a or b is NULL or when they are equal (in
-// the form asked; texts by code units). Both are always evaluated. Its type
+// the form asked; texts by code units; an enumeration's item and a text by
+// the item the text names). Both are always evaluated. Its type
 // is a's; a typed b of another type is refused at preprocessing (position
 // "2"), unless a is an ENUM.
 class ENode_Func_NullIf final : public ENode_Func_Conditional {
@@ -121,9 +139,19 @@ class ENode_Func_NullIf final : public ENode_Func_Conditional {
   // ULLONG when its first argument is unsigned, the only one it returns.
   uint32_t get_ValueType() const override { return FirstArgValueType(*this, 1); }
 
+ protected:
+  uint32_t get_LastResult() const override { return 1; }
+
  private:
   // The working buffers start empty in a copy.
   ENode_Func_NullIf(ENode_Func_NullIf const& other);
+  // An enumeration's item beside a text: they compare as `=` compares them,
+  // by the item the text names, in every form (the number form would read
+  // the name as 0, the text form miss a text that spells the number).
+  bool ComparesItems() const;
+  // Whether the two name the same item or one is NULL (SameItemOrNull reads
+  // both); a text that names no item is refused as by `=`.
+  bool SameItemOrNull(uint32_t record);
   template <class Form>
   auto Evaluate(Form const& form);
 

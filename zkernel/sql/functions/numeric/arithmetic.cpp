@@ -240,6 +240,55 @@ int64_t NegatedRealAsInteger(ENode_Func const& node, uint32_t record, bool& isNu
   return isNull ? 0 : numparse::SaturateToInt64(real);
 }
 
+// The MONEY result of + or - over amounts and whole numbers, and of * over
+// one amount and whole numbers, folded on the ten-thousandths; any other
+// through the double form, as a money value scales it.
+int64_t FoldAmounts(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
+  uint32_t const count = node.get_ArgCount();
+  uint32_t amounts = 0;
+  bool exact = true;
+  for (uint32_t i = 1; i <= count && exact; ++i) {
+    I_ENode const& arg = *node.get_Arg(i);
+    bool const money = arg.get_ResultType() == I_ENode::kResult_MONEY;
+    if (money) ++amounts;
+    // A factor other than the amount is a whole number.
+    exact = op == Op::kMult ? money || arg.get_ResultType() == I_ENode::kResult_INT : ReadsAsAmount(arg);
+  }
+  if (!exact || (op == Op::kMult && amounts != 1)) {
+    double const real = Fold<double>(node, op, record, isNull);
+    return isNull ? 0 : AmountOfDouble(real);
+  }
+  isNull = false;
+  int64_t result = 0;
+  for (uint32_t i = 1; i <= count; ++i) {
+    I_ENode& arg = *node.get_Arg(i);
+    bool const amount = op != Op::kMult || arg.get_ResultType() == I_ENode::kResult_MONEY;
+    int64_t const value = amount ? AmountOf(arg, record) : arg.get_LLong(record);
+    if (arg.get_IsNull()) {
+      isNull = true;
+      return 0;
+    }
+    // A factor above 2^63 - 1 makes every amount but 0 overflow.
+    if (!amount && value < 0 && IsUnsigned64(arg)) {
+      if (i == 1 || result != 0) ThrowArithmeticOverflow();
+      continue;
+    }
+    result = i == 1 ? value : Apply(op, result, value);
+  }
+  return result;
+}
+
+int64_t NegatedAmount(ENode_Func const& node, uint32_t record, bool& isNull) {
+  I_ENode* arg = node.get_Arg(1);
+  if (arg == nullptr || !ReadsAsAmount(*arg)) {
+    double const real = Negated<double>(node, record, isNull);
+    return isNull ? 0 : AmountOfDouble(real);
+  }
+  int64_t const amount = NegatedAmountOf(*arg, record);
+  isNull = arg->get_IsNull();
+  return isNull ? 0 : amount;
+}
+
 // The base's preprocessing, then the refusal of an operand of bytes.
 smart_ptr<I_ENode> PreprocessNumberOperands(ENode_Func& node, smart_ptr<I_ENode> replacement) {
   RefuseArgumentsOfBytes(node);
@@ -293,6 +342,9 @@ int64_t ENode_Func_Plus::get_LLong(uint32_t record) {
 double ENode_Func_Plus::get_Double(uint32_t record) {
   return Fold<double>(*this, Op::kPlus, record, mIsNull);
 }
+int64_t ENode_Func_Plus::get_Amount(uint32_t record) {
+  return FoldAmounts(*this, Op::kPlus, record, mIsNull);
+}
 
 // ---- -
 
@@ -318,6 +370,9 @@ int64_t ENode_Func_Minus::get_LLong(uint32_t record) {
 double ENode_Func_Minus::get_Double(uint32_t record) {
   return Fold<double>(*this, Op::kMinus, record, mIsNull);
 }
+int64_t ENode_Func_Minus::get_Amount(uint32_t record) {
+  return FoldAmounts(*this, Op::kMinus, record, mIsNull);
+}
 
 // ---- *
 
@@ -342,6 +397,9 @@ int64_t ENode_Func_Mult::get_LLong(uint32_t record) {
 }
 double ENode_Func_Mult::get_Double(uint32_t record) {
   return Fold<double>(*this, Op::kMult, record, mIsNull);
+}
+int64_t ENode_Func_Mult::get_Amount(uint32_t record) {
+  return FoldAmounts(*this, Op::kMult, record, mIsNull);
 }
 
 // ---- /
@@ -435,6 +493,13 @@ int64_t ENode_Func_Neg::get_LLong(uint32_t record) {
 }
 double ENode_Func_Neg::get_Double(uint32_t record) {
   return Negated<double>(*this, record, mIsNull);
+}
+int64_t ENode_Func_Neg::get_Amount(uint32_t record) {
+  return NegatedAmount(*this, record, mIsNull);
+}
+bool ENode_Func_Neg::get_IsDecimal() const {
+  I_ENode const* const arg = get_Arg(1);
+  return arg && get_ResultType() == kResult_DOUBLE && ReadsAsAmount(*arg);
 }
 int32_t ENode_Func_Neg::CalcStringLength(uint32_t record) {
   // The argument's text and the sign in front of it: a text sized by the

@@ -5,9 +5,12 @@
 // Over a DOUBLE or MONEY argument the integer forms are the real result cut
 // toward 0 (1.5 * 3 reads 4, 7 / 0.5 reads 14), as a real field reads.
 // A NULL argument makes the result NULL, and so does a zero divisor of / and
-// %. The result type is the promotion of the arguments' types, except that /
-// gives DOUBLE (MONEY over a MONEY argument), so 7 / 2 reads 3.5 as a double
-// and 3 as an integer.
+// %. A MONEY sum or difference of amounts and whole numbers, a MONEY times
+// whole numbers and a negated MONEY are computed on the amounts'
+// ten-thousandths (get_Amount), exactly, and fail with
+// ERR_NUMERIC_VALUE_OUT_OF_RANGE beyond their range; with a real among the
+// arguments they go through the double form. The result type is the promotion of the arguments' types, except
+// that / gives DOUBLE (MONEY over a MONEY argument), so 7 / 2 reads 3.5 as a double and 3 as an integer.
 //
 // A binary column, BLOB or bound binary value has no number to compute
 // with (read as one it is 0, or NULL): an operand of bytes is refused with
@@ -22,11 +25,12 @@
 
 #include <cstdint>
 
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/functions/base/result_bases.h"
 
 namespace tqr {
 
-class ENode_Func_Plus final : public ENode_Func_Oper {
+class ENode_Func_Plus final : public ENode_Func_Oper, public AmountNode {
  public:
   ENode_Func_Plus(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
   smart_ptr<I_Node> Clone() const override;
@@ -35,6 +39,7 @@ class ENode_Func_Plus final : public ENode_Func_Oper {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int64_t get_Amount(uint32_t record) override;
   int32_t get_OperCode() const override { return 3; }
   bool get_IsAssociative() const override { return true; }
 
@@ -42,7 +47,7 @@ class ENode_Func_Plus final : public ENode_Func_Oper {
   ENode_Func_Plus(ENode_Func_Plus const&) = default;
 };
 
-class ENode_Func_Minus final : public ENode_Func_Oper {
+class ENode_Func_Minus final : public ENode_Func_Oper, public AmountNode {
  public:
   ENode_Func_Minus(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
   smart_ptr<I_Node> Clone() const override;
@@ -51,13 +56,14 @@ class ENode_Func_Minus final : public ENode_Func_Oper {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int64_t get_Amount(uint32_t record) override;
   int32_t get_OperCode() const override { return 4; }
 
  private:
   ENode_Func_Minus(ENode_Func_Minus const&) = default;
 };
 
-class ENode_Func_Mult final : public ENode_Func_Oper {
+class ENode_Func_Mult final : public ENode_Func_Oper, public AmountNode {
  public:
   ENode_Func_Mult(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
   smart_ptr<I_Node> Clone() const override;
@@ -66,6 +72,7 @@ class ENode_Func_Mult final : public ENode_Func_Oper {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int64_t get_Amount(uint32_t record) override;
   int32_t get_OperCode() const override { return 6; }
   bool get_IsAssociative() const override { return true; }
 
@@ -118,7 +125,7 @@ class ENode_Func_Mod final : public ENode_Func_Oper {
 // (the smallest integer stays itself), over a real argument (ReadsAsCutReal)
 // the negated real cut toward 0 (-1e300 reads as the lowest value); the
 // double form never gives -0.0.
-class ENode_Func_Neg final : public ENode_Func_Num {
+class ENode_Func_Neg final : public ENode_Func_Num, public AmountNode {
  public:
   explicit ENode_Func_Neg(smart_ptr<I_ENode> arg1);
   smart_ptr<I_Node> Clone() const override;
@@ -127,6 +134,9 @@ class ENode_Func_Neg final : public ENode_Func_Num {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int64_t get_Amount(uint32_t record) override;
+  // Of a decimal literal.
+  bool get_IsDecimal() const override;
   int32_t CalcStringLength(uint32_t record) override;
 
  private:

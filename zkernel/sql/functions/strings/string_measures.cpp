@@ -13,6 +13,7 @@
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/functions/strings/string_function_node.h"
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -135,9 +136,29 @@ ENode_Func_OctetLength::ENode_Func_OctetLength(smart_ptr<I_ENode> text) : ENode_
 
 int64_t ENode_Func_OctetLength::get_LLong(uint32_t record) {
   I_ENode* const text = get_Arg(1);
-  if (text == nullptr || !mText.Read(*text, record)) return Null(int64_t{0});
+  if (text == nullptr) return Null(int64_t{0});
+  // Bytes count as they are: read as a text, each would be taken for a
+  // character, and one that spells none for a replacement of three bytes.
+  if (HoldsRawBytes(*text)) return RawByteCount(*text, record);
+  if (!mText.Read(*text, record)) return Null(int64_t{0});
   mIsNull = false;
   return Utf8Bytes(mText.view());
+}
+
+int64_t ENode_Func_OctetLength::RawByteCount(I_ENode& argument, uint32_t record) {
+  // A BLOB column answers its data's size without reading them.
+  auto* column = dynamic_cast<ENode_BlobField*>(&argument);
+  if (column && dynamic_cast<ZBlob*>(argument.FindField())) {
+    int32_t const size = column->CalcStringLength(record);
+    if (column->get_IsNull()) return Null(int64_t{0});
+    mIsNull = false;
+    return size;
+  }
+  mScratch.resize(RawBytesCapacity(argument));
+  ByteRun const run = ReadRawBytes(argument, record, mScratch.data());
+  if (run.mIsNull) return Null(int64_t{0});
+  mIsNull = false;
+  return run.mSize;
 }
 
 ENode_Func_BitLength::ENode_Func_BitLength() {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "zkernel/sql/functions/base/result_bases.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
@@ -44,7 +45,8 @@ class ENode_Func_Length final : public ENode_Func_Int {
 };
 
 // The bytes of the argument's text in UTF-8, the encoding the kernel stores
-// and exchanges texts in by default.
+// and exchanges texts in by default; an argument of raw bytes (a binary or
+// BLOB column, a hexadecimal literal) counts its bytes.
 class ENode_Func_OctetLength : public ENode_Func_Int {
  public:
   ENode_Func_OctetLength();
@@ -56,7 +58,11 @@ class ENode_Func_OctetLength : public ENode_Func_Int {
   ENode_Func_OctetLength(ENode_Func_OctetLength const&) = default;
 
  private:
+  int64_t RawByteCount(I_ENode& argument, uint32_t record);
+
   CharBuffer mText;
+  // What a binary column's read copies its bytes into.
+  std::vector<uint8_t> mScratch;
 };
 
 class ENode_Func_BitLength final : public ENode_Func_OctetLength {

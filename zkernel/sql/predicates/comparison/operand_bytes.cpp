@@ -38,6 +38,9 @@ bool HoldsRawBytes(I_ENode& node) {
   // Asked without a record: a BLOB column would read the current record's
   // whole data to answer.
   if (dynamic_cast<ENode_BlobField*>(&node)) return true;
+  // Asked before the query runs: get_Bytes would run it.
+  if (auto const* subquery = dynamic_cast<zsql::ENode_QExpr const*>(&node))
+    return subquery->get_HoldsRawBytes();
   return node.get_Bytes(0) != nullptr || BinaryFieldOf(node) != nullptr;
 }
 
@@ -55,6 +58,7 @@ void RefuseArgumentsOfBytes(I_ENode& node) {
 
 uint32_t RawBytesCapacity(I_ENode& node) {
   if (dynamic_cast<ENode_BlobField*>(&node)) return 0;
+  if (dynamic_cast<zsql::ENode_QExpr const*>(&node)) return 0;
   if (node.get_Bytes(0) != nullptr) return 0;
   I_Field* const field = BinaryFieldOf(node);
   return field ? field->get_MaxLength() : 0;

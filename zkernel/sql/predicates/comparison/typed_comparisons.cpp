@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "zkernel/base/context/client_context.h"
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
@@ -18,6 +19,7 @@
 #include "zshared/values/date/date_time_encoding.h"
 #include "zshared/values/datetime/datetime_text.h"
 #include "zshared/values/enums/enum_functions.h"
+#include "zshared/values/money/value_money.h"
 #include "zshared/values/time/time_text.h"
 
 namespace tqr {
@@ -243,6 +245,20 @@ int32_t CmpInt::Order(CmpOperands const& operands, bool& isNull) {
 }
 
 int32_t CmpDouble::Order(CmpOperands const& operands, bool& isNull) {
+  // Amounts and whole numbers compare on the amounts' ten-thousandths: two
+  // amounts above 2^53 of them can be one double. A whole number beyond the
+  // amounts' range still compares, as the 128-bit count it would be.
+  if (ReadsAsAmount(operands.mLeft) && ReadsAsAmount(operands.mRight) &&
+      (operands.mLeft.get_ResultType() == I_ENode::kResult_MONEY ||
+       operands.mRight.get_ResultType() == I_ENode::kResult_MONEY))
+    return OrderOperands(operands, isNull, [&](I_ENode& node) -> __int128 {
+      if (node.get_ResultType() != I_ENode::kResult_INT) return AmountOf(node, operands.mRecord);
+      int64_t const number = node.get_LLong(operands.mRecord);
+      __int128 const whole = number < 0 && IsUnsigned64(node)
+                                 ? static_cast<__int128>(static_cast<uint64_t>(number))
+                                 : static_cast<__int128>(number);
+      return whole * kMoneyScale;
+    });
   return OrderOperands(
       operands, isNull, [&](I_ENode& node) { return node.get_Double(operands.mRecord); },
       [](double left, double right) {

@@ -1,5 +1,6 @@
 #include "zkernel/sql/predicates/field/field_predicates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -179,6 +180,21 @@ bool Predicate_Field_Equal_Values::get_RejectsNull() const {
 
 Predicate_Field_Equal_Values::Predicate_Field_Equal_Values(FieldValues values) : mValues(std::move(values)) {
   std::erase_if(mValues, [](smart_ptr<I_Value> const& listed) { return IsNaNFieldValue(listed.get()); });
+  // A long list of integers of one type is sorted once in their stored
+  // order: each item of a scanned column is then found by halving the list
+  // instead of being compared with every value.
+  constexpr size_t kFewValues = 8;
+  if (mValues.size() <= kFewValues || !mValues.front()) return;
+  uint32_t const type = mValues.front()->get_Type();
+  for (auto const& listed : mValues) {
+    if (!IsStoredValueOf(listed.get(), type)) return;
+    VALUE_CATEGORY const category = listed->get_Category();
+    if (category != VALUE_CATEGORY::Integer && category != VALUE_CATEGORY::UInteger) return;
+  }
+  mSorted.reserve(mValues.size());
+  for (auto const& listed : mValues) mSorted.push_back(listed.get());
+  std::sort(mSorted.begin(), mSorted.end(),
+            [](I_Value const* a, I_Value const* b) { return a->CompareOnlyValueTo(b->begin()) < 0; });
 }
 
 bool Predicate_Field_Equal_Values::TestValue(I_Value const& value) const {
@@ -195,6 +211,12 @@ bool Predicate_Field_Equal_Values::get_TestsStoredItemsOf(uint32_t type) const {
 }
 
 bool Predicate_Field_Equal_Values::Evaluate(uint8_t const* item) const {
+  if (!mSorted.empty()) {
+    auto const at = std::lower_bound(
+        mSorted.begin(), mSorted.end(), item,
+        [](I_Value const* listed, uint8_t const* raw) { return listed->CompareOnlyValueTo(Raw(raw)) < 0; });
+    return at != mSorted.end() && (*at)->CompareOnlyValueTo(Raw(item)) == 0;
+  }
   for (auto const& listed : mValues)
     if (listed && !listed->get_IsNull() && listed->CompareOnlyValueTo(Raw(item)) == 0) return true;
   return false;

@@ -118,6 +118,9 @@ class Predicate_Field_Equal_Values final : public FieldPredicateOn<Predicate_Fie
 
  private:
   FieldValues mValues;
+  // The values of mValues in their stored order, when there are more than a
+  // few and all are integers of one type; else empty.
+  std::vector<I_Value const*> mSorted;
 };
 
 // ---- ranges

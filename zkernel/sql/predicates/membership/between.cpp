@@ -16,11 +16,11 @@ namespace {
 
 constexpr char16_t const* kParams = u"arg1, arg2, arg3 [, arg4]";
 
-// How the operands compare: dates, times and date-times beside each other
-// or texts as `=` compares them; otherwise by the tested value's type as
-// ValueKindOf says, every other type read as a 64-bit integer; an INT value meeting a
-// fractional bound compares as a double; three operands of raw bytes
-// compare as bytes.
+// How the operands compare where a pair has no kind of `<=`: dates, times
+// and date-times beside each other or texts as `=` compares them; otherwise
+// by the tested value's type as ValueKindOf says, every other type read as a
+// 64-bit integer; an INT value meeting a fractional bound compares as a
+// double; three operands of raw bytes compare as bytes.
 ValueKind EvaluationKindOf(I_ENode& value, I_ENode& low, I_ENode& high) {
   I_ENode* const operands[] = {&value, &low, &high};
   if (ValueKind const calendar = CalendarKind(operands); calendar != ValueKind::kNone) return calendar;
@@ -31,6 +31,24 @@ ValueKind EvaluationKindOf(I_ENode& value, I_ENode& low, I_ENode& high) {
   if (type != I_ENode::kResult_INT) return RefuseBytesAsNumbers(kind, operands);
   return RefuseBytesAsNumbers(WidenKind(WidenKind(kind, low.get_ResultType()), high.get_ResultType()),
                               operands);
+}
+
+// The kinds of low <= value and of value <= high, each as `<=` compares the
+// pair, so that the predicate answers as the two comparisons do; a pair
+// without one takes the operands' kind as a whole.
+struct BoundKinds {
+  PairKind mLow;
+  PairKind mHigh;
+};
+
+BoundKinds BoundKindsOf(I_ENode& value, I_ENode& low, I_ENode& high) {
+  BoundKinds kinds{PairKindOf(value, low), PairKindOf(value, high)};
+  if (kinds.mLow.mKind == ValueKind::kNone || kinds.mHigh.mKind == ValueKind::kNone) {
+    ValueKind const whole = EvaluationKindOf(value, low, high);
+    if (kinds.mLow.mKind == ValueKind::kNone) kinds.mLow.mKind = whole;
+    if (kinds.mHigh.mKind == ValueKind::kNone) kinds.mHigh.mKind = whole;
+  }
+  return kinds;
 }
 
 bool IsConstant(I_ENode const* node) {
@@ -72,14 +90,24 @@ int32_t ENode_Pred_Between::get_Stability() const {
 int32_t ENode_Pred_Between::get_Long(uint32_t record) {
   mIsNull = false;
   if (get_ArgCount() < 3) return 0;
-  ValueKind const kind = EvaluationKindOf(*get_Arg(1), *get_Arg(2), *get_Arg(3));
-  KindValue operands[3];
-  for (uint32_t i = 0; i < 3; ++i) {
-    operands[i] = ReadInKind(*get_Arg(i + 1), record, kind);
-    if (operands[i].mIsNull) return 0;
-  }
+  I_ENode& value = *get_Arg(1);
+  I_ENode& low = *get_Arg(2);
+  I_ENode& high = *get_Arg(3);
+  BoundKinds const kinds = BoundKindsOf(value, low, high);
+  KindValue const tested = ReadInKind(value, record, kinds.mLow);
+  if (tested.mIsNull) return 0;
+  KindValue const lowest = ReadInKind(low, record, kinds.mLow);
+  if (lowest.mIsNull) return 0;
+  KindValue const highest = ReadInKind(high, record, kinds.mHigh);
+  if (highest.mIsNull) return 0;
+  // The tested value once more only where the high bound meets it in
+  // another kind.
+  KindValue const testedHigh =
+      kinds.mHigh == kinds.mLow ? KindValue() : ReadInKind(value, record, kinds.mHigh);
+  KindValue const& againstHigh = kinds.mHigh == kinds.mLow ? tested : testedHigh;
+  if (againstHigh.mIsNull) return 0;
   bool const inside =
-      Compare(operands[1], operands[0], kind) <= 0 && Compare(operands[0], operands[2], kind) <= 0;
+      Compare(lowest, tested, kinds.mLow.mKind) <= 0 && Compare(againstHigh, highest, kinds.mHigh.mKind) <= 0;
   return inside != mIsNot ? 1 : 0;
 }
 
@@ -119,28 +147,40 @@ smart_ptr<I_ENode> ENode_Pred_Between::Simplify() {
   I_ENode* const value = get_Arg(1);
   I_ENode* const low = get_Arg(2);
   I_ENode* const high = get_Arg(3);
-  ValueKind const kind = ValueKindOf(value->get_ResultType()) == ValueKind::kNone
-                             ? ValueKind::kNone
-                             : EvaluationKindOf(*value, *low, *high);
-  bool const valueFixed = IsConstant(value);
-  bool const lowFixed = IsConstant(low);
-  bool const highFixed = IsConstant(high);
-  if (kind != ValueKind::kNone && valueFixed != (lowFixed && highFixed)) {
-    KindValue const v = valueFixed ? ReadInKind(*value, 0, kind) : KindValue();
-    KindValue const l = lowFixed ? ReadInKind(*low, 0, kind) : KindValue();
-    KindValue const h = highFixed ? ReadInKind(*high, 0, kind) : KindValue();
-    if (valueFixed && lowFixed && !v.mIsNull && !l.mIsNull && Compare(l, v, kind) > 0)
-      return mIsNot ? IsNotNull(high) : Decided(false);
-    if (valueFixed && highFixed && !v.mIsNull && !h.mIsNull && Compare(v, h, kind) > 0)
-      return mIsNot ? IsNotNull(low) : Decided(false);
-    if (!valueFixed && !l.mIsNull && !h.mIsNull) {
-      std::partial_ordering const order = Compare(l, h, kind);
-      if (order > 0) return mIsNot ? IsNotNull(value) : Decided(false);
-      if (order == 0 && FindENodeMaker(kCmpPredicateMaker) != nullptr) {
-        ENodeMakeRequest request;
-        request.mOperands = {smart_ptr<I_ENode>(value), smart_ptr<I_ENode>(low)};
-        request.mCode = static_cast<uint32_t>(mIsNot ? kPred_NotEqual : kPred_Equal);
-        return MakeENodeOfClass(kCmpPredicateMaker, std::move(request));
+  if (ValueKindOf(value->get_ResultType()) != ValueKind::kNone) {
+    BoundKinds const kinds = BoundKindsOf(*value, *low, *high);
+    // An enumeration's names are read at evaluation only: one that names no
+    // item fails there, as the comparisons do.
+    bool const lowFolds = kinds.mLow.mKind != ValueKind::kEnum;
+    bool const highFolds = kinds.mHigh.mKind != ValueKind::kEnum;
+    bool const valueFixed = IsConstant(value);
+    bool const lowFixed = IsConstant(low) && lowFolds;
+    bool const highFixed = IsConstant(high) && highFolds;
+    if (valueFixed && lowFixed && !IsConstant(high)) {
+      KindValue const v = ReadInKind(*value, 0, kinds.mLow);
+      KindValue const l = ReadInKind(*low, 0, kinds.mLow);
+      if (!v.mIsNull && !l.mIsNull && Compare(l, v, kinds.mLow.mKind) > 0)
+        return mIsNot ? IsNotNull(high) : Decided(false);
+    }
+    if (valueFixed && highFixed && !IsConstant(low)) {
+      KindValue const v = ReadInKind(*value, 0, kinds.mHigh);
+      KindValue const h = ReadInKind(*high, 0, kinds.mHigh);
+      if (!v.mIsNull && !h.mIsNull && Compare(v, h, kinds.mHigh.mKind) > 0)
+        return mIsNot ? IsNotNull(low) : Decided(false);
+    }
+    // Both bounds meet the tested value in one kind: they order alike.
+    if (!valueFixed && lowFixed && highFixed && kinds.mLow == kinds.mHigh) {
+      KindValue const l = ReadInKind(*low, 0, kinds.mLow);
+      KindValue const h = ReadInKind(*high, 0, kinds.mLow);
+      if (!l.mIsNull && !h.mIsNull) {
+        std::partial_ordering const order = Compare(l, h, kinds.mLow.mKind);
+        if (order > 0) return mIsNot ? IsNotNull(value) : Decided(false);
+        if (order == 0 && FindENodeMaker(kCmpPredicateMaker) != nullptr) {
+          ENodeMakeRequest request;
+          request.mOperands = {smart_ptr<I_ENode>(value), smart_ptr<I_ENode>(low)};
+          request.mCode = static_cast<uint32_t>(mIsNot ? kPred_NotEqual : kPred_Equal);
+          return MakeENodeOfClass(kCmpPredicateMaker, std::move(request));
+        }
       }
     }
   }

@@ -1,12 +1,16 @@
 // `value [NOT] BETWEEN low AND high`, both ends included. The operands are
-// arguments 1 to 3; a fourth, which the count admits, takes no part. The
-// operands compare in the kind of the tested value's result type (DOUBLE and
-// MONEY as doubles, STRING as texts, every other type as 64-bit integers,
-// which orders dates and times by their encoding; an INT value with a DOUBLE
-// or MONEY bound as doubles, so that 1 is not between 1.5 and 3). Texts
-// compare as `>=` and `<=` compare them: by the collation the operands share
-// (a column's), else the database's. A NULL operand makes the predicate 0 in
-// both forms; it is never NULL itself.
+// arguments 1 to 3; a fourth, which the count admits, takes no part. It
+// answers as low <= value AND value <= high do: each bound meets the tested
+// value in the kind in which `<=` compares the pair (value_kinds.h), so that
+// x'10' BETWEEN 15 AND 17 reads the literal as the number 16 and an
+// enumeration's item lies between two names by the type's order. A pair
+// without such a kind compares in the kind of the tested value's result type
+// (DOUBLE and MONEY as doubles, STRING as texts, every other type as 64-bit
+// integers, which orders dates and times by their encoding; an INT value with
+// a DOUBLE or MONEY bound as doubles). Texts compare as `>=` and `<=` compare
+// them: by the collation the operands share (a column's), else the
+// database's. A NULL operand makes the predicate 0 in both forms; it is never
+// NULL itself.
 #pragma once
 
 #include <compare>

@@ -1,6 +1,7 @@
 #include "zkernel/sql/predicates/membership/in_list.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,12 +29,14 @@ bool IsSameField(I_ENode* a, I_ENode* b) {
   return field != nullptr && field == b->FindField();
 }
 
-// Both constant, not NULL and equal in the kind.
-bool AreEqualConstants(I_ENode* a, I_ENode* b, ValueKind kind) {
-  if (kind == ValueKind::kNone || !IsConstant(a) || !IsConstant(b)) return false;
+// Both constant, not NULL and equal in the kind. An enumeration's names are
+// read at evaluation only: one that names no item fails there, as `=` does.
+bool AreEqualConstants(I_ENode* a, I_ENode* b, PairKind const& kind) {
+  if (kind.mKind == ValueKind::kNone || kind.mKind == ValueKind::kEnum || !IsConstant(a) || !IsConstant(b))
+    return false;
   KindValue const x = ReadInKind(*a, 0, kind);
   KindValue const y = ReadInKind(*b, 0, kind);
-  return !x.mIsNull && !y.mIsNull && CompareInKind(x, y, kind) == 0;
+  return !x.mIsNull && !y.mIsNull && CompareInKind(x, y, kind.mKind) == 0;
 }
 
 }  // namespace
@@ -177,20 +180,47 @@ ValueKind ENode_Pred_In::CompareKind() const {
   return RefuseBytesAsNumbers(kind, operands);
 }
 
+PairKind ENode_Pred_In::ItemKind(PairOperand& left, I_ENode& item, std::optional<ValueKind>& whole) const {
+  PairKind kind = PairKindOf(left, item);
+  if (kind.mKind != ValueKind::kNone) return kind;
+  if (!whole) whole = CompareKind();
+  kind.mKind = *whole;
+  return kind;
+}
+
 int32_t ENode_Pred_In::get_Long(uint32_t record) {
   mIsNull = false;
-  ValueKind const kind = CompareKind();
-  if (kind == ValueKind::kNone) return 0;
-  KindValue const left = ReadInKind(*mLeft, record, kind);
-  if (left.mIsNull) return 0;
-  I_Collator* const collator = kind == ValueKind::kString ? ColumnCollator() : nullptr;
+  std::optional<ValueKind> whole;
+  PairOperand tested(*mLeft);
+  // The tested value is read once per kind in which an item meets it.
+  KindValue left;
+  PairKind leftKind;
+  bool compared = false;
+  I_Collator* collator = nullptr;
+  bool collatorAsked = false;
   for (uint32_t i = 1; i <= get_ArgCount(); ++i) {
-    KindValue const item = ReadInKind(*get_Arg(i), record, kind);
-    if (item.mIsNull) continue;
-    bool const equal = collator ? pzu_strcoll_ss(left.mString, item.mString, collator) == 0
-                                : CompareInKind(left, item, kind) == 0;
+    I_ENode& item = *get_Arg(i);
+    PairKind const kind = ItemKind(tested, item, whole);
+    if (kind.mKind == ValueKind::kNone) continue;
+    if (!compared || !(kind == leftKind)) {
+      left = ReadInKind(*mLeft, record, kind);
+      leftKind = kind;
+      compared = true;
+      if (left.mIsNull) return 0;
+    }
+    KindValue const value = ReadInKind(item, record, kind);
+    if (value.mIsNull) continue;
+    if (kind.mKind == ValueKind::kString && !collatorAsked) {
+      collator = ColumnCollator();
+      collatorAsked = true;
+    }
+    bool const equal = kind.mKind == ValueKind::kString && collator
+                           ? pzu_strcoll_ss(left.mString, value.mString, collator) == 0
+                           : CompareInKind(left, value, kind.mKind) == 0;
     if (equal) return mIsNot ? 0 : 1;
   }
+  // No item that compares with the tested value: 0 in both forms.
+  if (!compared) return 0;
   return mIsNot ? 1 : 0;
 }
 
@@ -267,7 +297,8 @@ bool ENode_Pred_In::RebindToTable(I_Table* table) {
 // when evaluated.
 smart_ptr<I_ENode> ENode_Pred_In::Simplify() {
   if (get_ArgCount() == 0) return nullptr;
-  ValueKind const kind = CompareKind();
+  std::optional<ValueKind> whole;
+  PairOperand tested(*mLeft);
   for (uint32_t i = 1; i <= get_ArgCount(); ++i) {
     I_ENode* const item = get_Arg(i);
     if (IsSameField(mLeft.get(), item)) {
@@ -276,13 +307,18 @@ smart_ptr<I_ENode> ENode_Pred_In::Simplify() {
       smart_ptr<I_ENode> folded = test->Simplify();
       return folded ? folded : test;
     }
-    if (AreEqualConstants(mLeft.get(), item, kind)) return new ENode_Int(mIsNot ? 0 : 1);
+    if (AreEqualConstants(mLeft.get(), item, ItemKind(tested, *item, whole)))
+      return new ENode_Int(mIsNot ? 0 : 1);
   }
+  // An item equal to an earlier one goes only where both meet the tested
+  // value in one kind: 1 and 1.0 both stay before an integer, which the
+  // second compares with as a real.
   for (uint32_t i = 1; i <= get_ArgCount(); ++i) {
     for (uint32_t j = i + 1; j <= get_ArgCount();) {
       I_ENode* const a = get_Arg(i);
       I_ENode* const b = get_Arg(j);
-      if (IsSameField(a, b) || AreEqualConstants(a, b, kind))
+      PairKind const kind = ItemKind(tested, *a, whole);
+      if (IsSameField(a, b) || (kind == ItemKind(tested, *b, whole) && AreEqualConstants(a, b, kind)))
         RemoveArgAt(j);
       else
         ++j;

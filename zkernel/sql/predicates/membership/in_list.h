@@ -2,14 +2,18 @@
 // expression is kept beside the arguments, which are the items in list
 // order; every notification and tree question of the node reaches it first.
 //
-// The first item's result type chooses how all compare (value_kinds.h): INT,
-// DOUBLE, MONEY or STRING; for any other type the predicate is 0 in both
-// forms and evaluates nothing. Integers compare as doubles when the tested
-// value or an item is DOUBLE or MONEY, so that 2.5 is not in (2). Texts of
-// a column compare by its collation, as '=' and a search of the column
-// compare them; other texts by their units. A NULL tested value makes it 0
-// in both forms; a NULL item never matches. It is never NULL itself.
+// It answers as x = item1 OR x = item2 ... would, but that a NULL item never
+// matches and the predicate is never NULL itself: each item meets the tested
+// value in the kind in which `=` compares the pair (value_kinds.h), so that
+// 16 IN (x'10') and x'10' IN (16) both hold and an enumeration's item is in
+// a list of names, of items or of item numbers. An item without such a kind
+// compares in the list's (CompareKind). Texts of a column compare by its
+// collation, as '=' and a search of the column compare them; other texts by
+// their units. A NULL tested value makes it 0 in both forms, and so does a
+// list of which no item compares with it.
 #pragma once
+
+#include <optional>
 
 #include "zkernel/sql/predicates/enode_pred.h"
 #include "zkernel/sql/predicates/membership/value_kinds.h"
@@ -76,10 +80,14 @@ class ENode_Pred_In final : public ENode_Pred {
   // Clones the tested expression through the clone registries.
   ENode_Pred_In(ENode_Pred_In const& other);
   bool AllItemsConstant() const;
-  // The first item's kind (a date, time or date-time item: the integer
+  // The list's kind, for items that `=` has no kind for beside the tested
+  // value: the first item's (a date, time or date-time item: the integer
   // kind); an integer item's becomes the double kind when the tested value
-  // or an item is fractional.
+  // or an item is fractional; kNone for any other first item.
   ValueKind CompareKind() const;
+  // The kind of the tested value (`left`, mLeft's) and the item: the pair's
+  // (PairKindOf), else the list's, asked once into `whole`.
+  PairKind ItemKind(PairOperand& left, I_ENode& item, std::optional<ValueKind>& whole) const;
   // Texts of a column compare as '=' compares them there, by the column's
   // collation; null where the tested expression reads no column or the
   // items are not all constant (their units compare then).

@@ -1,6 +1,7 @@
 #include "zkernel/sql/predicates/membership/value_kinds.h"
 
 #include "zkernel/sql/functions/base/result_bases.h"
+#include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -62,6 +63,80 @@ ValueKind RefuseBytesAsNumbers(ValueKind kind, std::span<I_ENode* const> operand
   return kind;
 }
 
+namespace {
+
+smart_ptr<I_Type_Enumerated> EnumerationOf(I_ENode& node) {
+  if (node.get_ResultType() != I_ENode::kResult_ENUM) return nullptr;
+  smart_ptr<I_Type> const type = node.get_UserType();
+  return smart_ptr<I_Type_Enumerated>(
+      type ? static_cast<I_Type_Enumerated*>(type->QueryInterface(I_Type_Enumerated::kInterfaceId))
+           : nullptr);
+}
+
+}  // namespace
+
+bool PairOperand::HoldsRawBytes() {
+  if (!mRawBytes) mRawBytes = tqr::HoldsRawBytes(mNode);
+  return *mRawBytes;
+}
+
+bool PairOperand::HoldsBytesWithoutNumber() {
+  if (!mBytesWithoutNumber) mBytesWithoutNumber = tqr::HoldsBytesWithoutNumber(mNode);
+  return *mBytesWithoutNumber;
+}
+
+smart_ptr<I_Type_Enumerated> const& PairOperand::get_Enumeration() {
+  if (!mEnumeration) mEnumeration = EnumerationOf(mNode);
+  return *mEnumeration;
+}
+
+PairKind PairKindOf(I_ENode& left, I_ENode& right) {
+  PairOperand operand(left);
+  return PairKindOf(operand, right);
+}
+
+PairKind PairKindOf(PairOperand& left, I_ENode& right) {
+  I_ENode::ResultType const rightType = right.get_ResultType();
+  PairKind kind;
+  switch (GetCmpKind(left.get_Type(), rightType)) {
+    case kCmp_Int:
+      kind.mKind = ValueKind::kInteger;
+      break;
+    case kCmp_Double:
+    case kCmp_Money:
+      // As = refuses the pair.
+      if (left.HoldsBytesWithoutNumber() || HoldsBytesWithoutNumber(right))
+        throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
+      kind.mKind = ValueKind::kDouble;
+      break;
+    case kCmp_Str:
+      kind.mKind = left.HoldsRawBytes() && HoldsRawBytes(right) ? ValueKind::kBytes : ValueKind::kString;
+      break;
+    case kCmp_DateTime:
+      kind.mKind = left.get_Type() == I_ENode::kResult_TIME || rightType == I_ENode::kResult_TIME
+                       ? ValueKind::kTime
+                       : ValueKind::kDateTime;
+      break;
+    case kCmp_Enum:
+      kind.mKind = ValueKind::kEnum;
+      kind.mItems = left.get_Enumeration();
+      if (!kind.mItems) kind.mItems = EnumerationOf(right);
+      break;
+    case kCmp_Array:
+    case kCmp_None:
+      break;
+  }
+  return kind;
+}
+
+KindValue ReadInKind(I_ENode& node, uint32_t record, PairKind const& kind) {
+  if (kind.mKind != ValueKind::kEnum) return ReadInKind(node, record, kind.mKind);
+  KindValue value;
+  value.mInteger = GetEnumOperand(node, kind.mItems.get(), record);
+  value.mIsNull = node.get_IsNull();
+  return value;
+}
+
 KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind) {
   KindValue value;
   switch (kind) {
@@ -87,6 +162,8 @@ KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind) {
       if (!run.mIsNull && run.mSize > 0) value.mBytes.assign(run.mData, run.mData + run.mSize);
       return value;
     }
+    case ValueKind::kEnum:
+      return ReadInKind(node, record, PairKind{kind, nullptr});
     case ValueKind::kNone:
       return value;
   }
@@ -103,6 +180,8 @@ std::partial_ordering CompareInKind(KindValue const& left, KindValue const& righ
     case ValueKind::kDateTime:
     case ValueKind::kTime:
       return left.mInteger <=> right.mInteger;
+    case ValueKind::kEnum:
+      return static_cast<uint32_t>(left.mInteger) <=> static_cast<uint32_t>(right.mInteger);
     case ValueKind::kString:
       return left.mString.compare(right.mString) <=> 0;
     case ValueKind::kBytes:

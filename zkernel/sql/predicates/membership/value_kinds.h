@@ -1,17 +1,23 @@
-// How IN and BETWEEN compare their operands: every operand is read in one
-// kind chosen from a result type, so that 1 and 1.0 are the same integer when
-// an integer decides, and '10' < '9' when a text does; a text beside a date
-// is read as a date. Texts compare by their
-// UTF-16 code units; operands that all hold raw bytes (binary fields,
-// hexadecimal literals) compare byte for byte.
+// How IN and BETWEEN compare their operands: each pair that they compare
+// (the tested value with an item or a bound) is read in the kind in which
+// `=` and `<=` compare the two (PairKindOf), so that x'10' IN (16) and
+// 16 IN (x'10') agree with x'10' = 16, and an enumeration's item meets a
+// name as an item. A pair that the comparisons have no kind for is read in
+// one kind chosen from a result type, so that 1 and 1.0 are the same integer
+// when an integer decides, and '10' < '9' when a text does; a text beside a
+// date is read as a date. Texts compare by their UTF-16 code units; operands
+// that all hold raw bytes (binary fields, hexadecimal literals) compare byte
+// for byte.
 #pragma once
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zshared/foundation/schema/i_type.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
@@ -25,7 +31,9 @@ enum class ValueKind : uint8_t {
   kString = 3,
   kBytes = 4,
   kDateTime = 5,
-  kTime = 6
+  kTime = 6,
+  // An enumeration's item number; a text names an item (GetEnumOperand).
+  kEnum = 7
 };
 
 // INT reads as a 64-bit integer, DOUBLE and MONEY as a double, STRING as a
@@ -50,6 +58,47 @@ ValueKind BytesKind(ValueKind kind, std::span<I_ENode* const> operands);
 // as = refuses the pair.
 ValueKind RefuseBytesAsNumbers(ValueKind kind, std::span<I_ENode* const> operands);
 
+// The kind in which `=` and the order comparisons compare a pair, and for
+// kEnum the enumeration whose names a text is read in (the left operand's,
+// else the right one's).
+struct PairKind {
+  ValueKind mKind = ValueKind::kNone;
+  smart_ptr<I_Type_Enumerated> mItems;
+
+  bool operator==(PairKind const& other) const {
+    return mKind == other.mKind && mItems.get() == other.mItems.get();
+  }
+};
+
+// The comparisons' kind of the two operands' result types (GetCmpKind):
+// kInteger, kDouble (MONEY too), kString (kBytes when both hold raw bytes),
+// kDateTime (kTime beside a time of day) or kEnum; kNone for a pair without
+// one (arrays, NULL, VARIANT among them). A pair read as numbers of which one
+// holds bytes that spell none is refused as = refuses it.
+PairKind PairKindOf(I_ENode& left, I_ENode& right);
+
+// A left operand that many right ones meet (IN's tested value): what
+// PairKindOf asks of it is asked once, not once per item.
+class PairOperand {
+ public:
+  explicit PairOperand(I_ENode& node) : mNode(node), mType(node.get_ResultType()) {}
+
+  I_ENode& get_Node() const { return mNode; }
+  I_ENode::ResultType get_Type() const { return mType; }
+  bool HoldsRawBytes();
+  bool HoldsBytesWithoutNumber();
+  smart_ptr<I_Type_Enumerated> const& get_Enumeration();
+
+ private:
+  I_ENode& mNode;
+  I_ENode::ResultType mType;
+  std::optional<bool> mRawBytes;
+  std::optional<bool> mBytesWithoutNumber;
+  std::optional<smart_ptr<I_Type_Enumerated>> mEnumeration;
+};
+
+PairKind PairKindOf(PairOperand& left, I_ENode& right);
+
 struct KindValue {
   bool mIsNull = true;
   int64_t mInteger = 0;
@@ -62,6 +111,7 @@ struct KindValue {
 
 // The node's value for the record in the kind (kNone reads nothing: NULL).
 KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind);
+KindValue ReadInKind(I_ENode& node, uint32_t record, PairKind const& kind);
 
 // Both values must be non-NULL; a double NaN is unordered with everything.
 std::partial_ordering CompareInKind(KindValue const& left, KindValue const& right, ValueKind kind);

@@ -1,12 +1,16 @@
 #include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 
+#include <algorithm>
+
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/queries/node_query_set_operation.h"
 #include "zkernel/sql/queries/select_list.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -51,6 +55,8 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
   mItemType = kResult_NULL;
   mItemCount = 0;
   mHoldsBytes = false;
+  mHoldsRawBytes = false;
+  mSpellsLiteral = false;
   mValueType = 0;
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
     if (list->get_Count() != 1) throw xCardinalitySQLError(ERR_FIELD_COUNT);
@@ -62,9 +68,22 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
     // Its cell comes back as a constant of the bytes, which would read as
     // the number of their digits.
     mHoldsBytes = HoldsBytesWithoutNumber(*element->mExpression);
+    // The cell of bytes is a binary of the element's type: read as its
+    // result kind, text, the bytes would pair into UTF-16 units.
+    I_ENode& shown = *element->mExpression;
+    uint32_t length = 0;
+    uint32_t type = shown.get_ValueType();
+    if (type != kTypeFixedBinary && type != kTypeVarBinary)
+      type = shown.get_StorageValueType(&length, nullptr);
+    if ((type == kTypeFixedBinary || type == kTypeVarBinary) && HoldsRawBytes(shown)) {
+      mHoldsRawBytes = true;
+      mValueType = type;
+      auto* inner = dynamic_cast<ENode_QExpr*>(&shown);
+      mSpellsLiteral = dynamic_cast<ENode_HexStr*>(&shown) || (inner && inner->get_SpellsLiteral());
+    }
     // The cell's bits are read through get_LLong: an unsigned 64-bit one is
     // shown and compared as such only when this node says so.
-    if (IsUnsigned64(*element->mExpression)) mValueType = kTypeULLong;
+    if (!mHoldsRawBytes && IsUnsigned64(*element->mExpression)) mValueType = kTypeULLong;
   } else if (mQuery->get_ColumnCount() > 1) {
     throw xCardinalitySQLError(ERR_FIELD_COUNT);
   } else {
@@ -141,12 +160,28 @@ double ENode_QExpr::get_Double(uint32_t record) {
   return value ? value->get_Double(0) : Null(0.0);
 }
 char16_t* ENode_QExpr::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  if (mHoldsBytes) {
+    String const text = get_String(record, capacity);
+    if (mIsNull) return nullptr;
+    if (!buffer || capacity < 1) return buffer;
+    int32_t const count = std::min(text.length(), capacity);
+    std::copy_n(text.c_str(), count, buffer);
+    return buffer + count;
+  }
   I_ENode* value = EnsureValue(record);
   return value ? value->CopyString(0, buffer, capacity) : Null<char16_t*>(nullptr);
 }
 String ENode_QExpr::get_String(uint32_t record, int32_t maxLength) {
   I_ENode* value = EnsureValue(record);
-  return value ? value->get_String(0, maxLength) : Null(String());
+  if (!value) return Null(String());
+  // A binary column's bytes read as its own text, as the column read
+  // directly gives them; the cell's constant would pair them into UTF-16
+  // units, the reading of a hexadecimal literal.
+  if (mHoldsBytes && mValue) {
+    uint32_t const length = mValue->get_Length();
+    return mValue->get_String(maxLength < 0 || static_cast<uint32_t>(maxLength) > length ? -1 : maxLength);
+  }
+  return value->get_String(0, maxLength);
 }
 smart_ptr<I_Value> ENode_QExpr::get_Array(uint32_t record) {
   I_ENode* value = EnsureValue(record);
@@ -156,12 +191,32 @@ smart_ptr<I_Value> ENode_QExpr::get_Variant(uint32_t record) {
   I_ENode* value = EnsureValue(record);
   return value ? value->get_Variant(0) : Null(smart_ptr<I_Value>());
 }
+uint8_t const* ENode_QExpr::get_Bytes(uint32_t record) {
+  if (!mHoldsRawBytes) return nullptr;
+  I_ENode* value = EnsureValue(record);
+  uint8_t const* bytes = value ? value->get_Bytes(0) : nullptr;
+  int32_t const count = bytes ? value->get_MaxStringLength(0) : 0;
+  // A copy: a correlated subquery runs again at the next read, its length
+  // asked after these bytes among them, and would free the cell's. Never
+  // null, also for NULL: null would say the cell holds no bytes.
+  mBytes.assign(bytes, bytes + std::max(count, 0));
+  mBytes.push_back(0);
+  return mBytes.data();
+}
+int32_t ENode_QExpr::CalcStringLength(uint32_t record) {
+  if (!mHoldsRawBytes) return ENode::CalcStringLength(record);
+  I_ENode* value = EnsureValue(record);
+  return value ? value->get_MaxStringLength(0) : 0;
+}
 uint32_t ENode_QExpr::get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) {
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
     auto* element =
         list->get_Count() == 1 ? dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1)) : nullptr;
-    if (element && element->mExpression)
-      return element->mExpression->get_StorageValueType(length, properties);
+    if (element && element->mExpression) {
+      uint32_t const type = element->mExpression->get_StorageValueType(length, properties);
+      // A literal's column would be a text of its bytes.
+      return mHoldsRawBytes ? mValueType : type;
+    }
   }
   return ENode::get_StorageValueType(length, properties);
 }
@@ -174,6 +229,8 @@ smart_ptr<I_Type> ENode_QExpr::get_UserType() const {
   return nullptr;
 }
 int32_t ENode_QExpr::get_MaxStringLength(uint32_t record) {
+  // The cell's own bytes: the element's length is its column's bound.
+  if (mHoldsRawBytes) return CalcStringLength(record);
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
     auto* element =
         list->get_Count() == 1 ? dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1)) : nullptr;

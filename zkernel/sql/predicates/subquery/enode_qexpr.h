@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/predicates/subquery/subquery_scope.h"
@@ -28,6 +29,17 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp {
   // Whether the select element holds bytes that spell no number (a binary
   // column), known at preparation; false before it.
   bool get_HoldsBytesWithoutNumber() const { return mHoldsBytes; }
+  // Whether the select element holds bytes (a binary column or literal),
+  // which the cell then gives as they are; false before preparation.
+  bool get_HoldsRawBytes() const { return mHoldsRawBytes; }
+  // Whether the select element is a hexadecimal literal (or such a query
+  // of one), which a column takes as the literal itself; false before
+  // preparation.
+  bool get_SpellsLiteral() const { return mSpellsLiteral; }
+  // The literal's cell for the outer record, a constant of its bytes that
+  // reads as the literal does; null when the query spells none or gives
+  // NULL.
+  I_ENode* get_LiteralCell(uint32_t record) { return mSpellsLiteral ? EnsureValue(record) : nullptr; }
 
   // The select element's result type; NULL before preparation.
   ResultType get_ResultType() const override;
@@ -47,6 +59,9 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp {
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;
   smart_ptr<I_Value> get_Variant(uint32_t record) override;
+  // The cell's bytes when the element holds bytes; null otherwise.
+  uint8_t const* get_Bytes(uint32_t record) override;
+  int32_t CalcStringLength(uint32_t record) override;
   uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
   // The select element's enumeration, so that an item reads and compares by
   // its name; null for another column.
@@ -77,11 +92,15 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp {
   ResultType mItemType = kResult_NULL;
   uint32_t mItemCount = 0;
   bool mHoldsBytes = false;
+  bool mHoldsRawBytes = false;
+  bool mSpellsLiteral = false;
   bool mHasValue = false;
   // The run the value was computed in.
   uint64_t mValueExecution = 0;
   smart_ptr<I_Value> mValue;
   smart_ptr<I_ENode> mConstant;
+  // The bytes get_Bytes last gave.
+  std::vector<uint8_t> mBytes;
 };
 
 }  // namespace tqr::zsql

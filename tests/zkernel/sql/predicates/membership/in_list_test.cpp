@@ -1,5 +1,6 @@
-// IN over a list: the kind the first item chooses, NULL items and a NULL
-// tested value, evaluation that stops at the first match, the tested
+// IN over a list: each item in the kind `=` compares it in with the tested
+// value, else the one the first item chooses, NULL items and a NULL tested
+// value, evaluation that stops at the first match, the tested
 // expression beside the arguments (notifications, cloning, printing,
 // preprocessing), and folding over constants and real fields.
 #include "zkernel/sql/predicates/membership/in_list.h"
@@ -49,7 +50,7 @@ smart_ptr<I_ENode> DateOf(int32_t year, uint32_t month, uint32_t day) {
   return smart_ptr<I_ENode>(new ENode_Date(*value));
 }
 
-TEST(InList, ComparesInTheKindOfTheFirstItem) {
+TEST(InList, ComparesEachItemAsEqualityComparesIt) {
   smart_ptr<I_ENode> date = DateOf(2024, 1, 2);
   smart_ptr<I_ENode> sameDate = DateOf(2024, 1, 2);
   smart_ptr<I_ENode> otherDate = DateOf(2024, 1, 3);
@@ -65,22 +66,24 @@ TEST(InList, ComparesInTheKindOfTheFirstItem) {
       {"2 IN (1, NULL, 2)", Int(2), {Int(1), Null(), Int(2)}, 1, 0},
       {"3 IN (1, NULL)", Int(3), {Int(1), Null()}, 0, 1},
       {"NULL IN (1)", Null(), {Int(1)}, 0, 0},
-      {"5 IN (enum, 5): not a kind that compares", Int(5), {member, Int(5)}, 0, 0},
+      {"5 IN (item 5, 6): an item number meets an integer as one", Int(5), {member, Int(6)}, 1, 0},
       {"date IN (date) by its encoding", sameDate, {date}, 1, 0},
       {"date IN (other date, NULL, date)", sameDate, {otherDate, Null(), date}, 1, 0},
       {"date IN (other date)", sameDate, {otherDate}, 0, 1},
       {"the encoding IN (date)", Int(date->get_LLong(0)), {date}, 1, 0},
       {"NULL IN (date)", Null(), {date}, 0, 0},
-      {"date IN (NULL, date): a NULL first item", sameDate, {Null(), date}, 0, 0},
-      {"2 IN ('1', 2) as texts", Int(2), {Str(u"1"), Int(2)}, 1, 0},
-      {"12 IN ('12.0') as texts", Int(12), {Str(u"12.0")}, 0, 1},
+      {"date IN (NULL, date): a NULL first item passes over", sameDate, {Null(), date}, 1, 0},
+      {"2 IN ('1', 2)", Int(2), {Str(u"1"), Int(2)}, 1, 0},
+      {"12 IN ('12.0') as reals, as 12 = '12.0'", Int(12), {Str(u"12.0")}, 1, 0},
+      {"'12' IN ('12.0', 'a') as texts", Str(u"12"), {Str(u"12.0"), Str(u"a")}, 0, 1},
+      {"'12' IN ('a', 12.0): the second as reals", Str(u"12"), {Str(u"a"), Dbl(12.0)}, 1, 0},
       {"'b' IN ('a', 'b')", Str(u"b"), {Str(u"a"), Str(u"b")}, 1, 0},
       {"'B' IN ('b'): code units", Str(u"B"), {Str(u"b")}, 0, 1},
       {"2.5 IN (2.5)", Dbl(2.5), {Dbl(2.5)}, 1, 0},
       {"2.5 IN (2, 3): no integer truncation", Dbl(2.5), {Int(2), Int(3)}, 0, 1},
       {"1 IN (2, 1.5)", Int(1), {Int(2), Dbl(1.5)}, 0, 1},
       {"1 IN (1.0)", Int(1), {Dbl(1.0)}, 1, 0},
-      {"'7' IN (7): the first item's kind", Str(u"7"), {Int(7)}, 1, 0},
+      {"'7' IN (7) as reals", Str(u"7"), {Int(7)}, 1, 0},
       {"the largest integer is not its neighbour", Int(INT64_MAX), {Int(INT64_MAX - 1)}, 0, 1},
   };
   for (Case const& c : cases) {
@@ -101,9 +104,17 @@ TEST(InList, StopsAtTheFirstMatchAndReadsNothingForAKindThatDoesNotCompare) {
   EXPECT_THROW(In(Int(1), {Int(2), refused})->get_Long(0), xMethodError);
   // A NULL tested value: no item is read.
   EXPECT_EQ(In(Null(), {Int(1), refused})->get_Long(0), 0);
+  // A list of which no item compares with the tested value reads nothing.
   smart_ptr<CountedInt> left(new CountedInt(3));
-  EXPECT_EQ(In(left, {test::NumberOperand(I_ENode::kResult_ENUM, 3), refused})->get_Long(0), 0);
+  smart_ptr<I_ENode> array = test::NumberOperand(I_ENode::kResult_ARRAY, 3);
+  EXPECT_EQ(In(left, {array})->get_Long(0), 0);
+  EXPECT_EQ(In(left, {array}, true)->get_Long(0), 0);
   EXPECT_EQ(left->mCalls, 0);
+  // Such an item passes over; the tested value is read once for the items
+  // that meet it in one kind.
+  EXPECT_EQ(In(left, {array, Int(2), test::NumberOperand(I_ENode::kResult_ENUM, 3), refused})->get_Long(0),
+            1);
+  EXPECT_EQ(left->mCalls, 1);
 }
 
 TEST(InList, DescriptionCloneAndPrint) {
@@ -180,7 +191,9 @@ TEST(InList, FoldingDecidesOrRemovesRepeatedConstants) {
     uint32_t mItemsAfter;  // when it stays
   };
   std::vector<Case> const cases{
-      {"x IN (1, 1.0, 2)", In(smart_ptr<I_ENode>(new CountedInt()), {Int(1), Dbl(1.0), Int(2)}), -1, 2},
+      {"x IN (1, 1.0, 2) keeps 1.0, which x meets as a real",
+       In(smart_ptr<I_ENode>(new CountedInt()), {Int(1), Dbl(1.0), Int(2)}), -1, 3},
+      {"x IN (1.0, 2, 1.0)", In(smart_ptr<I_ENode>(new CountedInt()), {Dbl(1.0), Int(2), Dbl(1.0)}), -1, 2},
       {"x IN (1.5, 2.5)", In(smart_ptr<I_ENode>(new CountedInt()), {Dbl(1.5), Dbl(2.5)}), -1, 2},
       {"x IN (2.5, 2.5)", In(smart_ptr<I_ENode>(new CountedInt()), {Dbl(2.5), Dbl(2.5)}), -1, 1},
       {"x IN (NULL, NULL)", In(smart_ptr<I_ENode>(new CountedInt()), {Null(), Null()}), -1, 2},

@@ -1,0 +1,151 @@
+#include "zkernel/sql/expressions/amounts.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/expressions/enode.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/values/money/value_money.h"
+
+namespace tqr {
+
+namespace {
+
+[[noreturn]] void ThrowBeyondAmounts() {
+  throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+}
+
+}  // namespace
+
+int64_t AmountOfDouble(double number) {
+  Value_money money;
+  try {
+    money.put_Double(number);
+  } catch (xValueError const&) {
+    // The money value refuses nothing but an amount out of its range.
+    ThrowBeyondAmounts();
+  }
+  return AmountInValue(money);
+}
+
+namespace {
+
+ENode_Double const* AnyDecimalLiteral(I_ENode const& node) {
+  auto const* literal = dynamic_cast<ENode_Double const*>(&node);
+  return literal && !literal->get_Literal().isEmpty() ? literal : nullptr;
+}
+
+// A literal of at most four decimals and no exponent, which is an amount as
+// it stands; one of more decimals is computed with as the real it is.
+ENode_Double const* DecimalLiteral(I_ENode const& node) {
+  ENode_Double const* literal = AnyDecimalLiteral(node);
+  if (!literal) return nullptr;
+  std::u16string_view const text = literal->get_Literal().view();
+  if (text.find_first_of(u"eExX") != std::u16string_view::npos) return nullptr;
+  size_t const point = text.find(u'.');
+  return point == std::u16string_view::npos || text.size() - point - 1 <= 4 ? literal : nullptr;
+}
+
+AmountNode* DecimalNode(I_ENode& node) {
+  auto* exact = dynamic_cast<AmountNode*>(&node);
+  return exact && exact->get_IsDecimal() ? exact : nullptr;
+}
+
+}  // namespace
+
+bool ReadsAsAmount(I_ENode const& node) {
+  switch (node.get_ResultType()) {
+    case I_ENode::kResult_MONEY:
+    case I_ENode::kResult_INT:
+      return true;
+    case I_ENode::kResult_DOUBLE:
+      return DecimalLiteral(node) || DecimalNode(const_cast<I_ENode&>(node));
+    default:
+      return false;
+  }
+}
+
+int64_t AmountOf(I_ENode& node, uint32_t record) {
+  switch (node.get_ResultType()) {
+    case I_ENode::kResult_MONEY:
+      if (auto* exact = dynamic_cast<AmountNode*>(&node)) return exact->get_Amount(record);
+      break;
+    case I_ENode::kResult_INT: {
+      int64_t const number = node.get_LLong(record);
+      if (node.get_IsNull()) return 0;
+      int64_t amount = 0;
+      if ((number < 0 && IsUnsigned64(node)) || __builtin_mul_overflow(number, kMoneyScale, &amount))
+        ThrowBeyondAmounts();
+      return amount;
+    }
+    case I_ENode::kResult_DOUBLE:
+      if (AmountNode* decimal = DecimalNode(node)) return decimal->get_Amount(record);
+      // A decimal literal is read from its digits, as a text is.
+      if (ENode_Double const* literal = AnyDecimalLiteral(node)) {
+        node.get_Double(record);
+        if (node.get_IsNull()) return 0;
+        Value_money money;
+        try {
+          money.put_String(literal->get_Literal());
+        } catch (xValueError const&) {
+          ThrowBeyondAmounts();
+        }
+        return AmountInValue(money);
+      }
+      break;
+    default:
+      break;
+  }
+  double const number = node.get_Double(record);
+  return node.get_IsNull() ? 0 : AmountOfDouble(number);
+}
+
+int64_t NegatedAmountOf(I_ENode& node, uint32_t record) {
+  if (ENode_Double const* literal = AnyDecimalLiteral(node); literal && !DecimalNode(node)) {
+    node.get_Double(record);
+    if (node.get_IsNull()) return 0;
+    String const& text = literal->get_Literal();
+    std::u16string_view const digits = text.view();
+    String turned = !digits.empty() && digits.front() == u'-'
+                        ? String(digits.data() + 1, digits.data() + digits.size())
+                        : String(u"-") + text;
+    Value_money money;
+    try {
+      money.put_String(turned);
+    } catch (xValueError const&) {
+      ThrowBeyondAmounts();
+    }
+    return AmountInValue(money);
+  }
+  int64_t const amount = AmountOf(node, record);
+  if (node.get_IsNull()) return 0;
+  if (amount == INT64_MIN) ThrowBeyondAmounts();
+  return -amount;
+}
+
+int64_t RoundedAmount(int64_t amount) {
+  int64_t const whole = amount / kMoneyScale;
+  int64_t const rest = amount % kMoneyScale;
+  if (rest >= kMoneyScale / 2) return whole + 1;
+  if (rest <= -kMoneyScale / 2) return whole - 1;
+  return whole;
+}
+
+int64_t AmountInValue(I_Value const& money) {
+  char bytes[sizeof(int64_t)];
+  money.ToBinaryRepresentation(bytes);
+  int64_t amount = 0;
+  std::memcpy(&amount, bytes, sizeof amount);
+  return amount;
+}
+
+void PutAmount(I_Value& money, int64_t amount) {
+  char bytes[sizeof(int64_t)];
+  std::memcpy(bytes, &amount, sizeof amount);
+  money.FromBinaryRepresentation(bytes);
+}
+
+}  // namespace tqr
