@@ -135,7 +135,15 @@ void Node_VariableDef::PreprocessSql(SqlEnvironment& environment) {
 void Node_VariableDef::Execute(SqlEnvironment&, Node_Explain*) {
   if (!mVariable) return;
   if (mDefault) {
-    mVariable->Assign(ConstantOfValue(*mDefault));
+    smart_ptr<I_ENode> value = ConstantOfValue(*mDefault);
+    // A whole number goes in as SET gives it, a constant of the declared
+    // type: the literal's own constant, unsigned, would read a later SET of
+    // -1 as 18446744073709551615.
+    if (value->get_ResultType() == I_ENode::kResult_INT)
+      if (std::optional<DeclaredType> const declared = DeclaredTypeOf(mVariable->get_TypeDefinition()))
+        if (smart_ptr<I_ENode> converted = ConstantOfDeclaredType(*declared, *value))
+          value = std::move(converted);
+    mVariable->Assign(std::move(value));
     return;
   }
   DeclaredType const declared = DeclaredTypeOf(mVariable->get_TypeDefinition()).value_or(DeclaredType());

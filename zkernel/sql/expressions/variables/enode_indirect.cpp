@@ -92,9 +92,10 @@ void ENode_Indirect::Assign(smart_ptr<I_ENode> node) {
                                   (!mValueMode && dynamic_cast<ENode_Field*>(mTarget.get()) != nullptr);
     // A constant of bytes takes no value: another constant takes its place.
     bool const targetIsBytes = dynamic_cast<ENode_HexStr*>(mTarget.get()) != nullptr;
-    // Nor does an undeclared variable's constant take one of another type: an
-    // unsigned 5 would read -1 as 18446744073709551615.
-    bool const otherConstant = !mDeclared && node && IsHeldValue(*node) && IsHeldValue(*mTarget) &&
+    // Nor does a variable's constant take one of another type: an unsigned 5
+    // would read -1 as 18446744073709551615. A declared variable's holder
+    // reads the new constant in the declared type.
+    bool const otherConstant = node && IsHeldValue(*node) && IsHeldValue(*mTarget) &&
                                node->get_ValueType() != mTarget->get_ValueType();
     if (node && !targetIsVariable && node->IndexOfArg(this) == 0 &&
         ((type != kResult_ENUM && node->get_ResultType() != type) || (targetIsBytes && IsHeldValue(*node)) ||
