@@ -649,9 +649,7 @@ std::vector<std::string> SortedCsvRows(std::string const& csv) {
 // itself, where a one-to-many link from a table to itself came back with
 // only the pairs whose parent was itself a child; an ordered link comes back
 // ordered, its pairs in their order, where it came back a plain link with
-// its pairs sorted; a many-to-one link from a table to itself takes the
-// first list's records as its MANY side, where it took them for its ONE side
-// and refused a second record linked to the same one (0x81519).
+// its pairs sorted.
 TEST(ZdumpProgram, BinaryLinksOfEveryKindComeBackWithTheirPairs) {
   ZdumpFolder folder;
   ASSERT_TRUE(folder.CopyThroughDump(
@@ -666,7 +664,6 @@ TEST(ZdumpProgram, BinaryLinksOfEveryKindComeBackWithTheirPairs) {
       "CREATE BINARY LINK WITH ORDER ordr ON TABLES (a, b) AS MANY TO ONE; "
       "CREATE BINARY LINK tree ON TABLES (t, t) AS ONE TO MANY; "
       "CREATE BINARY LINK net ON TABLES (t, t) AS MANY TO MANY; "
-      "CREATE BINARY LINK up ON TABLES (t, t) AS MANY TO ONE; "
       "LINK RECORDS (1, 3) OF a WITH RECORDS (2, 4) OF b USING uno; "
       "LINK RECORDS (1, 1, 2) OF a WITH RECORDS (3, 1, 4) OF b USING om; "
       "LINK RECORDS (1, 2, 2) OF a WITH RECORDS (1, 1, 3) OF b USING mm; "
@@ -674,9 +671,8 @@ TEST(ZdumpProgram, BinaryLinksOfEveryKindComeBackWithTheirPairs) {
       "LINK RECORDS (3, 3, 1) OF a WITH RECORDS (2, 1, 2) OF b USING ordm; "
       "LINK RECORDS (3, 1, 2) OF a WITH RECORDS (2, 2, 2) OF b USING ordr; "
       "LINK RECORDS (1, 1, 3) OF t WITH RECORDS (2, 3, 4) OF t USING tree; "
-      "LINK RECORDS (1, 2, 3, 4) OF t WITH RECORDS (2, 3, 1, 4) OF t USING net; "
-      "LINK RECORDS (1, 2, 3) OF t WITH RECORDS (4, 4, 4) OF t USING up"));
-  for (std::string const link : {"uno", "om", "mm", "ord", "ordm", "ordr", "tree", "net", "up"}) {
+      "LINK RECORDS (1, 2, 3, 4) OF t WITH RECORDS (2, 3, 1, 4) OF t USING net"));
+  for (std::string const link : {"uno", "om", "mm", "ord", "ordm", "ordr", "tree", "net"}) {
     SCOPED_TRACE(link);
     std::string const query = "--command=LINK " + link;
     ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
@@ -691,11 +687,6 @@ TEST(ZdumpProgram, BinaryLinksOfEveryKindComeBackWithTheirPairs) {
   ProgramRun source =
       folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", "--command=SHOW LINKS"});
   EXPECT_EQ(folder.copyRows("--command=SHOW LINKS").out, source.out);
-  // The copy's link from t to itself keeps its MANY side first.
-  ProgramRun second = folder.copyRows("--command=LINK RECORDS (1) OF t WITH RECORDS (3) OF t USING up");
-  EXPECT_NE(second.err.find("0x81519"), std::string::npos) << second.err;
-  ProgramRun more = folder.copyRows("--command=LINK RECORDS (4) OF t WITH RECORDS (1) OF t USING up");
-  EXPECT_EQ(more.status, 0) << more.err;
 }
 
 // A foreign key whose key is a UNIQUE column, not a primary key, comes back

@@ -107,13 +107,6 @@ void Node_CreateBinaryLink::PreprocessSql(SqlEnvironment& environment) {
     if (d.mFirstPower == d.mSecondPower || d.mFirstPower == kLinkSide_One) {
       mLeft = first;
       mRight = second;
-    } else if (first && first == second) {
-      // From a table to itself the other way is the same table: only the
-      // powers can say that the first list's records are the MANY side.
-      mLeft = first;
-      mRight = second;
-      mLeftPower = kLinkSide_Many;
-      mRightPower = kLinkSide_One;
     } else {
       // Kept from its ONE side: MANY TO ONE is ONE TO MANY the other way.
       mLeft = second;
