@@ -775,9 +775,10 @@ void Oltp(Side& side, Work const& work, Results& results) {
     }
   });
   Timed(results, kWideStep, [&](Digest&) { side.Exec(sql::CreateWide().c_str()); });
-  // A long text makes a long chain of segments for the check to walk.
-  side.Exec(sql::kCreateLong);
-  {
+  // A long text makes a long chain of segments for the check to walk; made
+  // only for the check, so that it weighs on no other step's measure.
+  if (IsChosen(kCheckStep)) {
+    side.Exec(sql::kCreateLong);
     std::unique_ptr<Side::Prepared> insert = side.Prepare(sql::kInsertLong);
     side.Begin();
     insert->Text(1, std::string(kLongTextBytes, 'a'));

@@ -447,9 +447,11 @@ I_ENode* AsGivenValue(I_ENode* node, VALUE_CATEGORY target) {
   // Bytes are read as a text: only such a node may hold them.
   if (!node || node->get_ResultType() != I_ENode::kResult_STRING) return node;
   // A query in parentheses of a hexadecimal literal gives what the literal
-  // gives: read as its result kind, text, its number would be 0.
-  if (auto* query = dynamic_cast<ENode_QExpr*>(node); query && query->get_SpellsLiteral())
-    if (I_ENode* cell = query->get_LiteralCell(0)) return cell;
+  // gives: read as its result kind, text, its number would be 0. Asked by
+  // the node's own class, not a cast: every text of every row comes here.
+  if (typeid(*node) == typeid(ENode_QExpr))
+    if (auto* query = static_cast<ENode_QExpr*>(node); query->get_SpellsLiteral())
+      if (I_ENode* cell = query->get_LiteralCell(0)) return cell;
   // A binary column's bytes, or a bound value's or a variable's, spell no
   // number: every one of them would be stored as 0.
   if (IsNumberCategory(target) && HoldsBytesWithoutNumber(*node))
