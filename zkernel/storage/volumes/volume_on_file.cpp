@@ -583,36 +583,23 @@ void VolumeOnFile::JournalDataPage(void const* data, I_File_Embedded* file, uint
     if (at != 0) JournalPages(nullptr, at, kJournalPageSize, true, false);
     return;
   }
-  {
-    std::shared_lock mainLock(mMainLock);
-    if (mIsReadOnly || !mJournal->NeedPage(JournalRecord::kPageImage, mIndex, at)) return;
-    JournalRecord record;
-    record.mKind = JournalRecord::kPageImage;
-    record.mVolume = mIndex;
-    record.mVolumeOffset = at;
-    // The journal copies the image before AddPage returns: a page handed
-    // over whole is taken as it is.
-    std::vector<uint8_t> page;
-    if (!data) {
-      page.assign(kJournalPageSize, 0);
-      mFile->Read(page.data(), at, kJournalPageSize);
-      data = page.data();
-    }
-    record.mChecksum = CRC32(data, kJournalPageSize);
-    record.mData = static_cast<uint8_t const*>(data);
-    mJournal->AddPage(record);
+  std::shared_lock mainLock(mMainLock);
+  if (mIsReadOnly || !mJournal->NeedPage(JournalRecord::kPageImage, mIndex, at)) return;
+  JournalRecord record;
+  record.mKind = JournalRecord::kPageImage;
+  record.mVolume = mIndex;
+  record.mVolumeOffset = at;
+  // The journal copies the image before AddPage returns: a page handed
+  // over whole is taken as it is.
+  std::vector<uint8_t> page;
+  if (!data) {
+    page.assign(kJournalPageSize, 0);
+    mFile->Read(page.data(), at, kJournalPageSize);
+    data = page.data();
   }
-  // The file table's records are written as each file is made, a page at a
-  // time: the pages after this one in its segment, which the next files'
-  // records fill, are journaled with it, so that one sync covers them all
-  // instead of one sync a page.
-  uint32_t const size = mHeader.mSegmentSize;
-  if (file == static_cast<I_File_Embedded*>(mTable.get()) && size > kJournalPageSize &&
-      size % kJournalPageSize == 0) {
-    uint64_t const next = at + kJournalPageSize;
-    uint64_t const segmentEnd = (at - kVolumeHeaderArea) / size * size + size + kVolumeHeaderArea;
-    if (next < segmentEnd) JournalPages(nullptr, next, segmentEnd - next, true, false);
-  }
+  record.mChecksum = CRC32(data, kJournalPageSize);
+  record.mData = static_cast<uint8_t const*>(data);
+  mJournal->AddPage(record);
 }
 
 bool VolumeOnFile::WantsDataPage(I_File_Embedded* file, uint64_t offset) {
