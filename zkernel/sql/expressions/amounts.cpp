@@ -18,6 +18,17 @@ namespace {
   throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
 }
 
+// The amount a text of digits spells, as a MONEY value reads it.
+int64_t AmountOfText(String const& text) {
+  Value_money money;
+  try {
+    money.put_String(text);
+  } catch (xValueError const&) {
+    ThrowBeyondAmounts();
+  }
+  return AmountInValue(money);
+}
+
 }  // namespace
 
 int64_t AmountOfDouble(double number) {
@@ -86,14 +97,7 @@ int64_t AmountOf(I_ENode& node, uint32_t record) {
       // A decimal literal is read from its digits, as a text is.
       if (ENode_Double const* literal = AnyDecimalLiteral(node)) {
         node.get_Double(record);
-        if (node.get_IsNull()) return 0;
-        Value_money money;
-        try {
-          money.put_String(literal->get_Literal());
-        } catch (xValueError const&) {
-          ThrowBeyondAmounts();
-        }
-        return AmountInValue(money);
+        return node.get_IsNull() ? 0 : AmountOfText(literal->get_Literal());
       }
       break;
     default:
@@ -109,16 +113,9 @@ int64_t NegatedAmountOf(I_ENode& node, uint32_t record) {
     if (node.get_IsNull()) return 0;
     String const& text = literal->get_Literal();
     std::u16string_view const digits = text.view();
-    String turned = !digits.empty() && digits.front() == u'-'
-                        ? String(digits.data() + 1, digits.data() + digits.size())
-                        : String(u"-") + text;
-    Value_money money;
-    try {
-      money.put_String(turned);
-    } catch (xValueError const&) {
-      ThrowBeyondAmounts();
-    }
-    return AmountInValue(money);
+    return AmountOfText(!digits.empty() && digits.front() == u'-'
+                            ? String(digits.data() + 1, digits.data() + digits.size())
+                            : String(u"-") + text);
   }
   int64_t const amount = AmountOf(node, record);
   if (node.get_IsNull()) return 0;

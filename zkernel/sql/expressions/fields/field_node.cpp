@@ -294,18 +294,16 @@ void ENode_Field::Assign(smart_ptr<I_ENode> source) {
     target->put_IsNull(true);
 }
 
-int32_t ENode_Field::CalcStringLength(uint32_t record) {
-  I_Value* const value = ValueBuffer();
-  if (!value) return mStringLength;
-  if (value->QueryInterface(kIID_ValueVariant)) {
-    // A variant's own bound is none (0xFFFFFFFF), which as a length read -1,
-    // and the text functions read its value as the empty text.
-    LoadFieldValue(record);
-    smart_ptr<I_Value> const held = mIsNull ? nullptr : get_EffectiveValue();
-    mStringLength = held ? held->get_String(-1).length() : 0;
-    return mStringLength;
-  }
-  mStringLength = static_cast<int32_t>(value->get_MaxChars());
+int32_t ENode_Field::CalcStringLength(uint32_t) {
+  if (I_Value* value = ValueBuffer()) mStringLength = static_cast<int32_t>(value->get_MaxChars());
+  return mStringLength;
+}
+
+int32_t ENode_VariantField::CalcStringLength(uint32_t record) {
+  if (!ValueBuffer()) return mStringLength;
+  LoadFieldValue(record);
+  smart_ptr<I_Value> const held = mIsNull ? nullptr : get_EffectiveValue();
+  mStringLength = held ? held->get_String(-1).length() : 0;
   return mStringLength;
 }
 
@@ -806,6 +804,8 @@ smart_ptr<ENode_Field> MakeFieldNode(ENode_Field_Desc* descriptor, I_FieldEx* fi
         node = new ENode_BlobField(descriptor, field, mode, type);
       else if (type == kTypeJSON)
         node = new ENode_JsonField(descriptor, field, mode, type);
+      else if (type == kTypeVariant)
+        node = new ENode_VariantField(descriptor, field, mode, type);
       else
         node = new ENode_Field(descriptor, field, mode, type);
       break;

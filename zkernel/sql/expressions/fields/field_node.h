@@ -208,6 +208,16 @@ class ENode_BinaryField final : public ENode_StringField {
   uint8_t const* get_Bytes(uint32_t record) override;
 };
 
+// VARIANT fields: read as the general class reads them, but as long as the
+// record's held value's text: the variant's own bound is none (0xFFFFFFFF),
+// which as a length read -1, and the text functions read it as empty.
+class ENode_VariantField final : public ENode_Field {
+ public:
+  using ENode_Field::ENode_Field;
+
+  int32_t CalcStringLength(uint32_t record) override;
+};
+
 class ENode_MoneyField final : public ENode_Field, public AmountNode {
  public:
   using ENode_Field::ENode_Field;

@@ -248,9 +248,11 @@ int32_t CmpDouble::Order(CmpOperands const& operands, bool& isNull) {
   // Amounts and whole numbers compare on the amounts' ten-thousandths: two
   // amounts above 2^53 of them can be one double. A whole number beyond the
   // amounts' range still compares, as the 128-bit count it would be.
-  if (ReadsAsAmount(operands.mLeft) && ReadsAsAmount(operands.mRight) &&
-      (operands.mLeft.get_ResultType() == I_ENode::kResult_MONEY ||
-       operands.mRight.get_ResultType() == I_ENode::kResult_MONEY))
+  // The MONEY test first: it is a type's, the amounts' ask casts, and every
+  // comparison of reals of every row comes here.
+  if ((operands.mLeft.get_ResultType() == I_ENode::kResult_MONEY ||
+       operands.mRight.get_ResultType() == I_ENode::kResult_MONEY) &&
+      ReadsAsAmount(operands.mLeft) && ReadsAsAmount(operands.mRight))
     return OrderOperands(operands, isNull, [&](I_ENode& node) -> __int128 {
       if (node.get_ResultType() != I_ENode::kResult_INT) return AmountOf(node, operands.mRecord);
       int64_t const number = node.get_LLong(operands.mRecord);
