@@ -326,6 +326,34 @@ TEST(ConsolePager, CtrlCInThePagerIsThePagers) {
   EXPECT_EQ(paged.output().find("zcli:"), std::string::npos) << paged.output();
 }
 
+// A pager quit before the end of a long result ends that result's rows: the
+// console is back at its prompt, and a Ctrl-C pressed then, as for a
+// console that seems to hang, finds no statement left to cancel.
+TEST(ConsolePager, AQuitPagerEndsTheRowsOfItsResult) {
+  TempFolder folder;
+  PseudoTerminal made(
+      ZCLI_PROGRAM,
+      {"--database=db.zdb", "--create=true",
+       "--command=CREATE TABLE n (x LONG); INSERT INTO n VALUES (0), (1), (2), (3), (4), (5), "
+       "(6), (7), (8), (9)"},
+      {}, folder.path());
+  ASSERT_EQ(made.waitExit(), 0) << made.output();
+  PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--format=csv", "--pager=on"},
+                          {{"PAGER", "head -n 2; echo pager-done"}}, folder.path());
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type(std::string(kManyRows) + ";\r");
+  ASSERT_TRUE(terminal.waitFor("pager-done\r\n")) << terminal.output();
+  // The shell that ran the pager closes its end of the pipe as it ends.
+  std::this_thread::sleep_for(300ms);
+  terminal.type("\x03");
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type("SELECT 4 AS v;\r");
+  EXPECT_TRUE(terminal.waitFor("v\r\n4\r\n")) << terminal.output();
+  EXPECT_EQ(terminal.output().find("zcli:"), std::string::npos) << "rows went on after the pager quit";
+  terminal.type("exit\r");
+  EXPECT_EQ(terminal.waitExit(), 0) << terminal.output();
+}
+
 // A pager that cannot be found would swallow the result: it stays on the terminal.
 TEST(ConsolePager, AMissingPagerLeavesTheResultOnTheTerminal) {
   TempFolder folder;

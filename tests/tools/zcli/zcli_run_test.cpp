@@ -445,7 +445,7 @@ TEST(ZcliStandardInput, ThatCannotBeReadEndsTheRunWithStatusOne) {
   }
 }
 
-// A reader that stops early ends the output, not the program's exit.
+// A reader that stops early ends the output and fails the run, without a word.
 TEST(ZcliOutput, AClosedStandardOutputEndsOutputQuietly) {
   ZcliFolder folder;
   int pipes[2];
@@ -465,7 +465,80 @@ TEST(ZcliOutput, AClosedStandardOutputEndsOutputQuietly) {
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// The first line of a run's standard output, read through a pipe that is
+// then closed, as `| head -1` reads it; the run's errors and exit status.
+ProgramRun RunToFirstLine(ZcliFolder const& folder, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), ZCLI_PROGRAM);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("no pipes for the child");
+  pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("no child process");
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+    if (::chdir(folder.path("").c_str()) != 0) ::_exit(126);
+    ::execv(ZCLI_PROGRAM, argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  ProgramRun run;
+  char byte = 0;
+  while (byte != '\n' && ::read(out[0], &byte, 1) == 1) run.out += byte;
+  ::close(out[0]);
+  char block[256];
+  for (ssize_t got; (got = ::read(err[0], block, sizeof block)) > 0;) run.err.append(block, got);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// A reader that goes away in the middle of a long result ends the run
+// there: its rows stop, no statement after them runs, and the run fails
+// without a word, where it made and dropped every row and went on.
+TEST(ZcliOutput, AReaderThatGoesAwayEndsTheRunThere) {
+  ZcliFolder folder;
+  std::string const tens =
+      "CREATE TABLE n (x INTEGER); INSERT INTO n VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)";
+  std::string const many =
+      "SELECT a.x, b.x, c.x, d.x, e.x FROM n a CROSS JOIN n b CROSS JOIN n c CROSS JOIN n d CROSS JOIN n e";
+  for (std::vector<std::string> made :
+       {std::vector<std::string>{"--database=db.zdb"},
+        std::vector<std::string>{"--engine=sqlite", "--database=db.sqlite"}}) {
+    made.insert(made.end(), {"--create=true", "--command=" + tens});
+    ASSERT_EQ(folder.run(made).status, 0) << made.front();
+  }
+  struct Case {
+    char const* name;
+    std::vector<std::string> arguments;
+    std::string firstLine;
+  } const cases[] = {
+      {"csv", {"--database=db.zdb", "--format=csv", "--command=" + many}, "x,x,x,x,x\n"},
+      {"table", {"--database=db.zdb", "--format=auto", "--command=" + many}, "+---+---+---+---+---+\n"},
+      {"sqlite script",
+       {"--engine=sqlite", "--database=db.sqlite", "--format=csv",
+        "--command=" + many + "; CREATE TABLE later (x INTEGER)"},
+       "x,x,x,x,x\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run = RunToFirstLine(folder, c.arguments);
+    EXPECT_EQ(run.out, c.firstLine);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 1);
+  }
+  ProgramRun later = folder.run({"--engine=sqlite", "--database=db.sqlite", "--format=csv",
+                                 "--command=SELECT COUNT(*) AS n FROM sqlite_master WHERE name = 'later'"});
+  EXPECT_EQ(later.out, "n\n0\n") << "the statement after the rows ran";
 }
 
 // Output that a full disk refuses loses part of the result: the run says so
