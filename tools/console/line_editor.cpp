@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <iostream>
 #include <vector>
 
@@ -62,10 +63,18 @@ void onFatalSignal(int signal) {
   errno = interruptedErrno;
 }
 
+// A terminal that knows no cursor movement takes none of the editor's
+// sequences: its own line reading serves.
+bool dumbTerminal() {
+  char const* terminal = std::getenv("TERM");
+  return terminal && std::string_view(terminal) == "dumb";
+}
+
 class RawMode {
  public:
   RawMode() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || ::tcgetattr(STDIN_FILENO, &gSavedModes) != 0)
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || dumbTerminal() ||
+        ::tcgetattr(STDIN_FILENO, &gSavedModes) != 0)
       return;
     static bool const handlersInstalled = [] {
       std::atexit(restoreModes);

@@ -3,8 +3,8 @@
 // keys, Home/End/Delete, history recall with Up and Down, and Shift+Enter
 // (also Alt+Enter, or CSI 13;2u from terminals that report it) for a line
 // break inside a statement; the line is redrawn with ANSI sequences. The
-// terminal's modes are restored on every way out. Elsewhere it reads a
-// plain line.
+// terminal's modes are restored on every way out. Elsewhere, and on a
+// terminal that names itself dumb, it reads a plain line.
 #pragma once
 
 #include <cstdint>

@@ -368,6 +368,25 @@ TEST(ConsolePager, AMissingPagerLeavesTheResultOnTheTerminal) {
   }
 }
 
+// A terminal that names itself dumb moves no cursor: the line is read in
+// the terminal's own modes and no sequence of the editor reaches it.
+TEST(ConsoleDumb, ADumbTerminalGetsNoCursorSequences) {
+  TempFolder folder;
+  PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--create=true", "--format=csv"},
+                          {{"TERM", "dumb"}}, folder.path());
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  EXPECT_NE(terminal.modes().c_lflag & ICANON, 0u) << "the line is edited in raw mode";
+  terminal.type("SELECT 1 AS a,\r");
+  ASSERT_TRUE(terminal.waitFor(kMore)) << terminal.output();
+  std::string const value(100, 'w');
+  terminal.type("'" + value + "' AS b;\r");
+  EXPECT_TRUE(terminal.waitFor("a,b\r\n1," + value + "\r\n")) << terminal.output();
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type("exit\r");
+  EXPECT_EQ(terminal.waitExit(), 0) << terminal.output();
+  EXPECT_EQ(terminal.output().find('\x1b'), std::string::npos) << terminal.output();
+}
+
 TEST(ConsoleEnd, ATerminationWhileEditingRestoresTheModes) {
   TempFolder folder;
   PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--create=true"}, {}, folder.path());
