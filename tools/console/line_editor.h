@@ -73,7 +73,11 @@ std::string redrawText(std::string_view prompt, std::string_view buffer, size_t 
 std::string echoText(ZCLI_LineEditor& editor, std::string_view prompt, size_t width);
 
 // False at the end of input; true with the line, or with an empty line and
-// promptInterrupted set after Ctrl-C.
+// promptInterrupted set after Ctrl-C. A line taken leaves the terminal
+// without echo or line mode, so that keys typed while its statement runs
+// wait whole for the next line; restoreConsoleModes gives the terminal its
+// own modes back when the console ends.
 bool readConsoleLine(ZCLI_LineEditor& editor, std::string_view prompt, std::string& line);
+void restoreConsoleModes();
 
 }  // namespace ZCLI

@@ -224,6 +224,21 @@ TEST_F(Console, CtrlCCancelsARunningStatementAndTheConsoleGoesOn) {
   leave();
 }
 
+// No editor reads while a statement runs: what is typed meanwhile waits for
+// the next prompt, unechoed and whole, where the terminal's line mode cut
+// a line at 4,095 bytes.
+TEST_F(Console, ALineTypedWhileAStatementRunsReachesTheNextPromptWhole) {
+  atPrompt("SELECT sleep(3) AS s;\r");
+  ASSERT_TRUE(mTerminal.waitFor("AS s;")) << mTerminal.output();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(mTerminal.modes().c_lflag & (ICANON | ECHO), 0u) << "the terminal reads lines itself";
+  EXPECT_NE(mTerminal.modes().c_lflag & ISIG, 0u) << "Ctrl-C could not cancel the statement";
+  std::string const value(6000, 't');
+  mTerminal.type("SELECT '" + value + "' AS typed;\r");
+  expectShown("typed\r\n" + value + "\r\n");
+  leave();
+}
+
 // The engine has finished the query by the time its rows are shown and has
 // nothing left to cancel: the rows stop instead, in the console and in a
 // command. The terminal holds back a row it is not read, so the Ctrl-C
@@ -287,6 +302,7 @@ TEST_F(Console, ASecondCtrlCInOneStatementEndsTheProgram) {
     // the console then goes on, and the two presses are tried again.
     if (mTerminal.waitFor("zcli: interrupted", 5s)) {
       EXPECT_EQ(mTerminal.waitExit(), 130) << mTerminal.output();
+      EXPECT_EQ(mTerminal.modes().c_lflag & (ICANON | ECHO), tcflag_t{ICANON | ECHO}) << "modes not restored";
       return;
     }
   }
