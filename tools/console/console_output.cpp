@@ -199,12 +199,6 @@ bool outputUnread() {
   return s.pager ? s.pagerQuit : s.readerGone;
 }
 
-bool outputReaderGone() {
-  Streams& s = streams();
-  std::lock_guard guard(s.lock);
-  return s.readerGone;
-}
-
 std::optional<unsigned> terminalWidth() {
   if (auto columns = wholeNumber(std::getenv("COLUMNS"))) return columns;
   winsize size{};

@@ -50,9 +50,6 @@ bool pagerShowing();
 // pager quit, or, without one, standard output's reader went away. A
 // result's rows stop there.
 bool outputUnread();
-// Whether standard output's own reader went away (a closed pipe, not a
-// pager): a run of statements ends there.
-bool outputReaderGone();
 
 // COLUMNS when it is a whole non-zero number, else the terminal's width when
 // standard output is a terminal, else none.

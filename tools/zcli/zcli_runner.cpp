@@ -57,10 +57,7 @@ int unavailableEngine(char const* engine) {
 
 int ZCLI_ZcliRunner::runText(ZCLI_Args& args, std::string const& text) {
   if (text.empty()) return 0;
-  int const status = runWithLifecycle(args, std::cref(text));
-  // A reader that went away (`| head`) took part of the result: the run
-  // stopped there and failed, without a word, as on a closed pipe.
-  return status != 130 && outputReaderGone() ? 1 : status;
+  return runWithLifecycle(args, std::cref(text));
 }
 
 int ZCLI_ZcliRunner::runInteractive(ZCLI_Args& args) {
@@ -224,7 +221,6 @@ int ZCLI_ZcliRunner::executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZC
   while (statement) {
     if (args.has("read-only")) database.SqlExecute(tqr::String("PRAGMA query_only = ON"));
     executeSqliteStatement(*statement, args, state);
-    if (outputReaderGone()) break;
     tqr::String tail = statement->get_UnusedQuery();
     if (tail.isEmpty()) break;
     statement = database.CreateStatement(tail);

@@ -445,7 +445,7 @@ TEST(ZcliStandardInput, ThatCannotBeReadEndsTheRunWithStatusOne) {
   }
 }
 
-// A reader that stops early ends the output and fails the run, without a word.
+// A reader that stops early ends the output, not the program's exit.
 TEST(ZcliOutput, AClosedStandardOutputEndsOutputQuietly) {
   ZcliFolder folder;
   int pipes[2];
@@ -465,7 +465,7 @@ TEST(ZcliOutput, AClosedStandardOutputEndsOutputQuietly) {
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The first line of a run's standard output, read through a pipe that is
@@ -502,15 +502,20 @@ ProgramRun RunToFirstLine(ZcliFolder const& folder, std::vector<std::string> arg
   return run;
 }
 
-// A reader that goes away in the middle of a long result ends the run
-// there: its rows stop, no statement after them runs, and the run fails
-// without a word, where it made and dropped every row and went on.
-TEST(ZcliOutput, AReaderThatGoesAwayEndsTheRunThere) {
+// A reader that goes away in the middle of a long result stops its rows:
+// the row that would fail, far past what a pipe holds, is never made, where
+// every row was made and dropped and the failing one ended the run with
+// status 1; the statements after the result still run.
+TEST(ZcliOutput, AReaderThatGoesAwayStopsTheRowsNotTheRun) {
   ZcliFolder folder;
   std::string const tens =
       "CREATE TABLE n (x INTEGER); INSERT INTO n VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)";
-  std::string const many =
-      "SELECT a.x, b.x, c.x, d.x, e.x FROM n a CROSS JOIN n b CROSS JOIN n c CROSS JOIN n d CROSS JOIN n e";
+  std::string const joined = " FROM n a CROSS JOIN n b CROSS JOIN n c CROSS JOIN n d CROSS JOIN n e";
+  // Rows come with a.x slowest: only the last tenth of 100,000 rows fails.
+  std::string const native = "SELECT a.x, b.x, c.x, CAST(a.x AS LLONG) * 1024819115206086201 AS y" + joined;
+  // SQLite's cursor holds its rows before they are shown: only the run
+  // going on is seen there.
+  std::string const sqlite = "SELECT a.x, b.x, c.x, a.x AS y" + joined;
   for (std::vector<std::string> made :
        {std::vector<std::string>{"--database=db.zdb"},
         std::vector<std::string>{"--engine=sqlite", "--database=db.sqlite"}}) {
@@ -522,23 +527,22 @@ TEST(ZcliOutput, AReaderThatGoesAwayEndsTheRunThere) {
     std::vector<std::string> arguments;
     std::string firstLine;
   } const cases[] = {
-      {"csv", {"--database=db.zdb", "--format=csv", "--command=" + many}, "x,x,x,x,x\n"},
-      {"table", {"--database=db.zdb", "--format=auto", "--command=" + many}, "+---+---+---+---+---+\n"},
+      {"csv", {"--database=db.zdb", "--format=csv", "--command=" + native}, "x,x,x,y\n"},
       {"sqlite script",
        {"--engine=sqlite", "--database=db.sqlite", "--format=csv",
-        "--command=" + many + "; CREATE TABLE later (x INTEGER)"},
-       "x,x,x,x,x\n"},
+        "--command=" + sqlite + "; CREATE TABLE later (x INTEGER)"},
+       "x,x,x,y\n"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramRun run = RunToFirstLine(folder, c.arguments);
     EXPECT_EQ(run.out, c.firstLine);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 0);
   }
   ProgramRun later = folder.run({"--engine=sqlite", "--database=db.sqlite", "--format=csv",
                                  "--command=SELECT COUNT(*) AS n FROM sqlite_master WHERE name = 'later'"});
-  EXPECT_EQ(later.out, "n\n0\n") << "the statement after the rows ran";
+  EXPECT_EQ(later.out, "n\n1\n") << "the statement after the rows did not run";
 }
 
 // Output that a full disk refuses loses part of the result: the run says so
