@@ -24,7 +24,9 @@ struct Streams {
   std::string err;
   FILE* pager = nullptr;
   bool outClosed = false;
-  int outError = 0;  // why standard output took no more, when not because its reader went away
+  int outError = 0;         // why standard output took no more, when not because its reader went away
+  bool readerGone = false;  // standard output's reader went away (EPIPE)
+  bool pagerQuit = false;   // the running pager took no more
 };
 
 Streams& streams() {
@@ -56,11 +58,15 @@ void flushOutLocked(Streams& s) {
       // The pager quit: what it did not take is dropped, the pipe stays until its scope ends.
       clearerr(s.pager);
       gPagerShowing = false;
+      s.pagerQuit = true;
     }
   } else if (!s.outClosed) {
     if (int error = writeAll(STDOUT_FILENO, s.out)) {
       s.outClosed = true;
-      if (error != EPIPE) s.outError = error;
+      if (error == EPIPE)
+        s.readerGone = true;
+      else
+        s.outError = error;
     }
   }
   s.out.clear();
@@ -169,6 +175,7 @@ void startPager() {
   if (!pagerProgramFound(command)) return;
   s.pager = ::popen(command.c_str(), "w");
   gPagerShowing = s.pager != nullptr;
+  s.pagerQuit = false;
 }
 
 void closePager() {
@@ -179,10 +186,17 @@ void closePager() {
   ::pclose(s.pager);
   s.pager = nullptr;
   gPagerShowing = false;
+  s.pagerQuit = false;
 }
 
 bool pagerShowing() {
   return gPagerShowing;
+}
+
+bool outputUnread() {
+  Streams& s = streams();
+  std::lock_guard guard(s.lock);
+  return s.pager ? s.pagerQuit : s.readerGone;
 }
 
 std::optional<unsigned> terminalWidth() {

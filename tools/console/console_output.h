@@ -6,7 +6,8 @@
 //
 // A reader that goes away (a pager that quits, `| head`) ends that output:
 // SIGPIPE is ignored by the entry and a write that fails with EPIPE drops
-// the rest of standard output.
+// the rest of standard output, or of the pager's result; the writers of
+// results ask outputUnread() and stop producing it.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +46,10 @@ void closePager();
 // Whether a pager runs and takes output: Ctrl-C is then the pager's key.
 // Safe from any thread; never waits.
 bool pagerShowing();
+// Whether what standard output is given now reaches no one: the running
+// pager quit, or, without one, standard output's reader went away. A
+// result's rows stop there.
+bool outputUnread();
 
 // COLUMNS when it is a whole non-zero number, else the terminal's width when
 // standard output is a terminal, else none.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "tools/console/console_output.h"
+#include "tools/console/line_editor.h"
 
 namespace ZCLI {
 namespace {
@@ -119,6 +120,7 @@ void ZCLI_InterruptWatcher::watchLoop() {
       } else if (busy && interrupted) {
         flushOut();
         printError("zcli", "interrupted");
+        restoreConsoleModes();
         std::_Exit(130);
       }
     }

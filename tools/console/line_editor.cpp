@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <iostream>
 #include <vector>
 
@@ -62,11 +63,20 @@ void onFatalSignal(int signal) {
   errno = interruptedErrno;
 }
 
+// A terminal that knows no cursor movement takes none of the editor's
+// sequences: its own line reading serves.
+bool dumbTerminal() {
+  char const* terminal = std::getenv("TERM");
+  return terminal && std::string_view(terminal) == "dumb";
+}
+
 class RawMode {
  public:
   RawMode() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || ::tcgetattr(STDIN_FILENO, &gSavedModes) != 0)
-      return;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || dumbTerminal()) return;
+    // Between lines the terminal waits in modes of the editor's own, over
+    // the modes saved when the first line was read.
+    if (!gRawActive && ::tcgetattr(STDIN_FILENO, &gSavedModes) != 0) return;
     static bool const handlersInstalled = [] {
       std::atexit(restoreModes);
       for (int fatal : {SIGTERM, SIGHUP, SIGQUIT}) ::signal(fatal, onFatalSignal);
@@ -85,14 +95,31 @@ class RawMode {
     }
     mActive = true;
   }
-  ~RawMode() { restoreModes(); }
+  ~RawMode() {
+    if (!mWaiting || !waitForNextLine()) restoreModes();
+  }
   RawMode(RawMode const&) = delete;
   RawMode& operator=(RawMode const&) = delete;
 
   bool active() const { return mActive; }
+  // The line is taken and another may follow: the terminal is left waiting for it.
+  void keepWaiting() { mWaiting = mActive; }
 
  private:
+  // While a statement runs no editor reads. In the terminal's own line mode
+  // a line typed ahead meanwhile was cut at 4,095 bytes and echoed into the
+  // result; here its keys wait unechoed and whole for the next prompt, and
+  // Ctrl-C still signals, to cancel the statement.
+  static bool waitForNextLine() {
+    termios waiting = gSavedModes;
+    waiting.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    waiting.c_cc[VMIN] = 1;
+    waiting.c_cc[VTIME] = 0;
+    return ::tcsetattr(STDIN_FILENO, TCSADRAIN, &waiting) == 0;
+  }
+
   bool mActive = false;
+  bool mWaiting = false;
 };
 
 // The keys the terminal holds, taken in one read and decoded from the
@@ -539,6 +566,10 @@ size_t screenWidth() {
 
 }  // namespace
 
+void restoreConsoleModes() {
+  restoreModes();
+}
+
 bool readConsoleLine(ZCLI_LineEditor& editor, std::string_view prompt, std::string& line) {
   line.clear();
   {
@@ -581,6 +612,7 @@ bool readConsoleLine(ZCLI_LineEditor& editor, std::string_view prompt, std::stri
         writeOut("\r\n");
         flushOut();
         if (result == ZCLI_EKeyResult::End) return false;
+        raw.keepWaiting();
         if (result == ZCLI_EKeyResult::Interrupt) {
           editor.promptInterrupted = true;
           return true;

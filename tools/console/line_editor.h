@@ -3,8 +3,8 @@
 // keys, Home/End/Delete, history recall with Up and Down, and Shift+Enter
 // (also Alt+Enter, or CSI 13;2u from terminals that report it) for a line
 // break inside a statement; the line is redrawn with ANSI sequences. The
-// terminal's modes are restored on every way out. Elsewhere it reads a
-// plain line.
+// terminal's modes are restored on every way out. Elsewhere, and on a
+// terminal that names itself dumb, it reads a plain line.
 #pragma once
 
 #include <cstdint>
@@ -73,7 +73,11 @@ std::string redrawText(std::string_view prompt, std::string_view buffer, size_t 
 std::string echoText(ZCLI_LineEditor& editor, std::string_view prompt, size_t width);
 
 // False at the end of input; true with the line, or with an empty line and
-// promptInterrupted set after Ctrl-C.
+// promptInterrupted set after Ctrl-C. A line taken leaves the terminal
+// without echo or line mode, so that keys typed while its statement runs
+// wait whole for the next line; restoreConsoleModes gives the terminal its
+// own modes back when the console ends.
 bool readConsoleLine(ZCLI_LineEditor& editor, std::string_view prompt, std::string& line);
+void restoreConsoleModes();
 
 }  // namespace ZCLI

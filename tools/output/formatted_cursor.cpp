@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "tools/console/console_output.h"
 #include "tools/console/interrupt_watcher.h"
 #include "tools/output/unicode_text.h"
 #include "zshared/foundation/encoding/base64.h"
@@ -138,7 +139,9 @@ ZCLI_FormattedCursor CreateFormattedCursor(std::vector<std::u16string> columns, 
   if (columns.empty()) return cursor;
   cursor.columns = std::move(columns);
   cursor.forEachRow = [steps = std::move(steps)](ZCLI_RowVisitor const& visitor) {
-    for (bool more = steps.first(); more; more = steps.next()) visitor(steps.read());
+    // Rows that no one reads any more (the pager quit, the pipe closed) are
+    // not made: a long result would go on to its last row for nothing.
+    for (bool more = steps.first(); more; more = !outputUnread() && steps.next()) visitor(steps.read());
   };
   return cursor;
 }

@@ -29,7 +29,21 @@ std::string trimText(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+namespace {
+
+// The terminal waits between the console's lines in modes of its own: the
+// console gives it back its modes however it ends.
+struct StConsoleModes {
+  StConsoleModes() = default;
+  StConsoleModes(StConsoleModes const&) = delete;
+  StConsoleModes& operator=(StConsoleModes const&) = delete;
+  ~StConsoleModes() { restoreConsoleModes(); }
+};
+
+}  // namespace
+
 int ZCLI_ZcliRunner::runConsole(Execute const& execute, Step const& arm, Step const& disarm) {
+  StConsoleModes modes;
   std::vector<std::string> history;
   std::string buffer, statement;
   bool continuation = false;

@@ -224,6 +224,21 @@ TEST_F(Console, CtrlCCancelsARunningStatementAndTheConsoleGoesOn) {
   leave();
 }
 
+// No editor reads while a statement runs: what is typed meanwhile waits for
+// the next prompt, unechoed and whole, where the terminal's line mode cut
+// a line at 4,095 bytes.
+TEST_F(Console, ALineTypedWhileAStatementRunsReachesTheNextPromptWhole) {
+  atPrompt("SELECT sleep(3) AS s;\r");
+  ASSERT_TRUE(mTerminal.waitFor("AS s;")) << mTerminal.output();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(mTerminal.modes().c_lflag & (ICANON | ECHO), 0u) << "the terminal reads lines itself";
+  EXPECT_NE(mTerminal.modes().c_lflag & ISIG, 0u) << "Ctrl-C could not cancel the statement";
+  std::string const value(6000, 't');
+  mTerminal.type("SELECT '" + value + "' AS typed;\r");
+  expectShown("typed\r\n" + value + "\r\n");
+  leave();
+}
+
 // The engine has finished the query by the time its rows are shown and has
 // nothing left to cancel: the rows stop instead, in the console and in a
 // command. The terminal holds back a row it is not read, so the Ctrl-C
@@ -287,6 +302,7 @@ TEST_F(Console, ASecondCtrlCInOneStatementEndsTheProgram) {
     // the console then goes on, and the two presses are tried again.
     if (mTerminal.waitFor("zcli: interrupted", 5s)) {
       EXPECT_EQ(mTerminal.waitExit(), 130) << mTerminal.output();
+      EXPECT_EQ(mTerminal.modes().c_lflag & (ICANON | ECHO), tcflag_t{ICANON | ECHO}) << "modes not restored";
       return;
     }
   }
@@ -326,6 +342,34 @@ TEST(ConsolePager, CtrlCInThePagerIsThePagers) {
   EXPECT_EQ(paged.output().find("zcli:"), std::string::npos) << paged.output();
 }
 
+// A pager quit before the end of a long result ends that result's rows: the
+// console is back at its prompt, and a Ctrl-C pressed then, as for a
+// console that seems to hang, finds no statement left to cancel.
+TEST(ConsolePager, AQuitPagerEndsTheRowsOfItsResult) {
+  TempFolder folder;
+  PseudoTerminal made(
+      ZCLI_PROGRAM,
+      {"--database=db.zdb", "--create=true",
+       "--command=CREATE TABLE n (x LONG); INSERT INTO n VALUES (0), (1), (2), (3), (4), (5), "
+       "(6), (7), (8), (9)"},
+      {}, folder.path());
+  ASSERT_EQ(made.waitExit(), 0) << made.output();
+  PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--format=csv", "--pager=on"},
+                          {{"PAGER", "head -n 2; echo pager-done"}}, folder.path());
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type(std::string(kManyRows) + ";\r");
+  ASSERT_TRUE(terminal.waitFor("pager-done\r\n")) << terminal.output();
+  // The shell that ran the pager closes its end of the pipe as it ends.
+  std::this_thread::sleep_for(300ms);
+  terminal.type("\x03");
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type("SELECT 4 AS v;\r");
+  EXPECT_TRUE(terminal.waitFor("v\r\n4\r\n")) << terminal.output();
+  EXPECT_EQ(terminal.output().find("zcli:"), std::string::npos) << "rows went on after the pager quit";
+  terminal.type("exit\r");
+  EXPECT_EQ(terminal.waitExit(), 0) << terminal.output();
+}
+
 // A pager that cannot be found would swallow the result: it stays on the terminal.
 TEST(ConsolePager, AMissingPagerLeavesTheResultOnTheTerminal) {
   TempFolder folder;
@@ -338,6 +382,25 @@ TEST(ConsolePager, AMissingPagerLeavesTheResultOnTheTerminal) {
     EXPECT_EQ(paged.waitExit(), 0) << paged.output();
     EXPECT_NE(paged.output().find("a\r\n41\r\n"), std::string::npos) << paged.output();
   }
+}
+
+// A terminal that names itself dumb moves no cursor: the line is read in
+// the terminal's own modes and no sequence of the editor reaches it.
+TEST(ConsoleDumb, ADumbTerminalGetsNoCursorSequences) {
+  TempFolder folder;
+  PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--create=true", "--format=csv"},
+                          {{"TERM", "dumb"}}, folder.path());
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  EXPECT_NE(terminal.modes().c_lflag & ICANON, 0u) << "the line is edited in raw mode";
+  terminal.type("SELECT 1 AS a,\r");
+  ASSERT_TRUE(terminal.waitFor(kMore)) << terminal.output();
+  std::string const value(100, 'w');
+  terminal.type("'" + value + "' AS b;\r");
+  EXPECT_TRUE(terminal.waitFor("a,b\r\n1," + value + "\r\n")) << terminal.output();
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type("exit\r");
+  EXPECT_EQ(terminal.waitExit(), 0) << terminal.output();
+  EXPECT_EQ(terminal.output().find('\x1b'), std::string::npos) << terminal.output();
 }
 
 TEST(ConsoleEnd, ATerminationWhileEditingRestoresTheModes) {

@@ -468,6 +468,83 @@ TEST(ZcliOutput, AClosedStandardOutputEndsOutputQuietly) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The first line of a run's standard output, read through a pipe that is
+// then closed, as `| head -1` reads it; the run's errors and exit status.
+ProgramRun RunToFirstLine(ZcliFolder const& folder, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), ZCLI_PROGRAM);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("no pipes for the child");
+  pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("no child process");
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+    if (::chdir(folder.path("").c_str()) != 0) ::_exit(126);
+    ::execv(ZCLI_PROGRAM, argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  ProgramRun run;
+  char byte = 0;
+  while (byte != '\n' && ::read(out[0], &byte, 1) == 1) run.out += byte;
+  ::close(out[0]);
+  char block[256];
+  for (ssize_t got; (got = ::read(err[0], block, sizeof block)) > 0;) run.err.append(block, got);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// A reader that goes away in the middle of a long result stops its rows:
+// the row that would fail, far past what a pipe holds, is never made, where
+// every row was made and dropped and the failing one ended the run with
+// status 1; the statements after the result still run.
+TEST(ZcliOutput, AReaderThatGoesAwayStopsTheRowsNotTheRun) {
+  ZcliFolder folder;
+  std::string const tens =
+      "CREATE TABLE n (x INTEGER); INSERT INTO n VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)";
+  std::string const joined = " FROM n a CROSS JOIN n b CROSS JOIN n c CROSS JOIN n d CROSS JOIN n e";
+  // Rows come with a.x slowest: only the last tenth of 100,000 rows fails.
+  std::string const native = "SELECT a.x, b.x, c.x, CAST(a.x AS LLONG) * 1024819115206086201 AS y" + joined;
+  // SQLite's cursor holds its rows before they are shown: only the run
+  // going on is seen there.
+  std::string const sqlite = "SELECT a.x, b.x, c.x, a.x AS y" + joined;
+  for (std::vector<std::string> made :
+       {std::vector<std::string>{"--database=db.zdb"},
+        std::vector<std::string>{"--engine=sqlite", "--database=db.sqlite"}}) {
+    made.insert(made.end(), {"--create=true", "--command=" + tens});
+    ASSERT_EQ(folder.run(made).status, 0) << made.front();
+  }
+  struct Case {
+    char const* name;
+    std::vector<std::string> arguments;
+    std::string firstLine;
+  } const cases[] = {
+      {"csv", {"--database=db.zdb", "--format=csv", "--command=" + native}, "x,x,x,y\n"},
+      {"sqlite script",
+       {"--engine=sqlite", "--database=db.sqlite", "--format=csv",
+        "--command=" + sqlite + "; CREATE TABLE later (x INTEGER)"},
+       "x,x,x,y\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run = RunToFirstLine(folder, c.arguments);
+    EXPECT_EQ(run.out, c.firstLine);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+  }
+  ProgramRun later = folder.run({"--engine=sqlite", "--database=db.sqlite", "--format=csv",
+                                 "--command=SELECT COUNT(*) AS n FROM sqlite_master WHERE name = 'later'"});
+  EXPECT_EQ(later.out, "n\n1\n") << "the statement after the rows did not run";
+}
+
 // Output that a full disk refuses loses part of the result: the run says so
 // and fails, where a reader gone away only ends the output.
 TEST(ZcliOutput, AResultTheDiskRefusesFailsTheRun) {
