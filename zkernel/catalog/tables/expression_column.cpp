@@ -1,5 +1,6 @@
 #include "zkernel/catalog/tables/expression_column.h"
 
+#include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,14 +24,22 @@ class NodeMethod final : public UnknownImpl<I_Method> {
   }
 
   void CalculateValue(uint32_t recID, I_Value& value) override {
-    // A volatile expression (a sequence's next value, a random number) is
-    // drawn once per record: the record read again shows what it showed.
+    std::vector<uint32_t> records;
+    if (mRows) {
+      records.assign(mRows->get_TableCount(), 0);
+      if (recID >= 1 && recID <= mRows->get_RecordCount())
+        for (uint32_t i = 0; i < records.size(); ++i) records[i] = mRows->get_RowItem(recID - 1, i);
+    }
+    // A volatile expression (a sequence's next value, a random number, a
+    // subquery) is drawn once per record: the record read again shows what
+    // it showed. A join row is known by its records, not by its number,
+    // which LIMIT, OFFSET and DISTINCT change when they cut the rows.
     bool const keep = recID != 0 && mNode->get_Stability() == kStability_PerEvaluation;
     if (keep)
-      if (auto found = mDrawn.find(recID); found != mDrawn.end()) {
-        value.Assign(*found->second);
+      if (smart_ptr<I_Value> const* drawn = FindDrawn(recID, records)) {
+        value.Assign(**drawn);
         // An assignment of no bytes makes a binary value NULL.
-        value.put_IsNull(found->second->get_IsNull());
+        value.put_IsNull((*drawn)->get_IsNull());
         return;
       }
     put_IsEvaluating(true);
@@ -38,9 +47,6 @@ class NodeMethod final : public UnknownImpl<I_Method> {
       if (mRows) {
         // The node's field references take the records of join row recID
         // and are read as loaded.
-        std::vector<uint32_t> records(mRows->get_TableCount(), 0);
-        if (recID >= 1 && recID <= mRows->get_RecordCount())
-          for (uint32_t i = 0; i < records.size(); ++i) records[i] = mRows->get_RowItem(recID - 1, i);
         mNode->BindJoinRow(records);
         EvaluateNodeIntoValue(*mNode, value, 0);
         mNode->put_ValueLoaded(false);
@@ -53,7 +59,11 @@ class NodeMethod final : public UnknownImpl<I_Method> {
       throw;
     }
     put_IsEvaluating(false);
-    if (keep) mDrawn.emplace(recID, value.Clone(true));
+    if (!keep) return;
+    if (mRows)
+      mDrawnRows.emplace(std::move(records), value.Clone(true));
+    else
+      mDrawn.emplace(recID, value.Clone(true));
   }
   void put_IsEvaluating(bool evaluating) override { mEvaluating = evaluating; }
   bool get_IsEvaluating() const override { return mEvaluating; }
@@ -68,11 +78,21 @@ class NodeMethod final : public UnknownImpl<I_Method> {
   I_ENode* get_Node() const { return mNode.get(); }
 
  private:
+  smart_ptr<I_Value> const* FindDrawn(uint32_t recID, std::vector<uint32_t> const& records) const {
+    if (mRows) {
+      auto found = mDrawnRows.find(records);
+      return found == mDrawnRows.end() ? nullptr : &found->second;
+    }
+    auto found = mDrawn.find(recID);
+    return found == mDrawn.end() ? nullptr : &found->second;
+  }
+
   smart_ptr<I_ENode> mNode;
   smart_ptr<TableStorage_Join_Array> mRows;
   String mText;
   bool mEvaluating = false;
   std::unordered_map<uint32_t, smart_ptr<I_Value>> mDrawn;
+  std::map<std::vector<uint32_t>, smart_ptr<I_Value>> mDrawnRows;
 };
 
 }  // namespace

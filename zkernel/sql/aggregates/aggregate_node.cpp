@@ -6,6 +6,7 @@
 
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/aggregates/hash_grouping.h"
+#include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/standard_aggregates.h"
@@ -33,6 +34,27 @@ int CompareNullable(I_Value const* a, I_Value const* b) {
   return a->Compare(*b);
 }
 
+// A whole-number literal below 2^63 is a signed number wherever it is read
+// (IsUnsigned64): the aggregates that keep or add their argument's numbers
+// take it as one, or SUM(1) - 5 would overflow and a UNION with it would
+// show -2 as 18446744073709551614.
+smart_ptr<I_ENode> SignedWhereALiteralFits(smart_ptr<I_ENode> argument, int32_t kind) {
+  switch (kind) {
+    case kAggr_Sum:
+    case kAggr_Min:
+    case kAggr_Max:
+    case kAggr_First:
+    case kAggr_Last:
+      break;
+    default:
+      return argument;
+  }
+  if (!argument || argument->get_NodeType() != kENode_IntConst || argument->get_ValueType() != kTypeULLong ||
+      argument->get_ResultType() != I_ENode::kResult_INT || IsUnsigned64(*argument))
+    return argument;
+  return smart_ptr<I_ENode>(new ENode_Int(argument->get_LLong(0)));
+}
+
 }  // namespace
 
 I_Value* ArgumentReader::Read(uint32_t record) {
@@ -51,7 +73,7 @@ ENode_AgrFunc_Base::ENode_AgrFunc_Base(String sourceSpan, int32_t kind)
 
 ENode_AgrFunc_Base::ENode_AgrFunc_Base(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan,
                                        int32_t kind, smart_ptr<OrderByList> orderBy)
-    : ENode_Func(std::move(argument)),
+    : ENode_Func(SignedWhereALiteralFits(std::move(argument), kind)),
       mDistinct(distinct),
       mKind(kind),
       mSourceSpan(std::move(sourceSpan)),

@@ -60,6 +60,8 @@ class ENode_Func_Case : public ENode_Func {
   // Replaces THEN `position` (1-based; nothing past the end).
   void put_Then(uint32_t position, smart_ptr<I_ENode> result);
   I_ENode* get_Else() const { return mElse.get(); }
+  // Every operand in visiting order; nulls are skipped.
+  void ForEachOperand(std::function<void(I_ENode&)> const& visit) const;
 
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
@@ -132,8 +134,6 @@ class ENode_Func_Case : public ENode_Func {
   virtual I_ENode* get_Switch() const { return nullptr; }
   virtual bool get_HasSwitch() const { return false; }
   virtual void DumpWhens(I_OStream& stream) const = 0;
-  // Every operand in visiting order; nulls are skipped.
-  void ForEachOperand(std::function<void(I_ENode&)> const& visit) const;
   // The count checks, then THEN i and ELSE preprocessed and their types
   // checked; `preprocessWhen` preprocesses WHEN i and checks it.
   void PreprocessClauses(Environment* environment, std::function<void(uint32_t)> const& preprocessWhen);

@@ -9,7 +9,10 @@
 #include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
+#include "zkernel/sql/functions/conditional/case_functions.h"
+#include "zkernel/sql/predicates/membership/in_list.h"
 #include "zkernel/sql/predicates/subquery/outer_reference.h"
+#include "zkernel/sql/predicates/truth_tests.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -63,9 +66,21 @@ JoinIndex SubqueriesJoinIndex(I_ENode const& node) {
   JoinIndex read;
   if (auto const* subquery = dynamic_cast<ZSQL_NodePredicateImp const*>(&node))
     read = subquery->get_OuterJoinIndex();
-  for (uint32_t i = 1; i <= node.get_ArgCount() && read.mKind != JoinIndex::kSeveralTables; ++i)
-    if (I_ENode const* argument = node.get_Arg(i))
-      read = CombinedJoinIndex(read, SubqueriesJoinIndex(*argument));
+  auto visit = [&read](I_ENode const* operand) {
+    if (operand && read.mKind != JoinIndex::kSeveralTables)
+      read = CombinedJoinIndex(read, SubqueriesJoinIndex(*operand));
+  };
+  for (uint32_t i = 1; i <= node.get_ArgCount(); ++i) visit(node.get_Arg(i));
+  // The operands that are no arguments: a CASE's clauses, the tested value
+  // of an IN list, both sides of IS TRUE.
+  if (auto const* choice = dynamic_cast<ENode_Func_Case const*>(&node))
+    choice->ForEachOperand([&visit](I_ENode& operand) { visit(&operand); });
+  else if (auto const* in = dynamic_cast<ENode_Pred_In const*>(&node))
+    visit(in->get_Left());
+  else if (auto const* test = dynamic_cast<ENode_Pred_Test const*>(&node)) {
+    visit(test->get_Left());
+    visit(test->get_Right());
+  }
   return read;
 }
 
