@@ -300,8 +300,13 @@ void ValueSorter_Indirect::FlushToIndex() {
 ValueSorter_Indirect_Str::ValueSorter_Indirect_Str(smart_ptr<I_Index> target, I_Value const& prototype,
                                                    uint64_t budget)
     : ValueSorter_Indirect(std::move(target), prototype, budget) {
-  // Sorting a selection compares images only; an index is given values.
-  if (!mTarget) return;
+  // Sorting a selection compares images only, under one collator found
+  // once; an index is given values.
+  if (!mTarget) {
+    if (auto* text = dynamic_cast<Value_string*>(mWork.get()))
+      if (I_Localizable* locale = text->get_Localizable()) text->put_PinnedCollator(locale->get_Collator());
+    return;
+  }
   auto const* strings = dynamic_cast<Index_String const*>(mTarget.get());
   mKeptUnits = strings && strings->get_StorageConverter() ? kKeptUnitsEncoded : kKeptUnitsUtf16;
 }
