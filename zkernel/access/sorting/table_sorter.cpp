@@ -852,6 +852,9 @@ bool Sorter_OnTable::SortByValues(smart_ptr<I_SortSource> const& source, bool as
     sorter->Reserve(std::max<uint64_t>(selection->get_Count(), 1));
   else
     sorter->Reserve(std::max<uint64_t>(records, mSelection->get_Count()));
+  auto* indirect = dynamic_cast<ValueSorter_Indirect*>(sorter.get());
+  // The first rows alone are kept while the values are read.
+  if (partial) indirect->KeepFirst(firstRows, ascending ? 1 : 0, narrow);
   smart_ptr<I_SetIterator> walk = selection->MakeNewIterator();
   if (!walk) return false;
   for (bool more = walk->First(); more; more = walk->Next()) {
@@ -862,7 +865,6 @@ bool Sorter_OnTable::SortByValues(smart_ptr<I_SortSource> const& source, bool as
   }
   uint32_t const count = mSelection->get_Count();
   sorter->PrepareSort();
-  auto* indirect = dynamic_cast<ValueSorter_Indirect*>(sorter.get());
   if (indirect && (firstRows != 0 || (narrow && !ascending)))
     indirect->SortFirst(firstRows != 0 ? firstRows : count, ascending ? 1 : 0, narrow);
   else

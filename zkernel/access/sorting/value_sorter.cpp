@@ -167,14 +167,19 @@ void ValueSorter_Indirect::Sort() {
   });
 }
 
+bool ValueSorter_Indirect::ListedBefore(uint64_t a, uint64_t b, uint32_t direction,
+                                        bool tiesAscending) const {
+  int const c = CompareValues(a, b);
+  if (c != 0) return direction == 1 ? c < 0 : c > 0;
+  bool const lower = RecIDAt(a) < RecIDAt(b);
+  return direction == 1 || tiesAscending ? lower : !lower;
+}
+
 void ValueSorter_Indirect::SortFirst(uint64_t count, uint32_t direction, bool tiesAscending) {
   // The order is total (record ids break ties), so the head of a partial sort
   // is the head of the full one.
   auto before = [this, direction, tiesAscending](uint64_t a, uint64_t b) {
-    int const c = CompareValues(a, b);
-    if (c != 0) return direction == 1 ? c < 0 : c > 0;
-    bool const lower = RecIDAt(a) < RecIDAt(b);
-    return direction == 1 || tiesAscending ? lower : !lower;
+    return ListedBefore(a, b, direction, tiesAscending);
   };
   count = std::min<uint64_t>(count, mItems.size());
   auto const head = mItems.begin() + static_cast<std::ptrdiff_t>(count);
@@ -187,6 +192,63 @@ void ValueSorter_Indirect::SortFirst(uint64_t count, uint32_t direction, bool ti
   // CopyToArraySet lists a descending order from the back.
   if (direction != 1) std::reverse(mItems.begin(), mItems.end());
   mCount = static_cast<uint32_t>(count);
+}
+
+void ValueSorter_Indirect::KeepFirst(uint64_t count, uint32_t direction, bool tiesAscending) {
+  mKeep = count;
+  mKeepDirection = direction;
+  mKeepTiesAscending = tiesAscending;
+  mHasBound = false;
+  mSizes.clear();
+  if (mKeep == 0) return;
+  // The items held so far count as added one by one.
+  for (size_t i = 0; i < mItems.size(); ++i) {
+    uint64_t const end = i + 1 < mItems.size() ? mItems[i + 1] : mUsed;
+    mSizes.push_back(static_cast<uint32_t>(end - mItems[i]));
+  }
+  if (mItems.size() > get_KeptAtMost()) DropPastFirst();
+}
+
+void ValueSorter_Indirect::AppendItem(I_Value const& value, uint32_t recID) {
+  uint64_t const offset = mUsed;
+  ValueSorter_InPlace::AppendItem(value, recID);
+  if (mKeep == 0) return;
+  // The order is total: an item listed after the last of the first ones
+  // held can never be among the first.
+  if (mHasBound && !ListedBefore(offset, mBound, mKeepDirection, mKeepTiesAscending)) {
+    mItems.pop_back();
+    mUsed = offset;
+    --mCount;
+    return;
+  }
+  mSizes.push_back(static_cast<uint32_t>(mUsed - offset));
+  if (mItems.size() > get_KeptAtMost()) DropPastFirst();
+}
+
+void ValueSorter_Indirect::DropPastFirst() {
+  std::vector<std::pair<uint64_t, uint32_t>> items(mItems.size());
+  for (size_t i = 0; i < items.size(); ++i) items[i] = {mItems[i], mSizes[i]};
+  auto const last = items.begin() + static_cast<std::ptrdiff_t>(mKeep - 1);
+  std::nth_element(items.begin(), last, items.end(), [this](auto const& a, auto const& b) {
+    return ListedBefore(a.first, b.first, mKeepDirection, mKeepTiesAscending);
+  });
+  uint64_t const bound = last->first;
+  items.resize(mKeep);
+  // Moved down in buffer order, no item overwrites one still to move.
+  std::sort(items.begin(), items.end());
+  mItems.clear();
+  mSizes.clear();
+  uint64_t used = 0;
+  for (auto const& [offset, size] : items) {
+    if (offset == bound) mBound = used;
+    if (offset != used) std::memmove(mBuffer.data() + used, mBuffer.data() + offset, size);
+    mItems.push_back(used);
+    mSizes.push_back(size);
+    used += size;
+  }
+  mUsed = used;
+  mCount = static_cast<uint32_t>(mItems.size());
+  mHasBound = true;
 }
 
 void ValueSorter_Indirect::CopyToArraySet(ArraySet& out, BitSet& groupStarts, uint32_t direction) {
@@ -238,8 +300,13 @@ void ValueSorter_Indirect::FlushToIndex() {
 ValueSorter_Indirect_Str::ValueSorter_Indirect_Str(smart_ptr<I_Index> target, I_Value const& prototype,
                                                    uint64_t budget)
     : ValueSorter_Indirect(std::move(target), prototype, budget) {
-  // Sorting a selection compares images only; an index is given values.
-  if (!mTarget) return;
+  // Sorting a selection compares images only, under one collator found
+  // once; an index is given values.
+  if (!mTarget) {
+    if (auto* text = dynamic_cast<Value_string*>(mWork.get()))
+      if (I_Localizable* locale = text->get_Localizable()) text->put_PinnedCollator(locale->get_Collator());
+    return;
+  }
   auto const* strings = dynamic_cast<Index_String const*>(mTarget.get());
   mKeptUnits = strings && strings->get_StorageConverter() ? kKeptUnitsEncoded : kKeptUnitsUtf16;
 }

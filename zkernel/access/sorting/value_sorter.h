@@ -21,6 +21,7 @@
 // 8-bit encoding depends on more of the text than a UTF-16 image holds.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -132,10 +133,36 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   // as the head of the full sort's, ties included. `tiesAscending` lists the
   // ties of a descending order by ascending record id instead.
   void SortFirst(uint64_t count, uint32_t direction, bool tiesAscending = false);
+  // From now on the items added are kept only while they may stand among
+  // the first `count` that SortFirst, given the same arguments, lists: the
+  // sorter holds a bounded number of them, however many are added, and
+  // SortFirst then lists what it lists after adding every one. 0: all kept.
+  void KeepFirst(uint64_t count, uint32_t direction, bool tiesAscending = false);
+  // The items KeepFirst holds at most before it drops those past the first.
+  uint64_t get_KeptAtMost() const { return mKeep == 0 ? 0 : mKeep + std::max<uint64_t>(mKeep, kKeptSlack); }
+  void AppendItem(I_Value const& value, uint32_t recID) override;
   void CopyToArraySet(ArraySet& out, BitSet& groupStarts, uint32_t direction) override;
   void FlushToIndex() override;
   uint32_t get_SoftLimit() const override { return static_cast<uint32_t>(mBudget / 10 * 9); }
   uint64_t get_MaxItemCount() const override { return mBudget / (mItemSize + 4) + 1; }
+
+ private:
+  static constexpr uint64_t kKeptSlack = 4096;
+  // Whether SortFirst in that direction lists the item at `a` before the
+  // one at `b`: by value, then by record id.
+  bool ListedBefore(uint64_t a, uint64_t b, uint32_t direction, bool tiesAscending) const;
+  // Keeps the first mKeep items alone, moved to the front of the buffer in
+  // buffer order, and makes the last of them the bound.
+  void DropPastFirst();
+
+  uint64_t mKeep = 0;
+  uint32_t mKeepDirection = 1;
+  bool mKeepTiesAscending = false;
+  // The item sizes while keeping the first, in the order of mItems.
+  std::vector<uint32_t> mSizes;
+  // The offset of the last item of the first ones; none until they were told.
+  bool mHasBound = false;
+  uint64_t mBound = 0;
 };
 
 class ValueSorter_Indirect_Str : public ValueSorter_Indirect {

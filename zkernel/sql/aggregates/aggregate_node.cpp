@@ -275,9 +275,9 @@ std::vector<smart_ptr<I_Value>> ENode_AgrFunc_Base::CollectValues(I_ENode& argum
   std::vector<smart_ptr<I_Value>> values;
   ArgumentReader reader(argument, mJoinRows);
   if (mDistinct && gHashGroupingAllowed) {
-    // Numbers find their duplicates in a hash set, which keeps the first of
-    // each as the sort below does.
-    NumberSet seen;
+    // Numbers and texts find their duplicates in a hash set, which keeps the
+    // first of each as the sort below does.
+    DistinctValueSet seen;
     for (uint32_t record : records) {
       I_Value* value = reader.Read(record);
       if (!value) continue;
@@ -305,6 +305,21 @@ std::vector<smart_ptr<I_Value>> ENode_AgrFunc_Base::CollectValues(I_ENode& argum
   for (size_t i = 0; i < values.size(); ++i)
     if (keep[i]) distinct.push_back(std::move(values[i]));
   return distinct;
+}
+
+uint64_t ENode_AgrFunc_Base::CountDistinctValues(I_ENode& argument, std::span<uint32_t const> records) {
+  if (gHashGroupingAllowed) {
+    DistinctValueSet seen;
+    ArgumentReader reader(argument, mJoinRows);
+    uint64_t count = 0;
+    for (uint32_t record : records) {
+      I_Value* value = reader.Read(record);
+      if (value && seen.Insert(*value)) ++count;
+      if (!seen.get_Usable()) break;
+    }
+    if (seen.get_Usable()) return count;
+  }
+  return CollectValues(argument, records).size();
 }
 
 std::vector<uint32_t> ENode_AgrFunc_Base::OrderRecords(std::span<uint32_t const> records) {

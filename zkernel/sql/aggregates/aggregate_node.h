@@ -278,6 +278,9 @@ class ENode_AgrFunc_Base : public ENode_Func, public AmountNode {
   // The argument's non-NULL values over the records in their order; with
   // DISTINCT each distinct value once, at its first place.
   std::vector<smart_ptr<I_Value>> CollectValues(I_ENode& argument, std::span<uint32_t const> records);
+  // The number of distinct non-NULL values of the argument over the
+  // records, without a copy of any.
+  uint64_t CountDistinctValues(I_ENode& argument, std::span<uint32_t const> records);
   // The records in the order of the ORDER BY inside the call (stable); the
   // records as given when there is none.
   std::vector<uint32_t> OrderRecords(std::span<uint32_t const> records);

@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <numeric>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
 #include "zkernel/sql/aggregates/aggregate_node.h"
+#include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/string/value_string.h"
 
 namespace tqr::zsql {
 
@@ -637,6 +641,90 @@ bool NumberSet::Insert(I_Value const& value) {
     return false;
   }
   return mSeen.insert(image).second;
+}
+
+bool TextSet::Keys::Insert(uint8_t const* bytes, uint32_t length) {
+  std::string_view const view(reinterpret_cast<char const*>(bytes), length);
+  uint64_t const hash = std::hash<std::string_view>()(view);
+  size_t const mask = mSlots.size() - 1;
+  size_t slot = HashGroupMix(hash) & mask;
+  for (; mSlots[slot].mLength != 0; slot = (slot + 1) & mask) {
+    Slot const& held = mSlots[slot];
+    if (held.mHash == hash && held.mLength == length + 1 &&
+        (length == 0 || std::memcmp(mBytes.data() + held.mOffset, bytes, length) == 0))
+      return false;
+  }
+  mSlots[slot] = {hash, mBytes.size(), length + 1};
+  mBytes.insert(mBytes.end(), bytes, bytes + length);
+  if (++mCount * 2 > mSlots.size()) Rehash(mSlots.size() * 2);
+  return true;
+}
+
+void TextSet::Keys::Rehash(size_t size) {
+  std::vector<Slot> slots(size);
+  size_t const mask = size - 1;
+  for (Slot const& held : mSlots) {
+    if (held.mLength == 0) continue;
+    size_t slot = HashGroupMix(held.mHash) & mask;
+    while (slots[slot].mLength != 0) slot = (slot + 1) & mask;
+    slots[slot] = held;
+  }
+  mSlots = std::move(slots);
+}
+
+TextSet::TextSet() : mKey(256) {}
+
+TextSet::~TextSet() = default;
+
+void TextSet::Start(Value_string const& text) {
+  mStarted = true;
+  mLocale = text.get_Localizable();
+  mBinary = text.get_IsRemote() || text.get_CompareType() == BinaryCompare;
+  if (mBinary) return;
+  // The collator a comparison of the text asks for: its locale's, else the
+  // system's; without one, texts compare by their units.
+  mCollator = mLocale ? mLocale->get_Collator() : nullptr;
+  if (!mCollator) {
+    mSystem = GetLocalizableSys_Exclusive();
+    mCollator = mSystem ? mSystem->get_Collator() : nullptr;
+  }
+}
+
+bool TextSet::Insert(I_Value const& value) {
+  if (!mUsable) return false;
+  auto const* text = dynamic_cast<Value_string const*>(&value);
+  if (text && !mStarted) Start(*text);
+  // 8-bit texts compare their bytes as units; they are left to the sort.
+  if (!text || text->get_IsSingleByte() || text->get_Localizable() != mLocale ||
+      (text->get_IsRemote() || text->get_CompareType() == BinaryCompare) != mBinary) {
+    mUsable = false;
+    return false;
+  }
+  auto const* bytes = reinterpret_cast<uint8_t const*>(text->begin());
+  uint32_t const length = text->get_ByteLength();
+  // The same units compare equal under any collation.
+  if (!mTexts.Insert(bytes, length)) return false;
+  if (mBinary || !mCollator) return true;
+  auto const* units = reinterpret_cast<char16_t const*>(bytes);
+  int const count = static_cast<int>(length / 2);
+  int32_t made = mCollator->SortKey(units, count, mKey.data(), static_cast<int32_t>(mKey.size()));
+  if (made > static_cast<int32_t>(mKey.size())) {
+    mKey.resize(static_cast<size_t>(made));
+    made = mCollator->SortKey(units, count, mKey.data(), static_cast<int32_t>(mKey.size()));
+  }
+  if (made <= 0 || made > static_cast<int32_t>(mKey.size())) {
+    mUsable = false;
+    return false;
+  }
+  return mSortKeys.Insert(mKey.data(), static_cast<uint32_t>(made));
+}
+
+bool DistinctValueSet::Insert(I_Value const& value) {
+  if (!mStarted) {
+    mStarted = true;
+    if (value.get_Category() == VALUE_CATEGORY::String) mTexts = std::make_unique<TextSet>();
+  }
+  return mTexts ? mTexts->Insert(value) : mNumbers.Insert(value);
 }
 
 }  // namespace tqr::zsql

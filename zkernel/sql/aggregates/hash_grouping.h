@@ -7,8 +7,8 @@
 // of one type, or reals without NaN); for anything else it declines and the
 // caller sorts.
 //
-// The same goes for DISTINCT: NumberSet tells the first sight of a number
-// without sorting the values.
+// The same goes for DISTINCT: NumberSet tells the first sight of a number,
+// and TextSet that of a text, without sorting the values.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,13 @@
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/aggregates/column_scan.h"
 #include "zkernel/sql/aggregates/join_rows.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+
+namespace tqr {
+class I_Collator;
+class Value_string;
+}  // namespace tqr
 
 namespace tqr::zsql {
 
@@ -87,6 +94,69 @@ class NumberSet {
   bool mUsable = true;
   uint32_t mType = 0;
   std::unordered_set<uint64_t> mSeen;
+};
+
+// The distinct texts, by their first sight: each text is known by its sort
+// key under the collation it compares by (the collator found once), or by
+// its units when it compares them; a text whose very units were seen
+// before needs no key. A text that compares by other rules than the first
+// (another locale, binary, 8-bit), or a value that is no text, makes it
+// decline from then on.
+class TextSet {
+ public:
+  TextSet();
+  ~TextSet();
+  TextSet(TextSet const&) = delete;
+  TextSet& operator=(TextSet const&) = delete;
+  // Whether the text was not seen before; meaningful only while get_Usable.
+  bool Insert(I_Value const& value);
+  bool get_Usable() const { return mUsable; }
+
+ private:
+  // Distinct byte strings, kept back to back, in a table of open addressing.
+  class Keys {
+   public:
+    Keys() : mSlots(64) {}
+    // Whether the bytes were not held before (they are from now on).
+    bool Insert(uint8_t const* bytes, uint32_t length);
+
+   private:
+    struct Slot {
+      uint64_t mHash;
+      uint64_t mOffset;
+      uint32_t mLength;  // the bytes' length plus one; 0: empty
+    };
+    void Rehash(size_t size);
+    std::vector<uint8_t> mBytes;
+    std::vector<Slot> mSlots;
+    size_t mCount = 0;
+  };
+  void Start(Value_string const& text);
+
+  bool mUsable = true;
+  bool mStarted = false;
+  I_Localizable* mLocale = nullptr;
+  bool mBinary = false;
+  // Held while its collator is used.
+  smart_ptr<I_Localizable> mSystem;
+  I_Collator* mCollator = nullptr;
+  std::vector<uint8_t> mKey;
+  // The texts' own bytes, and the sort keys of those under a collator.
+  Keys mTexts;
+  Keys mSortKeys;
+};
+
+// Numbers or texts, as the first value is: the first sight of each value,
+// told by a NumberSet or a TextSet.
+class DistinctValueSet {
+ public:
+  bool Insert(I_Value const& value);
+  bool get_Usable() const { return mTexts ? mTexts->get_Usable() : mNumbers.get_Usable(); }
+
+ private:
+  bool mStarted = false;
+  NumberSet mNumbers;
+  std::unique_ptr<TextSet> mTexts;
 };
 
 }  // namespace tqr::zsql

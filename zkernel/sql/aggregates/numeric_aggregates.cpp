@@ -96,7 +96,7 @@ void ENode_AgrFunc_Count::Calculate(AggregateGroup const& group) {
       CountDistinctNumbers(column, group.mRecords, distinct)) {
     count = static_cast<int64_t>(distinct);
   } else if (argument && mDistinct) {
-    count = static_cast<int64_t>(CollectValues(*argument, group.mRecords).size());
+    count = static_cast<int64_t>(CountDistinctValues(*argument, group.mRecords));
   } else if (argument) {
     ArgumentReader reader(*argument, mJoinRows);
     for (uint32_t record : group.mRecords)

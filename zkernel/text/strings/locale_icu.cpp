@@ -73,6 +73,10 @@ int Collator_ICU::Compare(char16_t const* a, int lengthA, char16_t const* b, int
   return ucol_strcoll(mCollator, a, lengthA, b, lengthB);
 }
 
+int32_t Collator_ICU::SortKey(char16_t const* text, int length, uint8_t* key, int32_t capacity) const {
+  return ucol_getSortKey(mCollator, text, length, key, capacity);
+}
+
 char16_t const* Collator_ICU::Find(char16_t const* text, int length, char16_t const* pattern,
                                    int patternLength, int32_t* status) const {
   UErrorCode code = U_ZERO_ERROR;

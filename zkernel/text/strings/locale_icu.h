@@ -34,6 +34,7 @@ class Collator_ICU final : public I_Collator {
   int32_t get_Attribute(int32_t attribute, int32_t* status) const override;
   void put_Attribute(int32_t attribute, int32_t value, int32_t* status) override;
   int Compare(char16_t const* a, int lengthA, char16_t const* b, int lengthB, int32_t* status) const override;
+  int32_t SortKey(char16_t const* text, int length, uint8_t* key, int32_t capacity) const override;
   char16_t const* Find(char16_t const* text, int length, char16_t const* pattern, int patternLength,
                        int32_t* status) const override;
   bool IsEqual(I_Collator const* other) const override;

@@ -40,6 +40,10 @@ class I_Collator {
   // -1, 0 or 1.
   virtual int Compare(char16_t const* a, int lengthA, char16_t const* b, int lengthB,
                       int32_t* status) const = 0;
+  // The text's sort key: two texts compare equal exactly when their keys
+  // hold the same bytes. Answers the key's length; when it exceeds
+  // `capacity`, the bytes written are not the whole key.
+  virtual int32_t SortKey(char16_t const* text, int length, uint8_t* key, int32_t capacity) const = 0;
   // The first match of the pattern in the text under this collator, or null.
   virtual char16_t const* Find(char16_t const* text, int length, char16_t const* pattern, int patternLength,
                                int32_t* status) const = 0;

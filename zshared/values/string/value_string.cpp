@@ -555,7 +555,10 @@ int Value_string::NaturalCompareToIndexValue_(const char16_t* a, int charsA, con
     charsA = std::min(charsA, static_cast<int>(prefix));
     charsB = std::min(charsB, static_cast<int>(prefix));
   }
-  return Sign(pzu_strcoll_uu(a, charsA, b, charsB, mLocale ? mLocale->get_Collator() : nullptr));
+  I_Collator* const collator = mPinnedCollator ? mPinnedCollator
+                               : mLocale       ? mLocale->get_Collator()
+                                               : nullptr;
+  return Sign(pzu_strcoll_uu(a, charsA, b, charsB, collator));
 }
 
 int Value_string::Chars(uint32_t bytes) const {

@@ -151,6 +151,10 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   // value the converter (null: none), and takes it back before the
   // converter goes. Copies of the value do not take it.
   void put_KeyConverter(I_Converter* converter) { mKeyConverter = converter; }
+  // A sort that compares many texts of one column finds their collator
+  // once and pins it here while it sorts (null: none pinned; the locale is
+  // asked at each comparison). Copies of the value do not take it.
+  void put_PinnedCollator(I_Collator* collator) { mPinnedCollator = collator; }
   // For an index of 8-bit keys (a key converter): the key image of `value`
   // (string_format.h), written at `key`, which has room for 256 bytes;
   // answers its bytes. A single-byte text is taken as already encoded; a
@@ -213,6 +217,8 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   bool mConversion = false;
   // Not owned: see put_KeyConverter.
   I_Converter* mKeyConverter = nullptr;
+  // Not owned: see put_PinnedCollator.
+  I_Collator* mPinnedCollator = nullptr;
   COMPARE_TYPE mCompareType = NatureCompare;
 };
 

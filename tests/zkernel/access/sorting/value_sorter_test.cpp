@@ -162,6 +162,92 @@ INSTANTIATE_TEST_SUITE_P(Selections, ValueSorterListingTest,
                            return test::CaseName(row.index, row.param.mName);
                          });
 
+struct FirstCase {
+  char const* mName;
+  bool mText;
+  uint64_t mCount;
+  uint32_t mDirection;
+  bool mTiesAscending;
+};
+
+class ValueSorterFirstTest : public ::testing::TestWithParam<FirstCase> {};
+
+// A sorter that keeps only the first items while they are added lists what
+// one that held them all lists, ties and NULLs included, and holds a bounded
+// number of items on the way.
+TEST_P(ValueSorterFirstTest, KeepingTheFirstListsTheHeadOfTheWholeSort) {
+  FirstCase const& row = GetParam();
+  uint32_t const records = 12000;
+  std::mt19937 random(static_cast<uint32_t>(row.mCount) * 7 + row.mDirection);
+  std::vector<int> draws(records);
+  for (int& draw : draws) draw = static_cast<int>(random() % 60) - 3;  // below 0: NULL
+  char16_t const* const texts[] = {u"a", u"A", u"b", u"\u00e9", u"e\u0301", u""};
+  auto make = [&] {
+    return row.mText ? smart_ptr<I_Value>(internal::CreateValue_String(internal::kValueNullable, 20, nullptr))
+                     : Value(kTypeLLong);
+  };
+  auto fill = [&](I_Value& value, int draw) {
+    if (draw < 0) {
+      value.put_IsNull(true);
+    } else if (row.mText) {
+      std::u16string const text = std::u16string(texts[draw % 6]) + std::u16string(draw / 6 % 4, u'z');
+      value.put_String(text.data(), text.data() + text.size());
+    } else {
+      value.put_LLong((draw % 8) * 1000000007LL);
+    }
+  };
+  auto listing = [&](bool keep, uint64_t& heldAtMost) {
+    smart_ptr<I_Value> value = make();
+    smart_ptr<I_ValueSorter> sorter = MakeNewValueSorter(*value, nullptr);
+    auto* indirect = dynamic_cast<ValueSorter_Indirect*>(sorter.get());
+    EXPECT_TRUE(indirect);
+    if (!indirect) return std::vector<uint32_t>{};
+    sorter->Reserve(records);
+    if (keep) indirect->KeepFirst(row.mCount, row.mDirection, row.mTiesAscending);
+    heldAtMost = 0;
+    for (uint32_t r = 1; r <= records; ++r) {
+      fill(*value, draws[r - 1]);
+      sorter->Add(*value, r);
+      heldAtMost = std::max<uint64_t>(heldAtMost, sorter->get_Count());
+    }
+    sorter->PrepareSort();
+    indirect->SortFirst(row.mCount, row.mDirection, row.mTiesAscending);
+    smart_ptr<ArraySet> out(new ArraySet(records));
+    smart_ptr<BitSet> groups(new BitSet(records));
+    sorter->CopyToArraySet(*out, *groups, row.mDirection);
+    sorter->EndSort();
+    // The record ids, then a mark for each position that starts a group.
+    std::vector<uint32_t> listed(out->begin(), out->end());
+    uint32_t const count = out->get_Count();
+    for (uint32_t p = 1; p <= count; ++p) listed.push_back(groups->Include(p) ? 1 : 0);
+    return listed;
+  };
+  uint64_t all = 0, kept = 0;
+  std::vector<uint32_t> const whole = listing(false, all);
+  std::vector<uint32_t> const first = listing(true, kept);
+  EXPECT_EQ(whole.size(), 2 * std::min<uint64_t>(row.mCount, records));
+  EXPECT_EQ(first, whole);
+  EXPECT_EQ(all, records);
+  if (row.mCount * 4 < records) {
+    EXPECT_LT(kept, records / 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, ValueSorterFirstTest,
+                         ::testing::Values(FirstCase{"numbers ascending", false, 10, 1, false},
+                                           FirstCase{"numbers descending", false, 25, 0, false},
+                                           FirstCase{"numbers descending ties ascending", false, 7, 0, true},
+                                           FirstCase{"numbers one", false, 1, 1, false},
+                                           FirstCase{"numbers past the nulls", false, 3000, 1, false},
+                                           FirstCase{"numbers every one", false, 20000, 0, false},
+                                           FirstCase{"texts ascending", true, 10, 1, false},
+                                           FirstCase{"texts descending", true, 30, 0, false},
+                                           FirstCase{"texts descending ties ascending", true, 5, 0, true},
+                                           FirstCase{"texts many", true, 4500, 1, false}),
+                         [](::testing::TestParamInfo<FirstCase> const& row) {
+                           return test::CaseName(row.index, row.param.mName);
+                         });
+
 TEST(ValueSorterCapacity, AFullSorterWithoutIndexRefusesMore) {
   smart_ptr<I_Value> value = Value(kTypeDouble);
   smart_ptr<I_ValueSorter> sorter = MakeNewValueSorter(*value, nullptr);

@@ -130,6 +130,53 @@ TEST_F(HashGrouping, GivesTheRowsOfTheSortingPath) {
   }
 }
 
+// Texts are one value where their column's collation finds them equal: by
+// case only under the case-blind strength, an accent written apart from its
+// letter at every strength; the first met of each is the one kept.
+TEST_F(HashGrouping, TellsTextsAsTheirCollationCompares) {
+  mSql->SqlExecute(String(u"CREATE TABLE w (g LONG, s VARCHAR(12), c VARCHAR(12), z VARCHAR(12), x TEXT)"));
+  mSql->SqlExecute(String(u"SET PROPERTY Strength OF FIELD w.c TO kSecondary"));
+  mSql->SqlExecute(String(u"SET PROPERTY LocaleName OF FIELD w.z TO 'cs'"));
+  std::u16string const pieces[] = {u"a",  u"A",  u"\u00e9", u"e\u0301", u"E\u0301",
+                                   u"ch", u"Ch", u"h",      u"",        u"b"};
+  std::mt19937 random(6);
+  auto text = [&]() -> std::u16string {
+    if (random() % 10 == 0) return u"NULL";
+    std::u16string value = u"'";
+    for (uint32_t n = random() % 3; n > 0; --n) value += pieces[random() % std::size(pieces)];
+    return value + u"'";
+  };
+  std::u16string insert;
+  for (int i = 0; i < 400; ++i) {
+    insert += insert.empty() ? u"INSERT INTO w VALUES " : u", ";
+    insert += u"(" + Digits(random() % 4) + u", " + text() + u", " + text() + u", " + text() + u", " +
+              text() + u")";
+  }
+  mSql->SqlExecute(String(insert.c_str()));
+  std::vector<std::u16string> const queries = {
+      u"SELECT COUNT(DISTINCT s), COUNT(DISTINCT c), COUNT(DISTINCT z), COUNT(DISTINCT x) FROM w",
+      u"SELECT g, COUNT(DISTINCT s), COUNT(DISTINCT c), COUNT(DISTINCT z), COUNT(DISTINCT x) FROM w GROUP BY "
+      u"g",
+      u"SELECT g, GROUP_CONCAT(DISTINCT c), GROUP_CONCAT(DISTINCT s), GROUP_CONCAT(DISTINCT z) FROM w GROUP "
+      u"BY g",
+      u"SELECT COUNT(DISTINCT CONCAT(s, c)), COUNT(DISTINCT UPPER(z)) FROM w WHERE g > 0",
+  };
+  for (std::u16string const& query : queries) {
+    SCOPED_TRACE(std::string(String(query.c_str()).getBufferUtf8()));
+    std::vector<std::string> sorted, hashed;
+    {
+      StHashing off(false);
+      sorted = ExactRows(*mSql, query);
+    }
+    {
+      StHashing on(true);
+      hashed = ExactRows(*mSql, query);
+    }
+    EXPECT_FALSE(sorted.empty());
+    EXPECT_EQ(hashed, sorted);
+  }
+}
+
 // ORDER BY ... LIMIT sorts only the rows it keeps: they are the slice of the
 // full order, ties in the same order.
 TEST_F(HashGrouping, LimitKeepsTheSliceOfTheWholeOrder) {
