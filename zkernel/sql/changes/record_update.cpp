@@ -227,7 +227,7 @@ bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node) {
     if (!node.get_IsNull()) {
       // An unsigned 64-bit node gives its numbers above the signed range
       // as negative ones.
-      if (node.get_ValueType() == kTypeULLong)
+      if (IsUnsigned64(node))
         CheckUnsigned(static_cast<uint64_t>(number), range);
       else
         CheckSigned(number, range);

@@ -199,6 +199,11 @@ bool IsUnsigned64(I_ENode const& node) {
       auto const* hex = dynamic_cast<ENode_HexStr const*>(&node);
       return hex && hex->get_Number() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     }
+    case kTypeEmpty:
+      // A user variable reports no value type of its own; the value it holds
+      // now tells, as that value is stored.
+      return node.get_IsIndirect() && node.get_ResultType() == I_ENode::kResult_INT &&
+             const_cast<I_ENode&>(node).get_StorageValueType(nullptr, nullptr) == kTypeULLong;
     default:
       return false;
   }

@@ -45,7 +45,8 @@ JoinIndex JoinIndexOfNodes(uint32_t count, NodeAt nodeAt) {
 // as its bits: the node's value type is ULLONG (or OID, OBJECTSPTR or
 // TIMESTAMP read as an integer), and it is no integer literal that a signed
 // number holds as well (every plain literal is unsigned); or it is a
-// hexadecimal literal of a number above 2^63 - 1. The
+// hexadecimal literal of a number above 2^63 - 1; or it is a variable that
+// holds such a number. The
 // readers that compare, print, store or compute with such a node read the
 // bits as unsigned.
 bool IsUnsigned64(I_ENode const& node);

@@ -371,7 +371,9 @@ smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record) {
     case I_ENode::kResult_INT:
     case I_ENode::kResult_POINTER: {
       int64_t const number = node.get_LLong(record);
-      value = NewValue(kTypeLLong);
+      // A variable has no value type of its own: an unsigned number it
+      // holds stays one, where a LLong would read it below 0.
+      value = NewValue(node.get_ValueType() == kTypeEmpty && IsUnsigned64(node) ? kTypeULLong : kTypeLLong);
       if (value && !node.get_IsNull()) value->put_LLong(number);
       return Settled(value, node);
     }

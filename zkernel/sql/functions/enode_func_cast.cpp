@@ -10,6 +10,7 @@
 #include "zkernel/sql/functions/base/result_bases.h"
 #include "zkernel/sql/functions/numeric/arithmetic.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
+#include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/strings/string.h"
@@ -119,7 +120,46 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
   if (mFormatDatabase == nullptr) mFormatDatabase = GetCurrentDb();
   // The unsigned target keeps the bits of its 64-bit number as they are.
   if (code == kTypeULLong) mValueType = kTypeULLong;
+  mNarrow = true;
+  switch (code) {
+    case kTypeByte:
+      mHighest = UINT8_MAX;
+      break;
+    case kTypeShort:
+      mLowest = INT16_MIN;
+      mHighest = INT16_MAX;
+      break;
+    case kTypeUShort:
+      mHighest = UINT16_MAX;
+      break;
+    case kTypeMedium:
+    case kTypeLong:
+      mLowest = INT32_MIN;
+      mHighest = INT32_MAX;
+      break;
+    case kTypeUMedium:
+    case kTypeULong:
+      mHighest = UINT32_MAX;
+      break;
+    default:
+      mNarrow = false;
+      break;
+  }
   return nullptr;
+}
+
+bool ENode_Func_Cast::ChecksRange(I_ENode const& expression) const {
+  return mNarrow && !IsRealResult(expression.get_ResultType());
+}
+
+int64_t ENode_Func_Cast::InRange(I_ENode& expression, uint32_t record) {
+  int64_t const number = expression.get_LLong(record);
+  mIsNull = expression.get_IsNull();
+  if (mIsNull) return 0;
+  bool const inRange =
+      number < 0 && !IsUnsigned64(expression) ? number >= mLowest : static_cast<uint64_t>(number) <= mHighest;
+  if (!inRange) throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  return number;
 }
 
 // ---- evaluation: the expression's own
@@ -177,6 +217,8 @@ int32_t ENode_Func_Cast::get_Long(uint32_t record) {
     int64_t const whole = RealAsInteger(record);
     return mIsNull ? 0 : static_cast<int32_t>(std::clamp<int64_t>(whole, INT32_MIN, INT32_MAX));
   }
+  // The number's own 64 bits are checked: its 32-bit reading has lost them.
+  if (ChecksRange(*expression)) return static_cast<int32_t>(InRange(*expression, record));
   int32_t const value = expression->get_Long(record);
   mIsNull = expression->get_IsNull();
   return value;
@@ -194,6 +236,7 @@ int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
     return mIsNull ? 0 : static_cast<int64_t>(numparse::SaturateToUInt64(real));
   }
   if (ReadsAsCutReal(*this)) return RealAsInteger(record);
+  if (ChecksRange(*expression)) return InRange(*expression, record);
   int64_t const value = expression->get_LLong(record);
   mIsNull = expression->get_IsNull();
   // The 64 bits pass as they are: a signed number cast to ULLONG reads as
@@ -212,6 +255,8 @@ double ENode_Func_Cast::get_Double(uint32_t record) {
     return converted->get_Category() == VALUE_CATEGORY::Money ? converted->get_Double()
                                                               : static_cast<double>(PackedOf(*converted));
   }
+  // Every narrow target's number is exact as a real.
+  if (ChecksRange(*expression)) return static_cast<double>(InRange(*expression, record));
   double const value = expression->get_Double(record);
   mIsNull = expression->get_IsNull();
   return value;
@@ -238,6 +283,11 @@ char16_t* ENode_Func_Cast::CopyString(uint32_t record, char16_t* buffer, int32_t
     String const text = converted->get_String();
     return CopyUnitsTo(std::u16string_view(text.c_str(), text.length()), buffer, capacity);
   }
+  // The text is the expression's, once its number is known to fit.
+  if (ChecksRange(*expression)) {
+    InRange(*expression, record);
+    if (mIsNull) return nullptr;
+  }
   char16_t* const end = expression->CopyString(record, buffer, capacity);
   mIsNull = expression->get_IsNull();
   return end;
@@ -250,6 +300,10 @@ String ENode_Func_Cast::get_String(uint32_t record, int32_t maxLength) {
     if (mIsNull) return String();
     String const text = converted->get_String();
     return FirstUnitsOf(std::u16string_view(text.c_str(), text.length()), maxLength);
+  }
+  if (ChecksRange(*expression)) {
+    InRange(*expression, record);
+    if (mIsNull) return String();
   }
   String text = expression->get_String(record, maxLength);
   mIsNull = expression->get_IsNull();

@@ -3,7 +3,9 @@
 // getters convert its value to the form the caller asks for. A date, time or
 // date-time target is the exception: an expression of another kind (a text,
 // above all) has no getter that knows the target's encoding, so its value
-// goes through a value of the target type, which parses or narrows it. Argument 1 is
+// goes through a value of the target type, which parses or narrows it. An
+// integer target narrower than 64 bits refuses a number beyond its range,
+// as a column of the type does; a real keeps its own reading. Argument 1 is
 // the expression, argument 2 the type definition (ENode_TypeDef) of the
 // target; the target is taken at preprocessing, where a type that cannot be
 // cast to is refused.
@@ -65,12 +67,22 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   int64_t PackedOf(I_Value const& converted) const;
   // The real result cut toward 0, as a real reads as an integer.
   int64_t RealAsInteger(uint32_t record);
+  // Whether the expression's integer reading must lie in the narrow
+  // integer target's range: a real's is cut and saturated as it stands.
+  bool ChecksRange(I_ENode const& expression) const;
+  // The expression's 64-bit reading, refused with ERR_NUMERIC_VALUE_OUT_OF_RANGE
+  // outside the target's range, as a column of the type refuses it.
+  int64_t InRange(I_ENode& expression, uint32_t record);
 
   smart_ptr<ENode_TypeDef> mTargetType;
   // Whose date format a temporal target reads and writes its texts by, as
   // the database's columns do; not owned (it outlives its statements).
   I_Database* mFormatDatabase = nullptr;
   smart_ptr<I_Value> mConverted;
+  // The range of a target narrower than 64 bits; none for the others.
+  bool mNarrow = false;
+  int64_t mLowest = 0;
+  uint64_t mHighest = 0;
 };
 
 }  // namespace tqr

@@ -299,6 +299,24 @@ int32_t ENode_Field::CalcStringLength(uint32_t) {
   return mStringLength;
 }
 
+int32_t ENode_VariantField::get_Long(uint32_t record) {
+  LoadFieldValue(record);
+  smart_ptr<I_Value> const held = mIsNull ? nullptr : get_EffectiveValue();
+  return held ? held->get_Long() : Null(int32_t{0});
+}
+
+int64_t ENode_VariantField::get_LLong(uint32_t record) {
+  LoadFieldValue(record);
+  smart_ptr<I_Value> const held = mIsNull ? nullptr : get_EffectiveValue();
+  return held ? held->get_LLong() : Null(int64_t{0});
+}
+
+double ENode_VariantField::get_Double(uint32_t record) {
+  LoadFieldValue(record);
+  smart_ptr<I_Value> const held = mIsNull ? nullptr : get_EffectiveValue();
+  return held ? held->get_Double() : Null(0.0);
+}
+
 int32_t ENode_VariantField::CalcStringLength(uint32_t record) {
   if (!ValueBuffer()) return mStringLength;
   LoadFieldValue(record);

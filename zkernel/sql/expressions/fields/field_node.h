@@ -208,13 +208,17 @@ class ENode_BinaryField final : public ENode_StringField {
   uint8_t const* get_Bytes(uint32_t record) override;
 };
 
-// VARIANT fields: read as the general class reads them, but as long as the
-// record's held value's text: the variant's own bound is none (0xFFFFFFFF),
-// which as a length read -1, and the text functions read it as empty.
+// VARIANT fields: read as the value the record holds, a number by that
+// value's own numeric getters (a text by its number, as a text field reads),
+// and as long as that value's text: the variant's own getters give nothing,
+// and its bound is none (0xFFFFFFFF), which as a length read -1.
 class ENode_VariantField final : public ENode_Field {
  public:
   using ENode_Field::ENode_Field;
 
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
   int32_t CalcStringLength(uint32_t record) override;
 };
 

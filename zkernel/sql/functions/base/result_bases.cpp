@@ -266,6 +266,26 @@ String ENode_Func_Oper::get_String(uint32_t record, int32_t maxLength) {
   return DoubleText(get_Double(record), maxLength);
 }
 
+I_ENode::ResultType PromoteReadingVariantsAsReals(ENode_Func const& node) {
+  I_ENode::ResultType type = I_ENode::kResult_NULL;
+  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i)
+    if (I_ENode const* arg = node.get_Arg(i)) {
+      I_ENode::ResultType const own = arg->get_ResultType();
+      type = PromoteResultType(type, own == I_ENode::kResult_VARIANT ? I_ENode::kResult_DOUBLE : own);
+    }
+  return type;
+}
+
+I_ENode::ResultType ENode_Func_Num::CalcResultType() {
+  mResultType = PromoteReadingVariantsAsReals(*this);
+  return mResultType;
+}
+
+I_ENode::ResultType ENode_Func_Oper::CalcResultType() {
+  mResultType = PromoteReadingVariantsAsReals(*this);
+  return mResultType;
+}
+
 uint32_t ENode_Func_Oper::get_ValueType() const {
   if (get_ResultType() != kResult_INT) return mValueType;
   for (uint16_t i = 0; i < mArgCount; ++i)

@@ -32,6 +32,12 @@ inline bool IsRealResult(I_ENode::ResultType type) {
   return type == I_ENode::kResult_DOUBLE || type == I_ENode::kResult_MONEY;
 }
 
+// The promotion of the arguments' result types, a VARIANT argument taken as
+// DOUBLE: an operator computes on the number its value holds, read as a
+// real, where a VARIANT result would have no number to give (each record's
+// value may be of another type).
+I_ENode::ResultType PromoteReadingVariantsAsReals(ENode_Func const& node);
+
 class ENode_Func_Int : public ENode_Func {
  public:
   // The low 32 bits of get_LLong.
@@ -75,6 +81,8 @@ class ENode_Func_Num : public ENode_Func {
   String get_String(uint32_t record, int32_t maxLength) override;
   // The sum of the arguments' maximal lengths.
   int32_t CalcStringLength(uint32_t record) override;
+  // A VARIANT argument counts as DOUBLE (PromoteReadingVariantsAsReals).
+  ResultType CalcResultType() override;
 
  protected:
   explicit ENode_Func_Num(smart_ptr<I_ENode> arg1);
@@ -119,6 +127,8 @@ class ENode_Func_Oper : public ENode_Func {
   // ULLONG when the result is an integer and an argument is an unsigned
   // 64-bit number: the integer form then computes in unsigned arithmetic.
   uint32_t get_ValueType() const override;
+  // A VARIANT argument counts as DOUBLE (PromoteReadingVariantsAsReals).
+  ResultType CalcResultType() override;
   // Constant folding: an operator over constants only becomes one constant
   // (integer for NULL and INT results, double for DOUBLE and MONEY, string
   // for STRING; its null mark kept; other result types are not folded); a

@@ -6,6 +6,7 @@
 #include "zkernel/faces/nodes/function_info.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/expressions/environment/environment.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zkernel/startup/kernel_globals.h"
@@ -13,15 +14,32 @@
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/schema/i_database.h"
+#include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/ranges/range.h"
 
 namespace tqr {
 
 namespace {
 
-// MakeCmpPredicate's node, known as a comparison without a cast.
+// MakeCmpPredicate's node, known as a comparison without a cast. With a
+// record, a VARIANT operand counts as the type of the value it holds there.
 ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
-                                  bool onlyTyped);
+                                  bool onlyTyped, uint32_t const* record = nullptr);
+
+// The result type a VARIANT node's value of the record has, when it is a
+// number or a text: a variant compares as the value it holds, which each
+// record may give another type. Any other type stays VARIANT, of no kind.
+I_ENode::ResultType HeldResultType(I_ENode& node, I_ENode::ResultType type, uint32_t record) {
+  if (type != I_ENode::kResult_VARIANT) return type;
+  smart_ptr<I_Value> const variant = node.get_Variant(record);
+  auto const* held =
+      variant ? static_cast<I_ValueVariant const*>(variant->QueryInterface(kIID_ValueVariant)) : nullptr;
+  if (!held || node.get_IsNull()) return type;
+  I_ENode::ResultType const heldType = FieldTypeToResultType(held->get_VariantValueType());
+  bool const readable = heldType == I_ENode::kResult_INT || heldType == I_ENode::kResult_DOUBLE ||
+                        heldType == I_ENode::kResult_STRING;
+  return readable ? heldType : type;
+}
 
 }  // namespace
 
@@ -186,7 +204,7 @@ smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Preprocess_alg(Environment* environmen
 
 int32_t ENode_Pred_CmpOp::EvaluateRetyped(uint32_t record, PredicateKind op) {
   mIsNull = true;
-  ENode_Pred_CmpOp* const comparison = NewCmpPredicate(get_Arg(1), get_Arg(2), op, true);
+  ENode_Pred_CmpOp* const comparison = NewCmpPredicate(get_Arg(1), get_Arg(2), op, true, &record);
   smart_ptr<I_ENode> const typed(comparison);
   if (!typed) return 0;
   // The comparison made for this record collates as this node would.
@@ -265,12 +283,21 @@ ENode_Pred_CmpOp* MakeTypedOfOperator(int32_t op, CmpKind kind, smart_ptr<I_ENod
 }
 
 ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
-                                  bool onlyTyped) {
+                                  bool onlyTyped, uint32_t const* record) {
   if (op < kPred_Less || op > kPred_StarEqualStar)
     throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, "MakeCmpPredicate", std::to_string(op).c_str());
-  I_ENode::ResultType const leftType = left ? left->get_ResultType() : I_ENode::kResult_NULL;
-  I_ENode::ResultType const rightType = right ? right->get_ResultType() : I_ENode::kResult_NULL;
-  CmpKind const kind = GetCmpKind(leftType, rightType);
+  I_ENode::ResultType leftType = left ? left->get_ResultType() : I_ENode::kResult_NULL;
+  I_ENode::ResultType rightType = right ? right->get_ResultType() : I_ENode::kResult_NULL;
+  bool const variant = leftType == I_ENode::kResult_VARIANT || rightType == I_ENode::kResult_VARIANT;
+  if (record && left && right && variant) {
+    leftType = HeldResultType(*left, leftType, *record);
+    rightType = HeldResultType(*right, rightType, *record);
+  }
+  CmpKind kind = GetCmpKind(leftType, rightType);
+  // Only the numbers and texts are read by their getters alone: an
+  // enumeration's comparison asks an operand's own type whether it is a
+  // text, which a variant is not.
+  if (variant && kind != kCmp_Int && kind != kCmp_Double && kind != kCmp_Str) kind = kCmp_None;
   if (kind == kCmp_None) {
     if (onlyTyped) return nullptr;
     return new ENode_Pred_CmpOp_Desc(std::move(left), std::move(right), static_cast<PredicateKind>(op));
