@@ -210,9 +210,9 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // look-up and the match are taken in place, which the compiler would not
   // do on its own in a source as large as the generated one.
   [[gnu::always_inline]] int LA(unsigned int i) final {
-    if (!mDirectInput) return antlr::LLkParser::LA(i);
-    if (mWindowPos + i > mPlaces.size()) fillWindow(mWindowPos + i);
-    return mPlaces[mWindowPos + i - 1].type;
+    if (i <= mAheadCount) [[likely]]
+      return mAhead[static_cast<std::ptrdiff_t>(i) - 1].type;
+    return otherLA(i);
   }
   // Over the token list a token is made the first time it is asked for.
   antlr::RefToken LT(unsigned int i) final {
@@ -408,6 +408,19 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   }
   // consume beyond its common case.
   [[gnu::noinline]] void consumeOther();
+  // LA beyond the places already read.
+  [[gnu::noinline]] int otherLA(unsigned int i);
+  // Points mAhead at the window's next place, after the window or the
+  // position in it changed.
+  void aimAhead() {
+    if (mDirectInput && mWindowPos <= mPlaces.size()) {
+      mAhead = mPlaces.data() + mWindowPos;
+      mAheadCount = mPlaces.size() - mWindowPos;
+    } else {
+      mAhead = nullptr;
+      mAheadCount = 0;
+    }
+  }
   // makeNode beyond its common case.
   [[gnu::noinline]] antlr::RefAST makeOtherNode(int type);
   [[noreturn]] void throwMismatch(int expected);
@@ -432,6 +445,11 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   std::vector<antlr::RefToken> mWindow;
   std::size_t mWindowPos = 0;
   std::size_t mWindowBase = 0;
+  // The place at mWindowPos and the count of places read from it on: a
+  // look within them is one comparison and one load, where the grammar
+  // looks a hundred times and more a statement. None without a window.
+  const Place* mAhead = nullptr;
+  std::size_t mAheadCount = 0;
 
   std::uint32_t mLastStart = 0;
   std::uint32_t mLastEnd = 0;
