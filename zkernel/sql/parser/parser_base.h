@@ -137,6 +137,30 @@ class ZSQL_ParserBase : public antlr::LLkParser {
       ReleaseBlock(oldRoot);
       ReleaseBlock(oldChild);
     }
+    // setRoot as a rule's last step, its tree handed back at once: no child
+    // comes after, so the place of the next one is not looked for, and the
+    // tree's handle, read no more, passes its count to the root.
+    void setFinalRoot(antlr::ASTPair& current, antlr::RefAST& root) {
+      if (!mParser.mSyntaxNodes) {
+        current.root = root;
+        return;
+      }
+      MoveHandle(current.root, root);
+    }
+    // `## = makeRoot(type, ##)` and setRoot as a rule's last step: a node of
+    // the type takes over the rule's children and becomes its root, without
+    // a copy of the children's handle or a look for the next child's place.
+    void makeFinalRoot(antlr::ASTPair& current, int type) {
+      if (!mParser.mSyntaxNodes) {
+        const antlr::RefAST root = mParser.makeRoot(type, current.root);
+        current.root = root;
+        return;
+      }
+      antlr::RefAST root = mParser.makeNode(type);
+      antlr::ASTRef* const children = std::exchange(SlotOf(current.root), nullptr);
+      ReleaseBlock(std::exchange(SlotOf(LinkAccess::Down(root.get())), children));
+      MoveHandle(current.root, root);
+    }
     // A rule's start lets go of the tree the last rule handed back.
     static void clearReturned(antlr::RefAST& returned) { PointHandle(returned, nullptr); }
     // The rule's tree handed back at the rule's end, where the tree's handle
