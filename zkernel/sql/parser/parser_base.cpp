@@ -359,6 +359,13 @@ antlr::RefAST ZSQL_ParserBase::makeRoot(int type, const antlr::RefAST& children)
   return root;
 }
 
+antlr::RefAST ZSQL_ParserBase::makeRoot(int type, antlr::RefAST&& children) {
+  if (!mSyntaxNodes) return makeRoot(type, static_cast<const antlr::RefAST&>(children));
+  antlr::RefAST root = makeNode(type);
+  ReleaseBlock(std::exchange(SlotOf(LinkAccess::Down(root.get())), std::exchange(SlotOf(children), nullptr)));
+  return root;
+}
+
 antlr::RefAST ZSQL_ParserBase::makeTree(const antlr::RefAST& root,
                                         std::initializer_list<antlr::RefAST> runs) {
   root->setFirstChild(link(runs));

@@ -322,6 +322,9 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   antlr::RefAST makeNextNode(int type);
   // A root of the given type over a run of sibling nodes.
   antlr::RefAST makeRoot(int type, const antlr::RefAST& children);
+  // The same over a run that nothing else holds (a nested maker's result, a
+  // label read no more): its count passes to the root's link.
+  antlr::RefAST makeRoot(int type, antlr::RefAST&& children);
   // A root over the runs given, in order; empty runs are skipped.
   antlr::RefAST makeTree(const antlr::RefAST& root, std::initializer_list<antlr::RefAST> runs);
   antlr::RefAST makeTree(int type, std::initializer_list<antlr::RefAST> runs) {
