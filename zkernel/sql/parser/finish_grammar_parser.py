@@ -23,7 +23,11 @@ caller reads it after that, but for a caller whose action returns early),
 the rule's end moves its tree into it
 (`setReturned`), and a rule's start lets go of the last one
 (`clearReturned`); the runtime's empty handle is not copied into a handle
-that starts empty. Each rewrite is checked: the source must
+that starts empty. Where a rule's last step sets its tree and hands it back
+at once, no child follows: the root is set without a look for the next
+child's place (`setFinalRoot`), and an action that only puts a node of a type
+over the rule's children (`## = makeRoot(TYPE, ##)`) makes it over them in
+place, without a copy of their handle (`makeFinalRoot`). Each rewrite is checked: the source must
 hold the generated form at least once and no unrewritten copy of it may
 remain.
 
@@ -218,6 +222,46 @@ def move_returned_trees(text: str) -> str:
     )
 
 
+# A rule whose last step sets its tree and hands it back at once: the
+# guessing block that sets it closes, and the rule ends.
+FINAL_ROOT = re.compile(
+    r"^(?P<indent>[ \t]*)astFactory->setRoot\(currentAST, (?P<tree>\w+_AST)\);\n"
+    r"(?P<end>\t\}\n\tastFactory->setReturned\(returnAST, currentAST\.root\);\n(?:\treturn (?P<value>\w+);\n)?\}\n)",
+    re.MULTILINE,
+)
+FINAL_MADE_ROOT = re.compile(
+    r"^(?P<indent>[ \t]*)(?P<tree>\w+_AST) = ANTLR_USE_NAMESPACE\(antlr\)RefAST\(currentAST\.root\);\n"
+    r"(?P<source>#line \d+ \"zsql\.g\"\n)[ \t]*(?P=tree) = makeRoot\((?P<type>\w+), (?P=tree)\);\n"
+    r"(?P<back>#line \d+ \"ZSQL_Parser\.cpp\"\n)[ \t]*astFactory->setFinalRoot\(currentAST, (?P=tree)\);\n",
+    re.MULTILINE,
+)
+
+
+def fold_final_roots(text: str) -> str:
+    finals = 0
+
+    def final(found: re.Match) -> str:
+        nonlocal finals
+        if found.group("value") == found.group("tree"):
+            return found.group(0)
+        finals += 1
+        return f"{found.group('indent')}astFactory->setFinalRoot(currentAST, {found.group('tree')});\n{found.group('end')}"
+
+    rewritten = FINAL_ROOT.sub(final, text)
+
+    def made(found: re.Match) -> str:
+        indent = found.group("indent")
+        return (
+            f"{found.group('source')}{indent}astFactory->makeFinalRoot(currentAST, {found.group('type')});\n"
+            f"{found.group('back')}"
+        )
+
+    rewritten, folded = FINAL_MADE_ROOT.subn(made, rewritten)
+    if finals == 0 or folded == 0:
+        raise ValueError("final roots")
+    return rewritten
+
+
 def main() -> int:
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -230,13 +274,13 @@ def main() -> int:
         print(f"{path}: the generated root steps are not in the form expected", file=sys.stderr)
         return 1
     try:
-        rewritten = move_returned_trees(
+        rewritten = fold_final_roots(move_returned_trees(
             fold_next_token_steps(
                 fold_next_token_nodes(
                     drop_overwritten_root_copies(drop_unread_label_nodes(fold_set_tests(rewritten)))
                 )
             )
-        )
+        ))
     except (KeyError, ValueError) as error:
         print(f"{path}: the generated {error} are not in the form expected", file=sys.stderr)
         return 1

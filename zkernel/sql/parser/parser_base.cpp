@@ -44,6 +44,13 @@ void ZSQL_ParserBase::ResetForParse() {
   mPlaces.clear();
   mWindowPos = 0;
   mWindowBase = 0;
+  aimAhead();
+}
+
+int ZSQL_ParserBase::otherLA(unsigned int i) {
+  if (!mDirectInput) return antlr::LLkParser::LA(i);
+  if (mWindowPos + i > mPlaces.size()) fillWindow(mWindowPos + i);
+  return mPlaces[mWindowPos + i - 1].type;
 }
 
 void ZSQL_ParserBase::fillWindow(std::size_t count) {
@@ -51,6 +58,12 @@ void ZSQL_ParserBase::fillWindow(std::size_t count) {
   // kAhead more than asked for, so that a statement is mostly read in one
   // call, but stops before the end of input and before a token the scanner
   // refused, which fails when the parser reaches it, not before.
+  // However it ends, a throw of the stream's included, mAhead is aimed at
+  // the places as they now stand.
+  struct AimAhead {
+    ZSQL_ParserBase& parser;
+    ~AimAhead() { parser.aimAhead(); }
+  } aim{*this};
   if (mTokenList) {
     constexpr std::size_t kAhead = 64;
     const std::size_t ahead = count + kAhead;
@@ -131,9 +144,11 @@ void ZSQL_ParserBase::consume() {
   // record's positions; the rest, which may drop the window's front, goes
   // apart, so that this path saves no registers.
   const std::size_t at = mWindowPos;
-  if (mTokenList && at < mPlaces.size() && at + 1 < kDropAfter) {
-    noteLastRecord(mPlaces[at].source);
+  if (mTokenList && mAheadCount != 0 && at + 1 < kDropAfter) {
+    noteLastRecord(mAhead->source);
     mWindowPos = at + 1;
+    ++mAhead;
+    --mAheadCount;
     return;
   }
   consumeOther();
@@ -160,6 +175,7 @@ void ZSQL_ParserBase::consumeOther() {
     mWindowBase += mWindowPos;
     mWindowPos = 0;
   }
+  aimAhead();
 }
 
 unsigned int ZSQL_ParserBase::mark() {
@@ -180,10 +196,12 @@ void ZSQL_ParserBase::rewind(unsigned int marker) {
       break;
     }
   }
-  if (mDirectInput)
+  if (mDirectInput) {
     mWindowPos = marker - mWindowBase;
-  else
+    aimAhead();
+  } else {
     antlr::LLkParser::rewind(marker);
+  }
 }
 
 void ZSQL_ParserBase::recordStatementEnd() {
@@ -338,6 +356,13 @@ antlr::RefAST ZSQL_ParserBase::makeRoot(int type, const antlr::RefAST& children)
     PointHandle(LinkAccess::Down(root.get()), CountBlockOf(children));
   else
     root->setFirstChild(children);
+  return root;
+}
+
+antlr::RefAST ZSQL_ParserBase::makeRoot(int type, antlr::RefAST&& children) {
+  if (!mSyntaxNodes) return makeRoot(type, static_cast<const antlr::RefAST&>(children));
+  antlr::RefAST root = makeNode(type);
+  ReleaseBlock(std::exchange(SlotOf(LinkAccess::Down(root.get())), std::exchange(SlotOf(children), nullptr)));
   return root;
 }
 

@@ -137,6 +137,30 @@ class ZSQL_ParserBase : public antlr::LLkParser {
       ReleaseBlock(oldRoot);
       ReleaseBlock(oldChild);
     }
+    // setRoot as a rule's last step, its tree handed back at once: no child
+    // comes after, so the place of the next one is not looked for, and the
+    // tree's handle, read no more, passes its count to the root.
+    void setFinalRoot(antlr::ASTPair& current, antlr::RefAST& root) {
+      if (!mParser.mSyntaxNodes) {
+        current.root = root;
+        return;
+      }
+      MoveHandle(current.root, root);
+    }
+    // `## = makeRoot(type, ##)` and setRoot as a rule's last step: a node of
+    // the type takes over the rule's children and becomes its root, without
+    // a copy of the children's handle or a look for the next child's place.
+    void makeFinalRoot(antlr::ASTPair& current, int type) {
+      if (!mParser.mSyntaxNodes) {
+        const antlr::RefAST root = mParser.makeRoot(type, current.root);
+        current.root = root;
+        return;
+      }
+      antlr::RefAST root = mParser.makeNode(type);
+      antlr::ASTRef* const children = std::exchange(SlotOf(current.root), nullptr);
+      ReleaseBlock(std::exchange(SlotOf(LinkAccess::Down(root.get())), children));
+      MoveHandle(current.root, root);
+    }
     // A rule's start lets go of the tree the last rule handed back.
     static void clearReturned(antlr::RefAST& returned) { PointHandle(returned, nullptr); }
     // The rule's tree handed back at the rule's end, where the tree's handle
@@ -210,9 +234,9 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // look-up and the match are taken in place, which the compiler would not
   // do on its own in a source as large as the generated one.
   [[gnu::always_inline]] int LA(unsigned int i) final {
-    if (!mDirectInput) return antlr::LLkParser::LA(i);
-    if (mWindowPos + i > mPlaces.size()) fillWindow(mWindowPos + i);
-    return mPlaces[mWindowPos + i - 1].type;
+    if (i <= mAheadCount) [[likely]]
+      return mAhead[static_cast<std::ptrdiff_t>(i) - 1].type;
+    return otherLA(i);
   }
   // Over the token list a token is made the first time it is asked for.
   antlr::RefToken LT(unsigned int i) final {
@@ -298,6 +322,9 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   antlr::RefAST makeNextNode(int type);
   // A root of the given type over a run of sibling nodes.
   antlr::RefAST makeRoot(int type, const antlr::RefAST& children);
+  // The same over a run that nothing else holds (a nested maker's result, a
+  // label read no more): its count passes to the root's link.
+  antlr::RefAST makeRoot(int type, antlr::RefAST&& children);
   // A root over the runs given, in order; empty runs are skipped.
   antlr::RefAST makeTree(const antlr::RefAST& root, std::initializer_list<antlr::RefAST> runs);
   antlr::RefAST makeTree(int type, std::initializer_list<antlr::RefAST> runs) {
@@ -408,6 +435,19 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   }
   // consume beyond its common case.
   [[gnu::noinline]] void consumeOther();
+  // LA beyond the places already read.
+  [[gnu::noinline]] int otherLA(unsigned int i);
+  // Points mAhead at the window's next place, after the window or the
+  // position in it changed.
+  void aimAhead() {
+    if (mDirectInput && mWindowPos <= mPlaces.size()) {
+      mAhead = mPlaces.data() + mWindowPos;
+      mAheadCount = mPlaces.size() - mWindowPos;
+    } else {
+      mAhead = nullptr;
+      mAheadCount = 0;
+    }
+  }
   // makeNode beyond its common case.
   [[gnu::noinline]] antlr::RefAST makeOtherNode(int type);
   [[noreturn]] void throwMismatch(int expected);
@@ -432,6 +472,11 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   std::vector<antlr::RefToken> mWindow;
   std::size_t mWindowPos = 0;
   std::size_t mWindowBase = 0;
+  // The place at mWindowPos and the count of places read from it on: a
+  // look within them is one comparison and one load, where the grammar
+  // looks a hundred times and more a statement. None without a window.
+  const Place* mAhead = nullptr;
+  std::size_t mAheadCount = 0;
 
   std::uint32_t mLastStart = 0;
   std::uint32_t mLastEnd = 0;

@@ -463,6 +463,15 @@ void ZLexerWithAllocator::GetAllTokens() {
     // blank runs and line breaks are the general scan's.
     ScanCommonRun();
     SkipBlanks();
+    if (mPos >= mEnd) {
+      // The end of input, which ends every text, as the general scan makes
+      // it, without two common scans that fail first.
+      tokInfo end;
+      end.type = T::EOF_;
+      end.length = 1;
+      Append(CopyInfoToZToken(end, kOther));
+      return;
+    }
     ZToken* t = ScanCommon();
     if (!t) t = LA(true);
     if (!IsSpecial(t->type)) {

@@ -1874,8 +1874,8 @@ lone_comparison
     : left:lone_operand! op:comp_op! right:lone_operand!
         {
             ## = makeRoot(NODE_PRED_BOOL_AND, makeRoot(NODE_PRED_BOOL_NOT, makeRoot(NODE_PRED_BOOL_TEST,
-                makeTree(NODE_PRED_COMPARE, {makeRoot(NODE_ROW_VALUE_EXPR, makeRoot(NODE_EXPR, #left)), #op,
-                                             makeRoot(NODE_ROW_VALUE_EXPR, makeRoot(NODE_EXPR, #right))}))));
+                makeTree(NODE_PRED_COMPARE, {makeRoot(NODE_ROW_VALUE_EXPR, makeRoot(NODE_EXPR, std::move(#left))), #op,
+                                             makeRoot(NODE_ROW_VALUE_EXPR, makeRoot(NODE_EXPR, std::move(#right)))}))));
         }
     ;
 

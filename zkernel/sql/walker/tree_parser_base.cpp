@@ -870,7 +870,10 @@ void ZSQL_TreeParserBase::ForgetDeclaredFunction(String const& name) {
 }
 
 ENodeArrayPtr ZSQL_TreeParserBase::NewArray() {
-  return ENodeArrayPtr(new ArrayOfENodes());
+  // The operands of a predicate and the arguments of a call are walked into
+  // such arrays, most of them dropped again with the rule: from the pool and
+  // in a room of their own, one holds its first items without a heap block.
+  return ENodeArrayPtr(new Pooled<ArrayOfSmartPtrsWithRoom<smart_ptr<I_ENode>, 10>>());
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeArray(ENodeArrayPtr elements) {
