@@ -1,5 +1,7 @@
 #include "tools/zdump/zdump_runner.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -49,10 +53,12 @@ class StDumpLists {
 };
 
 // A file that a dump writes, replaced only by a dump that completes: the
-// file already there is moved aside first and comes back when the dump
-// fails, and whatever the failed dump wrote goes, so a failure never leaves
-// a partial dump behind, nor loses the one it was to replace. A signal that
-// ends zdump (Ctrl-C, a hang-up, a termination) does the same on its way.
+// dump is written under the file's own name into a work folder beside it
+// and takes the file's place by a rename once it is whole and on the disk,
+// so that however zdump ends (a failure, Ctrl-C, a kill, the machine going
+// down) the file holds the old dump or the whole new one. A failure or a
+// signal that ends zdump (Ctrl-C, a hang-up, a termination) removes the
+// work folder; only a kill leaves it behind, the old file untouched.
 class StReplacedOnSuccess {
  public:
   explicit StReplacedOnSuccess(std::string const& given);
@@ -60,38 +66,55 @@ class StReplacedOnSuccess {
   StReplacedOnSuccess(StReplacedOnSuccess const&) = delete;
   StReplacedOnSuccess& operator=(StReplacedOnSuccess const&) = delete;
 
-  void keep() { mKept = true; }
+  // Where the dump is to be written.
+  std::string const& path() const { return mWritten; }
+  // The dumps are whole: each takes its file's place (a null one is skipped).
+  static void replaceAll(std::initializer_list<StReplacedOnSuccess*> files);
 
  private:
   // What the signal handler needs, in storage that it may read.
   struct Slot {
-    char target[4096];
-    char aside[4096];
-    // 0 free, kMoving while the old file goes aside, kActive after.
+    char folder[4096];
+    char work[4096];
     volatile sig_atomic_t active;
   };
-  static constexpr sig_atomic_t kMoving = 2;
-  static constexpr sig_atomic_t kActive = 1;
   static Slot sSlots[2];
   static void onEndingSignal(int signal);
-  static void putBack(Slot& slot);
+  static void removeWork(Slot& slot);
+  // The new file on the disk with the old one's permissions; false when
+  // there is nothing to replace it with.
+  bool sync();
 
   Slot* mSlot = nullptr;
-  bool mKept = false;
+  std::string mTarget;
+  std::string mWritten;
+};
+
+// The ending signals held back while it lives.
+class StEndingSignalsHeld {
+ public:
+  StEndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : kEndingSignals) sigaddset(&ending, signal);
+    ::sigprocmask(SIG_BLOCK, &ending, &mSaved);
+  }
+  ~StEndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &mSaved, nullptr); }
+  StEndingSignalsHeld(StEndingSignalsHeld const&) = delete;
+  StEndingSignalsHeld& operator=(StEndingSignalsHeld const&) = delete;
+
+  static constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+ private:
+  sigset_t mSaved;
 };
 
 StReplacedOnSuccess::Slot StReplacedOnSuccess::sSlots[2];
 
-void StReplacedOnSuccess::putBack(Slot& slot) {
-  // Only calls that a signal handler may make. While the old file is being
-  // moved aside, no dump has written the target yet: the old file comes
-  // back from its other name if the move took place.
-  if (slot.active == kMoving) {
-    if (::access(slot.target, F_OK) != 0) ::rename(slot.aside, slot.target);
-  } else {
-    ::unlink(slot.target);
-    if (slot.aside[0]) ::rename(slot.aside, slot.target);
-  }
+void StReplacedOnSuccess::removeWork(Slot& slot) {
+  // Only calls that a signal handler may make.
+  ::unlink(slot.work);
+  ::rmdir(slot.folder);
   slot.active = 0;
 }
 
@@ -100,74 +123,94 @@ void StReplacedOnSuccess::onEndingSignal(int signal) {
   // code may still read errno before it is delivered.
   int const interruptedErrno = errno;
   for (Slot& slot : sSlots)
-    if (slot.active) putBack(slot);
+    if (slot.active) removeWork(slot);
   ::signal(signal, SIG_DFL);
   ::raise(signal);
   errno = interruptedErrno;
 }
 
-StReplacedOnSuccess::StReplacedOnSuccess(std::string const& given) {
+StReplacedOnSuccess::StReplacedOnSuccess(std::string const& given) : mWritten(given) {
   std::error_code error;
-  // The dump is written through a link into the file it names: that file is the one to keep.
+  // The dump is written through a link into the file it names: that file is the one to replace.
   std::string path = given;
   if (!path.empty() && std::filesystem::is_symlink(path, error)) {
     std::filesystem::path const target = std::filesystem::canonical(path, error);
     if (error) return;
     path = target.string();
   }
-  if (path.empty() || path.size() + 32 >= sizeof(Slot::target) || std::filesystem::is_directory(path, error))
+  std::string const name = std::filesystem::path(path).filename().string();
+  if (path.empty() || name.empty() || 2 * path.size() + 32 >= sizeof(Slot::work) ||
+      std::filesystem::is_directory(path, error))
     return;
+  if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) return;
   Slot* slot = nullptr;
   for (Slot& free : sSlots)
     if (!free.active) slot = &free;
   if (!slot) return;
-  std::snprintf(slot->target, sizeof slot->target, "%s", path.c_str());
-  slot->aside[0] = 0;
-  // Installed before the move aside: a signal that lands while the file has
-  // its other name puts it back too.
   static bool const handlersInstalled = [] {
-    for (int ending : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(ending, onEndingSignal);
+    for (int ending : StEndingSignalsHeld::kEndingSignals) ::signal(ending, onEndingSignal);
     return true;
   }();
   (void)handlersInstalled;
-  if (std::filesystem::exists(path, error)) {
-    if (!std::filesystem::is_regular_file(path, error)) return;
-    for (int attempt = 0; attempt < 100 && !slot->aside[0]; ++attempt) {
-      std::string const aside = path + ".zdump-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-      if (std::filesystem::exists(aside, error)) continue;
-      std::snprintf(slot->aside, sizeof slot->aside, "%s", aside.c_str());
-      slot->active = kMoving;
-      // A file that cannot be moved aside is left to the dump as it stands.
-      if (::rename(path.c_str(), aside.c_str()) != 0) {
-        slot->active = 0;
-        return;
-      }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string const folder = path + ".zdump-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    std::string const work = folder + "/" + name;
+    std::snprintf(slot->folder, sizeof slot->folder, "%s", folder.c_str());
+    std::snprintf(slot->work, sizeof slot->work, "%s", work.c_str());
+    // Marked before the folder is made: a signal that lands as it appears removes it too.
+    slot->active = 1;
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+      mSlot = slot;
+      mTarget = path;
+      mWritten = work;
+      return;
     }
-    if (!slot->aside[0]) return;
+    slot->active = 0;
+    // A dump that cannot make its work folder writes the file where it stands.
+    if (errno != EEXIST) return;
   }
-  slot->active = kActive;
-  mSlot = slot;
 }
 
-StReplacedOnSuccess::~StReplacedOnSuccess() {
-  if (!mSlot) return;
-  if (!mKept) {
-    putBack(*mSlot);
-    return;
-  }
-  mSlot->active = 0;
-  if (!mSlot->aside[0]) return;
+bool StReplacedOnSuccess::sync() {
+  if (!mSlot) return false;
   std::error_code error;
   // A dump that had nothing to write there (a data file no value went to)
   // leaves the old file in its place.
-  if (!std::filesystem::exists(mSlot->target, error)) {
-    std::filesystem::rename(mSlot->aside, mSlot->target, error);
-    return;
-  }
+  if (!std::filesystem::exists(mWritten, error)) return false;
   // The new file gets the old one's permissions: a dump its owner made private stays private.
-  std::filesystem::permissions(mSlot->target, std::filesystem::status(mSlot->aside, error).permissions(),
-                               error);
-  std::filesystem::remove(mSlot->aside, error);
+  std::filesystem::file_status const old = std::filesystem::status(mTarget, error);
+  if (!error && std::filesystem::exists(old))
+    std::filesystem::permissions(mWritten, old.permissions(), error);
+  // On the disk before it takes the name: a crash after the rename finds it whole.
+  int const file = ::open(mWritten.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0 || ::fsync(file) != 0) {
+    int const failure = errno;
+    if (file >= 0) ::close(file);
+    throw std::system_error(failure, std::generic_category(), "cannot write '" + mTarget + "'");
+  }
+  ::close(file);
+  return true;
+}
+
+void StReplacedOnSuccess::replaceAll(std::initializer_list<StReplacedOnSuccess*> files) {
+  // The ending signals wait, and the renames follow each other with nothing
+  // between them: a dump and its data file are replaced both or neither
+  // unless a kill or a crash falls between two renames.
+  StEndingSignalsHeld held;
+  std::vector<StReplacedOnSuccess*> synced;
+  for (StReplacedOnSuccess* file : files)
+    if (file && file->sync()) synced.push_back(file);
+  for (StReplacedOnSuccess* file : synced)
+    if (::rename(file->mWritten.c_str(), file->mTarget.c_str()) != 0)
+      throw std::system_error(errno, std::generic_category(), "cannot replace '" + file->mTarget + "'");
+  for (StReplacedOnSuccess* file : synced) {
+    removeWork(*file->mSlot);
+    file->mSlot = nullptr;
+  }
+}
+
+StReplacedOnSuccess::~StReplacedOnSuccess() {
+  if (mSlot) removeWork(*mSlot);
 }
 
 // Two paths that are, or would be, one file.
@@ -339,7 +382,6 @@ int ZCLI_ZdumpRunner::dumpStep(ZCLI_CommonRunContext& context, ZCLI_Args& args) 
 int ZCLI_ZdumpRunner::createStep(ZCLI_CommonRunContext& context, ZCLI_Args& args,
                                  tqr::zsql::I_SqlDatabase& sql, tqr::I_Database& base) {
   std::string format = args.get("format");
-  tqr::smart_ptr<tqr::I_Location> dump = diskLocation(args.get("dump"));
   std::string encoding = args.get("encoding");
   if (!context.connection) {
     if (std::string const reason = forbiddenTarget(args); !reason.empty()) {
@@ -350,20 +392,21 @@ int ZCLI_ZdumpRunner::createStep(ZCLI_CommonRunContext& context, ZCLI_Args& args
   ZCLI_CommonRunner::openZarquineDatabase(context, args, base);
   StDumpLists lists;
   StReplacedOnSuccess dumpFile(args.get("dump"));
+  tqr::smart_ptr<tqr::I_Location> dump = diskLocation(dumpFile.path());
+  std::optional<StReplacedOnSuccess> dataFile;
   if (format == "sql-external") {
-    StReplacedOnSuccess dataFile(args.get("data-file"));
-    tqr::smart_ptr<tqr::I_Location> data = diskLocation(args.get("data-file"));
+    dataFile.emplace(args.get("data-file"));
+    tqr::smart_ptr<tqr::I_Location> data = diskLocation(dataFile->path());
     bool externalize = args.getBool("externalize-strings");
     std::string inlineText = args.get("inline-max-bytes");
     uint32_t inlineMaximum =
         inlineText.empty() ? 0 : static_cast<uint32_t>(std::strtoul(inlineText.c_str(), nullptr, 10));
     dumpOperations().dumpEx(sql, dump, data, inlineMaximum, externalize, encoding.c_str());
-    dataFile.keep();
   } else {
     dumpOperations().dump(base, dump, kSqlDumpKind, dumpContentCode(args.get("content")), true, false,
                           encoding.c_str());
   }
-  dumpFile.keep();
+  StReplacedOnSuccess::replaceAll({dataFile ? &*dataFile : nullptr, &dumpFile});
   base.Close();
   printList(lists.warnings(), "zdump: ", true);
   printList(lists.outputs(), "", false);

@@ -1423,7 +1423,7 @@ TEST(ZdumpProgram, ADumpEndedByCtrlCLeavesTheOldDump) {
   pid_t const child = StartZdump(folder, {"--database=s.zdb", "--action=create", "--dump=old.sql"});
   ASSERT_GE(child, 0);
   std::string const place = folder.path("");
-  // The old dump is moved aside as the dump begins: that is the moment to press Ctrl-C.
+  // The dump's work folder appears as the dump begins: that is the moment to press Ctrl-C.
   auto asideExists = [&] {
     for (auto const& entry : std::filesystem::directory_iterator(place))
       if (entry.path().filename().string().starts_with("old.sql.zdump-")) return true;
@@ -1443,6 +1443,58 @@ TEST(ZdumpProgram, ADumpEndedByCtrlCLeavesTheOldDump) {
     EXPECT_TRUE(dump.ends_with("\r\n")) << dump.size();
   }
   EXPECT_FALSE(asideExists());
+}
+
+// A kill, which zdump cannot see, while a dump is being written: the dump
+// and the data file it was to replace are still there, whole, and the next
+// dump replaces them.
+TEST(ZdumpProgram, ADumpKilledWhileItWritesLeavesTheOldFiles) {
+  struct Case {
+    char const* name;
+    std::vector<std::string> options;
+  };
+  Case const cases[] = {
+      {"a dump", {}},
+      {"an extended dump", {"--format=sql-external", "--data-file=old.dat", "--inline-max-bytes=16"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZdumpFolder folder;
+    std::string blob(1 << 21, '\0');
+    for (size_t i = 0; i < blob.size(); ++i) blob[i] = "0123456789ABCDEF"[(i * 7) % 16];
+    folder.write("make.sql",
+                 "CREATE TABLE b (d BLOB); INSERT INTO b VALUES (x'" + blob + "'), (x'" + blob + "');");
+    ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=s.zdb", "--create=true", "--file=make.sql"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    folder.write("old.sql", "the old dump\n");
+    folder.write("old.dat", "the old data\n");
+    std::vector<std::string> const arguments =
+        Joined({"--database=s.zdb", "--action=create", "--dump=old.sql"}, c.options);
+
+    pid_t const child = StartZdump(folder, arguments);
+    ASSERT_GE(child, 0);
+    std::string const place = folder.path("");
+    auto begun = [&] {
+      for (auto const& entry : std::filesystem::directory_iterator(place))
+        if (entry.path().filename().string().find(".zdump-") != std::string::npos) return true;
+      return false;
+    };
+    int status = 0;
+    while (!begun() && ::waitpid(child, &status, WNOHANG) == 0) ::usleep(1000);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(folder.read("old.sql"), "the old dump\n");
+      EXPECT_EQ(folder.read("old.dat"), "the old data\n");
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_TRUE(folder.read("old.sql").ends_with("\r\n"));
+    }
+    ProgramRun again = folder.run(ZDUMP_PROGRAM, arguments);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(folder.read("old.sql").ends_with("\r\n"));
+    EXPECT_EQ(folder.read("old.dat") == "the old data\n", c.options.empty());
+  }
 }
 
 // ---- the same run over the scripted dump engine
