@@ -20,6 +20,7 @@
 
 namespace tqr {
 
+using conditional::AmountForm;
 using conditional::ArrayForm;
 using conditional::CharsForm;
 using conditional::DoubleForm;
@@ -137,6 +138,9 @@ int64_t ENode_Func_Case::get_LLong(uint32_t record) {
 }
 double ENode_Func_Case::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});
+}
+int64_t ENode_Func_Case::get_Amount(uint32_t record) {
+  return Evaluate(AmountForm{record});
 }
 char16_t* ENode_Func_Case::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   return Evaluate(CharsForm{record, buffer, capacity});
