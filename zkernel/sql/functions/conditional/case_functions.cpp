@@ -536,8 +536,15 @@ I_ENode* ENode_Func_SimpleCase::FindBranch(uint32_t record) {
           matches = !valueNull && !when->get_IsNull() && SameInteger(value, *mSwitch, compared, *when);
           break;
         }
-        case kResult_DOUBLE:
         case kResult_MONEY: {
+          // On the amounts: two of them above about 9.0e11 can be one double.
+          int64_t const value = AmountOf(*mSwitch, record);
+          bool const valueNull = mSwitch->get_IsNull();
+          int64_t const compared = AmountOf(*when, record);
+          matches = !valueNull && !when->get_IsNull() && value == compared;
+          break;
+        }
+        case kResult_DOUBLE: {
           double const value = mSwitch->get_Double(record);
           bool const valueNull = mSwitch->get_IsNull();
           double const compared = when->get_Double(record);
