@@ -65,6 +65,17 @@ bool IntAvgAccumulator::Finish(double& average) const {
   return true;
 }
 
+bool AmountAvgAccumulator::Finish(int64_t& average) const {
+  if (mCount == 0) return false;
+  const auto count = static_cast<__int128>(mCount);
+  const __int128 remainder = mSum % count;
+  __int128 quotient = mSum / count;
+  if (2 * (remainder < 0 ? -remainder : remainder) >= count) quotient += mSum < 0 ? -1 : 1;
+  // Between the smallest amount and the largest, as every amount added is.
+  average = static_cast<int64_t>(quotient);
+  return true;
+}
+
 bool AvgAccumulator::Finish(double& average) const {
   if (mCount == 0) return false;
   average = mSum.mSum / CountOf(mCount);

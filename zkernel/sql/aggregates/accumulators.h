@@ -92,6 +92,19 @@ struct IntAvgAccumulator {
   bool Finish(double& average) const;
 };
 
+// The average of amounts of money, exact on their ten-thousandths and
+// rounded half away from zero, as a money value rounds a real.
+struct AmountAvgAccumulator {
+  uint64_t mCount = 0;
+  __int128 mSum = 0;
+  void Add(int64_t amount) {
+    ++mCount;
+    mSum += amount;
+  }
+  // False for an empty record (the result is NULL).
+  bool Finish(int64_t& average) const;
+};
+
 // The average of doubles.
 struct AvgAccumulator {
   uint64_t mCount = 0;

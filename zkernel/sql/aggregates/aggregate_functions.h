@@ -99,7 +99,7 @@ class ENode_Func_Sum final : public ENode_AgrFunc_Base {
   AmountSumAccumulator mRunningAmount;
 };
 
-// AVG: a Double, or Money over money.
+// AVG: a Double, or Money over money, computed on the amounts.
 class ENode_AgrFunc_Avg final : public ENode_AgrFunc_Base {
  public:
   ENode_AgrFunc_Avg(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan);
@@ -121,9 +121,14 @@ class ENode_AgrFunc_Avg final : public ENode_AgrFunc_Base {
   template <class Maker>
   std::unique_ptr<typename Maker::Pass> MakeColumnPass(I_Table const* table, Maker const& maker);
   ENode_AgrFunc_Avg(ENode_AgrFunc_Avg const&) = default;
+  // A MONEY result, exact on the amounts' ten-thousandths.
+  void FinishAmountAverage(AmountAvgAccumulator const& avg);
   uint8_t mRunningKind = 0;
   IntAvgAccumulator mRunningInt;
   AvgAccumulator mRunningFloat;
+  // An average of money, whose kind reads as kFloat.
+  bool mRunningAmounts = false;
+  AmountAvgAccumulator mRunningAmount;
 };
 
 // MIN and MAX (kind kAggr_Min, kAggr_Max): by the values' own comparison;

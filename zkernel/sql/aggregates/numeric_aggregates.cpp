@@ -394,6 +394,19 @@ void ENode_AgrFunc_Avg::Calculate(AggregateGroup const& group) {
   std::vector<smart_ptr<I_Value>> values;
   if (mDistinct) values = CollectValues(*argument, group.mRecords);
   auto const* distinct = mDistinct ? &values : nullptr;
+  if (get_ResultType() == kResult_MONEY) {
+    AmountAvgAccumulator avg;
+    ForEachNumber(
+        mJoinRows, distinct, *argument, group.mRecords,
+        [](I_ENode& node, uint32_t record) { return AmountOf(node, record); },
+        [](I_Value const& value) {
+          return value.get_Category() == VALUE_CATEGORY::Money ? AmountInValue(value)
+                                                               : AmountOfDouble(value.get_Double());
+        },
+        [&](int64_t amount) { avg.Add(amount); });
+    FinishAmountAverage(avg);
+    return;
+  }
   double average = 0;
   bool found = false;
   switch (SumKindOf(*argument)) {
@@ -438,6 +451,18 @@ void ENode_AgrFunc_Avg::Calculate(AggregateGroup const& group) {
     SetResultDouble(average);
   else
     SetResultNull();
+}
+
+void ENode_AgrFunc_Avg::FinishAmountAverage(AmountAvgAccumulator const& avg) {
+  EnsureResult(kTypeMoney);
+  int64_t average = 0;
+  if (!avg.Finish(average)) {
+    SetResultNull();
+    return;
+  }
+  PutAmount(*mResult, average);
+  mResult->put_IsNull(false);
+  mIsNull = false;
 }
 
 template <class Maker>
@@ -613,14 +638,20 @@ bool ENode_AgrFunc_Avg::DoStartRunning() {
   I_ENode* argument = get_FirstArg();
   if (!argument) return false;
   mRunningKind = static_cast<uint8_t>(SumKindOf(*argument));
+  mRunningAmounts = get_ResultType() == kResult_MONEY;
   mRunningInt = {};
   mRunningFloat = {};
+  mRunningAmount = {};
   return true;
 }
 
 void ENode_AgrFunc_Avg::AddRunning(uint32_t record) {
   I_ENode& argument = *get_FirstArg();
   const uint32_t at = At(argument, record);
+  if (mRunningAmounts) {
+    if (const int64_t amount = AmountOf(argument, at); !argument.get_IsNull()) mRunningAmount.Add(amount);
+    return;
+  }
   switch (static_cast<SumKind>(mRunningKind)) {
     case SumKind::kSigned:
       if (const int64_t value = argument.get_LLong(at); !argument.get_IsNull()) mRunningInt.Add(value);
@@ -636,7 +667,11 @@ void ENode_AgrFunc_Avg::AddRunning(uint32_t record) {
 }
 
 void ENode_AgrFunc_Avg::DoFinishRunning() {
-  EnsureResult(get_ResultType() == kResult_MONEY ? kTypeMoney : kTypeDouble);
+  if (mRunningAmounts) {
+    FinishAmountAverage(mRunningAmount);
+    return;
+  }
+  EnsureResult(kTypeDouble);
   double average = 0;
   const bool found = static_cast<SumKind>(mRunningKind) == SumKind::kFloat ? mRunningFloat.Finish(average)
                                                                            : mRunningInt.Finish(average);

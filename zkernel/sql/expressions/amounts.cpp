@@ -107,6 +107,16 @@ int64_t AmountOf(I_ENode& node, uint32_t record) {
   return node.get_IsNull() ? 0 : AmountOfDouble(number);
 }
 
+__int128 WideAmountOf(I_ENode& node, uint32_t record) {
+  if (node.get_ResultType() != I_ENode::kResult_INT) return AmountOf(node, record);
+  int64_t const number = node.get_LLong(record);
+  if (node.get_IsNull()) return 0;
+  __int128 const whole = number < 0 && IsUnsigned64(node)
+                             ? static_cast<__int128>(static_cast<uint64_t>(number))
+                             : static_cast<__int128>(number);
+  return whole * kMoneyScale;
+}
+
 int64_t NegatedAmountOf(I_ENode& node, uint32_t record) {
   if (ENode_Double const* literal = AnyDecimalLiteral(node); literal && !DecimalNode(node)) {
     node.get_Double(record);

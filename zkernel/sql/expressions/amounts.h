@@ -34,6 +34,10 @@ class AmountNode {
 // zsql::xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE.
 int64_t AmountOf(I_ENode& node, uint32_t record);
 
+// AmountOf a node that ReadsAsAmount, in 128 bits: a whole number beyond
+// the amounts' range is the count it would be, so that it still compares.
+__int128 WideAmountOf(I_ENode& node, uint32_t record);
+
 // AmountOf the node's negation: a decimal literal is read with its sign
 // turned, so that the lowest amount, whose magnitude is none, is one too.
 int64_t NegatedAmountOf(I_ENode& node, uint32_t record);

@@ -55,6 +55,13 @@ double ENode_HavingAlias::get_Double(uint32_t) {
   return value ? value->get_Double() : 0.0;
 }
 
+int64_t ENode_HavingAlias::get_Amount(uint32_t) {
+  I_Value* value = Current();
+  if (!value) return 0;
+  return value->get_Category() == VALUE_CATEGORY::Money ? AmountInValue(*value)
+                                                        : AmountOfDouble(value->get_Double());
+}
+
 String ENode_HavingAlias::get_String(uint32_t, int32_t maxLength) {
   I_Value* value = Current();
   return value ? value->get_String(maxLength) : String();

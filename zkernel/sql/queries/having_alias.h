@@ -9,12 +9,13 @@
 
 #include <cstdint>
 
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/functions/base/enode_func.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr::zsql {
 
-class ENode_HavingAlias final : public ENode_Func {
+class ENode_HavingAlias final : public ENode_Func, public AmountNode {
  public:
   // `item`: the 0-based select item.
   explicit ENode_HavingAlias(size_t item);
@@ -32,6 +33,8 @@ class ENode_HavingAlias final : public ENode_Func {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  // A MONEY value's amount.
+  int64_t get_Amount(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   void InitStringKind() override;

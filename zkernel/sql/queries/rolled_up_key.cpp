@@ -40,6 +40,14 @@ double ENode_RolledUpKey::get_Double(uint32_t record) {
   return value;
 }
 
+int64_t ENode_RolledUpKey::get_Amount(uint32_t record) {
+  I_ENode* const key = get_Arg(1);
+  if (mRolledUp || !key) return Null(int64_t{0});
+  int64_t const amount = AmountOf(*key, record);
+  mIsNull = key->get_IsNull();
+  return amount;
+}
+
 char16_t* ENode_RolledUpKey::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   I_ENode* const key = get_Arg(1);
   if (mRolledUp || !key) return Null<char16_t*>(nullptr);

@@ -301,7 +301,20 @@ void ENode_Money::SetAmount(int64_t amount) {
   Value_money money;
   PutAmount(money, amount);
   mValue = money.get_Double();
-  mStringLength = 0;
+  mText = money.get_String(-1);
+  mStringLength = mText.length();
+}
+
+int32_t ENode_Money::CalcStringLength(uint32_t) {
+  return mText.length();
+}
+
+char16_t* ENode_Money::CopyString(uint32_t, char16_t* buffer, int32_t capacity) {
+  return CopyUnits(mText.c_str(), mText.length(), buffer, capacity);
+}
+
+String ENode_Money::get_String(uint32_t, int32_t maxLength) {
+  return FirstUnits(mText, maxLength);
 }
 
 int64_t ENode_Money::get_Amount(uint32_t) {

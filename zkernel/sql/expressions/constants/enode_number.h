@@ -174,6 +174,11 @@ class ENode_Money final : public ENode_Double, public AmountNode {
   smart_ptr<I_Node> Clone() const override { return new ENode_Money(*this); }
 
   int64_t get_Amount(uint32_t record) override;
+  // The amount's text, as a money value writes it (the double's would keep
+  // six digits).
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  String get_String(uint32_t record, int32_t maxLength) override;
+  int32_t CalcStringLength(uint32_t record) override;
   void put_Double(double value) override;
   void Assign(smart_ptr<I_ENode> node) override;
   smart_ptr<I_Value> get_Value() override;

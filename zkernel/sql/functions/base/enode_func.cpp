@@ -6,6 +6,7 @@
 
 #include "zkernel/catalog/schema/localizable_imp.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/environment/environment.h"
@@ -548,14 +549,25 @@ smart_ptr<I_Value> ENode_Func::get_Value() {
       }
       return value;
     }
-    case kResult_DOUBLE:
-    case kResult_MONEY: {
+    case kResult_DOUBLE: {
       double const number = get_Double(0);
-      smart_ptr<I_Value> value = NullableValue(get_ResultType() == kResult_MONEY ? kTypeMoney : kTypeDouble);
+      smart_ptr<I_Value> value = NullableValue(kTypeDouble);
       if (mIsNull) {
         value->put_IsNull(true);
       } else {
         value->put_Double(number);
+        value->put_IsNull(false);
+      }
+      return value;
+    }
+    case kResult_MONEY: {
+      // The amount as it is computed: a double holds none above about 9.0e11.
+      int64_t const amount = AmountOf(*this, 0);
+      smart_ptr<I_Value> value = NullableValue(kTypeMoney);
+      if (mIsNull) {
+        value->put_IsNull(true);
+      } else {
+        PutAmount(*value, amount);
         value->put_IsNull(false);
       }
       return value;

@@ -6,12 +6,14 @@
 #include <limits>
 #include <utility>
 
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/strings/number_text.h"
+#include "zshared/values/money/value_money.h"
 
 namespace tqr {
 
@@ -41,6 +43,14 @@ String DoubleText(double value, int32_t maxLength) {
   std::array<char, 64> buffer{};
   std::snprintf(buffer.data(), buffer.size(), "%g", value);
   return FirstUnits(String(buffer.data()), maxLength);
+}
+
+// A MONEY result's text, as a money value writes its amount: the double's
+// "%g" keeps six digits.
+String AmountText(ENode& node, uint32_t record, int32_t maxLength) {
+  Value_money money;
+  PutAmount(money, AmountOf(node, record));
+  return FirstUnits(money.get_String(-1), maxLength);
 }
 
 // The text of a number written into the caller's buffer: nothing for NULL.
@@ -164,10 +174,12 @@ ENode_Func_Num::ENode_Func_Num(smart_ptr<I_ENode> arg1) : ENode_Func(std::move(a
 }
 
 String ENode_Func_Num::get_String(uint32_t record, int32_t maxLength) {
-  if (get_ResultType() == kResult_INT) {
+  ResultType const type = get_ResultType();
+  if (type == kResult_INT) {
     if (IsUnsigned64(*this)) return UnsignedText(static_cast<uint64_t>(get_LLong(record)), maxLength);
     return NumberText(get_LLong(record), maxLength);
   }
+  if (type == kResult_MONEY) return AmountText(*this, record, maxLength);
   return DoubleText(get_Double(record), maxLength);
 }
 
@@ -259,10 +271,12 @@ ENode_Func_Oper::ENode_Func_Oper(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg
 }
 
 String ENode_Func_Oper::get_String(uint32_t record, int32_t maxLength) {
-  if (get_ResultType() == kResult_INT) {
+  ResultType const type = get_ResultType();
+  if (type == kResult_INT) {
     if (IsUnsigned64(*this)) return UnsignedText(static_cast<uint64_t>(get_LLong(record)), maxLength);
     return NumberText(get_LLong(record), maxLength);
   }
+  if (type == kResult_MONEY) return AmountText(*this, record, maxLength);
   return DoubleText(get_Double(record), maxLength);
 }
 

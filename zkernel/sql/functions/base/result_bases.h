@@ -13,11 +13,10 @@
 //   ENode_Func_Oper     get_Long, get_LLong, get_Double category 8, fixed length 30; gives its
 //                                                      operator code and folds constants
 //
-// Texts of numbers: an integer in decimal, a double with "%g"; cut to the
-// asked length. CopyString of a number writes nothing and answers null for
-// NULL. A string function read as a number reads the number its text starts
-// with (at most 11, 20 or 40 units for get_Long, get_LLong, get_Double), 0
-// for NULL.
+// Texts of numbers: an integer in decimal, a double with "%g", an amount
+// (a MONEY result) as a money value writes it; cut to the asked length. CopyString of a number writes nothing
+// and answers null for NULL. A string function read as a number reads the number its text starts with (at
+// most 11, 20 or 40 units for get_Long, get_LLong, get_Double), 0 for NULL.
 #pragma once
 
 #include <cstdint>

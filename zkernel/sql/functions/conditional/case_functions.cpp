@@ -20,6 +20,7 @@
 
 namespace tqr {
 
+using conditional::AmountForm;
 using conditional::ArrayForm;
 using conditional::CharsForm;
 using conditional::DoubleForm;
@@ -137,6 +138,9 @@ int64_t ENode_Func_Case::get_LLong(uint32_t record) {
 }
 double ENode_Func_Case::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});
+}
+int64_t ENode_Func_Case::get_Amount(uint32_t record) {
+  return Evaluate(AmountForm{record});
 }
 char16_t* ENode_Func_Case::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   return Evaluate(CharsForm{record, buffer, capacity});
@@ -532,8 +536,15 @@ I_ENode* ENode_Func_SimpleCase::FindBranch(uint32_t record) {
           matches = !valueNull && !when->get_IsNull() && SameInteger(value, *mSwitch, compared, *when);
           break;
         }
-        case kResult_DOUBLE:
         case kResult_MONEY: {
+          // On the amounts: two of them above about 9.0e11 can be one double.
+          int64_t const value = AmountOf(*mSwitch, record);
+          bool const valueNull = mSwitch->get_IsNull();
+          int64_t const compared = AmountOf(*when, record);
+          matches = !valueNull && !when->get_IsNull() && value == compared;
+          break;
+        }
+        case kResult_DOUBLE: {
           double const value = mSwitch->get_Double(record);
           bool const valueNull = mSwitch->get_IsNull();
           double const compared = when->get_Double(record);

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/functions/base/enode_func.h"
 #include "zkernel/sql/predicates/enode_pred.h"
 
@@ -43,7 +44,7 @@ void ClonePredArray(NodeCloneRegistries& registries, ArrayOfPredicates const* so
                     smart_ptr<ArrayOfPredicates>& destination);
 
 // What both forms share: the THEN results, the ELSE result and the visits.
-class ENode_Func_Case : public ENode_Func {
+class ENode_Func_Case : public ENode_Func, public AmountNode {
  public:
   ~ENode_Func_Case() override;
 
@@ -66,6 +67,8 @@ class ENode_Func_Case : public ENode_Func {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  // A MONEY result: the chosen result's amount.
+  int64_t get_Amount(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;

@@ -11,6 +11,7 @@
 
 namespace tqr {
 
+using conditional::AmountForm;
 using conditional::ArrayForm;
 using conditional::CharsForm;
 using conditional::DoubleForm;
@@ -139,6 +140,9 @@ int64_t ENode_Func_If::get_LLong(uint32_t record) {
 double ENode_Func_If::get_Double(uint32_t record) {
   return ReadChosen(DoubleForm{record}, Branch(record, false), mIsNull);
 }
+int64_t ENode_Func_If::get_Amount(uint32_t record) {
+  return ReadChosen(AmountForm{record}, Branch(record, false), mIsNull);
+}
 char16_t* ENode_Func_If::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   return ReadChosen(CharsForm{record, buffer, capacity}, Branch(record, false), mIsNull);
 }
@@ -185,6 +189,9 @@ int64_t ENode_Func_IfNull::get_LLong(uint32_t record) {
 }
 double ENode_Func_IfNull::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});
+}
+int64_t ENode_Func_IfNull::get_Amount(uint32_t record) {
+  return Evaluate(AmountForm{record});
 }
 char16_t* ENode_Func_IfNull::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   return Evaluate(CharsForm{record, buffer, capacity});
@@ -276,6 +283,10 @@ int64_t ENode_Func_NullIf::get_LLong(uint32_t record) {
 }
 double ENode_Func_NullIf::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});
+}
+int64_t ENode_Func_NullIf::get_Amount(uint32_t record) {
+  // The compared argument is MONEY too (or NULL), compared on its amount.
+  return Evaluate(AmountForm{record});
 }
 String ENode_Func_NullIf::get_String(uint32_t record, int32_t maxLength) {
   return Evaluate(StringForm{record, maxLength});
@@ -385,6 +396,9 @@ int64_t ENode_Func_Coalesce::get_LLong(uint32_t record) {
 }
 double ENode_Func_Coalesce::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});
+}
+int64_t ENode_Func_Coalesce::get_Amount(uint32_t record) {
+  return Evaluate(AmountForm{record});
 }
 char16_t* ENode_Func_Coalesce::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   return Evaluate(CharsForm{record, buffer, capacity});

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/functions/base/enode_func.h"
 #include "zshared/foundation/enums/value_types.h"
 
@@ -38,7 +39,8 @@ inline uint32_t FirstArgValueType(ENode_Func const& node, uint32_t returned) {
 smart_ptr<I_Type> SharedEnumeration(std::span<I_ENode const* const> results);
 
 // The arguments of a conditional that may be returned: their lengths make its own.
-class ENode_Func_Conditional : public ENode_Func {
+// A MONEY result is read as the chosen argument's amount (get_Amount).
+class ENode_Func_Conditional : public ENode_Func, public AmountNode {
  public:
   void InitStringKind() override;
   int32_t CalcStringLength(uint32_t record) override;
@@ -77,6 +79,7 @@ class ENode_Func_If final : public ENode_Func_Conditional {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int64_t get_Amount(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;
@@ -109,6 +112,7 @@ class ENode_Func_IfNull final : public ENode_Func_Conditional {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int64_t get_Amount(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;
@@ -135,6 +139,7 @@ class ENode_Func_NullIf final : public ENode_Func_Conditional {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int64_t get_Amount(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   // Arrays compare as "=" compares them: sizes, then item by item.
@@ -178,6 +183,7 @@ class ENode_Func_Coalesce final : public ENode_Func_Conditional {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int64_t get_Amount(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;

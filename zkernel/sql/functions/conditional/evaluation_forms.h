@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/enode.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/strings/string.h"
@@ -37,6 +38,14 @@ struct DoubleForm {
   uint32_t mRecord;
   double Read(I_ENode& node) const { return node.get_Double(mRecord); }
   static double Nothing() { return 0.0; }
+};
+
+// A MONEY result as its ten-thousandths (AmountOf), which a double would
+// round above about 9.0e11.
+struct AmountForm {
+  uint32_t mRecord;
+  int64_t Read(I_ENode& node) const { return AmountOf(node, mRecord); }
+  static int64_t Nothing() { return 0; }
 };
 
 struct CharsForm {

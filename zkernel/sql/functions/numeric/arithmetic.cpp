@@ -13,6 +13,7 @@
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/values/money/value_money.h"
 #include "zshared/values/numeric/numeric_parse.h"
 
 namespace tqr {
@@ -278,6 +279,49 @@ int64_t FoldAmounts(ENode_Func const& node, Op op, uint32_t record, bool& isNull
   return result;
 }
 
+// The MONEY quotient or remainder of amounts and whole numbers, on the
+// ten-thousandths: a quotient is rounded half away from zero, as a money
+// value rounds a real. With a real among the arguments (a decimal literal
+// too, as a product with one), through the double form.
+int64_t DivideAmounts(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
+  uint32_t const count = node.get_ArgCount();
+  bool exact = true;
+  for (uint32_t i = 1; i <= count && exact; ++i) {
+    I_ENode::ResultType const type = node.get_Arg(i)->get_ResultType();
+    exact = type == I_ENode::kResult_MONEY || type == I_ENode::kResult_INT;
+  }
+  if (!exact) {
+    double const real = Fold<double>(node, op, record, isNull);
+    return isNull ? 0 : AmountOfDouble(real);
+  }
+  isNull = false;
+  // A whole number as the 128-bit count it would be: a divisor beyond the
+  // amounts' range still divides.
+  __int128 result = 0;
+  for (uint32_t i = 1; i <= count; ++i) {
+    I_ENode& arg = *node.get_Arg(i);
+    __int128 const value = WideAmountOf(arg, record);
+    if (arg.get_IsNull() || (i > 1 && value == 0)) {
+      isNull = true;
+      return 0;
+    }
+    if (i == 1) {
+      result = value;
+    } else if (op == Op::kMod) {
+      result %= value;
+    } else {
+      __int128 const scaled = result * kMoneyScale;
+      __int128 const quotient = scaled / value;
+      __int128 const rest = scaled % value;
+      // Half away from zero: twice the rest against the divisor, by magnitude.
+      bool const up = 2 * (rest < 0 ? -rest : rest) >= (value < 0 ? -value : value);
+      result = up ? quotient + ((scaled < 0) != (value < 0) ? -1 : 1) : quotient;
+    }
+  }
+  if (result < INT64_MIN || result > INT64_MAX) ThrowArithmeticOverflow();
+  return static_cast<int64_t>(result);
+}
+
 int64_t NegatedAmount(ENode_Func const& node, uint32_t record, bool& isNull) {
   I_ENode* arg = node.get_Arg(1);
   if (arg == nullptr || !ReadsAsAmount(*arg)) {
@@ -430,6 +474,9 @@ int64_t ENode_Func_Div::get_LLong(uint32_t record) {
 double ENode_Func_Div::get_Double(uint32_t record) {
   return Fold<double>(*this, Op::kDiv, record, mIsNull);
 }
+int64_t ENode_Func_Div::get_Amount(uint32_t record) {
+  return DivideAmounts(*this, Op::kDiv, record, mIsNull);
+}
 
 // ---- %
 
@@ -469,6 +516,9 @@ int64_t ENode_Func_Mod::get_LLong(uint32_t record) {
 }
 double ENode_Func_Mod::get_Double(uint32_t record) {
   return Fold<double>(*this, Op::kMod, record, mIsNull);
+}
+int64_t ENode_Func_Mod::get_Amount(uint32_t record) {
+  return DivideAmounts(*this, Op::kMod, record, mIsNull);
 }
 
 // ---- unary minus

@@ -6,11 +6,14 @@
 // toward 0 (1.5 * 3 reads 4, 7 / 0.5 reads 14), as a real field reads.
 // A NULL argument makes the result NULL, and so does a zero divisor of / and
 // %. A MONEY sum or difference of amounts and whole numbers, a MONEY times
-// whole numbers and a negated MONEY are computed on the amounts'
-// ten-thousandths (get_Amount), exactly, and fail with
-// ERR_NUMERIC_VALUE_OUT_OF_RANGE beyond their range; with a real among the
-// arguments they go through the double form. The result type is the promotion of the arguments' types, except
-// that / gives DOUBLE (MONEY over a MONEY argument), so 7 / 2 reads 3.5 as a double and 3 as an integer.
+// whole numbers, a MONEY quotient or remainder of amounts and whole numbers
+// and a negated MONEY are computed on the amounts' ten-thousandths
+// (get_Amount), exactly (a quotient rounded half away from zero, as a money
+// value rounds a real), and fail with ERR_NUMERIC_VALUE_OUT_OF_RANGE beyond
+// their range; with a real among the arguments they go through the double
+// form. The result type is the promotion of the arguments' types, except
+// that / gives DOUBLE (MONEY over a MONEY argument), so 7 / 2 reads 3.5 as a
+// double and 3 as an integer.
 //
 // A binary column, BLOB or bound binary value has no number to compute
 // with (read as one it is 0, or NULL): an operand of bytes is refused with
@@ -82,7 +85,7 @@ class ENode_Func_Mult final : public ENode_Func_Oper, public AmountNode {
 
 // Integer forms: the quotient truncated toward zero; the smallest integer
 // divided by -1 wraps to itself.
-class ENode_Func_Div final : public ENode_Func_Oper {
+class ENode_Func_Div final : public ENode_Func_Oper, public AmountNode {
  public:
   ENode_Func_Div(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
   smart_ptr<I_Node> Clone() const override;
@@ -95,6 +98,7 @@ class ENode_Func_Div final : public ENode_Func_Oper {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int64_t get_Amount(uint32_t record) override;
   int32_t get_OperCode() const override { return 7; }
 
  private:
@@ -103,7 +107,7 @@ class ENode_Func_Div final : public ENode_Func_Oper {
 
 // The remainder takes the sign of the dividend in every form (the double
 // form: x - n * y with n the quotient truncated toward zero).
-class ENode_Func_Mod final : public ENode_Func_Oper {
+class ENode_Func_Mod final : public ENode_Func_Oper, public AmountNode {
  public:
   ENode_Func_Mod(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
   // Without arguments, for the catalogue name "mod": the caller adds them.
@@ -114,6 +118,7 @@ class ENode_Func_Mod final : public ENode_Func_Oper {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int64_t get_Amount(uint32_t record) override;
   int32_t get_OperCode() const override { return 8; }
 
  private:

@@ -8,6 +8,7 @@
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/sql/functions/numeric/arithmetic.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
+#include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/values/core/value_interfaces.h"
@@ -210,6 +211,17 @@ double ENode_Func_Abs::get_Double(uint32_t record) {
   if (!ReadFirst(*this, record, value)) return Null(0.0);
   mIsNull = false;
   return Absolute(value);
+}
+
+int64_t ENode_Func_Abs::get_Amount(uint32_t record) {
+  I_ENode* const arg = get_Arg(1);
+  if (arg == nullptr) return Null(int64_t{0});
+  int64_t const amount = AmountOf(*arg, record);
+  mIsNull = arg->get_IsNull();
+  if (mIsNull) return 0;
+  // The lowest amount has no magnitude among the amounts.
+  if (amount == INT64_MIN) throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  return amount < 0 ? -amount : amount;
 }
 
 // ---- Sign

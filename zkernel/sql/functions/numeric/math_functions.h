@@ -19,17 +19,20 @@
 
 #include <cstdint>
 
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/functions/base/result_bases.h"
 
 namespace tqr {
 
-class ENode_Func_Abs final : public ENode_Func_Num {
+class ENode_Func_Abs final : public ENode_Func_Num, public AmountNode {
  public:
   ENode_Func_Abs();
   smart_ptr<I_Node> Clone() const override { return new ENode_Func_Abs(*this); }
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  // A MONEY result, on the argument's amount.
+  int64_t get_Amount(uint32_t record) override;
   // ULLONG over an unsigned 64-bit argument, which it returns unchanged.
   uint32_t get_ValueType() const override;
   // Refuses an argument of bytes (ERR_CONVERT_NOT_ALLOWED).

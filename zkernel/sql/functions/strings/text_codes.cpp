@@ -179,11 +179,20 @@ I_ENode* ENode_Func_GREATEST::FindGreatest(uint32_t record) {
   int64_t greatestInt = 0;
   bool greatestUnsigned = false;
   double greatestDouble = 0;
+  __int128 greatestAmount = 0;
   String greatestText;
+  // Amounts and whole numbers compare on the ten-thousandths, which a double
+  // rounds above about 9.0e11; beside a real they compare as doubles.
+  bool amounts = type == kResult_MONEY;
+  for (uint32_t i = 1; i <= mArgCount && amounts; ++i) amounts = ReadsAsAmount(*get_Arg(i));
   for (uint32_t i = 1; i <= mArgCount; ++i) {
     I_ENode* const argument = get_Arg(i);
     bool greater = greatest == nullptr;
-    if (type == kResult_DOUBLE || type == kResult_MONEY) {
+    if (amounts) {
+      __int128 const value = WideAmountOf(*argument, record);
+      if (argument->get_IsNull()) return Null(nullptr);
+      if (greater || value > greatestAmount) greatestAmount = value, greater = true;
+    } else if (type == kResult_DOUBLE || type == kResult_MONEY) {
       double const value = argument->get_Double(record);
       if (argument->get_IsNull()) return Null(nullptr);
       if (greater || value > greatestDouble) greatestDouble = value, greater = true;
@@ -232,6 +241,11 @@ int64_t ENode_Func_GREATEST::get_LLong(uint32_t record) {
 double ENode_Func_GREATEST::get_Double(uint32_t record) {
   I_ENode* const greatest = FindGreatest(record);
   return greatest ? greatest->get_Double(record) : 0;
+}
+
+int64_t ENode_Func_GREATEST::get_Amount(uint32_t record) {
+  I_ENode* const greatest = FindGreatest(record);
+  return greatest ? AmountOf(*greatest, record) : 0;
 }
 
 char16_t* ENode_Func_GREATEST::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zkernel/sql/functions/strings/string_function_node.h"
 #include "zkernel/text/formats/uuid.h"
@@ -104,7 +105,7 @@ class ENode_Func_Type_Str final : public StringFunctionNode {
 // numbers, dates and times by their codes, an enumeration's items by number
 // (the type's order), the rest as texts by UTF-16 code units. The greatest
 // argument answers every getter itself.
-class ENode_Func_GREATEST final : public ENode_Func {
+class ENode_Func_GREATEST final : public ENode_Func, public AmountNode {
  public:
   ENode_Func_GREATEST();
   smart_ptr<I_Node> Clone() const override { return new ENode_Func_GREATEST(*this); }
@@ -112,6 +113,8 @@ class ENode_Func_GREATEST final : public ENode_Func {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  // A MONEY result: the greatest argument's amount.
+  int64_t get_Amount(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   // Variable when any argument's is.

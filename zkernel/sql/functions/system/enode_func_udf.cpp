@@ -149,6 +149,12 @@ double ENode_Func_UDF::get_Double(uint32_t record) {
   return Read(result, result->get_Double(0));
 }
 
+int64_t ENode_Func_UDF::get_Amount(uint32_t record) {
+  smart_ptr<I_ENode> const result = Call(record);
+  if (!result) return 0;
+  return Read(result, AmountOf(*result, 0));
+}
+
 char16_t* ENode_Func_UDF::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   smart_ptr<I_ENode> const result = Call(record);
   if (!result) return nullptr;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/functions/base/enode_func.h"
 #include "zshared/values/core/i_value.h"
 
@@ -61,7 +62,7 @@ class StCalledFunctions {
 
 void NoteCalledRoutine(String const& name, uint32_t argumentCount);
 
-class ENode_Func_UDF final : public ENode_Func {
+class ENode_Func_UDF final : public ENode_Func, public AmountNode {
  public:
   // A value type of 0 is the result type's own; an unsigned 64-bit one
   // keeps the numbers above the signed range apart.
@@ -83,6 +84,8 @@ class ENode_Func_UDF final : public ENode_Func {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  // A MONEY result's amount.
+  int64_t get_Amount(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;

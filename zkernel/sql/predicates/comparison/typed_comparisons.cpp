@@ -19,7 +19,6 @@
 #include "zshared/values/date/date_time_encoding.h"
 #include "zshared/values/datetime/datetime_text.h"
 #include "zshared/values/enums/enum_functions.h"
-#include "zshared/values/money/value_money.h"
 #include "zshared/values/time/time_text.h"
 
 namespace tqr {
@@ -253,14 +252,8 @@ int32_t CmpDouble::Order(CmpOperands const& operands, bool& isNull) {
   if ((operands.mLeft.get_ResultType() == I_ENode::kResult_MONEY ||
        operands.mRight.get_ResultType() == I_ENode::kResult_MONEY) &&
       ReadsAsAmount(operands.mLeft) && ReadsAsAmount(operands.mRight))
-    return OrderOperands(operands, isNull, [&](I_ENode& node) -> __int128 {
-      if (node.get_ResultType() != I_ENode::kResult_INT) return AmountOf(node, operands.mRecord);
-      int64_t const number = node.get_LLong(operands.mRecord);
-      __int128 const whole = number < 0 && IsUnsigned64(node)
-                                 ? static_cast<__int128>(static_cast<uint64_t>(number))
-                                 : static_cast<__int128>(number);
-      return whole * kMoneyScale;
-    });
+    return OrderOperands(operands, isNull,
+                         [&](I_ENode& node) { return WideAmountOf(node, operands.mRecord); });
   return OrderOperands(
       operands, isNull, [&](I_ENode& node) { return node.get_Double(operands.mRecord); },
       [](double left, double right) {

@@ -1,5 +1,6 @@
 #include "zkernel/sql/predicates/membership/value_kinds.h"
 
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/functions/base/result_bases.h"
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
@@ -103,7 +104,11 @@ PairKind PairKindOf(PairOperand& left, I_ENode& right) {
       // As = refuses the pair.
       if (left.HoldsBytesWithoutNumber() || HoldsBytesWithoutNumber(right))
         throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
-      kind.mKind = ValueKind::kDouble;
+      // MONEY asked first: the amounts' test asks casts.
+      kind.mKind = (left.get_Type() == I_ENode::kResult_MONEY || rightType == I_ENode::kResult_MONEY) &&
+                           ReadsAsAmount(left.get_Node()) && ReadsAsAmount(right)
+                       ? ValueKind::kAmount
+                       : ValueKind::kDouble;
       break;
     case kCmp_Str:
       kind.mKind = left.HoldsRawBytes() && HoldsRawBytes(right) ? ValueKind::kBytes : ValueKind::kString;
@@ -143,6 +148,9 @@ KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind) {
     case ValueKind::kDouble:
       value.mDouble = node.get_Double(record);
       break;
+    case ValueKind::kAmount:
+      value.mAmount = WideAmountOf(node, record);
+      break;
     case ValueKind::kString:
       value.mString = node.get_String(record, -1);
       break;
@@ -173,6 +181,8 @@ std::partial_ordering CompareInKind(KindValue const& left, KindValue const& righ
       return OrderOfIntegers(left.mInteger, left.mUnsigned, right.mInteger, right.mUnsigned) <=> 0;
     case ValueKind::kDouble:
       return left.mDouble <=> right.mDouble;
+    case ValueKind::kAmount:
+      return left.mAmount <=> right.mAmount;
     case ValueKind::kDateTime:
     case ValueKind::kTime:
       return left.mInteger <=> right.mInteger;

@@ -33,7 +33,10 @@ enum class ValueKind : uint8_t {
   kDateTime = 5,
   kTime = 6,
   // An enumeration's item number; a text names an item (GetEnumOperand).
-  kEnum = 7
+  kEnum = 7,
+  // MONEY beside amounts and whole numbers (ReadsAsAmount): the 128-bit
+  // count of ten-thousandths (WideAmountOf), as = compares them.
+  kAmount = 8
 };
 
 // INT reads as a 64-bit integer, DOUBLE and MONEY as a double, STRING as a
@@ -71,10 +74,11 @@ struct PairKind {
 };
 
 // The comparisons' kind of the two operands' result types (GetCmpKind):
-// kInteger, kDouble (MONEY too), kString (kBytes when both hold raw bytes),
-// kDateTime (kTime beside a time of day) or kEnum; kNone for a pair without
-// one (arrays, NULL, VARIANT among them). A pair read as numbers of which one
-// holds bytes that spell none is refused as = refuses it.
+// kInteger, kDouble (MONEY too; kAmount where MONEY meets amounts), kString
+// (kBytes when both hold raw bytes), kDateTime (kTime beside a time of day)
+// or kEnum; kNone for a pair without one (arrays, NULL, VARIANT among them).
+// A pair read as numbers of which one holds bytes that spell none is refused
+// as = refuses it.
 PairKind PairKindOf(I_ENode& left, I_ENode& right);
 
 // A left operand that many right ones meet (IN's tested value): what
@@ -109,6 +113,7 @@ struct KindValue {
   // mInteger holds the bits of an unsigned 64-bit number.
   bool mUnsigned = false;
   double mDouble = 0;
+  __int128 mAmount = 0;
   String mString;
   std::vector<uint8_t> mBytes;
 };

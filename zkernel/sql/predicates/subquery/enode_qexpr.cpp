@@ -159,6 +159,10 @@ double ENode_QExpr::get_Double(uint32_t record) {
   I_ENode* value = EnsureValue(record);
   return value ? value->get_Double(0) : Null(0.0);
 }
+int64_t ENode_QExpr::get_Amount(uint32_t record) {
+  I_ENode* value = EnsureValue(record);
+  return value ? AmountOf(*value, 0) : Null(int64_t{0});
+}
 char16_t* ENode_QExpr::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   if (mHoldsBytes) {
     String const text = get_String(record, capacity);

@@ -11,13 +11,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/predicates/subquery/subquery_scope.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 
 namespace tqr::zsql {
 
-class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp {
+class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp, public AmountNode {
  public:
   explicit ENode_QExpr(smart_ptr<Node_QueryExpr> query);
 
@@ -55,6 +56,8 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  // A MONEY cell's amount.
+  int64_t get_Amount(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;

@@ -33,6 +33,10 @@ double ENode_OuterReference::get_Double(uint32_t) {
   if (mNoRecord) return Null(0.0);
   return Read(mField->get_Double(mRecord));
 }
+int64_t ENode_OuterReference::get_Amount(uint32_t) {
+  if (mNoRecord) return Null(int64_t{0});
+  return Read(AmountOf(*mField, mRecord));
+}
 char16_t* ENode_OuterReference::CopyString(uint32_t, char16_t* buffer, int32_t capacity) {
   if (mNoRecord) return Null<char16_t*>(nullptr);
   return Read(mField->CopyString(mRecord, buffer, capacity));

@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <span>
 
+#include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/enode.h"
 
 namespace tqr::zsql {
 
-class ENode_OuterReference final : public ENode {
+class ENode_OuterReference final : public ENode, public AmountNode {
  public:
   // `field` is the outer column's node, prepared in the enclosing query.
   explicit ENode_OuterReference(smart_ptr<I_ENode> field);
@@ -41,6 +42,8 @@ class ENode_OuterReference final : public ENode {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  // A MONEY column's amount.
+  int64_t get_Amount(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;
