@@ -10,6 +10,8 @@
 #include "zkernel/sql/functions/base/result_bases.h"
 #include "zkernel/sql/functions/numeric/arithmetic.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
+#include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/strings/string.h"
@@ -97,6 +99,21 @@ I_ENode::ResultType ENode_Func_Cast::ResultTypeOf(uint32_t code) {
   }
 }
 
+bool ENode_Func_Cast::IsNumberTarget(uint32_t code) {
+  switch (code) {
+    case kTypeDate:
+    case kTypeTime:
+    case kTypeDateTime:
+    case kTypeTimeStamp:
+    case kTypeString:
+    case kTypeVarChar:
+    case kTypeText:
+      return false;
+    default:
+      return IsCastable(code);
+  }
+}
+
 I_ENode::ResultType ENode_Func_Cast::CalcResultType() {
   mResultType = mTargetType ? ResultTypeOf(TargetCode(*mTargetType)) : kResult_NULL;
   return mResultType;
@@ -114,6 +131,11 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
     text += Type2String(code);
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, text);
   }
+  // A binary column's bytes, or a bound value's or a variable's, spell no
+  // number, as their assignment to a number column says: every one of them
+  // would be cast to 0.
+  if (IsNumberTarget(code) && get_Arg(1) && HoldsBytesWithoutNumber(*get_Arg(1)))
+    throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
   CalcResultType();
   mFormatDatabase = environment ? environment->get_Database() : nullptr;
   if (mFormatDatabase == nullptr) mFormatDatabase = GetCurrentDb();

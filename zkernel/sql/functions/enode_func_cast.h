@@ -40,7 +40,8 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   // The base's checks and preprocessing, then the target: a refused type
   // throws xFeatureError ERR_FEATURE_NOT_SUPPORTED "Cast to <type name>"; a
   // second argument that is no type definition throws xMethodError
-  // ERR_METHOD_WRONG_PARAM_VALUE ("CAST", "2").
+  // ERR_METHOD_WRONG_PARAM_VALUE ("CAST", "2"); bytes that spell no number
+  // cast to a number throw zsql::xDataSQLError ERR_CONVERT_NOT_ALLOWED.
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   // From the target's value type (NULL without a target, or for a target
   // that has no result type of its own: BOOLEAN, BYTE, DECIMAL ...).
@@ -52,6 +53,8 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   static uint32_t TargetCode(ENode_TypeDef const& target);
   // Whether a value type can be cast to.
   static bool IsCastable(uint32_t code);
+  // Whether a castable value type is a number's (BOOLEAN and BYTE among them).
+  static bool IsNumberTarget(uint32_t code);
   // The result type of a castable value type.
   static ResultType ResultTypeOf(uint32_t code);
 
