@@ -217,6 +217,15 @@ String ENode_HexStr::get_String(uint32_t, int32_t maxLength) {
   return String(text.data(), static_cast<int>(units));
 }
 
+uint32_t ENode_HexStr::get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) {
+  // A text column would pair the bytes into UTF-16 units, where the literal
+  // shown without a table gives them as they are.
+  if (mValueType != kTypeFixedBinary && mValueType != kTypeVarBinary)
+    return ENode_Const::get_StorageValueType(length, properties);
+  if (length) *length = std::max(get_ByteCount(), 1u);
+  return mValueType;
+}
+
 smart_ptr<I_Value> ENode_HexStr::get_Value() {
   uint8_t const* first = mBytes.data();
   uint8_t const* last = first + mBytes.size();

@@ -133,6 +133,9 @@ class ENode_HexStr : public ENode_Const {
   void InitStringKind() override { mStringKind = kStringKind_Fixed; }
   // A nullable binary value of the class's value type holding the bytes.
   smart_ptr<I_Value> get_Value() override;
+  // A FixedBinary or VarBinary literal's column is of its type and as long
+  // as its bytes (at least 1).
+  uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
   void PrintSelf(I_OStream& stream) override;
 
   uint32_t get_ByteCount() const { return static_cast<uint32_t>(mBytes.size()); }
