@@ -1,7 +1,9 @@
 #include "zkernel/sql/procedures/variable_statements.h"
 
+#include <string>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
 
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/faces/nodes/node_explain.h"
@@ -26,6 +28,7 @@
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/hashes/hex_text.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
@@ -95,8 +98,14 @@ smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression, bool keepBytes, bool kee
         value = held->Clone(true);
   if (!value || value->get_IsNull()) return new ENode_Null();
   uint32_t const type = value->get_Type();
-  if (keepBytes && (type == kTypeFixedBinary || type == kTypeVarBinary || type == kTypePicture))
-    return MakeConstNodeFromValue(value);
+  if (keepBytes && (type == kTypeFixedBinary || type == kTypeVarBinary)) {
+    std::string hex;
+    hex.reserve(size_t{value->get_ByteLength()} * 2);
+    for (uint32_t i = 0; i < value->get_ByteLength(); ++i)
+      hex += sHex[static_cast<uint8_t>(value->begin()[i])];
+    return new ENode_HeldBytes(std::move(hex));
+  }
+  if (keepBytes && type == kTypePicture) return MakeConstNodeFromValue(value);
   return ValueToENode(value);
 }
 

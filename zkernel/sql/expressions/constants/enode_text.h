@@ -170,4 +170,20 @@ TQR_ENODE_BINARY_CLASS(ENode_BlobPicture, kTypePicture)
 
 #undef TQR_ENODE_BINARY_CLASS
 
+// Bytes held as a value, a user variable's or a column of NEW's: read as a
+// text they are the text of a binary value, as a binary column's or a bound
+// value's bytes are, where a literal's pair into UTF-16 units.
+class ENode_HeldBytes final : public ENode_HexStr {
+ public:
+  explicit ENode_HeldBytes(std::string hexText) : ENode_HexStr(std::move(hexText)) {}
+  smart_ptr<I_Node> Clone() const override { return new ENode_HeldBytes(*this); }
+
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  String get_String(uint32_t record, int32_t maxLength) override;
+
+ private:
+  ENode_HeldBytes(ENode_HeldBytes const&) = default;
+  char const* PrintName() const override { return "ENode_HeldBytes"; }
+};
+
 }  // namespace tqr
