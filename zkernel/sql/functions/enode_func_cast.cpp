@@ -5,12 +5,14 @@
 #include <utility>
 
 #include "zkernel/base/context/client_context.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/base/result_bases.h"
 #include "zkernel/sql/functions/numeric/arithmetic.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
+#include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -20,6 +22,13 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+
+namespace {
+
+// The characters of a money value's text at most.
+constexpr int32_t kMoneyTextLength = 21;
+
+}  // namespace
 
 ENode_Func_Cast::ENode_Func_Cast(smart_ptr<I_ENode> expression, smart_ptr<I_ENode> targetType)
     : ENode_Func(std::move(expression), std::move(targetType)) {
@@ -146,6 +155,12 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
 
 // ---- evaluation: the expression's own
 
+bool ENode_Func_Cast::SpellsHexNumber(I_ENode& expression) {
+  if (dynamic_cast<ENode_HexStr*>(&expression)) return true;
+  auto* query = dynamic_cast<zsql::ENode_QExpr*>(&expression);
+  return query && query->get_SpellsLiteral();
+}
+
 I_Value* ENode_Func_Cast::Converted(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
   if (!mTargetType || expression == nullptr) return nullptr;
@@ -163,7 +178,14 @@ I_Value* ENode_Func_Cast::Converted(uint32_t record) {
     if (!mConverted) return nullptr;
   }
   mConverted->put_IsNull(false);
-  EvaluateNodeIntoValue(*expression, *mConverted, record);
+  if (amount && SpellsHexNumber(*expression)) {
+    // A hexadecimal literal is the whole number it spells, as it is stored
+    // into a MONEY column, not a text of its bytes.
+    int64_t const spelled = AmountOf(*expression, record);
+    if (!expression->get_IsNull()) PutAmount(*mConverted, spelled);
+  } else {
+    EvaluateNodeIntoValue(*expression, *mConverted, record);
+  }
   mIsNull = expression->get_IsNull();
   if (mIsNull) mConverted->put_IsNull(true);
   return mConverted.get();
@@ -287,7 +309,11 @@ void ENode_Func_Cast::InitStringKind() {
 
 int32_t ENode_Func_Cast::CalcStringLength(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
-  return expression ? expression->get_MaxStringLength(record) : 0;
+  if (!expression) return 0;
+  // The amount's text, as long as a money value's, not the literal's bytes.
+  if (mTargetType && TargetCode(*mTargetType) == kTypeMoney && SpellsHexNumber(*expression))
+    return kMoneyTextLength;
+  return expression->get_MaxStringLength(record);
 }
 
 }  // namespace tqr

@@ -61,6 +61,9 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
  private:
   ENode_Func_Cast(ENode_Func_Cast const& other);
 
+  // Whether the expression is a hexadecimal literal, or a query in
+  // parentheses of one, whose number is the one its digits spell.
+  static bool SpellsHexNumber(I_ENode& expression);
   // The expression's value converted into the temporal target, or null when
   // the target is not temporal or the expression already has its kind.
   I_Value* Converted(uint32_t record);
