@@ -1,9 +1,7 @@
 #include "zkernel/sql/procedures/variable_statements.h"
 
-#include <string>
 #include <string_view>
 #include <typeinfo>
-#include <utility>
 
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/faces/nodes/node_explain.h"
@@ -28,7 +26,6 @@
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
-#include "zshared/foundation/hashes/hex_text.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
@@ -98,13 +95,7 @@ smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression, bool keepBytes, bool kee
         value = held->Clone(true);
   if (!value || value->get_IsNull()) return new ENode_Null();
   uint32_t const type = value->get_Type();
-  if (keepBytes && (type == kTypeFixedBinary || type == kTypeVarBinary)) {
-    std::string hex;
-    hex.reserve(size_t{value->get_ByteLength()} * 2);
-    for (uint32_t i = 0; i < value->get_ByteLength(); ++i)
-      hex += sHex[static_cast<uint8_t>(value->begin()[i])];
-    return new ENode_HeldBytes(std::move(hex));
-  }
+  if (keepBytes && (type == kTypeFixedBinary || type == kTypeVarBinary)) return MakeHeldBytesNode(*value);
   if (keepBytes && type == kTypePicture) return MakeConstNodeFromValue(value);
   return ValueToENode(value);
 }
