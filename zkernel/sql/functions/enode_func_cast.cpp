@@ -143,8 +143,9 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
   // A binary column's bytes, or a bound value's or a variable's, spell no
   // number, as their assignment to a number column says: every one of them
   // would be cast to 0.
-  if (IsNumberTarget(code) && get_Arg(1) && HoldsBytesWithoutNumber(*get_Arg(1)))
-    throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
+  bool const bytes = get_Arg(1) && HoldsBytesWithoutNumber(*get_Arg(1));
+  if (IsNumberTarget(code) && bytes) throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
+  mBytesAsText = bytes && ResultTypeOf(code) == kResult_STRING;
   CalcResultType();
   mFormatDatabase = environment ? environment->get_Database() : nullptr;
   if (mFormatDatabase == nullptr) mFormatDatabase = GetCurrentDb();
@@ -201,6 +202,11 @@ int64_t ENode_Func_Cast::PackedOf(I_Value const& converted) const {
                            : converted.get_LLong();
 }
 
+smart_ptr<ENode_Str> ENode_Func_Cast::TextOfBytes(uint32_t record) {
+  String text = get_String(record, -1);
+  return mIsNull ? nullptr : smart_ptr<ENode_Str>(new ENode_Str(std::move(text)));
+}
+
 int64_t ENode_Func_Cast::RealAsInteger(uint32_t record) {
   // A real's integer reading is the real cut toward 0, not its argument's:
   // the text '2.5e3' read as an integer is 2, the DOUBLE cast of it 2500.
@@ -209,6 +215,10 @@ int64_t ENode_Func_Cast::RealAsInteger(uint32_t record) {
 }
 
 int32_t ENode_Func_Cast::get_Long(uint32_t record) {
+  if (mBytesAsText) {
+    smart_ptr<ENode_Str> const text = TextOfBytes(record);
+    return text ? text->get_Long(0) : 0;
+  }
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int32_t{0});
   if (I_Value* converted = Converted(record)) {
@@ -227,6 +237,10 @@ int32_t ENode_Func_Cast::get_Long(uint32_t record) {
 }
 
 int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
+  if (mBytesAsText) {
+    smart_ptr<ENode_Str> const text = TextOfBytes(record);
+    return text ? text->get_LLong(0) : 0;
+  }
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int64_t{0});
   if (I_Value* converted = Converted(record)) return mIsNull ? 0 : PackedOf(*converted);
@@ -247,6 +261,10 @@ int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
 }
 
 double ENode_Func_Cast::get_Double(uint32_t record) {
+  if (mBytesAsText) {
+    smart_ptr<ENode_Str> const text = TextOfBytes(record);
+    return text ? text->get_Double(0) : 0.0;
+  }
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(0.0);
   if (I_Value* converted = Converted(record)) {
@@ -262,6 +280,10 @@ double ENode_Func_Cast::get_Double(uint32_t record) {
 }
 
 int64_t ENode_Func_Cast::get_Amount(uint32_t record) {
+  if (mBytesAsText) {
+    smart_ptr<ENode_Str> const text = TextOfBytes(record);
+    return text ? AmountOf(*text, 0) : 0;
+  }
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int64_t{0});
   if (I_Value* converted = Converted(record)) {

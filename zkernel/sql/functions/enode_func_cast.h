@@ -18,6 +18,7 @@
 namespace tqr {
 
 class I_Database;
+class ENode_Str;
 
 class ENode_Func_Cast final : public ENode_Func, public AmountNode {
  public:
@@ -69,6 +70,9 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   I_Value* Converted(uint32_t record);
   // The converted value as the 64-bit number get_LLong gives.
   int64_t PackedOf(I_Value const& converted) const;
+  // The text of bytes cast to a text, whose number is read as a written
+  // text's is, not as the bytes' (which spell none); null for NULL.
+  smart_ptr<ENode_Str> TextOfBytes(uint32_t record);
   // The real result cut toward 0, as a real reads as an integer.
   int64_t RealAsInteger(uint32_t record);
 
@@ -77,6 +81,9 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   // the database's columns do; not owned (it outlives its statements).
   I_Database* mFormatDatabase = nullptr;
   smart_ptr<I_Value> mConverted;
+  // Bytes that spell no number cast to a text: a number read of the cast
+  // reads the text.
+  bool mBytesAsText = false;
 };
 
 }  // namespace tqr
