@@ -696,6 +696,9 @@ smart_ptr<I_Field> Table_Indirect::AddExpressionColumn(smart_ptr<I_ENode> node, 
   } else {
     type = ResultColumnType(type);
   }
+  // A memory column holds no BLOB data: a BLOB's bytes that an expression
+  // gives (MIN of one over a window) are kept as bytes of no bound.
+  if (type == kTypeBLOB) type = kTypeVarBinary;
   switch (type) {
     case kTypeString:
     case kTypeVarChar:

@@ -539,11 +539,14 @@ void TableOnValues::LoadCurrentRow() {
 
 namespace {
 
-// A constant that holds bytes of a binary type; a UTF-8 text literal, which
-// names the same type, holds none.
-bool HoldsBinaryConstant(I_ENode& node) {
-  uint32_t const type = node.get_ValueType();
-  return (type == kTypeFixedBinary || type == kTypeVarBinary) && node.get_Bytes(0) != nullptr;
+// The binary type of a constant that holds bytes, or of a variable holding
+// them (whose own value type is none); 0 for another node. A UTF-8 text
+// literal, which names the same type, holds none.
+uint32_t BinaryConstantType(I_ENode& node) {
+  if (node.get_Bytes(0) == nullptr) return 0;
+  uint32_t type = node.get_ValueType();
+  if (type == kTypeEmpty) type = node.get_StorageValueType(nullptr, nullptr);
+  return type == kTypeFixedBinary || type == kTypeVarBinary ? type : 0;
 }
 
 }  // namespace
@@ -606,12 +609,12 @@ void TableOnENodes::CreateColumns() {
         columnType = kTypeDouble;
         break;
       case I_ENode::kResult_STRING:
-        if (HoldsBinaryConstant(*typed)) {
+        if (uint32_t const binary = BinaryConstantType(*typed)) {
           // A binary literal, or a group's binary value, is bytes: its
           // column is of its binary type and as long as the longest, or as
           // the shape declares (a group's column). A value of no room would
           // read as NULL where the bytes are none.
-          columnType = typed->get_ValueType();
+          columnType = binary;
           uint32_t longest = std::max(1u, LongestInColumn(k));
           if (I_ENode* declared = mShape && k <= mShape->get_Count() ? mShape->get_ItemAt(k).get() : nullptr)
             longest = std::max(longest, static_cast<uint32_t>(std::max(declared->get_MaxStringLength(0), 0)));

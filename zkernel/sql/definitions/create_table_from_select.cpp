@@ -10,6 +10,7 @@
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/fld_string_fields.h"
+#include "zkernel/catalog/fields/fld_var_binary.h"
 #include "zkernel/catalog/schema/localizable_imp.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/sql/changes/statement_undo.h"
@@ -182,10 +183,15 @@ void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
       // The result's properties may leave the length out (the field's
       // default of 40 would cut longer bytes): the copy takes the column's
       // length, or its longest bytes when that is longer.
+      // Bytes beyond the greatest VarBinary (a BLOB's, through a query in
+      // parentheses) make a BLOB, which the VarBinary would cut.
       uint32_t const length = std::max(field.get_MaxLength(), longest[i]);
       if (!properties) properties = smart_ptr<I_PropertyContainer>(new PropertyContainer());
       properties->Remove(u"maxlen");
-      properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
+      if (type == kTypeVarBinary && length > ZVarBinary::kMaxLength)
+        type = kTypeBLOB;
+      else
+        properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
     }
     if (type == kTypeString || type == kTypeVarChar) {
       // The result's properties may leave the length out (the kernel's
@@ -224,6 +230,9 @@ void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
       else if (IsBlobLikeType(to[i]->get_Type()) && IsBlobLikeType(from[i]->get_Type()))
         // The value is only the reference of the source's own data.
         CopyCurrentData(*to[i], *from[i]);
+      else if (IsBlobLikeType(to[i]->get_Type()))
+        // Bytes too long for a VarBinary are the BLOB's data.
+        WriteCurrentData(*to[i], value.get());
       else
         to[i]->put_Value(value);
     }

@@ -5,11 +5,14 @@
 #include <utility>
 
 #include "zkernel/base/context/client_context.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/base/result_bases.h"
 #include "zkernel/sql/functions/numeric/arithmetic.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
+#include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -19,6 +22,13 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+
+namespace {
+
+// The characters of a money value's text at most.
+constexpr int32_t kMoneyTextLength = 21;
+
+}  // namespace
 
 ENode_Func_Cast::ENode_Func_Cast(smart_ptr<I_ENode> expression, smart_ptr<I_ENode> targetType)
     : ENode_Func(std::move(expression), std::move(targetType)) {
@@ -98,6 +108,21 @@ I_ENode::ResultType ENode_Func_Cast::ResultTypeOf(uint32_t code) {
   }
 }
 
+bool ENode_Func_Cast::IsNumberTarget(uint32_t code) {
+  switch (code) {
+    case kTypeDate:
+    case kTypeTime:
+    case kTypeDateTime:
+    case kTypeTimeStamp:
+    case kTypeString:
+    case kTypeVarChar:
+    case kTypeText:
+      return false;
+    default:
+      return IsCastable(code);
+  }
+}
+
 I_ENode::ResultType ENode_Func_Cast::CalcResultType() {
   mResultType = mTargetType ? ResultTypeOf(TargetCode(*mTargetType)) : kResult_NULL;
   return mResultType;
@@ -115,6 +140,12 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
     text += Type2String(code);
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, text);
   }
+  // A binary column's bytes, or a bound value's or a variable's, spell no
+  // number, as their assignment to a number column says: every one of them
+  // would be cast to 0.
+  bool const bytes = get_Arg(1) && HoldsBytesWithoutNumber(*get_Arg(1));
+  if (IsNumberTarget(code) && bytes) throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
+  mBytesAsText = bytes && ResultTypeOf(code) == kResult_STRING;
   CalcResultType();
   mFormatDatabase = environment ? environment->get_Database() : nullptr;
   if (mFormatDatabase == nullptr) mFormatDatabase = GetCurrentDb();
@@ -164,6 +195,12 @@ int64_t ENode_Func_Cast::InRange(I_ENode& expression, uint32_t record) {
 
 // ---- evaluation: the expression's own
 
+bool ENode_Func_Cast::SpellsHexNumber(I_ENode& expression) {
+  if (dynamic_cast<ENode_HexStr*>(&expression)) return true;
+  auto* query = dynamic_cast<zsql::ENode_QExpr*>(&expression);
+  return query && query->get_SpellsLiteral();
+}
+
 I_Value* ENode_Func_Cast::Converted(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
   if (!mTargetType || expression == nullptr) return nullptr;
@@ -181,7 +218,14 @@ I_Value* ENode_Func_Cast::Converted(uint32_t record) {
     if (!mConverted) return nullptr;
   }
   mConverted->put_IsNull(false);
-  EvaluateNodeIntoValue(*expression, *mConverted, record);
+  if (amount && SpellsHexNumber(*expression)) {
+    // A hexadecimal literal is the whole number it spells, as it is stored
+    // into a MONEY column, not a text of its bytes.
+    int64_t const spelled = AmountOf(*expression, record);
+    if (!expression->get_IsNull()) PutAmount(*mConverted, spelled);
+  } else {
+    EvaluateNodeIntoValue(*expression, *mConverted, record);
+  }
   mIsNull = expression->get_IsNull();
   if (mIsNull) mConverted->put_IsNull(true);
   return mConverted.get();
@@ -197,6 +241,11 @@ int64_t ENode_Func_Cast::PackedOf(I_Value const& converted) const {
                            : converted.get_LLong();
 }
 
+smart_ptr<ENode_Str> ENode_Func_Cast::TextOfBytes(uint32_t record) {
+  String text = get_String(record, -1);
+  return mIsNull ? nullptr : smart_ptr<ENode_Str>(new ENode_Str(std::move(text)));
+}
+
 int64_t ENode_Func_Cast::RealAsInteger(uint32_t record) {
   // A real's integer reading is the real cut toward 0, not its argument's:
   // the text '2.5e3' read as an integer is 2, the DOUBLE cast of it 2500.
@@ -205,6 +254,10 @@ int64_t ENode_Func_Cast::RealAsInteger(uint32_t record) {
 }
 
 int32_t ENode_Func_Cast::get_Long(uint32_t record) {
+  if (mBytesAsText) {
+    smart_ptr<ENode_Str> const text = TextOfBytes(record);
+    return text ? text->get_Long(0) : 0;
+  }
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int32_t{0});
   if (I_Value* converted = Converted(record)) {
@@ -225,6 +278,10 @@ int32_t ENode_Func_Cast::get_Long(uint32_t record) {
 }
 
 int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
+  if (mBytesAsText) {
+    smart_ptr<ENode_Str> const text = TextOfBytes(record);
+    return text ? text->get_LLong(0) : 0;
+  }
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int64_t{0});
   if (I_Value* converted = Converted(record)) return mIsNull ? 0 : PackedOf(*converted);
@@ -246,6 +303,10 @@ int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
 }
 
 double ENode_Func_Cast::get_Double(uint32_t record) {
+  if (mBytesAsText) {
+    smart_ptr<ENode_Str> const text = TextOfBytes(record);
+    return text ? text->get_Double(0) : 0.0;
+  }
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(0.0);
   if (I_Value* converted = Converted(record)) {
@@ -263,6 +324,10 @@ double ENode_Func_Cast::get_Double(uint32_t record) {
 }
 
 int64_t ENode_Func_Cast::get_Amount(uint32_t record) {
+  if (mBytesAsText) {
+    smart_ptr<ENode_Str> const text = TextOfBytes(record);
+    return text ? AmountOf(*text, 0) : 0;
+  }
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int64_t{0});
   if (I_Value* converted = Converted(record)) {
@@ -319,7 +384,11 @@ void ENode_Func_Cast::InitStringKind() {
 
 int32_t ENode_Func_Cast::CalcStringLength(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
-  return expression ? expression->get_MaxStringLength(record) : 0;
+  if (!expression) return 0;
+  // The amount's text, as long as a money value's, not the literal's bytes.
+  if (mTargetType && TargetCode(*mTargetType) == kTypeMoney && SpellsHexNumber(*expression))
+    return kMoneyTextLength;
+  return expression->get_MaxStringLength(record);
 }
 
 }  // namespace tqr

@@ -20,6 +20,7 @@
 namespace tqr {
 
 class I_Database;
+class ENode_Str;
 
 class ENode_Func_Cast final : public ENode_Func, public AmountNode {
  public:
@@ -42,7 +43,8 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   // The base's checks and preprocessing, then the target: a refused type
   // throws xFeatureError ERR_FEATURE_NOT_SUPPORTED "Cast to <type name>"; a
   // second argument that is no type definition throws xMethodError
-  // ERR_METHOD_WRONG_PARAM_VALUE ("CAST", "2").
+  // ERR_METHOD_WRONG_PARAM_VALUE ("CAST", "2"); bytes that spell no number
+  // cast to a number throw zsql::xDataSQLError ERR_CONVERT_NOT_ALLOWED.
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   // From the target's value type (NULL without a target, or for a target
   // that has no result type of its own: BOOLEAN, BYTE, DECIMAL ...).
@@ -54,17 +56,25 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   static uint32_t TargetCode(ENode_TypeDef const& target);
   // Whether a value type can be cast to.
   static bool IsCastable(uint32_t code);
+  // Whether a castable value type is a number's (BOOLEAN and BYTE among them).
+  static bool IsNumberTarget(uint32_t code);
   // The result type of a castable value type.
   static ResultType ResultTypeOf(uint32_t code);
 
  private:
   ENode_Func_Cast(ENode_Func_Cast const& other);
 
+  // Whether the expression is a hexadecimal literal, or a query in
+  // parentheses of one, whose number is the one its digits spell.
+  static bool SpellsHexNumber(I_ENode& expression);
   // The expression's value converted into the temporal target, or null when
   // the target is not temporal or the expression already has its kind.
   I_Value* Converted(uint32_t record);
   // The converted value as the 64-bit number get_LLong gives.
   int64_t PackedOf(I_Value const& converted) const;
+  // The text of bytes cast to a text, whose number is read as a written
+  // text's is, not as the bytes' (which spell none); null for NULL.
+  smart_ptr<ENode_Str> TextOfBytes(uint32_t record);
   // The real result cut toward 0, as a real reads as an integer.
   int64_t RealAsInteger(uint32_t record);
   // Whether the expression's integer reading must lie in the narrow
@@ -83,6 +93,9 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   bool mNarrow = false;
   int64_t mLowest = 0;
   uint64_t mHighest = 0;
+  // Bytes that spell no number cast to a text: a number read of the cast
+  // reads the text.
+  bool mBytesAsText = false;
 };
 
 }  // namespace tqr

@@ -95,8 +95,8 @@ smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression, bool keepBytes, bool kee
         value = held->Clone(true);
   if (!value || value->get_IsNull()) return new ENode_Null();
   uint32_t const type = value->get_Type();
-  if (keepBytes && (type == kTypeFixedBinary || type == kTypeVarBinary || type == kTypePicture))
-    return MakeConstNodeFromValue(value);
+  if (keepBytes && (type == kTypeFixedBinary || type == kTypeVarBinary)) return MakeHeldBytesNode(*value);
+  if (keepBytes && type == kTypePicture) return MakeConstNodeFromValue(value);
   return ValueToENode(value);
 }
 

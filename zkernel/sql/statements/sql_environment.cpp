@@ -10,6 +10,8 @@
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_copy.h"
+#include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/catalog/schema/consumer.h"
 #include "zkernel/catalog/value_links/link_on_values_2.h"
 #include "zkernel/faces/nodes/node_explain.h"
@@ -23,6 +25,7 @@
 #include "zkernel/sql/sessions/local_connection.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zkernel/sql/statements/tree_clone_producer.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -417,9 +420,15 @@ std::vector<smart_ptr<I_ENode>> RowAsConstants(I_Table& source, uint32_t count) 
   row.reserve(count);
   for (uint32_t i = 1; i <= count; ++i) {
     smart_ptr<I_Field> field = records != 0 ? source.get_Field(static_cast<uint16_t>(i)) : nullptr;
-    smart_ptr<I_Value> value = field ? field->get_Value() : nullptr;
+    // A BLOB's value is the reference of its data; the row gives the data.
+    smart_ptr<I_Value> value = !field                              ? nullptr
+                               : IsBlobLikeType(field->get_Type()) ? CurrentBlobDataValue(*field)
+                                                                   : field->get_Value();
     if (!value || value->get_IsNull())
       row.emplace_back(new ENode_Null());
+    else if (uint32_t const type = value->get_Type(); type == kTypeFixedBinary || type == kTypeVarBinary)
+      // Bytes go into a variable as they are, as SET gives them.
+      row.push_back(MakeHeldBytesNode(*value));
     else
       row.push_back(ValueToENode(value->Clone(true)));
   }

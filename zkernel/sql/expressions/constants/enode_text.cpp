@@ -217,6 +217,15 @@ String ENode_HexStr::get_String(uint32_t, int32_t maxLength) {
   return String(text.data(), static_cast<int>(units));
 }
 
+uint32_t ENode_HexStr::get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) {
+  // A text column would pair the bytes into UTF-16 units, where the literal
+  // shown without a table gives them as they are.
+  if (mValueType != kTypeFixedBinary && mValueType != kTypeVarBinary)
+    return ENode_Const::get_StorageValueType(length, properties);
+  if (length) *length = std::max(get_ByteCount(), 1u);
+  return mValueType;
+}
+
 smart_ptr<I_Value> ENode_HexStr::get_Value() {
   uint8_t const* first = mBytes.data();
   uint8_t const* last = first + mBytes.size();
@@ -234,6 +243,22 @@ smart_ptr<I_Value> ENode_HexStr::get_Value() {
   }
   value->put_IsNull(mIsNull);
   return value;
+}
+
+char16_t* ENode_HeldBytes::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  if (buffer == nullptr || capacity < 0) return nullptr;
+  String const text = get_String(record, capacity);
+  auto const units = static_cast<size_t>(text.length());
+  if (units > 0) std::memcpy(buffer, text.c_str(), units * sizeof(char16_t));
+  buffer[units] = 0;
+  return buffer + units;
+}
+
+String ENode_HeldBytes::get_String(uint32_t, int32_t maxLength) {
+  smart_ptr<I_Value> const value = get_Value();
+  String text = value->get_String(-1);
+  if (maxLength >= 0 && text.length() > maxLength) text = String(text.c_str(), maxLength);
+  return text;
 }
 
 void ENode_HexStr::PrintSelf(I_OStream& stream) {

@@ -133,6 +133,9 @@ class ENode_HexStr : public ENode_Const {
   void InitStringKind() override { mStringKind = kStringKind_Fixed; }
   // A nullable binary value of the class's value type holding the bytes.
   smart_ptr<I_Value> get_Value() override;
+  // A FixedBinary or VarBinary literal's column is of its type and as long
+  // as its bytes (at least 1).
+  uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
   void PrintSelf(I_OStream& stream) override;
 
   uint32_t get_ByteCount() const { return static_cast<uint32_t>(mBytes.size()); }
@@ -166,5 +169,21 @@ TQR_ENODE_BINARY_CLASS(ENode_Blob, kTypeBLOB)
 TQR_ENODE_BINARY_CLASS(ENode_BlobPicture, kTypePicture)
 
 #undef TQR_ENODE_BINARY_CLASS
+
+// Bytes held as a value, a user variable's or a column of NEW's: read as a
+// text they are the text of a binary value, as a binary column's or a bound
+// value's bytes are, where a literal's pair into UTF-16 units.
+class ENode_HeldBytes final : public ENode_HexStr {
+ public:
+  explicit ENode_HeldBytes(std::string hexText) : ENode_HexStr(std::move(hexText)) {}
+  smart_ptr<I_Node> Clone() const override { return new ENode_HeldBytes(*this); }
+
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  String get_String(uint32_t record, int32_t maxLength) override;
+
+ private:
+  ENode_HeldBytes(ENode_HeldBytes const&) = default;
+  char const* PrintName() const override { return "ENode_HeldBytes"; }
+};
 
 }  // namespace tqr

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "zkernel/sql/expressions/constants/enode_datetime.h"
 #include "zkernel/sql/expressions/constants/enode_enum.h"
@@ -172,6 +173,13 @@ smart_ptr<ENode_Array> MakeArrayNodeFromValue(I_Value const& value) {
   for (uint32_t i = 1; i <= items->get_DimSize(); ++i)
     array->AddElement(MakeConstNodeFromValue(items->get_ValueAt(i)));
   return array;
+}
+
+smart_ptr<I_ENode> MakeHeldBytesNode(I_Value const& value) {
+  std::string hex;
+  hex.reserve(size_t{value.get_ByteLength()} * 2);
+  for (uint32_t i = 0; i < value.get_ByteLength(); ++i) hex += sHex[static_cast<uint8_t>(value.begin()[i])];
+  return new ENode_HeldBytes(std::move(hex));
 }
 
 smart_ptr<I_ENode> MakeConstNodeFromValue(smart_ptr<I_Value> value) {

@@ -49,4 +49,8 @@ smart_ptr<ENode_Array> MakeArrayNodeFromValue(I_Value const& value);
 // the content of a variant, otherwise ValueToENode.
 smart_ptr<I_ENode> MakeConstNodeFromValue(smart_ptr<I_Value> value);
 
+// The constant of a binary value's bytes as a variable holds them
+// (ENode_HeldBytes), whatever the value's binary type.
+smart_ptr<I_ENode> MakeHeldBytesNode(I_Value const& value);
+
 }  // namespace tqr

@@ -72,12 +72,15 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
     // result kind, text, the bytes would pair into UTF-16 units.
     I_ENode& shown = *element->mExpression;
     uint32_t length = 0;
+    auto const isBinary = [](uint32_t code) {
+      return code == kTypeFixedBinary || code == kTypeVarBinary || code == kTypeBLOB;
+    };
     uint32_t type = shown.get_ValueType();
-    if (type != kTypeFixedBinary && type != kTypeVarBinary)
-      type = shown.get_StorageValueType(&length, nullptr);
-    if ((type == kTypeFixedBinary || type == kTypeVarBinary) && HoldsRawBytes(shown)) {
+    if (!isBinary(type)) type = shown.get_StorageValueType(&length, nullptr);
+    if (isBinary(type) && HoldsRawBytes(shown)) {
       mHoldsRawBytes = true;
-      mValueType = type;
+      // The cell of a BLOB is its data, bytes of no bound.
+      mValueType = type == kTypeBLOB ? kTypeVarBinary : type;
       auto* inner = dynamic_cast<ENode_QExpr*>(&shown);
       mSpellsLiteral = dynamic_cast<ENode_HexStr*>(&shown) || (inner && inner->get_SpellsLiteral());
     }
