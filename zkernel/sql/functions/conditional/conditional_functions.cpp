@@ -355,8 +355,21 @@ smart_ptr<I_ENode> ENode_Func_Coalesce::Preprocess_alg(Environment* environment)
   CalcResultType();
   for (uint16_t i = 1; i < mArgCount; ++i)
     CheckAgrees(mArgs[i]->get_ResultType(), std::to_string(i + 1).c_str());
-  if (mResultType == kResult_ENUM) TakeTextsAsItems();
+  if (mResultType == kResult_ENUM) {
+    if (HasTextColumn())
+      mResultType = kResult_STRING;
+    else
+      TakeTextsAsItems();
+  }
   return nullptr;
+}
+
+bool ENode_Func_Coalesce::HasTextColumn() const {
+  for (uint16_t i = 1; i < mArgCount; ++i)
+    if (mArgs[i] && mArgs[i]->get_ResultType() == kResult_STRING &&
+        mArgs[i]->get_Stability() != kStability_Constant)
+      return true;
+  return false;
 }
 
 void ENode_Func_Coalesce::TakeTextsAsItems() {

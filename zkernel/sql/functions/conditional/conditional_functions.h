@@ -33,9 +33,8 @@ inline uint32_t FirstArgValueType(ENode_Func const& node, uint32_t returned) {
 
 // The enumeration whose items a conditional of ENUM result gives: the one
 // that every result it may return has (a NULL result goes with any); null
-// where two differ or one is no item of an enumeration (COALESCE(c, s) of a
-// text column s reads the text as a number), so that the result stays a
-// number.
+// where two differ or one is no item of an enumeration (COALESCE(c, n) of
+// an integer column n), so that the result stays a number.
 smart_ptr<I_Type> SharedEnumeration(std::span<I_ENode const* const> results);
 
 // The arguments of a conditional that may be returned: their lengths make its own.
@@ -174,7 +173,8 @@ class ENode_Func_NullIf final : public ENode_Func_Conditional {
 // COALESCE (a1, ..., an): the first argument that is not NULL; the ones after
 // it are not evaluated. Its type is a1's; a typed later argument of another
 // type is refused at preprocessing with its position, unless a1 is an ENUM
-// (a constant text then names one of its items: TakeTextsAsItems).
+// (a constant text then names one of its items: TakeTextsAsItems; beside a
+// text column the result is a text: HasTextColumn).
 class ENode_Func_Coalesce final : public ENode_Func_Conditional {
  public:
   explicit ENode_Func_Coalesce(smart_ptr<ArrayOfENodes> arguments);
@@ -201,6 +201,11 @@ class ENode_Func_Coalesce final : public ENode_Func_Conditional {
   // and the result keeps the type; a name the type lacks is refused
   // (ERR_ENUM_VALUE_INVALID). A text that is not constant stays a text.
   void TakeTextsAsItems();
+  // Whether a later argument is a text that is not constant (a text
+  // column): an ENUM result then becomes a text, in which the items give
+  // their names and the text itself, where the number form read the text as
+  // a number and showed the items' numbers.
+  bool HasTextColumn() const;
   template <class Form>
   auto Evaluate(Form const& form);
 };

@@ -188,7 +188,12 @@ I_ENode* ENode_Func_GREATEST::FindGreatest(uint32_t record) {
   for (uint32_t i = 1; i <= mArgCount; ++i) {
     I_ENode* const argument = get_Arg(i);
     bool greater = greatest == nullptr;
-    if (amounts) {
+    if (mItems) {
+      // A name the type lacks fails here, as `>` fails on it.
+      uint32_t const item = GetEnumOperand(*argument, mItems.get(), record);
+      if (argument->get_IsNull()) return Null(nullptr);
+      if (greater || item > mItem) mItem = item, greater = true;
+    } else if (amounts) {
       __int128 const value = WideAmountOf(*argument, record);
       if (argument->get_IsNull()) return Null(nullptr);
       if (greater || value > greatestAmount) greatestAmount = value, greater = true;
@@ -223,23 +228,59 @@ uint32_t ENode_Func_GREATEST::get_ValueType() const {
 
 smart_ptr<I_Type> ENode_Func_GREATEST::get_UserType() const {
   if (get_ResultType() != kResult_ENUM) return ENode_Func::get_UserType();
-  std::vector<I_ENode const*> arguments;
-  for (uint32_t i = 1; i <= mArgCount; ++i) arguments.push_back(get_Arg(i));
-  return SharedEnumeration(arguments);
+  std::vector<I_ENode const*> items;
+  for (uint32_t i = 1; i <= mArgCount; ++i)
+    if (I_ENode const* argument = get_Arg(i); argument && argument->get_ResultType() != kResult_STRING)
+      items.push_back(argument);
+  return SharedEnumeration(items);
+}
+
+I_ENode::ResultType ENode_Func_GREATEST::CalcResultType() {
+  mItems = nullptr;
+  ResultType const type = ENode_Func::CalcResultType();
+  if (type != kResult_STRING) return type;
+  std::vector<I_ENode const*> items;
+  for (uint32_t i = 1; i <= mArgCount; ++i) {
+    I_ENode const* const argument = get_Arg(i);
+    if (!argument) continue;
+    if (argument->get_ResultType() != kResult_STRING)
+      items.push_back(argument);
+    else if (argument->get_Stability() != kStability_Constant)
+      return type;
+  }
+  if (items.empty()) return type;
+  smart_ptr<I_Type> const shared = SharedEnumeration(items);
+  if (!shared) return type;
+  mItems = smart_ptr<I_Type_Enumerated>(
+      static_cast<I_Type_Enumerated*>(shared->QueryInterface(I_Type_Enumerated::kInterfaceId)));
+  if (!mItems) return type;
+  mResultType = kResult_ENUM;
+  return mResultType;
+}
+
+bool ENode_Func_GREATEST::NamesItem(I_ENode const* greatest) const {
+  return mItems && greatest && greatest->get_ResultType() == kResult_STRING;
+}
+
+String const& ENode_Func_GREATEST::ItemName() const {
+  return mItems->get_IdentAsString(static_cast<uint16_t>(mItem));
 }
 
 int32_t ENode_Func_GREATEST::get_Long(uint32_t record) {
   I_ENode* const greatest = FindGreatest(record);
+  if (NamesItem(greatest)) return static_cast<int32_t>(mItem);
   return greatest ? greatest->get_Long(record) : 0;
 }
 
 int64_t ENode_Func_GREATEST::get_LLong(uint32_t record) {
   I_ENode* const greatest = FindGreatest(record);
+  if (NamesItem(greatest)) return mItem;
   return greatest ? greatest->get_LLong(record) : 0;
 }
 
 double ENode_Func_GREATEST::get_Double(uint32_t record) {
   I_ENode* const greatest = FindGreatest(record);
+  if (NamesItem(greatest)) return mItem;
   return greatest ? greatest->get_Double(record) : 0;
 }
 
@@ -250,11 +291,20 @@ int64_t ENode_Func_GREATEST::get_Amount(uint32_t record) {
 
 char16_t* ENode_Func_GREATEST::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   I_ENode* const greatest = FindGreatest(record);
+  if (NamesItem(greatest)) {
+    String const& name = ItemName();
+    return CopyUnitsTo(std::u16string_view(name.getBuffer(), static_cast<size_t>(name.length())), buffer,
+                       capacity);
+  }
   return greatest ? greatest->CopyString(record, buffer, capacity) : nullptr;
 }
 
 String ENode_Func_GREATEST::get_String(uint32_t record, int32_t maxLength) {
   I_ENode* const greatest = FindGreatest(record);
+  if (NamesItem(greatest)) {
+    String const& name = ItemName();
+    return FirstUnitsOf(std::u16string_view(name.getBuffer(), static_cast<size_t>(name.length())), maxLength);
+  }
   return greatest ? greatest->get_String(record, maxLength) : String();
 }
 

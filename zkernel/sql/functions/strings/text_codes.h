@@ -103,8 +103,9 @@ class ENode_Func_Type_Str final : public StringFunctionNode {
 
 // The arguments are compared in their promoted result type: numbers as
 // numbers, dates and times by their codes, an enumeration's items by number
-// (the type's order), the rest as texts by UTF-16 code units. The greatest
-// argument answers every getter itself.
+// (the type's order), the rest as texts by UTF-16 code units. Beside the
+// items a constant text names one, as beside `>`. The greatest argument
+// answers every getter itself.
 class ENode_Func_GREATEST final : public ENode_Func, public AmountNode {
  public:
   ENode_Func_GREATEST();
@@ -127,12 +128,24 @@ class ENode_Func_GREATEST final : public ENode_Func, public AmountNode {
   // (SharedEnumeration), whose order the item numbers compared follow, so
   // that a column made of it shows the items' names.
   smart_ptr<I_Type> get_UserType() const override;
+  // The promoted type, except that the items of one enumeration beside
+  // constant texts give ENUM (mItems), where the texts made it a STRING.
+  ResultType CalcResultType() override;
 
  private:
   ENode_Func_GREATEST(ENode_Func_GREATEST const&) = default;
   // The greatest argument for the record, or null (the null mark set) when
   // an argument is NULL.
   I_ENode* FindGreatest(uint32_t record);
+  // Whether the greatest argument is a text that names mItem: the result
+  // reads the item, not the text (the number form read the name as 0).
+  bool NamesItem(I_ENode const* greatest) const;
+  String const& ItemName() const;
+
+  // The enumeration whose names the constant texts are read in, where the
+  // items meet them; null otherwise. mItem: the greatest item found.
+  smart_ptr<I_Type_Enumerated> mItems;
+  uint32_t mItem = 0;
 };
 
 // Installs the catalogue's makers of this file's classes.

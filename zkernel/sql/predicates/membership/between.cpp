@@ -34,19 +34,33 @@ ValueKind EvaluationKindOf(I_ENode& value, I_ENode& low, I_ENode& high) {
 }
 
 // The kinds of low <= value and of value <= high, each as `<=` compares the
-// pair, so that the predicate answers as the two comparisons do; a pair
-// without one takes the operands' kind as a whole.
+// pair, so that the predicate answers as the two comparisons do. A pair
+// without one is UNKNOWN as its comparison is, and stays kNone, which reads
+// as NULL (an enumeration's item and a date); only one with a VARIANT, whose
+// comparison takes the type each record holds, or a NULL takes the
+// operands' kind as a whole.
 struct BoundKinds {
   PairKind mLow;
   PairKind mHigh;
+
+  bool IsKnown() const { return mLow.mKind != ValueKind::kNone && mHigh.mKind != ValueKind::kNone; }
 };
+
+bool TakesWholeKind(I_ENode& value, I_ENode& bound) {
+  auto const loose = [](I_ENode::ResultType type) {
+    return type == I_ENode::kResult_VARIANT || type == I_ENode::kResult_NULL;
+  };
+  return loose(value.get_ResultType()) || loose(bound.get_ResultType());
+}
 
 BoundKinds BoundKindsOf(I_ENode& value, I_ENode& low, I_ENode& high) {
   BoundKinds kinds{PairKindOf(value, low), PairKindOf(value, high)};
-  if (kinds.mLow.mKind == ValueKind::kNone || kinds.mHigh.mKind == ValueKind::kNone) {
+  bool const lowWhole = kinds.mLow.mKind == ValueKind::kNone && TakesWholeKind(value, low);
+  bool const highWhole = kinds.mHigh.mKind == ValueKind::kNone && TakesWholeKind(value, high);
+  if (lowWhole || highWhole) {
     ValueKind const whole = EvaluationKindOf(value, low, high);
-    if (kinds.mLow.mKind == ValueKind::kNone) kinds.mLow.mKind = whole;
-    if (kinds.mHigh.mKind == ValueKind::kNone) kinds.mHigh.mKind = whole;
+    if (lowWhole) kinds.mLow.mKind = whole;
+    if (highWhole) kinds.mHigh.mKind = whole;
   }
   return kinds;
 }
@@ -150,9 +164,10 @@ smart_ptr<I_ENode> ENode_Pred_Between::Simplify() {
   if (ValueKindOf(value->get_ResultType()) != ValueKind::kNone) {
     BoundKinds const kinds = BoundKindsOf(*value, *low, *high);
     // An enumeration's names are read at evaluation only: one that names no
-    // item fails there, as the comparisons do.
-    bool const lowFolds = kinds.mLow.mKind != ValueKind::kEnum;
-    bool const highFolds = kinds.mHigh.mKind != ValueKind::kEnum;
+    // item fails there, as the comparisons do. An UNKNOWN pair makes the
+    // predicate 0 in both forms, which no fold below answers.
+    bool const lowFolds = kinds.mLow.mKind != ValueKind::kEnum && kinds.IsKnown();
+    bool const highFolds = kinds.mHigh.mKind != ValueKind::kEnum && kinds.IsKnown();
     bool const valueFixed = IsConstant(value);
     bool const lowFixed = IsConstant(low) && lowFolds;
     bool const highFixed = IsConstant(high) && highFolds;
