@@ -715,7 +715,10 @@ uint32_t VarCharFile::SetRecordCount(uint32_t count) {
   if (get_InventoryPageCount() == 0) InitOnOpen();
   uint32_t pages = get_LogicalPageCount();
   if (pages == 0 && count == 0) return 0;
-  mVarCharPage->HoldCopy();
+  // The last page is loaded and changed in the cache's own bytes, as a write
+  // changes it: every change below follows a SetDirty, which journals the
+  // page's old bytes first, so no copy of 4 KB comes in or goes back.
+  StPageInPlace inPlace(mVarCharPage.get());
   // Records are added one at a time and each one's value written next: the
   // last page, still held from the last write, serves both without a reload.
   bool const heldLast = pages > 0 && mVarCharPage->get_IsLocked() && mVarCharPage->get_LogicalPage() == pages;

@@ -377,6 +377,39 @@ TEST_F(PageInPlaceTest, AVarCharPageHeldAcrossACacheFlushIsJournaledAgain) {
   ref->Close();
 }
 
+// The record count grown where the last page is not held (a read of
+// another file or page let it go, as each new column's count of the schema
+// does): the page is loaded and grown in the cache's own bytes, which the
+// journal was handed whole first, and the next flush writes the growth.
+TEST_F(PageInPlaceTest, AVarCharRecordCountGrowsTheCachesPageAfterItsJournalImage) {
+  ThreeValues made = WriteThreeValues();
+  auto& [file, values, ref] = made;
+  uint64_t const page = 8192;
+  for (uint32_t const count : {5u, 6u}) {
+    SCOPED_TRACE(count);
+    mVolume->ForgetJournal();
+    values->get_VarCharPage()->Clear();
+    std::string const before = file->bytes().substr(page, 4096);
+    EXPECT_EQ(values->SetRecordCount(count), count == 5 ? 3u : 5u);
+    EXPECT_TRUE(values->get_VarCharPage()->get_IsInPlace()) << "grown in the cache's bytes";
+    std::map<uint64_t, std::string> const journaled = mVolume->journaled();
+    ASSERT_EQ(journaled.count(page), 1u);
+    EXPECT_TRUE(journaled.at(page) == before);
+    EXPECT_EQ(values->get_RecordCount(), count);
+    values->Flush();
+    mCache->Flush(AspectOf(file), true);
+    EXPECT_EQ(file->get_WritesAheadOfJournal(), 0u);
+    uint16_t stored = 0;
+    std::memcpy(&stored, file->bytes().data() + page + 4094, 2);
+    EXPECT_EQ(stored, count) << "the item count on the disk";
+    char buffer[8] = {};
+    EXPECT_EQ(values->ReadValue(3, buffer, sizeof buffer), 3u);
+    EXPECT_EQ(values->ReadValue(count, buffer, sizeof buffer), 0u);
+  }
+  values->Close();
+  ref->Close();
+}
+
 }  // namespace
 }  // namespace page_in_place_test
 }  // namespace tqr::test
