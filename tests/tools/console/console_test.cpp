@@ -243,6 +243,17 @@ TEST_F(Console, ALineTypedWhileAStatementRunsReachesTheNextPromptWhole) {
 // nothing left to cancel: the rows stop instead, in the console and in a
 // command. The terminal holds back a row it is not read, so the Ctrl-C
 // comes in the first rows.
+// db.zdb in the folder with n(x) holding 0 to 9, made by a command.
+void MakeTens(TempFolder const& folder) {
+  PseudoTerminal made(
+      ZCLI_PROGRAM,
+      {"--database=db.zdb", "--create=true",
+       "--command=CREATE TABLE n (x LONG); INSERT INTO n VALUES (0), (1), (2), (3), (4), (5), "
+       "(6), (7), (8), (9)"},
+      {}, folder.path());
+  ASSERT_EQ(made.waitExit(), 0) << made.output();
+}
+
 constexpr char const* kManyRows =
     "SELECT a.x, b.x, c.x, d.x, e.x FROM n a CROSS JOIN n b CROSS JOIN n c CROSS JOIN n d CROSS JOIN n e";
 
@@ -261,13 +272,7 @@ TEST_F(Console, CtrlCWhileAResultIsShownStopsItsRows) {
 
 TEST(ConsoleCommand, CtrlCWhileACommandsResultIsShownExits130) {
   TempFolder folder;
-  PseudoTerminal made(
-      ZCLI_PROGRAM,
-      {"--database=db.zdb", "--create=true",
-       "--command=CREATE TABLE n (x LONG); INSERT INTO n VALUES (0), (1), (2), (3), (4), (5), "
-       "(6), (7), (8), (9)"},
-      {}, folder.path());
-  ASSERT_EQ(made.waitExit(), 0) << made.output();
+  ASSERT_NO_FATAL_FAILURE(MakeTens(folder));
   PseudoTerminal terminal(ZCLI_PROGRAM,
                           {"--database=db.zdb", "--format=csv", std::string("--command=") + kManyRows}, {},
                           folder.path());
@@ -347,13 +352,7 @@ TEST(ConsolePager, CtrlCInThePagerIsThePagers) {
 // console that seems to hang, finds no statement left to cancel.
 TEST(ConsolePager, AQuitPagerEndsTheRowsOfItsResult) {
   TempFolder folder;
-  PseudoTerminal made(
-      ZCLI_PROGRAM,
-      {"--database=db.zdb", "--create=true",
-       "--command=CREATE TABLE n (x LONG); INSERT INTO n VALUES (0), (1), (2), (3), (4), (5), "
-       "(6), (7), (8), (9)"},
-      {}, folder.path());
-  ASSERT_EQ(made.waitExit(), 0) << made.output();
+  ASSERT_NO_FATAL_FAILURE(MakeTens(folder));
   PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--format=csv", "--pager=on"},
                           {{"PAGER", "head -n 2; echo pager-done"}}, folder.path());
   ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();

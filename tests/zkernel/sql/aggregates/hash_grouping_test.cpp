@@ -88,6 +88,21 @@ class HashGrouping : public SqlSessionTest {
       }
     }
   }
+
+  // The query gives the same rows, and some, with and without hashing.
+  void ExpectHashingAgrees(std::u16string const& query) {
+    std::vector<std::string> sorted, hashed;
+    {
+      StHashing off(false);
+      sorted = ExactRows(*mSql, query);
+    }
+    {
+      StHashing on(true);
+      hashed = ExactRows(*mSql, query);
+    }
+    EXPECT_FALSE(sorted.empty());
+    EXPECT_EQ(hashed, sorted);
+  }
 };
 
 TEST_F(HashGrouping, GivesTheRowsOfTheSortingPath) {
@@ -114,17 +129,7 @@ TEST_F(HashGrouping, GivesTheRowsOfTheSortingPath) {
     for (std::u16string const& query : queries) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ": " +
                    std::string(String(query.c_str()).getBufferUtf8()));
-      std::vector<std::string> sorted, hashed;
-      {
-        StHashing off(false);
-        sorted = ExactRows(*mSql, query);
-      }
-      {
-        StHashing on(true);
-        hashed = ExactRows(*mSql, query);
-      }
-      EXPECT_FALSE(sorted.empty());
-      EXPECT_EQ(hashed, sorted);
+      ExpectHashingAgrees(query);
     }
     mSql->SqlExecute(String(u"DROP TABLE t"));
   }
@@ -163,17 +168,7 @@ TEST_F(HashGrouping, TellsTextsAsTheirCollationCompares) {
   };
   for (std::u16string const& query : queries) {
     SCOPED_TRACE(std::string(String(query.c_str()).getBufferUtf8()));
-    std::vector<std::string> sorted, hashed;
-    {
-      StHashing off(false);
-      sorted = ExactRows(*mSql, query);
-    }
-    {
-      StHashing on(true);
-      hashed = ExactRows(*mSql, query);
-    }
-    EXPECT_FALSE(sorted.empty());
-    EXPECT_EQ(hashed, sorted);
+    ExpectHashingAgrees(query);
   }
 }
 
