@@ -18,6 +18,35 @@
 
 namespace tqr::test {
 
+// A volume opened with a transaction's journal (the disk's "journal")
+// begun and handed to it. The journal comes first: it outlives the volume,
+// as the storage's does, also when a crash unwinds the run.
+struct JournaledVolume {
+  smart_ptr<RollbackJournal> journal;
+  smart_ptr<VolumeOnFile> volume;
+};
+
+inline JournaledVolume OpenJournaled(CrashDisk& disk, smart_ptr<VolumeOnFile> volume, bool swapped) {
+  JournaledVolume run{
+      new RollbackJournal(smart_ptr<I_File>(new CrashFile(disk, "journal")), "journal", swapped),
+      std::move(volume)};
+  run.volume->Open();
+  run.journal->Begin();
+  run.volume->put_Journal(run.journal.get());
+  return run;
+}
+
+// The commit: the volume on the disk, then the journal emptied and thrown
+// out; the volume is closed.
+inline void CommitAndClose(RollbackJournal& journal, VolumeOnFile& volume) {
+  volume.Flush();
+  journal.Reset();
+  journal.Close();
+  volume.put_Journal(nullptr);
+  journal.ThrowOut();
+  volume.Close();
+}
+
 class VolumeCrash {
  public:
   // `mapCachePages`: the map cache's pages; one makes it write a changed map
@@ -61,25 +90,15 @@ class VolumeCrash {
   };
   Run Begin() {
     Run run;
-    run.journal =
-        new RollbackJournal(smart_ptr<I_File>(new CrashFile(mDisk, "journal")), "journal", mSwapped);
-    run.volume = MakeVolume();
-    run.volume->Open();
-    run.journal->Begin();
-    run.volume->put_Journal(run.journal.get());
+    JournaledVolume opened = OpenJournaled(mDisk, MakeVolume(), mSwapped);
+    run.journal = opened.journal;
+    run.volume = opened.volume;
     run.file = run.volume->CreateEmbeddedFile(mDataName);
     return run;
   }
 
   // The commit: the volume on the disk, then the journal emptied.
-  static void Commit(Run& run) {
-    run.volume->Flush();
-    run.journal->Reset();
-    run.journal->Close();
-    run.volume->put_Journal(nullptr);
-    run.journal->ThrowOut();
-    run.volume->Close();
-  }
+  static void Commit(Run& run) { CommitAndClose(*run.journal, *run.volume); }
 
   // "before", "after", or what is wrong after the crash at that write.
   std::string Check(uint64_t crashAt) {

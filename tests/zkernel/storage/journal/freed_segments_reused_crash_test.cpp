@@ -13,6 +13,7 @@
 #include "support/crash_rollback.h"
 #include "support/crash_sweep.h"
 #include "support/kernel_strings.h"
+#include "support/volume_crash.h"
 #include "zkernel/storage/cache/cache.h"
 #include "zkernel/storage/journal/rollback_journal.h"
 #include "zkernel/storage/volumes/volume_on_file.h"
@@ -85,12 +86,7 @@ class FreedSegmentsReused : public ::testing::TestWithParam<Layout> {
   // and the kept file grows into them, each cleared as it is taken, before
   // anything else needs the journal on the disk.
   void Transaction() {
-    smart_ptr<RollbackJournal> journal(new RollbackJournal(
-        smart_ptr<I_File>(new test::CrashFile(mDisk, "journal")), "journal", GetParam().mSwapped));
-    smart_ptr<VolumeOnFile> volume = MakeVolume();
-    volume->Open();
-    journal->Begin();
-    volume->put_Journal(journal.get());
+    auto [journal, volume] = test::OpenJournaled(mDisk, MakeVolume(), GetParam().mSwapped);
     uint64_t const before = volume->get_Size();
     for (uint64_t const name : {kFirstName, kMiddleName}) volume->CreateEmbeddedFile(name)->ThrowOut();
     smart_ptr<I_File> kept = volume->CreateEmbeddedFile(kKeptName);
@@ -100,12 +96,7 @@ class FreedSegmentsReused : public ::testing::TestWithParam<Layout> {
     if (!mDisk.get_Crashed()) {
       EXPECT_EQ(volume->get_Size(), before) << "the kept file grows into the freed segments";
     }
-    volume->Flush();
-    journal->Reset();
-    journal->Close();
-    volume->put_Journal(nullptr);
-    journal->ThrowOut();
-    volume->Close();
+    test::CommitAndClose(*journal, *volume);
   }
 
   // The bytes of the file, or none when it does not exist.

@@ -1,10 +1,10 @@
 // A journaled volume that makes hundreds of embedded files in one transaction,
 // on files that lose every write not yet synced. Each file writes its record
 // into the file table at once; the records fill more table pages than the
-// table cache holds, and the pages of a table segment go to the journal
-// together, before the first of them is written. A crash after any write
-// leaves the files of before or those of after, with a sound map and a
-// header that counts the files the table names.
+// table cache holds, so table pages are written and read back while the
+// transaction runs, each in the journal before it is first overwritten. A
+// crash after any write leaves the files of before or those of after, with
+// a sound map and a header that counts the files the table names.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "support/crash_rollback.h"
 #include "support/crash_sweep.h"
 #include "support/kernel_strings.h"
+#include "support/volume_crash.h"
 #include "zkernel/storage/cache/cache.h"
 #include "zkernel/storage/journal/rollback_journal.h"
 #include "zkernel/storage/volumes/volume_on_file.h"
@@ -74,19 +75,9 @@ class ManyFilesCrashTest : public ::testing::TestWithParam<Layout> {
   }
 
   void Transaction() {
-    smart_ptr<RollbackJournal> journal(new RollbackJournal(
-        smart_ptr<I_File>(new test::CrashFile(mDisk, "journal")), "journal", GetParam().mSwapped));
-    smart_ptr<VolumeOnFile> volume = MakeVolume();
-    volume->Open();
-    journal->Begin();
-    volume->put_Journal(journal.get());
+    auto [journal, volume] = test::OpenJournaled(mDisk, MakeVolume(), GetParam().mSwapped);
     MakeFiles(*volume, kFirstName + kFilesBefore, kFilesMade);
-    volume->Flush();
-    journal->Reset();
-    journal->Close();
-    volume->put_Journal(nullptr);
-    journal->ThrowOut();
-    volume->Close();
+    test::CommitAndClose(*journal, *volume);
   }
 
   // "before", "after", or what is wrong after the crash at that write.

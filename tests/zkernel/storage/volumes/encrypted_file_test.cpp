@@ -15,6 +15,7 @@
 #include "support/crash_sweep.h"
 #include "support/enciphered_file.h"
 #include "support/kernel_strings.h"
+#include "support/volume_crash.h"
 #include "zkernel/storage/journal/rollback_journal.h"
 #include "zkernel/storage/volumes/file_embedded.h"
 #include "zshared/foundation/errors/error_codes.h"
@@ -212,23 +213,13 @@ class ReencryptionCrashTest : public ::testing::TestWithParam<bool> {
   }
 
   void Transaction() {
-    smart_ptr<RollbackJournal> journal(
-        new RollbackJournal(smart_ptr<I_File>(new test::CrashFile(mDisk, "journal")), "journal", GetParam()));
-    smart_ptr<VolumeOnFile> volume = MakeVolume();
-    volume->Open();
-    journal->Begin();
-    volume->put_Journal(journal.get());
+    auto [journal, volume] = test::OpenJournaled(mDisk, MakeVolume(), GetParam());
     smart_ptr<I_File> file = volume->CreateEmbeddedFile(kDataName);
     file->Open();
     UseKey(file, mFirst);
     Switch(file, mSecond);
     file->Close();
-    volume->Flush();
-    journal->Reset();
-    journal->Close();
-    volume->put_Journal(nullptr);
-    journal->ThrowOut();
-    volume->Close();
+    test::CommitAndClose(*journal, *volume);
   }
 
   std::string RollBack() {

@@ -18,6 +18,7 @@
 #include "support/crash_rollback.h"
 #include "support/crash_sweep.h"
 #include "support/kernel_strings.h"
+#include "support/volume_crash.h"
 #include "zkernel/storage/cache/cache.h"
 #include "zkernel/storage/journal/rollback_journal.h"
 #include "zkernel/storage/volumes/file_embedded.h"
@@ -357,12 +358,7 @@ class TableCacheCrashTest : public ::testing::TestWithParam<CrashScenario> {
   // of the table and the newest one before the transaction (the table
   // shrinks), and a file that grows.
   void Transaction() {
-    smart_ptr<RollbackJournal> journal(new RollbackJournal(
-        smart_ptr<I_File>(new test::CrashFile(mDisk, "journal")), "journal", GetParam().mSwapped));
-    smart_ptr<VolumeOnFile> volume = MakeCrashVolume();
-    volume->Open();
-    journal->Begin();
-    volume->put_Journal(journal.get());
+    auto [journal, volume] = test::OpenJournaled(mDisk, MakeCrashVolume(), GetParam().mSwapped);
     Contents after = mBefore;
     uint64_t const last = GetParam().mFilesBefore;
     for (uint64_t name : {last, uint64_t{2}}) {
@@ -385,12 +381,7 @@ class TableCacheCrashTest : public ::testing::TestWithParam<CrashScenario> {
       file->Close();
       after[3] = bytes;
     }
-    volume->Flush();
-    journal->Reset();
-    journal->Close();
-    volume->put_Journal(nullptr);
-    journal->ThrowOut();
-    volume->Close();
+    test::CommitAndClose(*journal, *volume);
     mAfter = after;
   }
 
