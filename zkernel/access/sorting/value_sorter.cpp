@@ -199,14 +199,7 @@ void ValueSorter_Indirect::KeepFirst(uint64_t count, uint32_t direction, bool ti
   mKeepDirection = direction;
   mKeepTiesAscending = tiesAscending;
   mHasBound = false;
-  mSizes.clear();
-  if (mKeep == 0) return;
-  // The items held so far count as added one by one.
-  for (size_t i = 0; i < mItems.size(); ++i) {
-    uint64_t const end = i + 1 < mItems.size() ? mItems[i + 1] : mUsed;
-    mSizes.push_back(static_cast<uint32_t>(end - mItems[i]));
-  }
-  if (mItems.size() > get_KeptAtMost()) DropPastFirst();
+  if (mKeep != 0 && mItems.size() > get_KeptAtMost()) DropPastFirst();
 }
 
 void ValueSorter_Indirect::AppendItem(I_Value const& value, uint32_t recID) {
@@ -221,13 +214,17 @@ void ValueSorter_Indirect::AppendItem(I_Value const& value, uint32_t recID) {
     --mCount;
     return;
   }
-  mSizes.push_back(static_cast<uint32_t>(mUsed - offset));
   if (mItems.size() > get_KeptAtMost()) DropPastFirst();
 }
 
 void ValueSorter_Indirect::DropPastFirst() {
   std::vector<std::pair<uint64_t, uint32_t>> items(mItems.size());
-  for (size_t i = 0; i < items.size(); ++i) items[i] = {mItems[i], mSizes[i]};
+  // The items lie back to back in buffer order: each ends where the next
+  // begins.
+  for (size_t i = 0; i < items.size(); ++i) {
+    uint64_t const end = i + 1 < items.size() ? mItems[i + 1] : mUsed;
+    items[i] = {mItems[i], static_cast<uint32_t>(end - mItems[i])};
+  }
   auto const last = items.begin() + static_cast<std::ptrdiff_t>(mKeep - 1);
   std::nth_element(items.begin(), last, items.end(), [this](auto const& a, auto const& b) {
     return ListedBefore(a.first, b.first, mKeepDirection, mKeepTiesAscending);
@@ -237,13 +234,11 @@ void ValueSorter_Indirect::DropPastFirst() {
   // Moved down in buffer order, no item overwrites one still to move.
   std::sort(items.begin(), items.end());
   mItems.clear();
-  mSizes.clear();
   uint64_t used = 0;
   for (auto const& [offset, size] : items) {
     if (offset == bound) mBound = used;
     if (offset != used) std::memmove(mBuffer.data() + used, mBuffer.data() + offset, size);
     mItems.push_back(used);
-    mSizes.push_back(size);
     used += size;
   }
   mUsed = used;

@@ -158,8 +158,6 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   uint64_t mKeep = 0;
   uint32_t mKeepDirection = 1;
   bool mKeepTiesAscending = false;
-  // The item sizes while keeping the first, in the order of mItems.
-  std::vector<uint32_t> mSizes;
   // The offset of the last item of the first ones; none until they were told.
   bool mHasBound = false;
   uint64_t mBound = 0;
