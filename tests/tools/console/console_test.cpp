@@ -243,14 +243,14 @@ TEST_F(Console, ALineTypedWhileAStatementRunsReachesTheNextPromptWhole) {
 // nothing left to cancel: the rows stop instead, in the console and in a
 // command. The terminal holds back a row it is not read, so the Ctrl-C
 // comes in the first rows.
-// db.zdb in the folder with n(x) holding 0 to 9, made by a command.
+// n(x) holding 0 to 9.
+constexpr char const* kTens =
+    "CREATE TABLE n (x LONG); INSERT INTO n VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)";
+
+// db.zdb in the folder with kTens's table, made by a command.
 void MakeTens(TempFolder const& folder) {
-  PseudoTerminal made(
-      ZCLI_PROGRAM,
-      {"--database=db.zdb", "--create=true",
-       "--command=CREATE TABLE n (x LONG); INSERT INTO n VALUES (0), (1), (2), (3), (4), (5), "
-       "(6), (7), (8), (9)"},
-      {}, folder.path());
+  PseudoTerminal made(ZCLI_PROGRAM, {"--database=db.zdb", "--create=true", std::string("--command=") + kTens},
+                      {}, folder.path());
   ASSERT_EQ(made.waitExit(), 0) << made.output();
 }
 
@@ -258,8 +258,7 @@ constexpr char const* kManyRows =
     "SELECT a.x, b.x, c.x, d.x, e.x FROM n a CROSS JOIN n b CROSS JOIN n c CROSS JOIN n d CROSS JOIN n e";
 
 TEST_F(Console, CtrlCWhileAResultIsShownStopsItsRows) {
-  atPrompt(
-      "CREATE TABLE n (x LONG); INSERT INTO n VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9);\r");
+  atPrompt(std::string(kTens) + ";\r");
   atPrompt(std::string(kManyRows) + ";\r");
   ASSERT_TRUE(mTerminal.waitFor("0,0,0,0,1\r\n")) << mTerminal.output();
   mTerminal.type("\x03");
