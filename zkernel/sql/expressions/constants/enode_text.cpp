@@ -245,20 +245,13 @@ smart_ptr<I_Value> ENode_HexStr::get_Value() {
   return value;
 }
 
-char16_t* ENode_HeldBytes::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
-  if (buffer == nullptr || capacity < 0) return nullptr;
-  String const text = get_String(record, capacity);
-  auto const units = static_cast<size_t>(text.length());
-  if (units > 0) std::memcpy(buffer, text.c_str(), units * sizeof(char16_t));
-  buffer[units] = 0;
-  return buffer + units;
+char16_t* ENode_HeldBytes::CopyString(uint32_t, char16_t* buffer, int32_t capacity) {
+  String const text = get_Value()->get_String(-1);
+  return CopyUnits(text.c_str(), text.length(), buffer, capacity);
 }
 
 String ENode_HeldBytes::get_String(uint32_t, int32_t maxLength) {
-  smart_ptr<I_Value> const value = get_Value();
-  String text = value->get_String(-1);
-  if (maxLength >= 0 && text.length() > maxLength) text = String(text.c_str(), maxLength);
-  return text;
+  return FirstUnits(get_Value()->get_String(-1), maxLength);
 }
 
 void ENode_HexStr::PrintSelf(I_OStream& stream) {
