@@ -166,8 +166,7 @@ double ENode_AgrFunc_Base::get_Double(uint32_t) {
 int64_t ENode_AgrFunc_Base::get_Amount(uint32_t) {
   I_Value& result = CheckedResult();
   if (mIsNull) return 0;
-  return result.get_Category() == VALUE_CATEGORY::Money ? AmountInValue(result)
-                                                        : AmountOfDouble(result.get_Double());
+  return AmountOfNumber(result);
 }
 
 String ENode_AgrFunc_Base::get_String(uint32_t, int32_t maxLength) {

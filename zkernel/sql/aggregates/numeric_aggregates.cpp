@@ -14,13 +14,6 @@
 namespace tqr::zsql {
 namespace {
 
-// The ten-thousandths of a value DISTINCT collected for a MONEY sum or
-// average: a money value's own, any other number's through its double.
-int64_t AmountOfCollected(I_Value const& value) {
-  return value.get_Category() == VALUE_CATEGORY::Money ? AmountInValue(value)
-                                                       : AmountOfDouble(value.get_Double());
-}
-
 // How a sum reads its argument.
 enum class SumKind : uint8_t { kSigned, kUnsigned, kFloat };
 
@@ -259,7 +252,7 @@ void ENode_Func_Sum::Calculate(AggregateGroup const& group) {
         AmountSumAccumulator sum;
         ForEachNumber(
             mJoinRows, distinct, *argument, group.mRecords,
-            [](I_ENode& node, uint32_t record) { return AmountOf(node, record); }, AmountOfCollected,
+            [](I_ENode& node, uint32_t record) { return AmountOf(node, record); }, AmountOfNumber,
             [&](int64_t amount) { sum.Add(amount); });
         FinishAmountSum(sum);
         return;
@@ -401,7 +394,7 @@ void ENode_AgrFunc_Avg::Calculate(AggregateGroup const& group) {
     AmountAvgAccumulator avg;
     ForEachNumber(
         mJoinRows, distinct, *argument, group.mRecords,
-        [](I_ENode& node, uint32_t record) { return AmountOf(node, record); }, AmountOfCollected,
+        [](I_ENode& node, uint32_t record) { return AmountOf(node, record); }, AmountOfNumber,
         [&](int64_t amount) { avg.Add(amount); });
     FinishAmountAverage(avg);
     return;

@@ -141,6 +141,11 @@ int64_t RoundedAmount(int64_t amount) {
   return whole;
 }
 
+int64_t AmountOfNumber(I_Value const& value) {
+  return value.get_Category() == VALUE_CATEGORY::Money ? AmountInValue(value)
+                                                       : AmountOfDouble(value.get_Double());
+}
+
 int64_t AmountInValue(I_Value const& money) {
   char bytes[sizeof(int64_t)];
   money.ToBinaryRepresentation(bytes);

@@ -57,4 +57,8 @@ int64_t RoundedAmount(int64_t amount);
 int64_t AmountInValue(I_Value const& money);
 void PutAmount(I_Value& money, int64_t amount);
 
+// The count of ten-thousandths of a number value: a money value's own, any
+// other's through its double.
+int64_t AmountOfNumber(I_Value const& value);
+
 }  // namespace tqr

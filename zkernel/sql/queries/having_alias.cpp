@@ -58,8 +58,7 @@ double ENode_HavingAlias::get_Double(uint32_t) {
 int64_t ENode_HavingAlias::get_Amount(uint32_t) {
   I_Value* value = Current();
   if (!value) return 0;
-  return value->get_Category() == VALUE_CATEGORY::Money ? AmountInValue(*value)
-                                                        : AmountOfDouble(value->get_Double());
+  return AmountOfNumber(*value);
 }
 
 String ENode_HavingAlias::get_String(uint32_t, int32_t maxLength) {

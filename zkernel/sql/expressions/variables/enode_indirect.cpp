@@ -338,8 +338,7 @@ double ENode_Indirect::get_Double(uint32_t record) {
 int64_t ENode_Indirect::get_Amount(uint32_t record) {
   if (mValueMode) {
     if (!TakeSnapshot(*ReadSource())) return 0;
-    return mSnapshot->get_Category() == VALUE_CATEGORY::Money ? AmountInValue(*mSnapshot)
-                                                              : AmountOfDouble(mSnapshot->get_Double());
+    return AmountOfNumber(*mSnapshot);
   }
   return ReadThrough(int64_t{0}, [&](I_ENode& source) { return AmountOf(source, record); });
 }
