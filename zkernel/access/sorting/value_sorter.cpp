@@ -129,10 +129,10 @@ uint32_t ValueSorter_InPlace::RecIDAt(uint64_t offset) const {
   return recID;
 }
 
-int ValueSorter_InPlace::CompareValues(uint64_t a, uint64_t b) const {
-  bool const nullA = NullAt(a), nullB = NullAt(b);
+int ValueSorter_InPlace::CompareItems(uint8_t const* a, uint8_t const* b) const {
+  bool const nullA = a[4] != 0, nullB = b[4] != 0;
   if (nullA || nullB) return nullA == nullB ? 0 : (nullA ? -1 : 1);
-  return mWork->CompareIndexValues(ImageAt(a), ImageAt(b), false);
+  return mWork->CompareIndexValues(a + kHead, b + kHead, false);
 }
 
 void ValueSorter_InPlace::Empty() {
@@ -167,11 +167,14 @@ void ValueSorter_Indirect::Sort() {
   });
 }
 
-bool ValueSorter_Indirect::ListedBefore(uint64_t a, uint64_t b, uint32_t direction,
+bool ValueSorter_Indirect::ListedBefore(uint8_t const* a, uint8_t const* b, uint32_t direction,
                                         bool tiesAscending) const {
-  int const c = CompareValues(a, b);
+  int const c = CompareItems(a, b);
   if (c != 0) return direction == 1 ? c < 0 : c > 0;
-  bool const lower = RecIDAt(a) < RecIDAt(b);
+  uint32_t recA, recB;
+  std::memcpy(&recA, a, 4);
+  std::memcpy(&recB, b, 4);
+  bool const lower = recA < recB;
   return direction == 1 || tiesAscending ? lower : !lower;
 }
 
@@ -200,6 +203,19 @@ void ValueSorter_Indirect::KeepFirst(uint64_t count, uint32_t direction, bool ti
   mKeepTiesAscending = tiesAscending;
   mHasBound = false;
   if (mKeep != 0 && mItems.size() > get_KeptAtMost()) DropPastFirst();
+}
+
+bool ValueSorter_Indirect::IsPastFirst(I_Value const& value, uint32_t recID) {
+  if (mKeep == 0 || !mHasBound) return false;
+  // The item as AppendItem would write it, weighed as it weighs it.
+  uint64_t const room = ItemRoom(value);
+  if (mProbe.size() < room) mProbe.resize(room);
+  uint8_t* const item = mProbe.data();
+  std::memcpy(item, &recID, 4);
+  bool const isNull = value.get_IsNull();
+  item[4] = isNull ? 1 : 0;
+  if (!isNull) WriteImage(value, item + kHead);
+  return !ListedBefore(item, ItemAt(mBound), mKeepDirection, mKeepTiesAscending);
 }
 
 void ValueSorter_Indirect::AppendItem(I_Value const& value, uint32_t recID) {

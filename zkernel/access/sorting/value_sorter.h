@@ -106,7 +106,9 @@ class ValueSorter_InPlace : public UnknownImpl<I_ValueSorter> {
   bool NullAt(uint64_t offset) const { return mBuffer[offset + 4] != 0; }
   uint8_t const* ImageAt(uint64_t offset) const { return mBuffer.data() + offset + kHead; }
   // Negative, 0 or positive by NULL flag and image; record ids not compared.
-  int CompareValues(uint64_t a, uint64_t b) const;
+  int CompareValues(uint64_t a, uint64_t b) const { return CompareItems(ItemAt(a), ItemAt(b)); }
+  int CompareItems(uint8_t const* a, uint8_t const* b) const;
+  uint8_t const* ItemAt(uint64_t offset) const { return mBuffer.data() + offset; }
   void Empty();
 
   smart_ptr<I_Index> mTarget;
@@ -138,6 +140,9 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   // sorter holds a bounded number of them, however many are added, and
   // SortFirst then lists what it lists after adding every one. 0: all kept.
   void KeepFirst(uint64_t count, uint32_t direction, bool tiesAscending = false);
+  // Whether KeepFirst would drop an item of the value at once, as listed
+  // after the last of the first ones held: such an item need not be added.
+  bool IsPastFirst(I_Value const& value, uint32_t recID);
   // The items KeepFirst holds at most before it drops those past the first.
   uint64_t get_KeptAtMost() const { return mKeep == 0 ? 0 : mKeep + std::max<uint64_t>(mKeep, kKeptSlack); }
   void AppendItem(I_Value const& value, uint32_t recID) override;
@@ -150,7 +155,10 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   static constexpr uint64_t kKeptSlack = 4096;
   // Whether SortFirst in that direction lists the item at `a` before the
   // one at `b`: by value, then by record id.
-  bool ListedBefore(uint64_t a, uint64_t b, uint32_t direction, bool tiesAscending) const;
+  bool ListedBefore(uint64_t a, uint64_t b, uint32_t direction, bool tiesAscending) const {
+    return ListedBefore(ItemAt(a), ItemAt(b), direction, tiesAscending);
+  }
+  bool ListedBefore(uint8_t const* a, uint8_t const* b, uint32_t direction, bool tiesAscending) const;
   // Keeps the first mKeep items alone, moved to the front of the buffer in
   // buffer order, and makes the last of them the bound.
   void DropPastFirst();
@@ -161,6 +169,7 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   // The offset of the last item of the first ones; none until they were told.
   bool mHasBound = false;
   uint64_t mBound = 0;
+  std::vector<uint8_t> mProbe;  // the item IsPastFirst weighs, written aside
 };
 
 class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
