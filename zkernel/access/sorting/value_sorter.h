@@ -152,7 +152,10 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   uint64_t get_MaxItemCount() const override { return mBudget / (mItemSize + 4) + 1; }
 
  private:
-  static constexpr uint64_t kKeptSlack = 4096;
+  // Until the first drop no row is weighed, and a drop weighs every item
+  // held: a few more than the first ones, or as many again, keep both short
+  // while each drop still frees room for many rows.
+  static constexpr uint64_t kKeptSlack = 64;
   // Whether SortFirst in that direction lists the item at `a` before the
   // one at `b`: by value, then by record id.
   bool ListedBefore(uint64_t a, uint64_t b, uint32_t direction, bool tiesAscending) const {
