@@ -859,6 +859,9 @@ bool Sorter_OnTable::SortByValues(smart_ptr<I_SortSource> const& source, bool as
   if (!walk) return false;
   for (bool more = walk->First(); more; more = walk->Next()) {
     source->ReadRecordValue(**walk, *work);
+    // Most rows of a long selection fall past the first ones: they are
+    // weighed against the last of those and passed over without a copy.
+    if (partial && indirect->IsPastFirst(*work, **walk)) continue;
     // Values that do not fit the sorter go the general way instead.
     if (!sorter->HasRoomFor(*work)) return false;
     sorter->Add(*work, **walk);

@@ -169,9 +169,13 @@ void ValueSorter_Indirect::Sort() {
 
 bool ValueSorter_Indirect::ListedBefore(uint64_t a, uint64_t b, uint32_t direction,
                                         bool tiesAscending) const {
-  int const c = CompareValues(a, b);
-  if (c != 0) return direction == 1 ? c < 0 : c > 0;
-  bool const lower = RecIDAt(a) < RecIDAt(b);
+  return ListedBefore(CompareValues(a, b), RecIDAt(a), RecIDAt(b), direction, tiesAscending);
+}
+
+bool ValueSorter_Indirect::ListedBefore(int order, uint32_t recA, uint32_t recB, uint32_t direction,
+                                        bool tiesAscending) {
+  if (order != 0) return direction == 1 ? order < 0 : order > 0;
+  bool const lower = recA < recB;
   return direction == 1 || tiesAscending ? lower : !lower;
 }
 
@@ -200,6 +204,23 @@ void ValueSorter_Indirect::KeepFirst(uint64_t count, uint32_t direction, bool ti
   mKeepTiesAscending = tiesAscending;
   mHasBound = false;
   if (mKeep != 0 && mItems.size() > get_KeptAtMost()) DropPastFirst();
+}
+
+bool ValueSorter_Indirect::IsPastFirst(I_Value const& value, uint32_t recID) {
+  if (mKeep == 0 || !mHasBound) return false;
+  bool const isNull = value.get_IsNull(), boundNull = NullAt(mBound);
+  int const order = isNull || boundNull ? (isNull == boundNull ? 0 : (isNull ? -1 : 1))
+                                        : CompareToImage(value, ImageAt(mBound));
+  return !ListedBefore(order, recID, RecIDAt(mBound), mKeepDirection, mKeepTiesAscending);
+}
+
+int ValueSorter_Indirect::CompareToImage(I_Value const& value, uint8_t const* image) {
+  // The value's image as AppendItem would write it, weighed as CompareValues
+  // weighs it.
+  uint64_t const room = ItemRoom(value);
+  if (mProbe.size() < room) mProbe.resize(room);
+  WriteImage(value, mProbe.data());
+  return mWork->CompareIndexValues(mProbe.data(), image, false);
 }
 
 void ValueSorter_Indirect::AppendItem(I_Value const& value, uint32_t recID) {
@@ -298,8 +319,9 @@ ValueSorter_Indirect_Str::ValueSorter_Indirect_Str(smart_ptr<I_Index> target, I_
   // Sorting a selection compares images only, under one collator found
   // once; an index is given values.
   if (!mTarget) {
-    if (auto* text = dynamic_cast<Value_string*>(mWork.get()))
-      if (I_Localizable* locale = text->get_Localizable()) text->put_PinnedCollator(locale->get_Collator());
+    mText = dynamic_cast<Value_string*>(mWork.get());
+    if (mText)
+      if (I_Localizable* locale = mText->get_Localizable()) mText->put_PinnedCollator(locale->get_Collator());
     return;
   }
   auto const* strings = dynamic_cast<Index_String const*>(mTarget.get());
@@ -351,6 +373,14 @@ void ValueSorter_Indirect_Str::ReadImage(uint8_t const* at) {
   // Through put_String, which grows a Text value to the text: CopyFromIndex
   // would cut the key to the room the value was left with by an earlier text.
   mWork->put_String(mUnits.data(), mUnits.data() + mUnits.size());
+}
+
+int ValueSorter_Indirect_Str::CompareToImage(I_Value const& value, uint8_t const* image) {
+  // Such an image is the length of the text's first bytes, then those bytes:
+  // they are weighed in the value as they stand. Keys of another encoding
+  // are weighed as written.
+  if (mText && !mText->get_KeyConverter()) return mText->CompareToIndexValue(&value, image, 0, false);
+  return ValueSorter_Indirect::CompareToImage(value, image);
 }
 
 void ValueSorter_Indirect_Str::Reserve(uint64_t n) {

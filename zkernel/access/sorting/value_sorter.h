@@ -39,6 +39,7 @@
 namespace tqr {
 
 class I_Value;
+class Value_string;
 
 // Value sorters for bulk builds (true by default).
 extern bool gIndex_Opt3_Allowed;
@@ -138,6 +139,9 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   // sorter holds a bounded number of them, however many are added, and
   // SortFirst then lists what it lists after adding every one. 0: all kept.
   void KeepFirst(uint64_t count, uint32_t direction, bool tiesAscending = false);
+  // Whether KeepFirst would drop an item of the value at once, as listed
+  // after the last of the first ones held: such an item need not be added.
+  bool IsPastFirst(I_Value const& value, uint32_t recID);
   // The items KeepFirst holds at most before it drops those past the first.
   uint64_t get_KeptAtMost() const { return mKeep == 0 ? 0 : mKeep + std::max<uint64_t>(mKeep, kKeptSlack); }
   void AppendItem(I_Value const& value, uint32_t recID) override;
@@ -146,11 +150,21 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   uint32_t get_SoftLimit() const override { return static_cast<uint32_t>(mBudget / 10 * 9); }
   uint64_t get_MaxItemCount() const override { return mBudget / (mItemSize + 4) + 1; }
 
+ protected:
+  // Negative, 0 or positive as the value, not NULL, ranks against the image
+  // at `image`, as CompareValues ranks the value's own item against it.
+  virtual int CompareToImage(I_Value const& value, uint8_t const* image);
+
  private:
-  static constexpr uint64_t kKeptSlack = 4096;
+  // Until the first drop no row is weighed, and a drop weighs every item
+  // held: a few more than the first ones, or as many again, keep both short
+  // while each drop still frees room for many rows.
+  static constexpr uint64_t kKeptSlack = 64;
   // Whether SortFirst in that direction lists the item at `a` before the
   // one at `b`: by value, then by record id.
   bool ListedBefore(uint64_t a, uint64_t b, uint32_t direction, bool tiesAscending) const;
+  // The same, given how a's value ranks against b's and the record ids.
+  static bool ListedBefore(int order, uint32_t recA, uint32_t recB, uint32_t direction, bool tiesAscending);
   // Keeps the first mKeep items alone, moved to the front of the buffer in
   // buffer order, and makes the last of them the bound.
   void DropPastFirst();
@@ -161,6 +175,7 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   // The offset of the last item of the first ones; none until they were told.
   bool mHasBound = false;
   uint64_t mBound = 0;
+  std::vector<uint8_t> mProbe;  // the image CompareToImage weighs, written aside
 };
 
 class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
@@ -173,10 +188,14 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   uint32_t TailRoom() const override;
   uint32_t WriteImage(I_Value const& value, uint8_t* at) const override;
   void ReadImage(uint8_t const* at) override;
+  int CompareToImage(I_Value const& value, uint8_t const* image) override;
 
  private:
   // Units of a text an item keeps (image and tail); 0: items have no tail.
   uint32_t mKeptUnits = 0;
+  // The working value of a selection's sort, whose images are its texts'
+  // own first bytes.
+  Value_string* mText = nullptr;
   std::u16string mUnits;  // the text read back, reused
 };
 

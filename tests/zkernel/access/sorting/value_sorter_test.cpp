@@ -196,17 +196,25 @@ TEST_P(ValueSorterFirstTest, KeepingTheFirstListsTheHeadOfTheWholeSort) {
       value.put_LLong((draw % 8) * 1000000007LL);
     }
   };
-  auto listing = [&](bool keep, uint64_t& heldAtMost) {
+  // Every item added; or kept first as they are added; or those the sorter
+  // would drop at once passed over before they are added.
+  enum class Feed { kAll, kKeep, kPassOver };
+  auto listing = [&](Feed feed, uint64_t& heldAtMost, uint64_t& passedOver) {
     smart_ptr<I_Value> value = make();
     smart_ptr<I_ValueSorter> sorter = MakeNewValueSorter(*value, nullptr);
     auto* indirect = dynamic_cast<ValueSorter_Indirect*>(sorter.get());
     EXPECT_TRUE(indirect);
     if (!indirect) return std::vector<uint32_t>{};
     sorter->Reserve(records);
-    if (keep) indirect->KeepFirst(row.mCount, row.mDirection, row.mTiesAscending);
+    if (feed != Feed::kAll) indirect->KeepFirst(row.mCount, row.mDirection, row.mTiesAscending);
     heldAtMost = 0;
+    passedOver = 0;
     for (uint32_t r = 1; r <= records; ++r) {
       fill(*value, draws[r - 1]);
+      if (feed == Feed::kPassOver && indirect->IsPastFirst(*value, r)) {
+        ++passedOver;
+        continue;
+      }
       sorter->Add(*value, r);
       heldAtMost = std::max<uint64_t>(heldAtMost, sorter->get_Count());
     }
@@ -222,14 +230,18 @@ TEST_P(ValueSorterFirstTest, KeepingTheFirstListsTheHeadOfTheWholeSort) {
     for (uint32_t p = 1; p <= count; ++p) listed.push_back(groups->Include(p) ? 1 : 0);
     return listed;
   };
-  uint64_t all = 0, kept = 0;
-  std::vector<uint32_t> const whole = listing(false, all);
-  std::vector<uint32_t> const first = listing(true, kept);
+  uint64_t all = 0, kept = 0, passed = 0, none = 0;
+  std::vector<uint32_t> const whole = listing(Feed::kAll, all, none);
+  std::vector<uint32_t> const first = listing(Feed::kKeep, kept, none);
   EXPECT_EQ(whole.size(), 2 * std::min<uint64_t>(row.mCount, records));
   EXPECT_EQ(first, whole);
   EXPECT_EQ(all, records);
+  EXPECT_EQ(none, 0u);
+  uint64_t keptPassing = 0;
+  EXPECT_EQ(listing(Feed::kPassOver, keptPassing, passed), whole);
   if (row.mCount * 4 < records) {
     EXPECT_LT(kept, records / 2);
+    EXPECT_GT(passed, records / 2);
   }
 }
 
