@@ -22,6 +22,7 @@ namespace tqr {
 
 using conditional::AmountForm;
 using conditional::ArrayForm;
+using conditional::BytesForm;
 using conditional::CharsForm;
 using conditional::DoubleForm;
 using conditional::LLongForm;
@@ -89,7 +90,8 @@ void ClonePredArray(NodeCloneRegistries& registries, ArrayOfPredicates const* so
 
 ENode_Func_Case::ENode_Func_Case() : mThens(new ArrayOfENodes(kClauseRoom)) {}
 
-ENode_Func_Case::ENode_Func_Case(ENode_Func_Case const& other) : I_Unknown(other), ENode_Func(other) {
+ENode_Func_Case::ENode_Func_Case(ENode_Func_Case const& other)
+    : I_Unknown(other), ENode_Func(other), ByteResults(other) {
   NodeCloneRegistries& registries = GetNodeCloneRegistries();
   StClonePass pass(registries);
   registries.CloneENodeArray(other.mThens.get(), mThens);
@@ -151,11 +153,20 @@ String ENode_Func_Case::get_String(uint32_t record, int32_t maxLength) {
 smart_ptr<I_Value> ENode_Func_Case::get_Array(uint32_t record) {
   return Evaluate(ArrayForm{record});
 }
+uint8_t const* ENode_Func_Case::get_Bytes(uint32_t record) {
+  if (!get_HoldsRawBytes()) return nullptr;
+  return KeepBytes(Evaluate(BytesForm{record, this}));
+}
 
 // ---- lengths and type
 
 void ENode_Func_Case::InitStringKind() {
   mStringKind = kStringKind_Fixed;
+  // The chosen result's bytes are as long as they are.
+  if (get_HoldsRawBytes()) {
+    mStringKind = kStringKind_Variable;
+    return;
+  }
   auto results = [this](I_ENode& node) {
     if (node.get_StringKind() == kStringKind_Variable) mStringKind = kStringKind_Variable;
   };
@@ -165,6 +176,10 @@ void ENode_Func_Case::InitStringKind() {
 }
 
 int32_t ENode_Func_Case::CalcStringLength(uint32_t record) {
+  if (get_HoldsRawBytes()) {
+    get_Bytes(record);
+    return get_KeptCount();
+  }
   int32_t longest = 0;
   for (uint32_t i = 1; i <= get_ThenCount(); ++i)
     if (I_ENode* then = get_Then(i)) longest = std::max(longest, then->get_MaxStringLength(record));
@@ -198,7 +213,13 @@ uint32_t ENode_Func_Case::get_ElementCount() const {
   return array ? array->get_ElementCount() : ENode_Func::get_ElementCount();
 }
 
+uint32_t ENode_Func_Case::get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) {
+  if (get_HoldsRawBytes()) return ByteStorageType(length);
+  return ENode_Func::get_StorageValueType(length, properties);
+}
+
 uint32_t ENode_Func_Case::get_ValueType() const {
+  if (get_HoldsRawBytes()) return ByteStorageType(nullptr);
   I_ENode const* first = get_Then(1);
   if (!first || !IsUnsigned64(*first)) return mValueType;
   // A branch that may be negative keeps the result signed.
@@ -453,6 +474,10 @@ void ENode_Func_Case::PreprocessClauses(Environment* environment,
     PreprocessInPlace(mElse, environment);
     TakeBranchType(mElse->get_ResultType(), "Else");
   }
+  std::vector<I_ENode*> results;
+  for (uint32_t i = 1; i <= get_ThenCount(); ++i) results.push_back(get_Then(i));
+  results.push_back(mElse.get());
+  SettleByteResults(results);
   FindField();
   get_Localizable();
   if (!mLocalizable && environment && environment->get_Database()) {
@@ -552,6 +577,12 @@ I_ENode* ENode_Func_SimpleCase::FindBranch(uint32_t record) {
           break;
         }
         case kResult_STRING: {
+          if (HoldsRawBytes(*mSwitch) && HoldsRawBytes(*when)) {
+            ByteRun const value = ReadResultBytes(*mSwitch, record, 0);
+            ByteRun const compared = ReadResultBytes(*when, record, 1);
+            matches = !value.mIsNull && !compared.mIsNull && CompareRawBytes(value, compared) == 0;
+            break;
+          }
           String const value = mSwitch->get_String(record, -1);
           bool const valueNull = mSwitch->get_IsNull();
           String const compared = when->get_String(record, -1);

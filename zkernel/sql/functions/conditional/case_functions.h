@@ -25,6 +25,7 @@
 
 #include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/functions/base/enode_func.h"
+#include "zkernel/sql/functions/conditional/byte_results.h"
 #include "zkernel/sql/predicates/enode_pred.h"
 
 namespace tqr {
@@ -44,7 +45,8 @@ void ClonePredArray(NodeCloneRegistries& registries, ArrayOfPredicates const* so
                     smart_ptr<ArrayOfPredicates>& destination);
 
 // What both forms share: the THEN results, the ELSE result and the visits.
-class ENode_Func_Case : public ENode_Func, public AmountNode {
+// Results of bytes give the chosen one's bytes (ByteResults).
+class ENode_Func_Case : public ENode_Func, public AmountNode, public ByteResults {
  public:
   ~ENode_Func_Case() override;
 
@@ -72,10 +74,12 @@ class ENode_Func_Case : public ENode_Func, public AmountNode {
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;
+  uint8_t const* get_Bytes(uint32_t record) override;
 
   // Over THEN and ELSE, the results that can be returned.
   void InitStringKind() override;
   int32_t CalcStringLength(uint32_t record) override;
+  uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
   // The first THEN's.
   ResultType CalcResultType() override;
   // Of an ARRAY result: the items of the first THEN, or else ELSE, that is
@@ -83,7 +87,7 @@ class ENode_Func_Case : public ENode_Func, public AmountNode {
   ResultType get_ElementResultType() const override;
   uint32_t get_ElementCount() const override;
   // ULLONG when the first THEN is an unsigned 64-bit number and no other
-  // result may be negative (HoldsNoNegative).
+  // result may be negative (HoldsNoNegative); over bytes their binary type.
   uint32_t get_ValueType() const override;
   // Of an ENUM result: the enumeration every THEN and the ELSE share
   // (SharedEnumeration).
@@ -180,7 +184,8 @@ class ENode_Func_SimpleCase final : public ENode_Func_Case {
   void DumpWhens(I_OStream& stream) const override;
   // By the WHEN's result type: NULL, INT and the dates and times compare as
   // 64-bit integers, DOUBLE and MONEY as doubles, STRING as texts (code
-  // units); other types never match, nor does a NULL on either side.
+  // units), or byte for byte when both hold bytes; other types never match,
+  // nor does a NULL on either side.
   I_ENode* FindBranch(uint32_t record) override;
 
  private:

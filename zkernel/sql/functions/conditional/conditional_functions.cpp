@@ -13,6 +13,7 @@ namespace tqr {
 
 using conditional::AmountForm;
 using conditional::ArrayForm;
+using conditional::BytesForm;
 using conditional::CharsForm;
 using conditional::DoubleForm;
 using conditional::LLongForm;
@@ -64,13 +65,44 @@ uint32_t ENode_Func_Conditional::get_ElementCount() const {
   return array ? array->get_ElementCount() : ENode_Func::get_ElementCount();
 }
 
+smart_ptr<I_ENode> ENode_Func_Conditional::Preprocess_alg(Environment* environment) {
+  ENode_Func::Preprocess_alg(environment);
+  std::vector<I_ENode*> results;
+  for (uint32_t i = get_FirstResult(); i <= get_LastResult() && i <= get_ArgCount(); ++i)
+    results.push_back(get_Arg(i));
+  SettleByteResults(results);
+  return nullptr;
+}
+
+uint8_t const* ENode_Func_Conditional::get_Bytes(uint32_t record) {
+  if (!get_HoldsRawBytes()) return nullptr;
+  ByteRun const run = ReadBytes(record);
+  mIsNull = run.mIsNull;
+  return KeepBytes(run);
+}
+
+uint32_t ENode_Func_Conditional::get_StorageValueType(uint32_t* length,
+                                                      smart_ptr<PropertyContainer>* properties) {
+  if (get_HoldsRawBytes()) return ByteStorageType(length);
+  return ENode_Func::get_StorageValueType(length, properties);
+}
+
 void ENode_Func_Conditional::InitStringKind() {
   mStringKind = kStringKind_Fixed;
+  // The chosen result's bytes are as long as they are.
+  if (get_HoldsRawBytes()) {
+    mStringKind = kStringKind_Variable;
+    return;
+  }
   for (uint16_t i = 0; i < mArgCount; ++i)
     if (mArgs[i] && mArgs[i]->get_StringKind() == kStringKind_Variable) mStringKind = kStringKind_Variable;
 }
 
 int32_t ENode_Func_Conditional::CalcStringLength(uint32_t record) {
+  if (get_HoldsRawBytes()) {
+    get_Bytes(record);
+    return get_KeptCount();
+  }
   int32_t longest = 0;
   for (uint16_t i = 0; i < mArgCount; ++i)
     if (mArgs[i]) longest = std::max(longest, mArgs[i]->get_MaxStringLength(record));
@@ -119,6 +151,7 @@ int32_t ENode_Func_If::get_Long(uint32_t record) {
   return ReadChosen(LongForm{record}, Branch(record, true), mIsNull);
 }
 uint32_t ENode_Func_If::get_ValueType() const {
+  if (get_HoldsRawBytes()) return ByteStorageType(nullptr);
   I_ENode const* whenTrue = get_Arg(2);
   I_ENode const* otherwise = get_Arg(3);
   bool const anyUnsigned = (whenTrue && IsUnsigned64(*whenTrue)) || (otherwise && IsUnsigned64(*otherwise));
@@ -151,6 +184,9 @@ String ENode_Func_If::get_String(uint32_t record, int32_t maxLength) {
 }
 smart_ptr<I_Value> ENode_Func_If::get_Array(uint32_t record) {
   return ReadChosen(ArrayForm{record}, Branch(record, false), mIsNull);
+}
+ByteRun ENode_Func_If::ReadBytes(uint32_t record) {
+  return ReadChosen(BytesForm{record, this}, Branch(record, false), mIsNull);
 }
 
 // ---- IFNULL
@@ -202,6 +238,12 @@ String ENode_Func_IfNull::get_String(uint32_t record, int32_t maxLength) {
 smart_ptr<I_Value> ENode_Func_IfNull::get_Array(uint32_t record) {
   return Evaluate(ArrayForm{record});
 }
+ByteRun ENode_Func_IfNull::ReadBytes(uint32_t record) {
+  return Evaluate(BytesForm{record, this});
+}
+uint32_t ENode_Func_IfNull::get_ValueType() const {
+  return get_HoldsRawBytes() ? ByteStorageType(nullptr) : FirstArgValueType(*this, 2);
+}
 
 // ---- NULLIF
 
@@ -243,13 +285,27 @@ bool ENode_Func_NullIf::SameItemOrNull(uint32_t record) {
   return CmpEnum(first, second).Order(operands, unknown) == kOrder_Equal || unknown;
 }
 
+bool ENode_Func_NullIf::ComparesBytes() {
+  I_ENode* const first = get_Arg(1);
+  I_ENode* const second = get_Arg(2);
+  return first && second && get_HoldsRawBytes() && HoldsRawBytes(*second);
+}
+
+bool ENode_Func_NullIf::SameBytesOrNull(uint32_t record) {
+  ByteRun const value = ReadResultBytes(*get_Arg(1), record, 0);
+  if (value.mIsNull) return true;
+  ByteRun const compared = ReadResultBytes(*get_Arg(2), record, 1);
+  return compared.mIsNull || CompareRawBytes(value, compared) == 0;
+}
+
 template <class Form>
 auto ENode_Func_NullIf::Evaluate(Form const& form) {
   I_ENode* const first = get_Arg(1);
   I_ENode* const second = get_Arg(2);
   if (first == nullptr || second == nullptr) return Null(Form::Nothing());
-  if (ComparesItems()) {
-    if (SameItemOrNull(form.mRecord)) return Null(Form::Nothing());
+  if (ComparesItems() || ComparesBytes()) {
+    if (ComparesItems() ? SameItemOrNull(form.mRecord) : SameBytesOrNull(form.mRecord))
+      return Null(Form::Nothing());
     auto const value = form.Read(*first);
     if (first->get_IsNull()) return Null(Form::Nothing());
     mIsNull = false;
@@ -272,7 +328,7 @@ int64_t ENode_Func_NullIf::get_LLong(uint32_t record) {
   I_ENode* const first = get_Arg(1);
   I_ENode* const second = get_Arg(2);
   if (first == nullptr || second == nullptr) return Null(int64_t{0});
-  if (ComparesItems()) return Evaluate(LLongForm{record, !IsUnsigned64(*this)});
+  if (ComparesItems() || ComparesBytes()) return Evaluate(LLongForm{record, !IsUnsigned64(*this)});
   int64_t const value = LLongForm{record, !IsUnsigned64(*this)}.Read(*first);
   bool const firstNull = first->get_IsNull();
   int64_t const compared = second->get_LLong(record);
@@ -296,7 +352,7 @@ char16_t* ENode_Func_NullIf::CopyString(uint32_t record, char16_t* buffer, int32
   I_ENode* const first = get_Arg(1);
   I_ENode* const second = get_Arg(2);
   if (first == nullptr || second == nullptr) return Null<char16_t*>(nullptr);
-  if (ComparesItems()) return Evaluate(CharsForm{record, buffer, capacity});
+  if (ComparesItems() || ComparesBytes()) return Evaluate(CharsForm{record, buffer, capacity});
   // Each text is read whole into a buffer of its own, so that the two can be
   // compared before anything reaches the caller's buffer.
   auto readWhole = [record](I_ENode& node, std::vector<char16_t>& text) -> char16_t* {
@@ -320,6 +376,24 @@ char16_t* ENode_Func_NullIf::CopyString(uint32_t record, char16_t* buffer, int32
   std::copy_n(a.data(), count, buffer);
   buffer[count] = 0;
   return buffer + count;
+}
+
+uint32_t ENode_Func_NullIf::get_ValueType() const {
+  return get_HoldsRawBytes() ? ByteStorageType(nullptr) : FirstArgValueType(*this, 1);
+}
+
+ByteRun ENode_Func_NullIf::ReadBytes(uint32_t record) {
+  I_ENode* const first = get_Arg(1);
+  I_ENode* const second = get_Arg(2);
+  if (first == nullptr || second == nullptr) return BytesForm::Nothing();
+  if (ComparesBytes()) {
+    if (SameBytesOrNull(record)) return BytesForm::Nothing();
+    return ReadChosen(BytesForm{record, this}, first, mIsNull);
+  }
+  // Beside a text the text forms decide, as `=` compares the two.
+  CopyString(record, nullptr, -1);
+  if (mIsNull) return BytesForm::Nothing();
+  return ReadChosen(BytesForm{record, this}, first, mIsNull);
 }
 
 smart_ptr<I_Value> ENode_Func_NullIf::get_Array(uint32_t record) {
@@ -421,6 +495,12 @@ String ENode_Func_Coalesce::get_String(uint32_t record, int32_t maxLength) {
 }
 smart_ptr<I_Value> ENode_Func_Coalesce::get_Array(uint32_t record) {
   return Evaluate(ArrayForm{record});
+}
+ByteRun ENode_Func_Coalesce::ReadBytes(uint32_t record) {
+  return Evaluate(BytesForm{record, this});
+}
+uint32_t ENode_Func_Coalesce::get_ValueType() const {
+  return get_HoldsRawBytes() ? ByteStorageType(nullptr) : FirstArgValueType(*this, get_ArgCount());
 }
 
 }  // namespace tqr

@@ -14,6 +14,7 @@
 
 #include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/functions/base/enode_func.h"
+#include "zkernel/sql/functions/conditional/byte_results.h"
 #include "zshared/foundation/enums/value_types.h"
 
 namespace tqr {
@@ -38,11 +39,16 @@ inline uint32_t FirstArgValueType(ENode_Func const& node, uint32_t returned) {
 smart_ptr<I_Type> SharedEnumeration(std::span<I_ENode const* const> results);
 
 // The arguments of a conditional that may be returned: their lengths make its own.
-// A MONEY result is read as the chosen argument's amount (get_Amount).
-class ENode_Func_Conditional : public ENode_Func, public AmountNode {
+// A MONEY result is read as the chosen argument's amount (get_Amount); one
+// whose results are bytes gives the chosen one's (ByteResults).
+class ENode_Func_Conditional : public ENode_Func, public AmountNode, public ByteResults {
  public:
+  // The base's, then whether the results it may return hold bytes.
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   void InitStringKind() override;
   int32_t CalcStringLength(uint32_t record) override;
+  uint8_t const* get_Bytes(uint32_t record) override;
+  uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
   // Of an ARRAY result: the items of the first argument that is an array,
   // as a comparison and a copy of rows read them.
   ResultType get_ElementResultType() const override;
@@ -58,6 +64,8 @@ class ENode_Func_Conditional : public ENode_Func, public AmountNode {
   // The positions of the first and the last argument it may return.
   virtual uint32_t get_FirstResult() const { return 1; }
   virtual uint32_t get_LastResult() const { return get_ArgCount(); }
+  // The bytes of the result chosen for the record, when it holds raw bytes.
+  virtual ByteRun ReadBytes(uint32_t record) = 0;
 
   // Throws ERR_METHOD_WRONG_PARAM_VALUE with the display name and `position`
   // when an argument of type `type` does not agree with the node's result
@@ -83,7 +91,7 @@ class ENode_Func_If final : public ENode_Func_Conditional {
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;
   // ULLONG when a branch is an unsigned 64-bit number and neither may be
-  // negative (HoldsNoNegative).
+  // negative (HoldsNoNegative); over bytes their binary type.
   uint32_t get_ValueType() const override;
   // ENUM when the branches give the items of one enumeration (one may be
   // NULL: SharedEnumeration): the condition only chooses, so that its number
@@ -93,6 +101,7 @@ class ENode_Func_If final : public ENode_Func_Conditional {
 
  protected:
   uint32_t get_FirstResult() const override { return 2; }
+  ByteRun ReadBytes(uint32_t record) override;
 
  private:
   ENode_Func_If(ENode_Func_If const&) = default;
@@ -115,8 +124,12 @@ class ENode_Func_IfNull final : public ENode_Func_Conditional {
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;
-  // ULLONG when both arguments are unsigned (FirstArgValueType).
-  uint32_t get_ValueType() const override { return FirstArgValueType(*this, 2); }
+  // ULLONG when both arguments are unsigned (FirstArgValueType); over bytes
+  // their binary type.
+  uint32_t get_ValueType() const override;
+
+ protected:
+  ByteRun ReadBytes(uint32_t record) override;
 
  private:
   ENode_Func_IfNull(ENode_Func_IfNull const&) = default;
@@ -146,11 +159,13 @@ class ENode_Func_NullIf final : public ENode_Func_Conditional {
 
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   ResultType CalcResultType() override;
-  // ULLONG when its first argument is unsigned, the only one it returns.
-  uint32_t get_ValueType() const override { return FirstArgValueType(*this, 1); }
+  // ULLONG when its first argument is unsigned, the only one it returns;
+  // over bytes its binary type.
+  uint32_t get_ValueType() const override;
 
  protected:
   uint32_t get_LastResult() const override { return 1; }
+  ByteRun ReadBytes(uint32_t record) override;
 
  private:
   // The working buffers start empty in a copy.
@@ -162,6 +177,12 @@ class ENode_Func_NullIf final : public ENode_Func_Conditional {
   // Whether the two name the same item or one is NULL (SameItemOrNull reads
   // both); a text that names no item is refused as by `=`.
   bool SameItemOrNull(uint32_t record);
+  // Two operands of bytes: they compare as `=` compares them, byte for
+  // byte, in every form (the text form reads a column's bytes and a
+  // literal's otherwise).
+  bool ComparesBytes();
+  // Whether their bytes are equal or one is NULL.
+  bool SameBytesOrNull(uint32_t record);
   template <class Form>
   auto Evaluate(Form const& form);
 
@@ -190,8 +211,12 @@ class ENode_Func_Coalesce final : public ENode_Func_Conditional {
 
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   ResultType CalcResultType() override;
-  // ULLONG when its arguments are unsigned (FirstArgValueType).
-  uint32_t get_ValueType() const override { return FirstArgValueType(*this, get_ArgCount()); }
+  // ULLONG when its arguments are unsigned (FirstArgValueType); over bytes
+  // their binary type.
+  uint32_t get_ValueType() const override;
+
+ protected:
+  ByteRun ReadBytes(uint32_t record) override;
 
  private:
   ENode_Func_Coalesce(ENode_Func_Coalesce const&) = default;

@@ -9,6 +9,7 @@
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/enode.h"
+#include "zkernel/sql/functions/conditional/byte_results.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/strings/string.h"
 
@@ -69,6 +70,14 @@ struct ArrayForm {
   uint32_t mRecord;
   smart_ptr<I_Value> Read(I_ENode& node) const { return node.get_Array(mRecord); }
   static smart_ptr<I_Value> Nothing() { return nullptr; }
+};
+
+// The bytes of a conditional that holds raw bytes (ByteResults).
+struct BytesForm {
+  uint32_t mRecord;
+  ByteResults* mResults;
+  ByteRun Read(I_ENode& node) const { return mResults->ReadResultBytes(node, mRecord, 0); }
+  static ByteRun Nothing() { return ByteRun{nullptr, 0, true}; }
 };
 
 // The chosen node read in the form, with its null mark into `isNull`; a

@@ -5,6 +5,7 @@
 
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
+#include "zkernel/sql/functions/conditional/byte_results.h"
 #include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
@@ -41,12 +42,17 @@ bool HoldsRawBytes(I_ENode& node) {
   // Asked before the query runs: get_Bytes would run it.
   if (auto const* subquery = dynamic_cast<zsql::ENode_QExpr const*>(&node))
     return subquery->get_HoldsRawBytes();
+  // Asked without a record: get_Bytes would choose among the results.
+  if (auto const* conditional = dynamic_cast<ByteResults const*>(&node))
+    return conditional->get_HoldsRawBytes();
   return node.get_Bytes(0) != nullptr || BinaryFieldOf(node) != nullptr;
 }
 
 bool HoldsBytesWithoutNumber(I_ENode& node) {
   if (auto const* subquery = dynamic_cast<zsql::ENode_QExpr const*>(&node))
     return subquery->get_HoldsBytesWithoutNumber();
+  if (auto const* conditional = dynamic_cast<ByteResults const*>(&node))
+    return conditional->get_HoldsBytesWithoutNumber();
   return HoldsRawBytes(node) && !dynamic_cast<ENode_HexStr*>(&node);
 }
 
@@ -59,6 +65,7 @@ void RefuseArgumentsOfBytes(I_ENode& node) {
 uint32_t RawBytesCapacity(I_ENode& node) {
   if (dynamic_cast<ENode_BlobField*>(&node)) return 0;
   if (dynamic_cast<zsql::ENode_QExpr const*>(&node)) return 0;
+  if (dynamic_cast<ByteResults const*>(&node)) return 0;
   if (node.get_Bytes(0) != nullptr) return 0;
   I_Field* const field = BinaryFieldOf(node);
   return field ? field->get_MaxLength() : 0;

@@ -2,8 +2,9 @@
 //
 // An operand holds raw bytes when it is a node that answers get_Bytes (the
 // hexadecimal literals and the binary, BLOB and picture value nodes), a
-// BLOB-like column (whose data are read) or a reference to a FixedBinary or
-// VarBinary field, directly or at the end of a path of links. Two such operands compare byte for byte: the
+// BLOB-like column (whose data are read), a reference to a FixedBinary or
+// VarBinary field, directly or at the end of a path of links, or a
+// conditional whose results are such operands. Two such operands compare byte for byte: the
 // text reading of a comparison would take their bytes for characters, which a collation reorders or ignores
 // (zero bytes) and which a field of bytes does not even give as text. An operand of bytes meeting a text
 // keeps the text reading.
