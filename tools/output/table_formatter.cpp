@@ -90,7 +90,9 @@ void renderRecord(std::vector<std::u16string> const& names, ZCLI_Row const& row,
   std::u16string header = u"-[ RECORD " + utf8ToUtf16(std::to_string(number)) + u" ]-";
   uint32_t w = width != 0 ? width : layout.terminalWidth.value_or(0);
   uint32_t target = w < 2 ? std::max<uint32_t>(nameWidth + 15, 40) : w - 1;
-  while (displayWidth(header) < target) header += u'-';
+  // Dashes fill the line at once: measured at each one, a wide terminal
+  // made the header's cost grow with the square of its width.
+  if (uint32_t const shown = displayWidth(header); shown < target) header.append(target - shown, u'-');
   write(header + u"\n");
   if (row.empty()) return;
   for (size_t i = 0; i < row.size(); ++i) {
