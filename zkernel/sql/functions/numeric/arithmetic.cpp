@@ -551,6 +551,10 @@ bool ENode_Func_Neg::get_IsDecimal() const {
   I_ENode const* const arg = get_Arg(1);
   return arg && get_ResultType() == kResult_DOUBLE && ReadsAsAmount(*arg);
 }
+bool ENode_Func_Neg::get_NegatesDecimalLiteral() const {
+  I_ENode const* const arg = get_Arg(1);
+  return arg && get_ResultType() == kResult_DOUBLE && IsDecimalLiteral(*arg);
+}
 int32_t ENode_Func_Neg::CalcStringLength(uint32_t record) {
   // The argument's text and the sign in front of it: a text sized by the
   // argument alone cut the last digit of a negated literal.
