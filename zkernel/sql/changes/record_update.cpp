@@ -20,6 +20,7 @@
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
+#include "zkernel/sql/expressions/fields/upsert_data_provider.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zkernel/sql/queries/bind_nodes.h"
@@ -444,8 +445,12 @@ bool IsNumberCategory(VALUE_CATEGORY category) {
 }
 
 I_ENode* AsGivenValue(I_ENode* node, VALUE_CATEGORY target) {
+  if (!node) return node;
+  // An upsert's VALUES(column) gives the row's value as its constant.
+  if (node->get_NodeType() == kENode_UpsertData)
+    if (I_ENode* row = static_cast<ENode_DataProvider_Field_ForUpsert*>(node)->get_ValueNode()) node = row;
   // Bytes are read as a text: only such a node may hold them.
-  if (!node || node->get_ResultType() != I_ENode::kResult_STRING) return node;
+  if (node->get_ResultType() != I_ENode::kResult_STRING) return node;
   // A query in parentheses of a hexadecimal literal gives what the literal
   // gives: read as its result kind, text, its number would be 0. Asked by
   // the node's own class, not a cast: every text of every row comes here.

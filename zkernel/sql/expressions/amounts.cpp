@@ -67,6 +67,10 @@ AmountNode* DecimalNode(I_ENode& node) {
 
 }  // namespace
 
+bool IsDecimalLiteral(I_ENode const& node) {
+  return AnyDecimalLiteral(node) != nullptr;
+}
+
 bool ReadsAsAmount(I_ENode const& node) {
   switch (node.get_ResultType()) {
     case I_ENode::kResult_MONEY:
@@ -94,6 +98,11 @@ int64_t AmountOf(I_ENode& node, uint32_t record) {
     }
     case I_ENode::kResult_DOUBLE:
       if (AmountNode* decimal = DecimalNode(node)) return decimal->get_Amount(record);
+      if (auto* negation = dynamic_cast<AmountNode*>(&node);
+          negation && negation->get_NegatesDecimalLiteral()) {
+        node.get_Double(record);
+        return node.get_IsNull() ? 0 : NegatedAmountOf(*node.get_Arg(1), record);
+      }
       // A decimal literal is read from its digits, as a text is.
       if (ENode_Double const* literal = AnyDecimalLiteral(node)) {
         node.get_Double(record);

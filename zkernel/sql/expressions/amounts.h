@@ -22,6 +22,10 @@ class AmountNode {
   // Whether a DOUBLE result stands for a decimal literal, whose amount
   // get_Amount then gives from its digits (a negated literal).
   virtual bool get_IsDecimal() const { return false; }
+  // Whether the node negates a decimal literal of any number of decimals
+  // (IsDecimalLiteral), whose amount is its digits' with the sign turned,
+  // where its double could be a neighbour or lie beyond the lowest amount.
+  virtual bool get_NegatesDecimalLiteral() const { return false; }
 
  protected:
   ~AmountNode() = default;
@@ -44,6 +48,10 @@ int64_t NegatedAmountOf(I_ENode& node, uint32_t record);
 
 // The same for a double.
 int64_t AmountOfDouble(double number);
+
+// Whether the node is a literal written with a point or an exponent, whose
+// amount AmountOf reads from its digits.
+bool IsDecimalLiteral(I_ENode const& node);
 
 // Whether the node's result reads exactly as an amount: MONEY, a whole
 // number or a decimal literal.

@@ -8,6 +8,7 @@
 
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/storage/files/record_locks.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/streams/string_stream.h"
@@ -198,6 +199,11 @@ bool IsUnsigned64(I_ENode const& node) {
       // literal is one above 2^63 - 1.
       auto const* hex = dynamic_cast<ENode_HexStr const*>(&node);
       return hex && hex->get_Number() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    }
+    case kTypeVariant: {
+      // A VARIANT column reads as the number its record holds.
+      auto const* variant = dynamic_cast<ENode_VariantField const*>(&node);
+      return variant && variant->get_HoldsUnsigned64();
     }
     case kTypeEmpty:
       // A user variable reports no value type of its own; the value it holds

@@ -22,13 +22,14 @@ constexpr int kMoneyTextMax = 21;
 // How a text reads as an amount.
 enum class TextAmount { kExact, kBeyond, kLeftToDouble };
 
-// A decimal text (blanks, a sign, digits, a point, digits) read exactly as
-// ten-thousandths, a fifth decimal rounding half away from zero as
-// put_Double rounds: through a double an amount of more than 2^53
+// A decimal text (blanks, a sign, digits, a point, digits, an exponent)
+// read exactly as ten-thousandths, a fifth decimal rounding half away from
+// zero as put_Double rounds: through a double an amount of more than 2^53
 // ten-thousandths (922337203685477, say) would lose its last digits, and the
 // amounts next to either end would read as one number, 2^63 ten-thousandths,
-// which stands for the highest amount. A text with an exponent or in
-// hexadecimal, or without digits, is left to the double reading.
+// which stands for the highest amount. An exponent counts only with digits,
+// as the double reading takes it. A text in hexadecimal, or without digits,
+// is left to the double reading.
 template <class Char>
 TextAmount ReadAmount(const Char* text, int64_t& raw) {
   const Char* p = text;
@@ -36,30 +37,47 @@ TextAmount ReadAmount(const Char* text, int64_t& raw) {
   bool negative = false;
   if (*p == '+' || *p == '-') negative = (*p++ == '-');
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return TextAmount::kLeftToDouble;
-  constexpr unsigned __int128 kSaturated = static_cast<unsigned __int128>(1) << 64;
-  unsigned __int128 scaled = 0;  // ten-thousandths, held once far beyond the range
-  int places = -1;               // digits after the point; -1 before it
+  // The significant digits, from the first that is not 0, and the place of
+  // the first one: the power of ten it counts, plus one. More digits than
+  // kKept lie below the fifth decimal of any amount in the range.
+  constexpr int kKept = 40;
+  char kept[kKept];
+  int count = 0;
+  int64_t place = 0;
   bool digits = false;
-  bool roundsUp = false;
+  bool point = false;
   for (;; ++p) {
     if (*p >= '0' && *p <= '9') {
       digits = true;
-      if (places < 4) {
-        if (scaled < kSaturated) scaled = scaled * 10 + static_cast<unsigned>(*p - '0');
-        if (places >= 0) ++places;
-      } else if (places == 4) {
-        roundsUp = *p >= '5';
-        places = 5;
+      if (count == 0 && *p == '0') {
+        if (point) --place;
+        continue;
       }
-    } else if (*p == '.' && places < 0) {
-      places = 0;
+      if (count < kKept) kept[count++] = static_cast<char>(*p - '0');
+      if (!point && count > 0) ++place;
+    } else if (*p == '.' && !point) {
+      point = true;
     } else {
       break;
     }
   }
-  if (!digits || *p == 'e' || *p == 'E') return TextAmount::kLeftToDouble;
-  for (int i = places < 0 ? 0 : std::min(places, 4); i < 4; ++i) scaled *= 10;
-  if (roundsUp) ++scaled;
+  if (!digits) return TextAmount::kLeftToDouble;
+  if (*p == 'e' || *p == 'E') {
+    const Char* e = p + 1;
+    bool below = false;
+    if (*e == '+' || *e == '-') below = (*e++ == '-');
+    int64_t exponent = 0;
+    for (; *e >= '0' && *e <= '9'; ++e)
+      if (exponent < 1000000) exponent = exponent * 10 + (*e - '0');
+    if (e > p + 1 && e[-1] >= '0' && e[-1] <= '9') place += below ? -exponent : exponent;
+  }
+  // Digit i counts 10^(place - 1 - i); the amount keeps the places down to
+  // 10^-4, and the one at 10^-5 rounds it.
+  if (count > 0 && place > 19) return TextAmount::kBeyond;
+  unsigned __int128 scaled = 0;
+  for (int64_t i = 0; count > 0 && i < place + 4; ++i) scaled = scaled * 10 + (i < count ? kept[i] : 0);
+  const int64_t rounding = place + 4;
+  if (rounding >= 0 && rounding < count && kept[rounding] >= 5) ++scaled;
   const unsigned __int128 highest = static_cast<unsigned __int128>(INT64_MAX) + (negative ? 1 : 0);
   if (scaled > highest) return TextAmount::kBeyond;
   const auto magnitude = static_cast<uint64_t>(scaled);

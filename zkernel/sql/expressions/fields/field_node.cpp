@@ -317,6 +317,13 @@ double ENode_VariantField::get_Double(uint32_t record) {
   return held ? held->get_Double() : Null(0.0);
 }
 
+bool ENode_VariantField::get_HoldsUnsigned64() const {
+  I_Value* const value = mIsNull ? nullptr : ValueBuffer();
+  auto const* variant =
+      value ? static_cast<I_ValueVariant*>(value->QueryInterface(kIID_ValueVariant)) : nullptr;
+  return variant && variant->get_VariantValueType() == kTypeULLong;
+}
+
 int32_t ENode_VariantField::CalcStringLength(uint32_t record) {
   if (!ValueBuffer()) return mStringLength;
   LoadFieldValue(record);

@@ -220,6 +220,9 @@ class ENode_VariantField final : public ENode_Field {
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
   int32_t CalcStringLength(uint32_t record) override;
+  // Whether the value last read holds an unsigned 64-bit number, whose
+  // get_LLong gives its bits (IsUnsigned64).
+  bool get_HoldsUnsigned64() const;
 };
 
 class ENode_MoneyField final : public ENode_Field, public AmountNode {

@@ -1,6 +1,8 @@
 #include "zkernel/sql/expressions/fields/upsert_data_provider.h"
 
 #include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"
 
@@ -15,6 +17,16 @@ void ENode_DataProvider_Field_ForUpsert::Print(I_OStream& stream) {
 
 smart_ptr<I_Node> ENode_DataProvider_Field_ForUpsert::Clone() const {
   return smart_ptr<I_Node>(new ENode_DataProvider_Field_ForUpsert(mName));
+}
+
+I_ENode::ResultType ENode_DataProvider_Field_ForUpsert::get_ResultType() const {
+  if (mValueNode) return mValueNode->get_ResultType();
+  return mField ? FieldTypeToResultType(mField->get_Type()) : kResult_NULL;
+}
+
+uint32_t ENode_DataProvider_Field_ForUpsert::get_ValueType() const {
+  if (mValueNode) return mValueNode->get_ValueType();
+  return mField ? mField->get_Type() : 0;
 }
 
 void ENode_DataProvider_Field_ForUpsert::Bind(I_FieldEx* field, smart_ptr<I_ENode> valueNode) {

@@ -26,6 +26,10 @@ class ENode_DataProvider_Field_ForUpsert final : public ENode {
   ENodeType get_NodeType() const override { return kENode_UpsertData; }
   // Read again for every row.
   int32_t get_Stability() const override { return kStability_PerEvaluation; }
+  // The value node's, else the bound column's: the row's value is of the
+  // column's type.
+  ResultType get_ResultType() const override;
+  uint32_t get_ValueType() const override;
 
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
@@ -39,6 +43,11 @@ class ENode_DataProvider_Field_ForUpsert final : public ENode {
 
   String const& get_Name() const { return mName; }
   I_FieldEx* get_BoundField() const { return mField; }
+  // The constant of the row's value, which a column given it reads as it
+  // reads any constant: through the provider's getters an amount or an
+  // unsigned number would pass as a double or a signed one, and bytes as
+  // none. Null while unbound.
+  I_ENode* get_ValueNode() const { return mValueNode.get(); }
   // The statement binds the target's field (borrowed) and the value node.
   void Bind(I_FieldEx* field, smart_ptr<I_ENode> valueNode);
 

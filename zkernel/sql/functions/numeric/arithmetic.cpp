@@ -241,56 +241,83 @@ int64_t NegatedRealAsInteger(ENode_Func const& node, uint32_t record, bool& isNu
   return isNull ? 0 : numparse::SaturateToInt64(real);
 }
 
-// The MONEY result of + or - over amounts and whole numbers, and of * over
-// one amount and whole numbers, folded on the ten-thousandths; any other
-// through the double form, as a money value scales it.
-int64_t FoldAmounts(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
-  uint32_t const count = node.get_ArgCount();
-  uint32_t amounts = 0;
-  bool exact = true;
-  for (uint32_t i = 1; i <= count && exact; ++i) {
-    I_ENode const& arg = *node.get_Arg(i);
-    bool const money = arg.get_ResultType() == I_ENode::kResult_MONEY;
-    if (money) ++amounts;
-    // A factor other than the amount is a whole number.
-    exact = op == Op::kMult ? money || arg.get_ResultType() == I_ENode::kResult_INT : ReadsAsAmount(arg);
+// Whether every argument reads exactly as an amount (ReadsAsAmount).
+bool AllReadAsAmounts(ENode_Func const& node) {
+  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i)
+    if (!ReadsAsAmount(*node.get_Arg(i))) return false;
+  return true;
+}
+
+void CheckAmountRange(__int128 amount) {
+  if (amount < INT64_MIN || amount > INT64_MAX) ThrowArithmeticOverflow();
+}
+
+// The MONEY product of amounts, decimal literals and whole numbers, on the
+// ten-thousandths, each product rounded half away from zero to a
+// ten-thousandth as a money value rounds a real: through the double form an
+// amount of more than 2^53 ten-thousandths lost its last digits, so that
+// MONEY '123456789012345.1234' * 1.0 gave 123456789012345.1250.
+int64_t MultiplyAmounts(ENode_Func const& node, uint32_t record, bool& isNull) {
+  isNull = false;
+  __int128 result = 0;
+  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i) {
+    I_ENode& arg = *node.get_Arg(i);
+    __int128 const value = WideAmountOf(arg, record);
+    if (arg.get_IsNull()) {
+      isNull = true;
+      return 0;
+    }
+    // A whole number is the 128-bit count it would be: a factor beyond the
+    // amounts' range still multiplies a small amount.
+    if (i == 1) {
+      result = value;
+      continue;
+    }
+    __int128 product = 0;
+    if (__builtin_mul_overflow(result, value, &product)) ThrowArithmeticOverflow();
+    __int128 const quotient = product / kMoneyScale;
+    __int128 const rest = product % kMoneyScale;
+    result = 2 * (rest < 0 ? -rest : rest) >= kMoneyScale ? quotient + (product < 0 ? -1 : 1) : quotient;
+    CheckAmountRange(result);
   }
-  if (!exact || (op == Op::kMult && amounts != 1)) {
+  return static_cast<int64_t>(result);
+}
+
+// The MONEY result of + or - over amounts and whole numbers, and of * over
+// amounts, decimal literals and whole numbers, folded on the
+// ten-thousandths; any other through the double form, as a money value
+// scales it.
+int64_t FoldAmounts(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
+  if (op == Op::kMult) {
+    if (AllReadAsAmounts(node)) return MultiplyAmounts(node, record, isNull);
+    double const real = Fold<double>(node, op, record, isNull);
+    return isNull ? 0 : AmountOfDouble(real);
+  }
+  if (!AllReadAsAmounts(node)) {
     double const real = Fold<double>(node, op, record, isNull);
     return isNull ? 0 : AmountOfDouble(real);
   }
   isNull = false;
   int64_t result = 0;
-  for (uint32_t i = 1; i <= count; ++i) {
+  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i) {
     I_ENode& arg = *node.get_Arg(i);
-    bool const amount = op != Op::kMult || arg.get_ResultType() == I_ENode::kResult_MONEY;
-    int64_t const value = amount ? AmountOf(arg, record) : arg.get_LLong(record);
+    int64_t const value = AmountOf(arg, record);
     if (arg.get_IsNull()) {
       isNull = true;
       return 0;
-    }
-    // A factor above 2^63 - 1 makes every amount but 0 overflow.
-    if (!amount && value < 0 && IsUnsigned64(arg)) {
-      if (i == 1 || result != 0) ThrowArithmeticOverflow();
-      continue;
     }
     result = i == 1 ? value : Apply(op, result, value);
   }
   return result;
 }
 
-// The MONEY quotient or remainder of amounts and whole numbers, on the
-// ten-thousandths: a quotient is rounded half away from zero, as a money
-// value rounds a real. With a real among the arguments (a decimal literal
-// too, as a product with one), through the double form.
+// The MONEY quotient or remainder of amounts, decimal literals and whole
+// numbers, on the ten-thousandths: a quotient is rounded half away from
+// zero, as a money value rounds a real. With any other real among the
+// arguments, through the double form.
 int64_t DivideAmounts(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
   uint32_t const count = node.get_ArgCount();
-  bool exact = true;
-  for (uint32_t i = 1; i <= count && exact; ++i) {
-    I_ENode::ResultType const type = node.get_Arg(i)->get_ResultType();
-    exact = type == I_ENode::kResult_MONEY || type == I_ENode::kResult_INT;
-  }
-  if (!exact) {
+  if (!AllReadAsAmounts(node)) {
     double const real = Fold<double>(node, op, record, isNull);
     return isNull ? 0 : AmountOfDouble(real);
   }
@@ -550,6 +577,10 @@ int64_t ENode_Func_Neg::get_Amount(uint32_t record) {
 bool ENode_Func_Neg::get_IsDecimal() const {
   I_ENode const* const arg = get_Arg(1);
   return arg && get_ResultType() == kResult_DOUBLE && ReadsAsAmount(*arg);
+}
+bool ENode_Func_Neg::get_NegatesDecimalLiteral() const {
+  I_ENode const* const arg = get_Arg(1);
+  return arg && get_ResultType() == kResult_DOUBLE && IsDecimalLiteral(*arg);
 }
 int32_t ENode_Func_Neg::CalcStringLength(uint32_t record) {
   // The argument's text and the sign in front of it: a text sized by the

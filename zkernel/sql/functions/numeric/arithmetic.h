@@ -140,8 +140,9 @@ class ENode_Func_Neg final : public ENode_Func_Num, public AmountNode {
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
   int64_t get_Amount(uint32_t record) override;
-  // Of a decimal literal.
+  // Of a decimal literal of at most four decimals; the second of any.
   bool get_IsDecimal() const override;
+  bool get_NegatesDecimalLiteral() const override;
   int32_t CalcStringLength(uint32_t record) override;
 
  private:
