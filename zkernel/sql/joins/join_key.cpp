@@ -151,6 +151,16 @@ int64_t ItemOf(I_Value const& value, I_Type_Enumerated& items) {
   return static_cast<uint32_t>(number);
 }
 
+// One of the fields its table lists, whose values a walk of the table's
+// records reads.
+bool IsOwnField(I_Field& field) {
+  auto* ex = KeyFieldEx(&field);
+  auto* table = ex ? dynamic_cast<I_TableEx*>(ex->get_TablePtr()) : nullptr;
+  for (uint16_t i = 1; table && i <= table->get_FieldCount(); ++i)
+    if (table->get_FieldPtr(i) == &field) return true;
+  return false;
+}
+
 // Searched through the table of instants, with or without an index.
 bool ReadsInstants(JoinKey::Reading reading) {
   return reading == JoinKey::Reading::kTextAsInstant || reading == JoinKey::Reading::kTextAsTime ||
@@ -223,13 +233,36 @@ std::shared_ptr<JoinKey const> JoinKey::Make(smart_ptr<I_Field> first, smart_ptr
   if (!a || !b || !a->get_TablePtr() || !b->get_TablePtr()) return nullptr;
   bool const oneTable = a->get_TablePtr() == b->get_TablePtr();
   if (oneTable && (!firstAlias || !secondAlias || firstAlias == secondAlias)) return nullptr;
-  std::shared_ptr<JoinKey const> key(
-      new JoinKey(std::move(first), std::move(second), firstAlias, secondAlias));
+  std::shared_ptr<JoinKey> key(new JoinKey(std::move(first), std::move(second), firstAlias, secondAlias));
   // Two aliases of one table are served only by the table of values read
   // as = reads them, which needs no index.
   for (Side const& side : key->mSides)
     if (side.mSearched && (!oneTable || side.mReading != Reading::kConverted)) return key;
-  return nullptr;
+  return key->ReadBothAsTables() ? key : nullptr;
+}
+
+bool JoinKey::ReadBothAsTables() {
+  for (Side const& side : mSides)
+    if (side.mReading != Reading::kConverted || IsRecID(*side.mField) || !IsOwnField(*side.mField))
+      return false;
+  uint32_t const a = mSides[0].mField->get_Type(), b = mSides[1].mField->get_Type();
+  Reading reading;
+  // Integers compare as the 64-bit number both hold, one type's range inside
+  // the other's; a ULLONG past the signed range would wrap in that key.
+  if (IsIntegerType(a) && IsIntegerType(b) && a != kTypeULLong && b != kTypeULLong &&
+      (JoinKeyConvertsExactly(a, b) || JoinKeyConvertsExactly(b, a)))
+    reading = Reading::kAsInteger;
+  else if (a == b && (a == kTypeFloat || a == kTypeDouble))
+    reading = Reading::kAsNumber;
+  else if (a == b && (a == kTypeDate || a == kTypeTime || a == kTypeDateTime))
+    reading = Reading::kAsInstant;
+  else
+    return false;
+  for (Side& side : mSides) {
+    side.mReading = reading;
+    side.mSearched = true;
+  }
+  return true;
 }
 
 JoinKey::JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second, TableOrAlias const* firstAlias,

@@ -17,7 +17,8 @@
 // instant = compares, and a text and an enumeration, as the item's number.
 // Without an index such a key searches a table of the searched field's
 // values made at its first search; such a key serves two aliases of one
-// table too.
+// table too. So do two fields that no index serves, of integer types or of
+// one real or date type, both read as the number or instant they hold.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +50,8 @@ bool JoinKeyConvertsExactly(uint32_t from, uint32_t into);
 class JoinKey {
  public:
   // Null unless the two fields can be joined so and one of them is indexed
-  // (or is the RecID). The aliases are the fields' operands.
+  // (or is the RecID), or both are read into tables of their values. The
+  // aliases are the fields' operands.
   static std::shared_ptr<JoinKey const> Make(smart_ptr<I_Field> first, smart_ptr<I_Field> second,
                                              TableOrAlias const* firstAlias, TableOrAlias const* secondAlias);
 
@@ -98,6 +100,12 @@ class JoinKey {
   };
   // The operand's side, else null.
   Side const* SideOf(JoinOperand const& operand) const;
+  // Where no index serves, fields whose values = compares as they are stored
+  // (integers, one real or date type twice) are searched both ways through a
+  // table of the other side's values read once, sorted, rather than through
+  // a temporary link that would index both tables first; false, and the key
+  // unchanged, for any other pair.
+  bool ReadBothAsTables();
 
   Side mSides[2];
 };

@@ -237,9 +237,12 @@ TEST_F(JoinAlgorithms, AForcedMergeRunsOverTheLinksKeyWalks) {
       {"SELECT a.id FROM a LEFT JOIN b ON toA", "(Sort Merge)", false},
       {"SELECT a.id FROM a JOIN c ON acm", "(Sort Merge)", false},
       {"SELECT a.id FROM c LEFT JOIN a ON ac1", "(Sort Merge)", false},
-      // A self-join and a temporary link run as nested loops.
-      {"SELECT x.w FROM b x JOIN b y ON x.aid = y.aid", "(Nested Loops)", true},
-      {"SELECT a.id FROM a JOIN c ON a.v = c.z", "(Nested Loops)", true},
+      // A self-join, and a join of two numbers without an index, search a
+      // table of the other side's values: no temporary link is made.
+      {"SELECT x.w FROM b x JOIN b y ON x.aid = y.aid", "(Index Nested Loops)", false},
+      {"SELECT a.id FROM a JOIN c ON a.v = c.z", "(Index Nested Loops)", false},
+      // A temporary link runs as nested loops.
+      {"SELECT a.id FROM a JOIN c ON a.v = c.z AND a.id = c.k", "(Nested Loops)", true},
       // The index of c.k answers: no temporary link is made.
       {"SELECT b.w FROM b JOIN c ON b.w = c.k", "(Index Nested Loops)", false},
       {"SELECT b.w FROM c LEFT JOIN b ON c.k = b.w", "(Index Nested Loops)", false},
