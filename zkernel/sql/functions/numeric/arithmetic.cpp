@@ -288,15 +288,11 @@ int64_t MultiplyAmounts(ENode_Func const& node, uint32_t record, bool& isNull) {
 // ten-thousandths; any other through the double form, as a money value
 // scales it.
 int64_t FoldAmounts(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
-  if (op == Op::kMult) {
-    if (AllReadAsAmounts(node)) return MultiplyAmounts(node, record, isNull);
-    double const real = Fold<double>(node, op, record, isNull);
-    return isNull ? 0 : AmountOfDouble(real);
-  }
   if (!AllReadAsAmounts(node)) {
     double const real = Fold<double>(node, op, record, isNull);
     return isNull ? 0 : AmountOfDouble(real);
   }
+  if (op == Op::kMult) return MultiplyAmounts(node, record, isNull);
   isNull = false;
   int64_t result = 0;
   for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i) {
