@@ -229,6 +229,46 @@ TEST_F(SqlDumpTest, BinaryValuesAreHexWithALineFeedAfterTheLastByteAndNullsAreNu
   EXPECT_EQ(text.find("CREATE TABLE"), std::string::npos) << text;
 }
 
+// A BLOB's text is written a piece at a time: the pieces join into the
+// lines of the whole, and a character after it that the encoding cannot
+// write still names its own column and record.
+TEST_F(SqlDumpTest, ALongBlobIsWrittenWholeAndAValueAfterItIsNamedWhenItCannotBe) {
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
+  sql->SqlExecute(String(u"CREATE TABLE blobs (k LONG, b BLOB, v VARCHAR(8))"));
+  // Seven of the writer's pieces of 64 KiB, the last of one byte: the
+  // buffer is written out after the sixth, and the value after the BLOB
+  // stands near the emptied buffer's start, before where the row's first
+  // columns began.
+  constexpr uint32_t kBytes = 6 * 65536 + 1;
+  char const* const digits = "0123456789ABCDEF";
+  std::string literal, lines;
+  for (uint32_t i = 0; i < kBytes; ++i) {
+    unsigned const byte = (i * 7 + i / 256) % 256;
+    std::string const pair{digits[byte >> 4], digits[byte & 15]};
+    literal += pair;
+    lines += pair;
+    lines += i % 16 == 15 || i + 1 == kBytes ? '\n' : ' ';
+  }
+  for (char const* row : {"1, x'%', 'abc'", "2, x'%', '\xE4\xB8\xAD'"}) {
+    std::string values = row;
+    values.replace(values.find('%'), 1, literal);
+    sql->SqlExecute(String(("INSERT INTO blobs VALUES (" + values + ")").c_str(), -1, "UTF-8"));
+  }
+  Kernel(sql).Dump(Location("blobs.sql"), 1, kDumpRecordsOnly, false, false, "UTF-8");
+  std::string const text = Bytes(Path("blobs.sql"));
+  for (std::string const& row :
+       {"(LONG'1', x'" + lines + "', 'abc'); ", "(LONG'2', x'" + lines + "', '\xE4\xB8\xAD'); "})
+    EXPECT_NE(text.find(row), std::string::npos) << row.substr(0, 40);
+  std::string message;
+  try {
+    Kernel(sql).Dump(Location("latin.sql"), 1, kDumpRecordsOnly, false, false, "ISO-8859-1");
+  } catch (xException const& error) {
+    message = error.get_ErrorString().getBufferUtf8();
+  }
+  EXPECT_NE(message.find("\"blobs.v\""), std::string::npos) << message;
+  EXPECT_NE(message.find("record 2"), std::string::npos) << message;
+}
+
 TEST_F(SqlDumpTest, TheLoaderRunsWhatItCanAndTellsHowFarItGot) {
   // One statement of 1,200 rows: over 6,000 bytes, more than the first window.
   std::string longInsert = "INSERT INTO t VALUES ('r')";
