@@ -167,6 +167,32 @@ TEST_F(SqlDumpTest, ADatabaseComesBackFromItsDumpInEveryEncoding) {
   }
 }
 
+// A statement longer than the loader's slices of the file, and characters
+// of two, three and four bytes (a pair of units in UTF-16) that the slices'
+// ends cut, load back whole.
+TEST_F(SqlDumpTest, ALongTextComesBackWholeInEveryEncoding) {
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
+  sql->SqlExecute(String(u"CREATE TABLE notes (k LONG, body TEXT)"));
+  std::u16string body;
+  for (int i = 0; i < 150000; ++i) body += u"\u00e9\u4e2d\U0001F600a''";
+  sql->SqlExecute(String((u"INSERT INTO notes VALUES (1, '" + body + u"'), (2, 'z')").c_str()));
+  std::vector<std::string> const before = Rows(sql, u"SELECT k, body FROM notes ORDER BY k");
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_GT(before[0].size(), 1500000u);
+  for (char const* encoding : {"UTF-8", "utf-16le"}) {
+    SCOPED_TRACE(encoding);
+    Kernel(sql).Dump(Location("notes.sql"), 1, kDumpStructureAndRecords, false, false, encoding);
+    std::string const target = std::string("notes") + std::to_string(mDatabases.size()) + ".zdb";
+    smart_ptr<zsql::I_SqlDatabase> copy = Make(target, false);
+    smart_ptr<DumpResult> const result =
+        Kernel(copy).LoadDump(1, Location("notes.sql"), Location(target), true, encoding);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->get_FailedCount(), 0u);
+    EXPECT_TRUE(Rows(copy, u"SELECT k, body FROM notes ORDER BY k") == before);
+    Close(copy);
+  }
+}
+
 // A real's text form keeps six decimals and 39 characters; the dump must
 // keep every number as it is.
 TEST_F(SqlDumpTest, RealsComeBackAsTheSameNumbers) {
