@@ -364,7 +364,9 @@ const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const ch
   tree->setNextSibling(antlr::nullAST);
 
   const std::string_view commandText(command, static_cast<std::size_t>(next - command));
-  const std::u16string text16 = Utf8ToUtf16(commandText);
+  // Made once, as the statement's own: a UTF-16 copy of it beside the
+  // String doubled a long statement's text while it ran.
+  String text = Utf8ToString(commandText);
   // A statement that parses but that the walker refuses (a kind this build
   // does not run) fails as one that fails to run: the dump goes on past it.
   try {
@@ -373,8 +375,7 @@ const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const ch
     smart_ptr<I_SqlNode> node = nodes->get_ItemAt(1);
     if (dynamic_cast<Node_EmptyExpr*>(node.get())) return next;
     StGlobalEngineLock lock;
-    SqlEnvironment environment(target, String(text16.data(), static_cast<int>(text16.size())), nullptr,
-                               bindFile);
+    SqlEnvironment environment(target, std::move(text), nullptr, bindFile);
     environment.mDumpReplay = true;
     environment.mNode = node;
     {
