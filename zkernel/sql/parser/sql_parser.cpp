@@ -163,6 +163,7 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smar
   }
 
   smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> nodes = Walk(database);
+  if (mUtf8.size() > kKeptScanBytes) ForgetLongText();
   if (binds && binds->get_Count() == 0) binds = nullptr;
   for (uint32_t i = 1; i <= nodes->get_Count() && i <= statementCount; ++i) {
     // Taken out of the list, which is emptied for the next text anyway.
@@ -176,6 +177,18 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smar
     environments.push_back(std::move(environment));
   }
   mWalker.put_SpareStatements(std::move(nodes));
+}
+
+void SqlParser::ForgetLongText() {
+  // As the next parse would, but before the statements run, beside the
+  // values their literals make; and an idle parser keeps no long text.
+  {
+    StActiveNodeStock activeNodes(mNodes);
+    mParser.DropTrees();
+    mNodes.Collect();
+  }
+  mNodes.ForgetLongTexts(kKeptScanBytes);
+  std::string().swap(mUtf8);
 }
 
 SharedText SqlParser::TextOfOneStatement(const String& text) {
