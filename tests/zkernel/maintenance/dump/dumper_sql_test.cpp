@@ -169,15 +169,20 @@ TEST_F(SqlDumpTest, ADatabaseComesBackFromItsDumpInEveryEncoding) {
 
 // A statement longer than the loader's slices of the file, and characters
 // of two, three and four bytes (a pair of units in UTF-16) that the slices'
-// ends cut, load back whole.
+// ends cut, load back whole; so does a text whose writing out the writer
+// would cut inside a pair.
 TEST_F(SqlDumpTest, ALongTextComesBackWholeInEveryEncoding) {
   smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
   sql->SqlExecute(String(u"CREATE TABLE notes (k LONG, body TEXT)"));
   std::u16string body;
   for (int i = 0; i < 150000; ++i) body += u"\u00e9\u4e2d\U0001F600a''";
   sql->SqlExecute(String((u"INSERT INTO notes VALUES (1, '" + body + u"'), (2, 'z')").c_str()));
+  // The writer's sixteenth piece of 64 Ki units, which fills its buffer,
+  // would end inside the pair.
+  std::u16string const paired = std::u16string(16 * 65536 - 1, u'a') + u"\U0001F600" + u"a\\b";
+  sql->SqlExecute(String((u"INSERT INTO notes VALUES (3, '" + paired + u"')").c_str()));
   std::vector<std::string> const before = Rows(sql, u"SELECT k, body FROM notes ORDER BY k");
-  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(before.size(), 3u);
   ASSERT_GT(before[0].size(), 1500000u);
   for (char const* encoding : {"UTF-8", "utf-16le"}) {
     SCOPED_TRACE(encoding);
