@@ -682,5 +682,51 @@ INSTANTIATE_TEST_SUITE_P(
                                    "zcli: 0x71000: line 2001:23: unexpected token: ;\n", 1, 0}),
     [](testing::TestParamInfo<LongScriptCase> const& param) { return std::string(param.param.name); });
 
+// A text longer than a mebibyte lets go of its parse before it runs: read
+// from a file or piped, its long literal is stored whole, its last result is
+// shown, and a failure or a syntax error after the literal names its own
+// line.
+TEST(ZcliOutput, ATextLongerThanAMebibyteRunsAsAShortOneDoes) {
+  std::string literal;
+  for (int i = 0; i < 100000; ++i)
+    literal +=
+        "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"
+        "a''b;";
+  std::string const head = "CREATE TABLE w (k LONG, v TEXT);\nINSERT INTO w VALUES (1, '" + literal + "');\n";
+  struct Case {
+    char const* name;
+    std::string tail;
+    std::string out;
+    std::string err;
+    int status;
+    std::string count;  // of w's rows afterwards; none when nothing ran
+  };
+  Case const cases[] = {
+      {"the last result", "SELECT k, LENGTH(v) AS n, RIGHT(v, 4) AS r FROM w;", "k,n,r\n1,800000,a'b;\n", "",
+       0, "n\n1\n"},
+      {"a failure after it", "INSERT INTO w VALUES (2, 'x');\nINSERT INTO missing VALUES (1);", "",
+       "zcli: 0x70503: Table \"missing\" not found.\n", 1, "n\n2\n"},
+      {"a syntax error after it", "INSERT INTO w VALUES (2, 'x');\nINSERT INTO w VALUES (;", "",
+       "zcli: 0x71000: line 4:23: unexpected token: ;\n", 1, ""},
+  };
+  for (Case const& c : cases) {
+    for (bool const piped : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (piped ? ", piped" : ", from a file"));
+      ZcliFolder folder;
+      std::string const script = head + c.tail + "\n";
+      std::ofstream(folder.path("long.sql"), std::ios::binary) << script;
+      ProgramRun run =
+          piped ? folder.run({"--database=db.zdb", "--create=true", "--format=csv"}, {}, script)
+                : folder.run({"--database=db.zdb", "--create=true", "--file=long.sql", "--format=csv"});
+      EXPECT_EQ(run.out, c.out);
+      EXPECT_EQ(run.err, c.err);
+      EXPECT_EQ(run.status, c.status);
+      ProgramRun count =
+          folder.run({"--database=db.zdb", "--command=SELECT COUNT(*) AS n FROM w", "--format=csv"});
+      EXPECT_EQ(count.out, c.count) << count.err;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tqr::test

@@ -187,10 +187,15 @@ I_Converter* TextBlobField::StorageConverter() const {
 
 std::vector<char> TextBlobField::EncodeText(const I_Value& text, uint32_t recID) const {
   if (text.get_IsNull()) return {};
+  auto const owner = [this] { return QualifiedName(); };
+  // A text value's own UTF-16 units are read where they lie: a copy of
+  // them doubled a long text while it was stored.
+  if (auto const* own = dynamic_cast<Value_string const*>(&text); own && !own->get_IsSingleByte())
+    return EncodeStoredText(StorageConverter(), reinterpret_cast<char16_t const*>(text.begin()),
+                            text.get_Length(), owner, recID);
   String const units = text.get_String(-1);
-  return EncodeStoredText(
-      StorageConverter(), units.getBuffer(), static_cast<uint32_t>(units.length()),
-      [this] { return QualifiedName(); }, recID);
+  return EncodeStoredText(StorageConverter(), units.getBuffer(), static_cast<uint32_t>(units.length()), owner,
+                          recID);
 }
 
 uint32_t TextBlobField::DecodeInto(uint32_t reference, I_Value& value) const {

@@ -1538,7 +1538,7 @@ void Dumper_SQL::WriteColumnValue(I_Field& field, Ordinals const* ordinals) {
       return;
     }
     Text("x'");
-    Text(DataToHexString(data.get(), read, false, 0));
+    HexText(data.get(), read);
     Text("'");
     return;
   }
@@ -1611,7 +1611,7 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
   auto hex = [&](char const* prefix) {
     Text(prefix);
     Text("'");
-    Text(DataToHexString(value.begin(), value.get_Length(), false, 0));
+    HexText(value.begin(), value.get_Length());
     Text("'");
   };
   switch (value.get_Type()) {
@@ -1679,7 +1679,7 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
     case kTypeJSON:
     case kTypeJSONB:
       Text("'");
-      Text(Escaped(value.get_String()));
+      EscapedText(value.get_String());
       Text("'");
       break;
     case kTypeFixedBinary:
@@ -1725,6 +1725,48 @@ void Dumper_SQL::WriteReference(void const* bytes, uint64_t length) {
   Text(",");
   Text(Unsigned(length));
   Text(")");
+}
+
+void Dumper_SQL::HexText(void const* bytes, uint32_t length) {
+  // Pieces of whole 16-byte lines join into the whole's text, which, made
+  // at once, took some twenty times the value's size.
+  constexpr uint32_t kPieceBytes = 16 * 4096;
+  auto const* at = static_cast<uint8_t const*>(bytes);
+  for (uint32_t done = 0; done < length;) {
+    uint32_t const count = std::min(length - done, kPieceBytes);
+    std::string const piece = DataToHexText(at + done, count, false, 0);
+    mBuffer.append(piece.begin(), piece.end());
+    done += count;
+    if (done < length) FlushWithinRow();
+  }
+}
+
+void Dumper_SQL::EscapedText(String const& text) {
+  // Cut at its first zero unit, as Escaped's text has always been.
+  std::u16string_view units = text.view();
+  units = units.substr(0, units.find(u'\0'));
+  constexpr size_t kPieceUnits = size_t{1} << 16;
+  for (size_t done = 0; done < units.size();) {
+    size_t count = std::min(units.size() - done, kPieceUnits);
+    // The two units of a pair reach the encoder together.
+    if (done + count < units.size() && U16_IS_LEAD(units[done + count - 1])) --count;
+    for (char16_t const c : units.substr(done, count)) {
+      if (c == u'\'' || c == u'\\') mBuffer += u'\\';
+      mBuffer += c;
+    }
+    done += count;
+    if (done < units.size()) FlushWithinRow();
+  }
+}
+
+void Dumper_SQL::FlushWithinRow() {
+  constexpr size_t kFlushUnits = size_t{1} << 20;
+  if (mBuffer.size() < kFlushUnits) return;
+  // What the buffer holds is checked as the row's end would check it.
+  size_t const written = mBuffer.size();
+  Flush();
+  if (mRow)
+    for (size_t& start : mRow->starts) start = start > written ? start - written : 0;
 }
 
 String Dumper_SQL::CompoundText(I_Value const& value, std::vector<Ordinals> const& leading) const {

@@ -155,6 +155,15 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   void WriteColumnValue(I_Field& field, Ordinals const* ordinals);
   void WriteLiteral(I_Value const& value, Ordinals const* ordinals);
   void WriteReference(void const* bytes, uint64_t length);
+  // The bytes' hexadecimal text (DataToHexText's lines), written out piece
+  // by piece: a long value's text is never whole in memory.
+  void HexText(void const* bytes, uint32_t length);
+  // The text with a backslash before every apostrophe and backslash, as
+  // Escaped writes it, piece by piece.
+  void EscapedText(String const& text);
+  // Writes the buffer out inside a long value once it has grown large; the
+  // row's columns begin where they stand in what is left of it.
+  void FlushWithinRow();
 
   std::vector<smart_ptr<I_Field>> FieldList(I_Table& table) const;
   static Ordinals OrdinalsOf(I_Table& table);

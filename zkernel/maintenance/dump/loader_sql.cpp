@@ -1,5 +1,6 @@
 #include "zkernel/maintenance/dump/loader_sql.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -61,12 +62,22 @@ void Loader_SQL::Open() {
 }
 
 void Loader_SQL::ReadChunk(bool keep) {
-  std::string tail;
-  if (keep && mPosition != std::string::npos && mPosition < mWindow.size()) tail = mWindow.substr(mPosition);
+  // The window's rest is moved, not copied, and the chunk is read, decoded
+  // and turned back into UTF-8 a slice at a time, straight onto it: a chunk
+  // grown to hold a long statement was held whole in five forms at once.
+  constexpr uint32_t kSlice = 1u << 20;
+  std::string window;
+  if (keep && mPosition != std::string::npos && mPosition < mWindow.size()) {
+    mWindow.erase(0, mPosition);
+    window = std::move(mWindow);
+  }
+  // What the window held before is done with: its room goes before the
+  // next chunk's comes.
+  mWindow = std::string();
   if (mFilePosition >= mFileLength && mPending.empty() && mCarry.empty()) {
     if (keep && !mTerminated) {
       mTerminated = true;
-      mWindow = std::move(tail);
+      mWindow = std::move(window);
       mWindow += "\n;";
       mPosition = 0;
     } else {
@@ -74,33 +85,39 @@ void Loader_SQL::ReadChunk(bool keep) {
     }
     return;
   }
-  std::string text = std::move(mCarry);
+  size_t const kept = window.size();
+  window += mCarry;
   mCarry.clear();
   if (mFilePosition < mFileLength || !mPending.empty()) {
     uint64_t const left = mFileLength - mFilePosition;
     uint32_t const count = static_cast<uint32_t>(left < mChunk ? left : mChunk);
-    std::string bytes(count, '\0');
-    uint32_t const got = count == 0 ? 0 : mFile->Read(bytes.data(), mFilePosition, count);
-    bytes.resize(got);
-    mFilePosition += got;
-    mPending += bytes;
-    bool const last = mFilePosition >= mFileLength || got == 0;
-    if (got == 0) mFilePosition = mFileLength;
     std::u16string units;
-    if (std::optional<size_t> const bad = mDecoder->Decode(mPending, last, units))
-      throw xInvalidCharSetError(ERR_INVALID_CHARACTER_SET);
-    if (last) mPending.clear();
-    text += Utf16ToUtf8Bytes(units.data(), units.size());
-  }
-  if (mFilePosition < mFileLength || !mPending.empty()) {
-    size_t const lineEnd = text.rfind('\n');
-    if (lineEnd != std::string::npos && lineEnd + 1 < text.size()) {
-      mCarry = text.substr(lineEnd + 1);
-      text.resize(lineEnd + 1);
+    for (uint32_t done = 0;;) {
+      uint32_t const step = std::min(count - done, kSlice);
+      size_t const had = mPending.size();
+      mPending.resize(had + step);
+      uint32_t const got = step == 0 ? 0 : mFile->Read(mPending.data() + had, mFilePosition, step);
+      mPending.resize(had + got);
+      mFilePosition += got;
+      done += got;
+      bool const last = mFilePosition >= mFileLength || got == 0;
+      if (got == 0) mFilePosition = mFileLength;
+      units.clear();
+      if (std::optional<size_t> const bad = mDecoder->Decode(mPending, last, units))
+        throw xInvalidCharSetError(ERR_INVALID_CHARACTER_SET);
+      if (last) mPending.clear();
+      window += Utf16ToUtf8Bytes(units.data(), units.size());
+      if (last || done >= count) break;
     }
   }
-  mWindow = keep ? std::move(tail) : std::string();
-  mWindow += text;
+  if (mFilePosition < mFileLength || !mPending.empty()) {
+    size_t const lineEnd = window.rfind('\n');
+    if (lineEnd != std::string::npos && lineEnd >= kept && lineEnd + 1 < window.size()) {
+      mCarry = window.substr(lineEnd + 1);
+      window.resize(lineEnd + 1);
+    }
+  }
+  mWindow = std::move(window);
   mPosition = 0;
 }
 

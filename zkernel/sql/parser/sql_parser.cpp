@@ -163,6 +163,7 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smar
   }
 
   smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> nodes = Walk(database);
+  if (mUtf8.size() > kKeptScanBytes) ForgetLongText();
   if (binds && binds->get_Count() == 0) binds = nullptr;
   for (uint32_t i = 1; i <= nodes->get_Count() && i <= statementCount; ++i) {
     // Taken out of the list, which is emptied for the next text anyway.
@@ -176,6 +177,18 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smar
     environments.push_back(std::move(environment));
   }
   mWalker.put_SpareStatements(std::move(nodes));
+}
+
+void SqlParser::ForgetLongText() {
+  // As the next parse would, but before the statements run, beside the
+  // values their literals make; and an idle parser keeps no long text.
+  {
+    StActiveNodeStock activeNodes(mNodes);
+    mParser.DropTrees();
+    mNodes.Collect();
+  }
+  mNodes.ForgetLongTexts(kKeptScanBytes);
+  std::string().swap(mUtf8);
 }
 
 SharedText SqlParser::TextOfOneStatement(const String& text) {
@@ -364,7 +377,9 @@ const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const ch
   tree->setNextSibling(antlr::nullAST);
 
   const std::string_view commandText(command, static_cast<std::size_t>(next - command));
-  const std::u16string text16 = Utf8ToUtf16(commandText);
+  // Made once, as the statement's own: a UTF-16 copy of it beside the
+  // String doubled a long statement's text while it ran.
+  String text = Utf8ToString(commandText);
   // A statement that parses but that the walker refuses (a kind this build
   // does not run) fails as one that fails to run: the dump goes on past it.
   try {
@@ -373,8 +388,7 @@ const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const ch
     smart_ptr<I_SqlNode> node = nodes->get_ItemAt(1);
     if (dynamic_cast<Node_EmptyExpr*>(node.get())) return next;
     StGlobalEngineLock lock;
-    SqlEnvironment environment(target, String(text16.data(), static_cast<int>(text16.size())), nullptr,
-                               bindFile);
+    SqlEnvironment environment(target, std::move(text), nullptr, bindFile);
     environment.mDumpReplay = true;
     environment.mNode = node;
     {

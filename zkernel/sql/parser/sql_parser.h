@@ -136,6 +136,9 @@ class SqlParser {
   // The text of a text of one statement for its environment, in the block
   // that the last such text left when nothing else holds that any more.
   SharedText TextOfOneStatement(const String& text);
+  // A long text's trees and UTF-8 copy, let go of once its statements are
+  // walked.
+  void ForgetLongText();
   // The statement nodes of the parsed tree; walker errors become syntax errors.
   smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> Walk(I_SqlDatabaseEx* database);
 
@@ -150,6 +153,7 @@ class SqlParser {
   SqlEnvironmentList mEnvironmentsRoom;
   // The last short text of one statement, kept for the next one.
   static constexpr int kKeptTextUnits = 1024;
+  static constexpr std::size_t kKeptScanBytes = std::size_t{1} << 20;
   SharedText mTextRoom;
   bool mAllCommands = true;
   // The database a dump command switched to (USE, CREATE DATABASE); the

@@ -121,6 +121,11 @@ void SyntaxNodeStock::Collect() {
   Trim();
 }
 
+void SyntaxNodeStock::ForgetLongTexts(std::size_t limit) {
+  for (std::size_t i = mLent; i < mNodes.size(); ++i)
+    static_cast<SyntaxNode*>(mNodes[i]->ptr)->ForgetLongText(limit);
+}
+
 void SyntaxNodeStock::CollectHeld() {
   for (std::size_t i = 0; i < mLent; ++i) {
     auto* node = static_cast<SyntaxNode*>(mNodes[i]->ptr);

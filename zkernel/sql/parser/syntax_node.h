@@ -182,6 +182,11 @@ class SyntaxNode final : public antlr::CommonAST, public PooledBlocks {
     text.clear();
     mStaticText = nullptr;
   }
+  // A free node's room for a long text goes: the stock keeps its nodes
+  // from text to text.
+  void ForgetLongText(std::size_t limit) {
+    if (text.capacity() > limit) std::string().swap(text);
+  }
   // The scanned text never overlaps the node's own, and a node of the stock
   // comes with its text cleared and its room kept: an append copies the
   // text in place, where an assignment would first check for an overlap.
@@ -211,6 +216,8 @@ class SyntaxNodeStock {
     return TakeNew();
   }
   void Collect();
+  // The free nodes let go of their room for texts longer than the limit.
+  void ForgetLongTexts(std::size_t limit);
 
   std::size_t get_LentCount() const { return mLent; }
   std::size_t get_FreeCount() const { return mNodes.size() - mLent; }

@@ -672,12 +672,13 @@ void ZSQL_TreeParserBase::AddPathName(PathPtr& path, std::string const& name) {
 // ---- literals
 
 ENodePtr ZSQL_TreeParserBase::MakeGeneralLiteral(antlr::RefAST const& node) {
+  // The node's digits go to the constant as they are read, without a
+  // second copy beside them: a long literal's are most of its statement.
+  if (node->getType() == T::NODE_CONST_STR_HEX) return ENodePtr(new ENode_HexStr(node->getText()));
   std::string const text = node->getText();
   switch (node->getType()) {
     case T::NODE_CONST_STR:
       return ENodePtr(new ENode_Str(text));
-    case T::NODE_CONST_STR_HEX:
-      return ENodePtr(new ENode_HexStr(text));
     case T::NODE_CONST_DATE:
       return ENodePtr(new ENode_Date(ToName(text)));
     case T::NODE_CONST_DATETIME:

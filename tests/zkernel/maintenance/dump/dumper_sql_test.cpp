@@ -167,6 +167,37 @@ TEST_F(SqlDumpTest, ADatabaseComesBackFromItsDumpInEveryEncoding) {
   }
 }
 
+// A statement longer than the loader's slices of the file, and characters
+// of two, three and four bytes (a pair of units in UTF-16) that the slices'
+// ends cut, load back whole; so does a text whose writing out the writer
+// would cut inside a pair.
+TEST_F(SqlDumpTest, ALongTextComesBackWholeInEveryEncoding) {
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
+  sql->SqlExecute(String(u"CREATE TABLE notes (k LONG, body TEXT)"));
+  std::u16string body;
+  for (int i = 0; i < 150000; ++i) body += u"\u00e9\u4e2d\U0001F600a''";
+  sql->SqlExecute(String((u"INSERT INTO notes VALUES (1, '" + body + u"'), (2, 'z')").c_str()));
+  // The writer's sixteenth piece of 64 Ki units, which fills its buffer,
+  // would end inside the pair.
+  std::u16string const paired = std::u16string(16 * 65536 - 1, u'a') + u"\U0001F600" + u"a\\b";
+  sql->SqlExecute(String((u"INSERT INTO notes VALUES (3, '" + paired + u"')").c_str()));
+  std::vector<std::string> const before = Rows(sql, u"SELECT k, body FROM notes ORDER BY k");
+  ASSERT_EQ(before.size(), 3u);
+  ASSERT_GT(before[0].size(), 1500000u);
+  for (char const* encoding : {"UTF-8", "utf-16le"}) {
+    SCOPED_TRACE(encoding);
+    Kernel(sql).Dump(Location("notes.sql"), 1, kDumpStructureAndRecords, false, false, encoding);
+    std::string const target = std::string("notes") + std::to_string(mDatabases.size()) + ".zdb";
+    smart_ptr<zsql::I_SqlDatabase> copy = Make(target, false);
+    smart_ptr<DumpResult> const result =
+        Kernel(copy).LoadDump(1, Location("notes.sql"), Location(target), true, encoding);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->get_FailedCount(), 0u);
+    EXPECT_TRUE(Rows(copy, u"SELECT k, body FROM notes ORDER BY k") == before);
+    Close(copy);
+  }
+}
+
 // A real's text form keeps six decimals and 39 characters; the dump must
 // keep every number as it is.
 TEST_F(SqlDumpTest, RealsComeBackAsTheSameNumbers) {
@@ -227,6 +258,46 @@ TEST_F(SqlDumpTest, BinaryValuesAreHexWithALineFeedAfterTheLastByteAndNullsAreNu
   EXPECT_NE(text.find("(LONG'2', NULL); "), std::string::npos) << text;
   // Records only: no table is created.
   EXPECT_EQ(text.find("CREATE TABLE"), std::string::npos) << text;
+}
+
+// A BLOB's text is written a piece at a time: the pieces join into the
+// lines of the whole, and a character after it that the encoding cannot
+// write still names its own column and record.
+TEST_F(SqlDumpTest, ALongBlobIsWrittenWholeAndAValueAfterItIsNamedWhenItCannotBe) {
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
+  sql->SqlExecute(String(u"CREATE TABLE blobs (k LONG, b BLOB, v VARCHAR(8))"));
+  // Seven of the writer's pieces of 64 KiB, the last of one byte: the
+  // buffer is written out after the sixth, and the value after the BLOB
+  // stands near the emptied buffer's start, before where the row's first
+  // columns began.
+  constexpr uint32_t kBytes = 6 * 65536 + 1;
+  char const* const digits = "0123456789ABCDEF";
+  std::string literal, lines;
+  for (uint32_t i = 0; i < kBytes; ++i) {
+    unsigned const byte = (i * 7 + i / 256) % 256;
+    std::string const pair{digits[byte >> 4], digits[byte & 15]};
+    literal += pair;
+    lines += pair;
+    lines += i % 16 == 15 || i + 1 == kBytes ? '\n' : ' ';
+  }
+  for (char const* row : {"1, x'%', 'abc'", "2, x'%', '\xE4\xB8\xAD'"}) {
+    std::string values = row;
+    values.replace(values.find('%'), 1, literal);
+    sql->SqlExecute(String(("INSERT INTO blobs VALUES (" + values + ")").c_str(), -1, "UTF-8"));
+  }
+  Kernel(sql).Dump(Location("blobs.sql"), 1, kDumpRecordsOnly, false, false, "UTF-8");
+  std::string const text = Bytes(Path("blobs.sql"));
+  for (std::string const& row :
+       {"(LONG'1', x'" + lines + "', 'abc'); ", "(LONG'2', x'" + lines + "', '\xE4\xB8\xAD'); "})
+    EXPECT_NE(text.find(row), std::string::npos) << row.substr(0, 40);
+  std::string message;
+  try {
+    Kernel(sql).Dump(Location("latin.sql"), 1, kDumpRecordsOnly, false, false, "ISO-8859-1");
+  } catch (xException const& error) {
+    message = error.get_ErrorString().getBufferUtf8();
+  }
+  EXPECT_NE(message.find("\"blobs.v\""), std::string::npos) << message;
+  EXPECT_NE(message.find("record 2"), std::string::npos) << message;
 }
 
 TEST_F(SqlDumpTest, TheLoaderRunsWhatItCanAndTellsHowFarItGot) {
