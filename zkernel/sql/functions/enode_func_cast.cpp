@@ -27,6 +27,8 @@ namespace {
 
 // The characters of a money value's text at most.
 constexpr int32_t kMoneyTextLength = 21;
+// The characters of a 64-bit number's text at most, its sign among them.
+constexpr int32_t kIntegerTextLength = 20;
 
 }  // namespace
 
@@ -193,6 +195,21 @@ int64_t ENode_Func_Cast::InRange(I_ENode& expression, uint32_t record) {
   return number;
 }
 
+bool ENode_Func_Cast::ReadsAsWholeNumber(I_ENode const& expression) const {
+  return get_ResultType() == kResult_INT && expression.get_ResultType() != kResult_INT;
+}
+
+String ENode_Func_Cast::WholeNumberText(uint32_t record, int32_t maxLength) {
+  int64_t const number = get_LLong(record);
+  if (mIsNull) return String();
+  String text;
+  if (IsUnsigned64(*this))
+    text.setULLong(static_cast<uint64_t>(number));
+  else
+    text.setLLong(number);
+  return FirstUnitsOf(std::u16string_view(text.c_str(), text.length()), maxLength);
+}
+
 // ---- evaluation: the expression's own
 
 bool ENode_Func_Cast::SpellsHexNumber(I_ENode& expression) {
@@ -318,6 +335,14 @@ double ENode_Func_Cast::get_Double(uint32_t record) {
   }
   // Every narrow target's number is exact as a real.
   if (ChecksRange(*expression)) return static_cast<double>(InRange(*expression, record));
+  // The integer the cast gives, not the real it was cut from: CAST(1.5 AS
+  // LONG) + 0.5 is 1.5.
+  if (ReadsAsWholeNumber(*expression)) {
+    int64_t const number = get_LLong(record);
+    if (mIsNull) return 0.0;
+    return IsUnsigned64(*this) ? static_cast<double>(static_cast<uint64_t>(number))
+                               : static_cast<double>(number);
+  }
   double const value = expression->get_Double(record);
   mIsNull = expression->get_IsNull();
   return value;
@@ -348,6 +373,11 @@ char16_t* ENode_Func_Cast::CopyString(uint32_t record, char16_t* buffer, int32_t
     String const text = converted->get_String();
     return CopyUnitsTo(std::u16string_view(text.c_str(), text.length()), buffer, capacity);
   }
+  if (ReadsAsWholeNumber(*expression)) {
+    String const text = WholeNumberText(record, -1);
+    return mIsNull ? nullptr
+                   : CopyUnitsTo(std::u16string_view(text.c_str(), text.length()), buffer, capacity);
+  }
   // The text is the expression's, once its number is known to fit.
   if (ChecksRange(*expression)) {
     InRange(*expression, record);
@@ -366,6 +396,7 @@ String ENode_Func_Cast::get_String(uint32_t record, int32_t maxLength) {
     String const text = converted->get_String();
     return FirstUnitsOf(std::u16string_view(text.c_str(), text.length()), maxLength);
   }
+  if (ReadsAsWholeNumber(*expression)) return WholeNumberText(record, maxLength);
   if (ChecksRange(*expression)) {
     InRange(*expression, record);
     if (mIsNull) return String();
@@ -388,6 +419,8 @@ int32_t ENode_Func_Cast::CalcStringLength(uint32_t record) {
   // The amount's text, as long as a money value's, not the literal's bytes.
   if (mTargetType && TargetCode(*mTargetType) == kTypeMoney && SpellsHexNumber(*expression))
     return kMoneyTextLength;
+  if (ReadsAsWholeNumber(*expression))
+    return std::max(expression->get_MaxStringLength(record), kIntegerTextLength);
   return expression->get_MaxStringLength(record);
 }
 

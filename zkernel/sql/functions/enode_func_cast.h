@@ -5,7 +5,8 @@
 // above all) has no getter that knows the target's encoding, so its value
 // goes through a value of the target type, which parses or narrows it. An
 // integer target narrower than 64 bits refuses a number beyond its range,
-// as a column of the type does; a real keeps its own reading. Argument 1 is
+// as a column of the type does; a real keeps its own reading. Read as a
+// real or a text, an integer target is the whole number it gives. Argument 1 is
 // the expression, argument 2 the type definition (ENode_TypeDef) of the
 // target; the target is taken at preprocessing, where a type that cannot be
 // cast to is refused.
@@ -83,6 +84,12 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   // The expression's 64-bit reading, refused with ERR_NUMERIC_VALUE_OUT_OF_RANGE
   // outside the target's range, as a column of the type refuses it.
   int64_t InRange(I_ENode& expression, uint32_t record);
+  // Whether an integer target is read as the whole number the cast gives
+  // where the expression's own real or text reading would keep what that
+  // number dropped: a real's fraction, an amount's or a text's.
+  bool ReadsAsWholeNumber(I_ENode const& expression) const;
+  // The cast's whole number, as the unsigned target reads it too.
+  String WholeNumberText(uint32_t record, int32_t maxLength);
 
   smart_ptr<ENode_TypeDef> mTargetType;
   // Whose date format a temporal target reads and writes its texts by, as

@@ -125,7 +125,7 @@ TEST(Cast, ArgumentsThatAreNotExpressionAndTypeAreRefused) {
 }
 
 TEST(Cast, EveryFormIsTheExpressionsOwn) {
-  smart_ptr<test::ValueTestNode> value(new test::ValueTestNode(I_ENode::kResult_DOUBLE));
+  smart_ptr<test::ValueTestNode> value(new test::ValueTestNode(I_ENode::kResult_INT));
   value->mNumber = 42;
   value->mReal = 2.75;
   value->mText = String(u"two");
@@ -144,6 +144,35 @@ TEST(Cast, EveryFormIsTheExpressionsOwn) {
   EXPECT_EQ(test::DoubleOf(*node), std::nullopt);
   EXPECT_EQ(test::StringOf(*node), std::nullopt);
   EXPECT_TRUE(node->get_String(0, -1).isEmpty());
+}
+
+TEST(Cast, AnIntegerTargetOfAnotherKindIsItsWholeNumberInEveryForm) {
+  // A real whose integer reading drops its fraction: the real and the text
+  // of the cast are that integer's, not the real's own.
+  smart_ptr<test::ValueTestNode> value(new test::ValueTestNode(I_ENode::kResult_DOUBLE));
+  value->mNumber = 42;
+  value->mReal = 42.75;
+  value->mText = String(u"42.75");
+  smart_ptr<ENode_Func_Cast> node = Cast(value, Target(kTypeLLong));
+  node->Preprocess(nullptr);
+  EXPECT_EQ(test::LLongOf(*node), 42);
+  EXPECT_EQ(test::DoubleOf(*node), 42.0);
+  EXPECT_EQ(test::StringOf(*node), "42");
+  EXPECT_EQ(test::CharsOf(*node), "42");
+
+  smart_ptr<test::ValueTestNode> text(new test::ValueTestNode(I_ENode::kResult_STRING));
+  text->mNumber = -1;
+  text->mReal = -1.5;
+  text->mText = String(u"-1.5");
+  smart_ptr<ENode_Func_Cast> unsignedCast = Cast(text, Target(kTypeULLong));
+  unsignedCast->Preprocess(nullptr);
+  EXPECT_EQ(test::DoubleOf(*unsignedCast), 18446744073709551615.0) << "the unsigned number's real";
+  EXPECT_EQ(test::StringOf(*unsignedCast), "18446744073709551615");
+
+  value->mNull = true;
+  EXPECT_EQ(test::DoubleOf(*node), std::nullopt);
+  EXPECT_EQ(test::StringOf(*node), std::nullopt);
+  EXPECT_EQ(test::CharsOf(*node), std::nullopt);
 }
 
 TEST(Cast, ATextOfANullIsEmpty) {
@@ -171,7 +200,11 @@ TEST(Cast, LengthsAreTheExpressionsAndTextTargetsVary) {
   smart_ptr<ENode_Func_Cast> number = Cast(test::Text("12345"), Target(kTypeLong));
   number->Preprocess(nullptr);
   EXPECT_EQ(number->get_StringKind(), I_ENode::kStringKind_Fixed);
-  EXPECT_EQ(number->get_MaxStringLength(0), 5);
+  EXPECT_EQ(number->get_MaxStringLength(0), 20) << "room for the text of any 64-bit number it reads as";
+
+  smart_ptr<ENode_Func_Cast> integer = Cast(test::Int(12345), Target(kTypeLong));
+  integer->Preprocess(nullptr);
+  EXPECT_EQ(integer->get_MaxStringLength(0), test::Int(12345)->get_MaxStringLength(0));
 }
 
 TEST(Cast, ACopyKeepsTheTypeAndTakesItsTargetAgain) {
