@@ -558,6 +558,26 @@ TEST(ZdumpProgram, DatesNoCalendarHasComeBackWithTheirPackedWords) {
       << held.err;
 }
 
+// An infinity or a NaN, in a real column, an array, a variant and a
+// key-value pair, comes back from a dump, where its text inf or nan failed
+// the row's load as an unknown name (and -inf ended the load); a real held
+// by a variant comes back a real, where the bare 2 loaded as an integer.
+TEST(ZdumpProgram, RealsWithoutANumberAndRealsInVariantsComeBack) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE KEYVALUE kv; KEYVALUE kv INSERT ('up': 1e999); KEYVALUE kv INSERT ('down': -1e999); "
+      "CREATE TABLE r (k LONG, d DOUBLE, f FLOAT, a DOUBLE ARRAY[2], v VARIANT); INSERT INTO r VALUES "
+      "(1, CAST('inf' AS DOUBLE), CAST('-inf' AS FLOAT), ARRAY[CAST('nan' AS DOUBLE), 1], "
+      "CAST(2 AS DOUBLE)), (2, CAST('nan' AS DOUBLE), CAST('nan' AS FLOAT), NULL, CAST('-inf' AS DOUBLE)), "
+      "(3, 1.5, 0.25, NULL, 2)"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  auto const [first, second] = folder.DumpCopyAgain();
+  EXPECT_EQ(second, first);
+  ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                              "--command=SELECT k, d, f, a, v FROM r ORDER BY k"});
+  EXPECT_EQ(copy.out, "k,d,f,a,v\n1,inf,-inf,\"[nan,1]\",2\n2,nan,nan,,-inf\n3,1.5,0.25,,2\n") << copy.err;
+}
+
 // A loaded view keeps its own text, as SHOW gives it, and not the blank
 // lines that led to its statement in the dump.
 TEST(ZdumpProgram, ALoadedViewKeepsItsOwnText) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -1646,14 +1647,9 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
       prefixed("ULLONG");
       break;
     case kTypeFloat:
-    case kTypeDouble: {
-      // A real's text form keeps only its field's scale and 39 characters:
-      // the dump writes the shortest text that reads back as the same number.
-      String literal;
-      Value2StringAlg(value.get_Type(), &value, 0, literal);
-      Text(literal);
+    case kTypeDouble:
+      WriteReal(value, false);
       break;
-    }
     case kTypeLDouble:
     case kTypeDecimal:
       Text(value.get_String());
@@ -1701,7 +1697,14 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
       break;
     case kTypeVariant:
       if (auto const* variant = dynamic_cast<Value_Variant const*>(&value))
-        if (smart_ptr<I_Value> const held = variant->get_VariantValue()) WriteLiteral(*held, ordinals);
+        if (smart_ptr<I_Value> const held = variant->get_VariantValue()) {
+          // A variant takes the type its literal reads as: a bare 2 would
+          // come back an integer.
+          if (held->get_Type() == kTypeFloat || held->get_Type() == kTypeDouble)
+            WriteReal(*held, true);
+          else
+            WriteLiteral(*held, ordinals);
+        }
       break;
     case kTypeCompound:
       Text("'");
@@ -1711,6 +1714,24 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
     default:
       break;
   }
+}
+
+void Dumper_SQL::WriteReal(I_Value const& value, bool typed) {
+  // A real's text form keeps only its field's scale and 39 characters:
+  // the dump writes the shortest text that reads back as the same number.
+  String literal;
+  Value2StringAlg(value.get_Type(), &value, 0, literal);
+  // An infinity or a NaN has no number to write bare: its text (inf, nan)
+  // would read as a name. The one typed real literal, DOUBLE'', is also
+  // what a key-value pair takes, where a CAST does not parse; a FLOAT's
+  // shortest text reads back as the same FLOAT through it.
+  if (!typed && std::isfinite(value.get_Double())) {
+    Text(literal);
+    return;
+  }
+  Text("DOUBLE'");
+  Text(literal);
+  Text("'");
 }
 
 void Dumper_SQL::WriteReference(void const* bytes, uint64_t length) {
