@@ -578,6 +578,26 @@ TEST(ZdumpProgram, RealsWithoutANumberAndRealsInVariantsComeBack) {
   EXPECT_EQ(copy.out, "k,d,f,a,v\n1,inf,-inf,\"[nan,1]\",2\n2,nan,nan,,-inf\n3,1.5,0.25,,2\n") << copy.err;
 }
 
+// A real column's default comes back as the same number, where the dump
+// wrote its text cut to the field's scale and 39 characters: 1e-300 came
+// back 0 and -1.7976931348623157e308 a number 10^270 times smaller.
+TEST(ZdumpProgram, RealDefaultsComeBackAsTheSameNumbers) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE d (k LONG, a DOUBLE DEFAULT 1e-300, b DOUBLE DEFAULT -1.7976931348623157e308, "
+      "c FLOAT DEFAULT 0.1, e DOUBLE DEFAULT 'inf', f DOUBLE DEFAULT 123456.1234567); "
+      "INSERT INTO d (k) VALUES (1)"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  auto const [first, second] = folder.DumpCopyAgain();
+  EXPECT_EQ(second, first);
+  ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                              "--command=INSERT INTO d (k) VALUES (2); SELECT * FROM d"});
+  EXPECT_EQ(copy.out,
+            "k,a,b,c,e,f\n1,1e-300,-1.7976931348623157e+308,0.1,inf,123456.1234567\n"
+            "2,1e-300,-1.7976931348623157e+308,0.1,inf,123456.1234567\n")
+      << copy.err;
+}
+
 // A loaded view keeps its own text, as SHOW gives it, and not the blank
 // lines that led to its statement in the dump.
 TEST(ZdumpProgram, ALoadedViewKeepsItsOwnText) {

@@ -1073,6 +1073,12 @@ void Dumper_SQL::WriteField(I_Field* field) {
     } else if (value->get_Type() == kTypeArray) {
       Text(" DEFAULT ARRAY ");
       Text(Array2String(value.get()));
+    } else if (value->get_Type() == kTypeFloat || value->get_Type() == kTypeDouble) {
+      // Cut to the field's scale and 39 characters, 1e-300 read 0 and
+      // -1.7976931348623157e308 a number 10^270 times smaller.
+      Text(" DEFAULT '");
+      Text(ShortestReal(*value));
+      Text("'");
     } else {
       Text(" DEFAULT '");
       Text(Escaped(value->get_String()));
@@ -1716,11 +1722,16 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
   }
 }
 
-void Dumper_SQL::WriteReal(I_Value const& value, bool typed) {
+String Dumper_SQL::ShortestReal(I_Value const& value) {
   // A real's text form keeps only its field's scale and 39 characters:
   // the dump writes the shortest text that reads back as the same number.
   String literal;
   Value2StringAlg(value.get_Type(), &value, 0, literal);
+  return literal;
+}
+
+void Dumper_SQL::WriteReal(I_Value const& value, bool typed) {
+  String const literal = ShortestReal(value);
   // An infinity or a NaN has no number to write bare: its text (inf, nan)
   // would read as a name. The one typed real literal, DOUBLE'', is also
   // what a key-value pair takes, where a CAST does not parse; a FLOAT's
