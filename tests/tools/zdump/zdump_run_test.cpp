@@ -598,6 +598,22 @@ TEST(ZdumpProgram, RealDefaultsComeBackAsTheSameNumbers) {
       << copy.err;
 }
 
+// A binary column's default comes back with its bytes, a zero and an FF
+// byte among them, where the dump wrote the bytes as the characters of a
+// text and the copy's rows took other bytes.
+TEST(ZdumpProgram, BinaryDefaultsComeBackWithTheirBytes) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(
+      folder.MakeOne("CREATE TABLE b (k LONG, vb VARBINARY(4) DEFAULT x'00FF', fb FIXEDBINARY(3) DEFAULT "
+                     "x'410042'); INSERT INTO b (k) VALUES (1)"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  auto const [first, second] = folder.DumpCopyAgain();
+  EXPECT_EQ(second, first);
+  ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                              "--command=INSERT INTO b (k) VALUES (2); SELECT * FROM b"});
+  EXPECT_EQ(copy.out, "k,vb,fb\n1,\\x00 FF,\\x41 00 42\n2,\\x00 FF,\\x41 00 42\n") << copy.err;
+}
+
 // A loaded view keeps its own text, as SHOW gives it, and not the blank
 // lines that led to its statement in the dump.
 TEST(ZdumpProgram, ALoadedViewKeepsItsOwnText) {

@@ -1079,6 +1079,11 @@ void Dumper_SQL::WriteField(I_Field* field) {
       Text(" DEFAULT '");
       Text(ShortestReal(*value));
       Text("'");
+    } else if (value->get_Type() == kTypeVarBinary || value->get_Type() == kTypeFixedBinary) {
+      // The bytes as a text are no literal: a zero or an FF byte did not
+      // come back.
+      Text(" DEFAULT ");
+      WriteLiteral(*value, nullptr);
     } else {
       Text(" DEFAULT '");
       Text(Escaped(value->get_String()));
