@@ -614,6 +614,22 @@ TEST(ZdumpProgram, BinaryDefaultsComeBackWithTheirBytes) {
   EXPECT_EQ(copy.out, "k,vb,fb\n1,\\x00 FF,\\x41 00 42\n2,\\x00 FF,\\x41 00 42\n") << copy.err;
 }
 
+// The empty text of a NOT NULL TEXT column, which the column keeps as no
+// data and reads as NULL, comes back with its row, where the dump wrote NULL
+// and the load refused the row.
+TEST(ZdumpProgram, EmptyTextsOfANotNullTextColumnComeBackWithTheirRows) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE e (k LONG, t TEXT NOT NULL, n TEXT); INSERT INTO e VALUES (1, '', ''), (2, 'x', NULL)"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  auto const [first, second] = folder.DumpCopyAgain();
+  EXPECT_EQ(second, first);
+  ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                              "--command=SELECT k, t, n, t IS NULL AS tn, n IS NULL AS nn "
+                                              "FROM e ORDER BY k"});
+  EXPECT_EQ(copy.out, "k,t,n,tn,nn\n1,,,1,1\n2,x,,0,1\n") << copy.err;
+}
+
 // A loaded view keeps its own text, as SHOW gives it, and not the blank
 // lines that led to its statement in the dump.
 TEST(ZdumpProgram, ALoadedViewKeepsItsOwnText) {

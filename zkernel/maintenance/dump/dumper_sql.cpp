@@ -1533,11 +1533,13 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
 }
 
 void Dumper_SQL::WriteColumnValue(I_Field& field, Ordinals const* ordinals) {
+  uint32_t const type = field.get_Type();
   if (field.get_IsNull()) {
-    Text("NULL");
+    // A TEXT keeps the empty text as no data, which reads as NULL also in
+    // a NOT NULL column; the load would refuse a NULL there and lose the row.
+    Text(type == kTypeText && !field.get_Nullable() ? "''" : "NULL");
     return;
   }
-  uint32_t const type = field.get_Type();
   bool const external = mDataFile && mDataFileOptions.mInlineMaximum >= 0;
   auto const limit = static_cast<uint64_t>(mDataFileOptions.mInlineMaximum);
   if (type == kTypeBLOB || type == kTypePicture) {
