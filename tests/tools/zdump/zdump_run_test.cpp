@@ -569,13 +569,17 @@ TEST(ZdumpProgram, RealsWithoutANumberAndRealsInVariantsComeBack) {
       "CREATE TABLE r (k LONG, d DOUBLE, f FLOAT, a DOUBLE ARRAY[2], v VARIANT); INSERT INTO r VALUES "
       "(1, CAST('inf' AS DOUBLE), CAST('-inf' AS FLOAT), ARRAY[CAST('nan' AS DOUBLE), 1], "
       "CAST(2 AS DOUBLE)), (2, CAST('nan' AS DOUBLE), CAST('nan' AS FLOAT), NULL, CAST('-inf' AS DOUBLE)), "
-      "(3, 1.5, 0.25, NULL, 2)"));
+      "(3, 1.5, 0.25, NULL, 2), (4, CAST('-0' AS DOUBLE), CAST('-0' AS FLOAT), ARRAY[CAST('-0' AS DOUBLE), "
+      "0], "
+      "0)"));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
   auto const [first, second] = folder.DumpCopyAgain();
   EXPECT_EQ(second, first);
   ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
                                               "--command=SELECT k, d, f, a, v FROM r ORDER BY k"});
-  EXPECT_EQ(copy.out, "k,d,f,a,v\n1,inf,-inf,\"[nan,1]\",2\n2,nan,nan,,-inf\n3,1.5,0.25,,2\n") << copy.err;
+  EXPECT_EQ(copy.out,
+            "k,d,f,a,v\n1,inf,-inf,\"[nan,1]\",2\n2,nan,nan,,-inf\n3,1.5,0.25,,2\n4,-0,-0,\"[-0,0]\",0\n")
+      << copy.err;
 }
 
 // A real column's default comes back as the same number, where the dump

@@ -1740,10 +1740,12 @@ String Dumper_SQL::ShortestReal(I_Value const& value) {
 void Dumper_SQL::WriteReal(I_Value const& value, bool typed) {
   String const literal = ShortestReal(value);
   // An infinity or a NaN has no number to write bare: its text (inf, nan)
-  // would read as a name. The one typed real literal, DOUBLE'', is also
-  // what a key-value pair takes, where a CAST does not parse; a FLOAT's
-  // shortest text reads back as the same FLOAT through it.
-  if (!typed && std::isfinite(value.get_Double())) {
+  // would read as a name, and a bare -0 reads as the integer 0. The one
+  // typed real literal, DOUBLE'', is also what a key-value pair takes,
+  // where a CAST does not parse; a FLOAT's shortest text reads back as the
+  // same FLOAT through it.
+  double const number = value.get_Double();
+  if (!typed && std::isfinite(number) && !(number == 0 && std::signbit(number))) {
     Text(literal);
     return;
   }
