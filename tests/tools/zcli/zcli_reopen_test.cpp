@@ -123,6 +123,41 @@ TEST(ZcliReopen, ANumberAFailedStatementDrewIsNotDrawnAgainInTheNextRun) {
       "n,rows_t,rows_seen\n3,1,1\n");
 }
 
+// A column changed by ALTER TABLE MODIFY in a database with a data key
+// reads its values in the next run, where the new column's files were made
+// before they took the key: written plain, they read as noise once the
+// database opened again (3 as 1942915555), and further changes found the
+// file damaged.
+TEST(ZcliReopen, AColumnModifiedUnderADataKeyKeepsItsValuesInTheNextRun) {
+  ZcliFolder folder;
+  auto const sql = [&folder](std::string const& text) {
+    return folder.run(
+        {"--database=keyed.zdb", "--create=true", "--data-key=k1", "--format=csv", "--command=" + text});
+  };
+  ProgramRun const made =
+      sql("CREATE TABLE p (id LONG PRIMARY KEY); INSERT INTO p VALUES (1), (2), (3); "
+          "CREATE TABLE t (n LONG, a ULONG, b LONG, c VARCHAR(5), d LONG ARRAY[2], e ULONG); "
+          "INSERT INTO t VALUES (1, 3, -3, 'x', ARRAY[1,2], 3)");
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct Case {
+    char const* change;
+    char const* rows;
+  } const cases[] = {
+      {"ALTER TABLE t MODIFY a LLONG", "n,a,b,c,d,e\n1,3,-3,x,\"[1,2]\",3\n"},
+      {"ALTER TABLE t MODIFY b DOUBLE", "n,a,b,c,d,e\n1,3,-3,x,\"[1,2]\",3\n"},
+      {"ALTER TABLE t MODIFY c VARCHAR(10)", "n,a,b,c,d,e\n1,3,-3,x,\"[1,2]\",3\n"},
+      {"ALTER TABLE t MODIFY d LONG ARRAY[3]", "n,a,b,c,d,e\n1,3,-3,x,\"[1,2,NULL]\",3\n"},
+      {"ALTER TABLE t MODIFY e OBJECTPTR CONSTRAINT pe REFERENCES p ON DELETE CASCADE",
+       "n,a,b,c,d,e\n1,3,-3,x,\"[1,2,NULL]\",3\n"},
+  };
+  for (Case const& c : cases) {
+    ProgramRun const changed = sql(c.change);
+    EXPECT_EQ(changed.status, 0) << c.change << ": " << changed.err;
+    ProgramRun const read = sql("SELECT * FROM t");
+    EXPECT_EQ(read.out, c.rows) << c.change << ": " << read.err;
+  }
+}
+
 }  // namespace
 }  // namespace zcli_reopen_test
 }  // namespace tqr::test

@@ -558,6 +558,82 @@ TEST(ZdumpProgram, DatesNoCalendarHasComeBackWithTheirPackedWords) {
       << held.err;
 }
 
+// An infinity or a NaN, in a real column, an array, a variant and a
+// key-value pair, comes back from a dump, where its text inf or nan failed
+// the row's load as an unknown name (and -inf ended the load); a real held
+// by a variant comes back a real, where the bare 2 loaded as an integer.
+TEST(ZdumpProgram, RealsWithoutANumberAndRealsInVariantsComeBack) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE KEYVALUE kv; KEYVALUE kv INSERT ('up': 1e999); KEYVALUE kv INSERT ('down': -1e999); "
+      "CREATE TABLE r (k LONG, d DOUBLE, f FLOAT, a DOUBLE ARRAY[2], v VARIANT); INSERT INTO r VALUES "
+      "(1, CAST('inf' AS DOUBLE), CAST('-inf' AS FLOAT), ARRAY[CAST('nan' AS DOUBLE), 1], "
+      "CAST(2 AS DOUBLE)), (2, CAST('nan' AS DOUBLE), CAST('nan' AS FLOAT), NULL, CAST('-inf' AS DOUBLE)), "
+      "(3, 1.5, 0.25, NULL, 2), (4, CAST('-0' AS DOUBLE), CAST('-0' AS FLOAT), ARRAY[CAST('-0' AS DOUBLE), "
+      "0], "
+      "0)"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  auto const [first, second] = folder.DumpCopyAgain();
+  EXPECT_EQ(second, first);
+  ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                              "--command=SELECT k, d, f, a, v FROM r ORDER BY k"});
+  EXPECT_EQ(copy.out,
+            "k,d,f,a,v\n1,inf,-inf,\"[nan,1]\",2\n2,nan,nan,,-inf\n3,1.5,0.25,,2\n4,-0,-0,\"[-0,0]\",0\n")
+      << copy.err;
+}
+
+// A real column's default comes back as the same number, where the dump
+// wrote its text cut to the field's scale and 39 characters: 1e-300 came
+// back 0 and -1.7976931348623157e308 a number 10^270 times smaller.
+TEST(ZdumpProgram, RealDefaultsComeBackAsTheSameNumbers) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE d (k LONG, a DOUBLE DEFAULT 1e-300, b DOUBLE DEFAULT -1.7976931348623157e308, "
+      "c FLOAT DEFAULT 0.1, e DOUBLE DEFAULT 'inf', f DOUBLE DEFAULT 123456.1234567); "
+      "INSERT INTO d (k) VALUES (1)"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  auto const [first, second] = folder.DumpCopyAgain();
+  EXPECT_EQ(second, first);
+  ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                              "--command=INSERT INTO d (k) VALUES (2); SELECT * FROM d"});
+  EXPECT_EQ(copy.out,
+            "k,a,b,c,e,f\n1,1e-300,-1.7976931348623157e+308,0.1,inf,123456.1234567\n"
+            "2,1e-300,-1.7976931348623157e+308,0.1,inf,123456.1234567\n")
+      << copy.err;
+}
+
+// A binary column's default comes back with its bytes, a zero and an FF
+// byte among them, where the dump wrote the bytes as the characters of a
+// text and the copy's rows took other bytes.
+TEST(ZdumpProgram, BinaryDefaultsComeBackWithTheirBytes) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(
+      folder.MakeOne("CREATE TABLE b (k LONG, vb VARBINARY(4) DEFAULT x'00FF', fb FIXEDBINARY(3) DEFAULT "
+                     "x'410042'); INSERT INTO b (k) VALUES (1)"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  auto const [first, second] = folder.DumpCopyAgain();
+  EXPECT_EQ(second, first);
+  ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                              "--command=INSERT INTO b (k) VALUES (2); SELECT * FROM b"});
+  EXPECT_EQ(copy.out, "k,vb,fb\n1,\\x00 FF,\\x41 00 42\n2,\\x00 FF,\\x41 00 42\n") << copy.err;
+}
+
+// The empty text of a NOT NULL TEXT column, which the column keeps as no
+// data and reads as NULL, comes back with its row, where the dump wrote NULL
+// and the load refused the row.
+TEST(ZdumpProgram, EmptyTextsOfANotNullTextColumnComeBackWithTheirRows) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE e (k LONG, t TEXT NOT NULL, n TEXT); INSERT INTO e VALUES (1, '', ''), (2, 'x', NULL)"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  auto const [first, second] = folder.DumpCopyAgain();
+  EXPECT_EQ(second, first);
+  ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                              "--command=SELECT k, t, n, t IS NULL AS tn, n IS NULL AS nn "
+                                              "FROM e ORDER BY k"});
+  EXPECT_EQ(copy.out, "k,t,n,tn,nn\n1,,,1,1\n2,x,,0,1\n") << copy.err;
+}
+
 // A loaded view keeps its own text, as SHOW gives it, and not the blank
 // lines that led to its statement in the dump.
 TEST(ZdumpProgram, ALoadedViewKeepsItsOwnText) {

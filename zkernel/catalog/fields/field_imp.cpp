@@ -63,8 +63,12 @@ void Field_Imp::FinishConvert(I_Table* table, uint32_t type, uint16_t flags,
                               smart_ptr<I_PropertyContainer> properties) {
   StGlobalEngineLock lock;
   const uint16_t effective = ComputeFlags(flags, properties.get());
-  if (auto* tableEx = table ? static_cast<I_TableEx*>(table->QueryInterface(kIID_TableEx)) : nullptr)
+  if (auto* tableEx = table ? static_cast<I_TableEx*>(table->QueryInterface(kIID_TableEx)) : nullptr) {
     mRecord = tableEx->get_Record();
+    // The new column's files are made below: made before the key, they
+    // were written plain and read as noise once the database opened again.
+    ShareTableKey(*tableEx);
+  }
   InitValues(type, effective, properties);
   CreateStorage(effective);
   if (properties) ApplyProperties(properties);
@@ -132,9 +136,13 @@ void Field_Imp::AttachToTable(I_Unknown* table) {
   // The schema face has one implementation, which the table derives.
   if (auto* parent = static_cast<I_SchemaStorable*>(tableEx->QueryInterface(kIID_I_SchemaStorable)))
     put_SchemaParent(static_cast<I_SchemaStorable_Impl*>(parent));
+  ShareTableKey(*tableEx);
+}
+
+void Field_Imp::ShareTableKey(I_TableEx& table) {
   // Until it is given a key of its own, a field shares its table's: its files
   // are enciphered with it from the moment they are made or opened.
-  if (auto* keyed = static_cast<I_EncryptableEx*>(tableEx->QueryInterface(I_EncryptableEx::kInterfaceId));
+  if (auto* keyed = static_cast<I_EncryptableEx*>(table.QueryInterface(I_EncryptableEx::kInterfaceId));
       keyed && !get_HasOwnKey()) {
     keyed->AddEncryptionChild(this);
     if (keyed->get_Encryptor(0) && keyed->get_Encryptor(1))

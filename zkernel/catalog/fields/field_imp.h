@@ -334,6 +334,7 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // that differs from the field's.
   virtual void CheckSchemaAttributes() const;
   virtual void AttachToTable(I_Unknown* table);
+  void ShareTableKey(I_TableEx& table);
   virtual void InitValuesFrom(I_Field* source, smart_ptr<I_PropertyContainer> properties);
   // The records of the selection (all without one) whose value meets the
   // predicate, NULLs left out with `skipNulls`; `count`, when given,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -1072,6 +1073,17 @@ void Dumper_SQL::WriteField(I_Field* field) {
     } else if (value->get_Type() == kTypeArray) {
       Text(" DEFAULT ARRAY ");
       Text(Array2String(value.get()));
+    } else if (value->get_Type() == kTypeFloat || value->get_Type() == kTypeDouble) {
+      // Cut to the field's scale and 39 characters, 1e-300 read 0 and
+      // -1.7976931348623157e308 a number 10^270 times smaller.
+      Text(" DEFAULT '");
+      Text(ShortestReal(*value));
+      Text("'");
+    } else if (value->get_Type() == kTypeVarBinary || value->get_Type() == kTypeFixedBinary) {
+      // The bytes as a text are no literal: a zero or an FF byte did not
+      // come back.
+      Text(" DEFAULT ");
+      WriteLiteral(*value, nullptr);
     } else {
       Text(" DEFAULT '");
       Text(Escaped(value->get_String()));
@@ -1521,11 +1533,13 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
 }
 
 void Dumper_SQL::WriteColumnValue(I_Field& field, Ordinals const* ordinals) {
+  uint32_t const type = field.get_Type();
   if (field.get_IsNull()) {
-    Text("NULL");
+    // A TEXT keeps the empty text as no data, which reads as NULL also in
+    // a NOT NULL column; the load would refuse a NULL there and lose the row.
+    Text(type == kTypeText && !field.get_Nullable() ? "''" : "NULL");
     return;
   }
-  uint32_t const type = field.get_Type();
   bool const external = mDataFile && mDataFileOptions.mInlineMaximum >= 0;
   auto const limit = static_cast<uint64_t>(mDataFileOptions.mInlineMaximum);
   if (type == kTypeBLOB || type == kTypePicture) {
@@ -1646,14 +1660,9 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
       prefixed("ULLONG");
       break;
     case kTypeFloat:
-    case kTypeDouble: {
-      // A real's text form keeps only its field's scale and 39 characters:
-      // the dump writes the shortest text that reads back as the same number.
-      String literal;
-      Value2StringAlg(value.get_Type(), &value, 0, literal);
-      Text(literal);
+    case kTypeDouble:
+      WriteReal(value, false);
       break;
-    }
     case kTypeLDouble:
     case kTypeDecimal:
       Text(value.get_String());
@@ -1701,7 +1710,14 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
       break;
     case kTypeVariant:
       if (auto const* variant = dynamic_cast<Value_Variant const*>(&value))
-        if (smart_ptr<I_Value> const held = variant->get_VariantValue()) WriteLiteral(*held, ordinals);
+        if (smart_ptr<I_Value> const held = variant->get_VariantValue()) {
+          // A variant takes the type its literal reads as: a bare 2 would
+          // come back an integer.
+          if (held->get_Type() == kTypeFloat || held->get_Type() == kTypeDouble)
+            WriteReal(*held, true);
+          else
+            WriteLiteral(*held, ordinals);
+        }
       break;
     case kTypeCompound:
       Text("'");
@@ -1711,6 +1727,31 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
     default:
       break;
   }
+}
+
+String Dumper_SQL::ShortestReal(I_Value const& value) {
+  // A real's text form keeps only its field's scale and 39 characters:
+  // the dump writes the shortest text that reads back as the same number.
+  String literal;
+  Value2StringAlg(value.get_Type(), &value, 0, literal);
+  return literal;
+}
+
+void Dumper_SQL::WriteReal(I_Value const& value, bool typed) {
+  String const literal = ShortestReal(value);
+  // An infinity or a NaN has no number to write bare: its text (inf, nan)
+  // would read as a name, and a bare -0 reads as the integer 0. The one
+  // typed real literal, DOUBLE'', is also what a key-value pair takes,
+  // where a CAST does not parse; a FLOAT's shortest text reads back as the
+  // same FLOAT through it.
+  double const number = value.get_Double();
+  if (!typed && std::isfinite(number) && !(number == 0 && std::signbit(number))) {
+    Text(literal);
+    return;
+  }
+  Text("DOUBLE'");
+  Text(literal);
+  Text("'");
 }
 
 void Dumper_SQL::WriteReference(void const* bytes, uint64_t length) {

@@ -154,6 +154,9 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   void WriteConstraintProperties(I_Table& table, I_Constraint const* constraint);
   void WriteColumnValue(I_Field& field, Ordinals const* ordinals);
   void WriteLiteral(I_Value const& value, Ordinals const* ordinals);
+  static String ShortestReal(I_Value const& value);
+  // With typed the real is written as a typed literal, DOUBLE'2'.
+  void WriteReal(I_Value const& value, bool typed);
   void WriteReference(void const* bytes, uint64_t length);
   // The bytes' hexadecimal text (DataToHexText's lines), written out piece
   // by piece: a long value's text is never whole in memory.
