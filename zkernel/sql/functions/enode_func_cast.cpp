@@ -258,9 +258,12 @@ int64_t ENode_Func_Cast::PackedOf(I_Value const& converted) const {
                            : converted.get_LLong();
 }
 
-smart_ptr<ENode_Str> ENode_Func_Cast::TextOfBytes(uint32_t record) {
+template <class Number, class Read>
+Number ENode_Func_Cast::NumberOfBytesText(uint32_t record, Read read) {
   String text = get_String(record, -1);
-  return mIsNull ? nullptr : smart_ptr<ENode_Str>(new ENode_Str(std::move(text)));
+  if (mIsNull) return Number{0};
+  smart_ptr<ENode_Str> const node(new ENode_Str(std::move(text)));
+  return read(*node);
 }
 
 int64_t ENode_Func_Cast::RealAsInteger(uint32_t record) {
@@ -271,10 +274,8 @@ int64_t ENode_Func_Cast::RealAsInteger(uint32_t record) {
 }
 
 int32_t ENode_Func_Cast::get_Long(uint32_t record) {
-  if (mBytesAsText) {
-    smart_ptr<ENode_Str> const text = TextOfBytes(record);
-    return text ? text->get_Long(0) : 0;
-  }
+  if (mBytesAsText)
+    return NumberOfBytesText<int32_t>(record, [](ENode_Str& text) { return text.get_Long(0); });
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int32_t{0});
   if (I_Value* converted = Converted(record)) {
@@ -295,10 +296,8 @@ int32_t ENode_Func_Cast::get_Long(uint32_t record) {
 }
 
 int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
-  if (mBytesAsText) {
-    smart_ptr<ENode_Str> const text = TextOfBytes(record);
-    return text ? text->get_LLong(0) : 0;
-  }
+  if (mBytesAsText)
+    return NumberOfBytesText<int64_t>(record, [](ENode_Str& text) { return text.get_LLong(0); });
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int64_t{0});
   if (I_Value* converted = Converted(record)) return mIsNull ? 0 : PackedOf(*converted);
@@ -320,10 +319,8 @@ int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
 }
 
 double ENode_Func_Cast::get_Double(uint32_t record) {
-  if (mBytesAsText) {
-    smart_ptr<ENode_Str> const text = TextOfBytes(record);
-    return text ? text->get_Double(0) : 0.0;
-  }
+  if (mBytesAsText)
+    return NumberOfBytesText<double>(record, [](ENode_Str& text) { return text.get_Double(0); });
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(0.0);
   if (I_Value* converted = Converted(record)) {
@@ -349,10 +346,8 @@ double ENode_Func_Cast::get_Double(uint32_t record) {
 }
 
 int64_t ENode_Func_Cast::get_Amount(uint32_t record) {
-  if (mBytesAsText) {
-    smart_ptr<ENode_Str> const text = TextOfBytes(record);
-    return text ? AmountOf(*text, 0) : 0;
-  }
+  if (mBytesAsText)
+    return NumberOfBytesText<int64_t>(record, [](ENode_Str& text) { return AmountOf(text, 0); });
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int64_t{0});
   if (I_Value* converted = Converted(record)) {

@@ -73,9 +73,10 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   I_Value* Converted(uint32_t record);
   // The converted value as the 64-bit number get_LLong gives.
   int64_t PackedOf(I_Value const& converted) const;
-  // The text of bytes cast to a text, whose number is read as a written
-  // text's is, not as the bytes' (which spell none); null for NULL.
-  smart_ptr<ENode_Str> TextOfBytes(uint32_t record);
+  // A number of bytes cast to a text, read from that text as a written
+  // text's is, not from the bytes (which spell none); 0 for NULL.
+  template <class Number, class Read>
+  Number NumberOfBytesText(uint32_t record, Read read);
   // The real result cut toward 0, as a real reads as an integer.
   int64_t RealAsInteger(uint32_t record);
   // Whether the expression's integer reading must lie in the narrow

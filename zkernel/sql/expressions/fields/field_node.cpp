@@ -299,21 +299,23 @@ int32_t ENode_Field::CalcStringLength(uint32_t) {
   return mStringLength;
 }
 
-int32_t ENode_VariantField::get_Long(uint32_t record) {
+smart_ptr<I_Value> ENode_VariantField::HeldValue(uint32_t record) {
   LoadFieldValue(record);
-  smart_ptr<I_Value> const held = mIsNull ? nullptr : get_EffectiveValue();
+  return mIsNull ? nullptr : get_EffectiveValue();
+}
+
+int32_t ENode_VariantField::get_Long(uint32_t record) {
+  smart_ptr<I_Value> const held = HeldValue(record);
   return held ? held->get_Long() : Null(int32_t{0});
 }
 
 int64_t ENode_VariantField::get_LLong(uint32_t record) {
-  LoadFieldValue(record);
-  smart_ptr<I_Value> const held = mIsNull ? nullptr : get_EffectiveValue();
+  smart_ptr<I_Value> const held = HeldValue(record);
   return held ? held->get_LLong() : Null(int64_t{0});
 }
 
 double ENode_VariantField::get_Double(uint32_t record) {
-  LoadFieldValue(record);
-  smart_ptr<I_Value> const held = mIsNull ? nullptr : get_EffectiveValue();
+  smart_ptr<I_Value> const held = HeldValue(record);
   return held ? held->get_Double() : Null(0.0);
 }
 
@@ -326,8 +328,7 @@ bool ENode_VariantField::get_HoldsUnsigned64() const {
 
 int32_t ENode_VariantField::CalcStringLength(uint32_t record) {
   if (!ValueBuffer()) return mStringLength;
-  LoadFieldValue(record);
-  smart_ptr<I_Value> const held = mIsNull ? nullptr : get_EffectiveValue();
+  smart_ptr<I_Value> const held = HeldValue(record);
   mStringLength = held ? held->get_String(-1).length() : 0;
   return mStringLength;
 }

@@ -223,6 +223,10 @@ class ENode_VariantField final : public ENode_Field {
   // Whether the value last read holds an unsigned 64-bit number, whose
   // get_LLong gives its bits (IsUnsigned64).
   bool get_HoldsUnsigned64() const;
+
+ private:
+  // The value the record's variant holds; null for NULL.
+  smart_ptr<I_Value> HeldValue(uint32_t record);
 };
 
 class ENode_MoneyField final : public ENode_Field, public AmountNode {

@@ -47,6 +47,18 @@ smart_ptr<I_Type> SharedEnumeration(std::span<I_ENode const* const> results) {
   return shared;
 }
 
+smart_ptr<I_Type_Enumerated> EnumerationBesideTexts(ENode_Func const& node) {
+  std::vector<I_ENode const*> items;
+  for (uint32_t i = 1; i <= node.get_ArgCount(); ++i)
+    if (I_ENode const* argument = node.get_Arg(i);
+        argument && argument->get_ResultType() != I_ENode::kResult_STRING)
+      items.push_back(argument);
+  smart_ptr<I_Type> const shared = SharedEnumeration(items);
+  if (!shared) return nullptr;
+  return smart_ptr<I_Type_Enumerated>(
+      static_cast<I_Type_Enumerated*>(shared->QueryInterface(I_Type_Enumerated::kInterfaceId)));
+}
+
 smart_ptr<I_Type> ENode_Func_Conditional::get_UserType() const {
   if (get_ResultType() != kResult_ENUM) return ENode_Func::get_UserType();
   std::vector<I_ENode const*> results;
@@ -447,22 +459,15 @@ bool ENode_Func_Coalesce::HasTextColumn() const {
 }
 
 void ENode_Func_Coalesce::TakeTextsAsItems() {
-  std::vector<I_ENode const*> items;
-  for (uint16_t i = 0; i < mArgCount; ++i)
-    if (mArgs[i] && mArgs[i]->get_ResultType() != kResult_STRING) items.push_back(mArgs[i].get());
-  smart_ptr<I_Type> const shared = SharedEnumeration(items);
-  auto* const enumeration =
-      shared ? static_cast<I_Type_Enumerated*>(shared->QueryInterface(I_Type_Enumerated::kInterfaceId))
-             : nullptr;
+  smart_ptr<I_Type_Enumerated> const enumeration = EnumerationBesideTexts(*this);
   if (!enumeration) return;
   for (uint16_t i = 0; i < mArgCount; ++i) {
     I_ENode* const text = mArgs[i].get();
     if (!text || text->get_ResultType() != kResult_STRING || text->get_Stability() != kStability_Constant)
       continue;
-    uint32_t const item = GetEnumOperand(*text, enumeration, 0);
+    uint32_t const item = GetEnumOperand(*text, enumeration.get(), 0);
     if (text->get_IsNull()) continue;
-    mArgs[i] = smart_ptr<I_ENode>(
-        new ENode_Enum(smart_ptr<I_Type_Enumerated>(enumeration), static_cast<uint16_t>(item)));
+    mArgs[i] = smart_ptr<I_ENode>(new ENode_Enum(enumeration, static_cast<uint16_t>(item)));
   }
 }
 

@@ -38,6 +38,11 @@ inline uint32_t FirstArgValueType(ENode_Func const& node, uint32_t returned) {
 // an integer column n), so that the result stays a number.
 smart_ptr<I_Type> SharedEnumeration(std::span<I_ENode const* const> results);
 
+// The enumeration the node's arguments other than texts share
+// (SharedEnumeration), against which its constant texts are read as items;
+// null where they share none.
+smart_ptr<I_Type_Enumerated> EnumerationBesideTexts(ENode_Func const& node);
+
 // The arguments of a conditional that may be returned: their lengths make its own.
 // A MONEY result is read as the chosen argument's amount (get_Amount); one
 // whose results are bytes gives the chosen one's (ByteResults).

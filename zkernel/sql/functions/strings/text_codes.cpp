@@ -239,20 +239,11 @@ I_ENode::ResultType ENode_Func_GREATEST::CalcResultType() {
   mItems = nullptr;
   ResultType const type = ENode_Func::CalcResultType();
   if (type != kResult_STRING) return type;
-  std::vector<I_ENode const*> items;
-  for (uint32_t i = 1; i <= mArgCount; ++i) {
-    I_ENode const* const argument = get_Arg(i);
-    if (!argument) continue;
-    if (argument->get_ResultType() != kResult_STRING)
-      items.push_back(argument);
-    else if (argument->get_Stability() != kStability_Constant)
+  for (uint32_t i = 1; i <= mArgCount; ++i)
+    if (I_ENode const* argument = get_Arg(i); argument && argument->get_ResultType() == kResult_STRING &&
+                                              argument->get_Stability() != kStability_Constant)
       return type;
-  }
-  if (items.empty()) return type;
-  smart_ptr<I_Type> const shared = SharedEnumeration(items);
-  if (!shared) return type;
-  mItems = smart_ptr<I_Type_Enumerated>(
-      static_cast<I_Type_Enumerated*>(shared->QueryInterface(I_Type_Enumerated::kInterfaceId)));
+  mItems = EnumerationBesideTexts(*this);
   if (!mItems) return type;
   mResultType = kResult_ENUM;
   return mResultType;

@@ -7,6 +7,7 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
+#include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/queries/node_query_set_operation.h"
 #include "zkernel/sql/queries/select_list.h"
@@ -170,10 +171,8 @@ char16_t* ENode_QExpr::CopyString(uint32_t record, char16_t* buffer, int32_t cap
   if (mHoldsBytes) {
     String const text = get_String(record, capacity);
     if (mIsNull) return nullptr;
-    if (!buffer || capacity < 1) return buffer;
-    int32_t const count = std::min(text.length(), capacity);
-    std::copy_n(text.c_str(), count, buffer);
-    return buffer + count;
+    return CopyUnitsTo(std::u16string_view(text.c_str(), static_cast<size_t>(text.length())), buffer,
+                       capacity);
   }
   I_ENode* value = EnsureValue(record);
   return value ? value->CopyString(0, buffer, capacity) : Null<char16_t*>(nullptr);
