@@ -1,10 +1,10 @@
 #include "zkernel/sql/expressions/constants/enode_const.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/registry/value_registry.h"
@@ -12,11 +12,7 @@
 namespace tqr {
 
 char16_t* ENode_Const::CopyUnits(char16_t const* text, int32_t length, char16_t* buffer, int32_t capacity) {
-  if (buffer == nullptr || capacity < 0) return nullptr;
-  const int32_t n = std::max(0, std::min(length, capacity));
-  if (n > 0) std::memcpy(buffer, text, static_cast<size_t>(n) * sizeof(char16_t));
-  buffer[n] = u'\0';
-  return buffer + n;
+  return CopyUnitsTo(std::u16string_view(text, static_cast<size_t>(std::max(0, length))), buffer, capacity);
 }
 
 String ENode_Const::FirstUnits(String const& text, int32_t maxLength) {
