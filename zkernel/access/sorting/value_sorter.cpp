@@ -21,6 +21,12 @@ bool gIndex_Opt4_Allowed = true;
 
 namespace {
 
+// NULL ranks before every value and ties with NULL; 0 too when neither is
+// NULL, where the values decide.
+int NullOrder(bool nullA, bool nullB) {
+  return nullA == nullB ? 0 : (nullA ? -1 : 1);
+}
+
 // A record id, a length byte and 255 bytes: the least budget of a string
 // sorter.
 constexpr uint64_t kStringItemPlan = 260;
@@ -131,7 +137,7 @@ uint32_t ValueSorter_InPlace::RecIDAt(uint64_t offset) const {
 
 int ValueSorter_InPlace::CompareValues(uint64_t a, uint64_t b) const {
   bool const nullA = NullAt(a), nullB = NullAt(b);
-  if (nullA || nullB) return nullA == nullB ? 0 : (nullA ? -1 : 1);
+  if (nullA || nullB) return NullOrder(nullA, nullB);
   return mWork->CompareIndexValues(ImageAt(a), ImageAt(b), false);
 }
 
@@ -209,8 +215,8 @@ void ValueSorter_Indirect::KeepFirst(uint64_t count, uint32_t direction, bool ti
 bool ValueSorter_Indirect::IsPastFirst(I_Value const& value, uint32_t recID) {
   if (mKeep == 0 || !mHasBound) return false;
   bool const isNull = value.get_IsNull(), boundNull = NullAt(mBound);
-  int const order = isNull || boundNull ? (isNull == boundNull ? 0 : (isNull ? -1 : 1))
-                                        : CompareToImage(value, ImageAt(mBound));
+  int const order =
+      isNull || boundNull ? NullOrder(isNull, boundNull) : CompareToImage(value, ImageAt(mBound));
   return !ListedBefore(order, recID, RecIDAt(mBound), mKeepDirection, mKeepTiesAscending);
 }
 

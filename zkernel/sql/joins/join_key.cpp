@@ -151,16 +151,6 @@ int64_t ItemOf(I_Value const& value, I_Type_Enumerated& items) {
   return static_cast<uint32_t>(number);
 }
 
-// One of the fields its table lists, whose values a walk of the table's
-// records reads.
-bool IsOwnField(I_Field& field) {
-  auto* ex = KeyFieldEx(&field);
-  auto* table = ex ? dynamic_cast<I_TableEx*>(ex->get_TablePtr()) : nullptr;
-  for (uint16_t i = 1; table && i <= table->get_FieldCount(); ++i)
-    if (table->get_FieldPtr(i) == &field) return true;
-  return false;
-}
-
 // Searched through the table of instants, with or without an index.
 bool ReadsInstants(JoinKey::Reading reading) {
   return reading == JoinKey::Reading::kTextAsInstant || reading == JoinKey::Reading::kTextAsTime ||
@@ -200,6 +190,14 @@ double NumberKey(double number) {
 }
 
 }  // namespace
+
+bool IsTableOwnField(I_Field& field) {
+  auto* ex = KeyFieldEx(&field);
+  auto* table = ex ? dynamic_cast<I_TableEx*>(ex->get_TablePtr()) : nullptr;
+  for (uint16_t i = 1; table && i <= table->get_FieldCount(); ++i)
+    if (table->get_FieldPtr(i) == &field) return true;
+  return false;
+}
 
 // Every value of a field of type `from` converts to type `into` without
 // change, so that the search of the converted value finds exactly the equal
@@ -243,7 +241,7 @@ std::shared_ptr<JoinKey const> JoinKey::Make(smart_ptr<I_Field> first, smart_ptr
 
 bool JoinKey::ReadBothAsTables() {
   for (Side const& side : mSides)
-    if (side.mReading != Reading::kConverted || IsRecID(*side.mField) || !IsOwnField(*side.mField))
+    if (side.mReading != Reading::kConverted || IsRecID(*side.mField) || !IsTableOwnField(*side.mField))
       return false;
   uint32_t const a = mSides[0].mField->get_Type(), b = mSides[1].mField->get_Type();
   Reading reading;

@@ -47,6 +47,10 @@ class I_FieldEx;
 // type twice. Such a conversion keeps the values' order too.
 bool JoinKeyConvertsExactly(uint32_t from, uint32_t into);
 
+// One of the fields its table lists, whose values a walk of the table's
+// records reads.
+bool IsTableOwnField(I_Field& field);
+
 class JoinKey {
  public:
   // Null unless the two fields can be joined so and one of them is indexed

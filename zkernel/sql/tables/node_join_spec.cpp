@@ -246,15 +246,8 @@ bool PairsMismatchedKeys(std::vector<smart_ptr<I_Field>> const& left,
 }  // namespace
 
 bool AllTableFields(std::vector<smart_ptr<I_Field>> const& fields) {
-  for (smart_ptr<I_Field> const& field : fields) {
-    I_FieldEx* ex = JoinFieldEx(field.get());
-    auto* table = ex ? dynamic_cast<I_TableEx*>(ex->get_TablePtr()) : nullptr;
-    if (!table) return false;
-    bool own = false;
-    for (uint16_t i = 1; i <= table->get_FieldCount() && !own; ++i)
-      own = table->get_FieldPtr(i) == field.get();
-    if (!own) return false;
-  }
+  for (smart_ptr<I_Field> const& field : fields)
+    if (!field || !IsTableOwnField(*field)) return false;
   return true;
 }
 
