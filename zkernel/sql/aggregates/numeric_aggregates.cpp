@@ -250,10 +250,8 @@ void ENode_Func_Sum::Calculate(AggregateGroup const& group) {
       if (money) {
         EnsureResult(kTypeMoney);
         AmountSumAccumulator sum;
-        ForEachNumber(
-            mJoinRows, distinct, *argument, group.mRecords,
-            [](I_ENode& node, uint32_t record) { return AmountOf(node, record); }, AmountOfNumber,
-            [&](int64_t amount) { sum.Add(amount); });
+        ForEachNumber(mJoinRows, distinct, *argument, group.mRecords, AmountOf, AmountOfNumber,
+                      [&](int64_t amount) { sum.Add(amount); });
         FinishAmountSum(sum);
         return;
       }
@@ -392,10 +390,8 @@ void ENode_AgrFunc_Avg::Calculate(AggregateGroup const& group) {
   auto const* distinct = mDistinct ? &values : nullptr;
   if (get_ResultType() == kResult_MONEY) {
     AmountAvgAccumulator avg;
-    ForEachNumber(
-        mJoinRows, distinct, *argument, group.mRecords,
-        [](I_ENode& node, uint32_t record) { return AmountOf(node, record); }, AmountOfNumber,
-        [&](int64_t amount) { avg.Add(amount); });
+    ForEachNumber(mJoinRows, distinct, *argument, group.mRecords, AmountOf, AmountOfNumber,
+                  [&](int64_t amount) { avg.Add(amount); });
     FinishAmountAverage(avg);
     return;
   }

@@ -54,7 +54,7 @@ TextAmount ReadAmount(const Char* text, int64_t& raw) {
         continue;
       }
       if (count < kKept) kept[count++] = static_cast<char>(*p - '0');
-      if (!point && count > 0) ++place;
+      if (!point) ++place;
     } else if (*p == '.' && !point) {
       point = true;
     } else {
