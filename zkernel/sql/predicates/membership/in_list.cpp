@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
-#include "zkernel/sql/expressions/constants/enode_datetime.h"
-#include "zkernel/sql/expressions/constants/enode_enum.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
-#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/predicates/membership/is_null.h"
 #include "zkernel/sql/predicates/membership/value_kinds.h"
 #include "zkernel/sql/predicates/table_rebind.h"
@@ -43,30 +39,6 @@ bool AreEqualConstants(I_ENode* a, I_ENode* b, PairKind const& kind) {
   KindValue const x = ReadInKind(*a, 0, kind);
   KindValue const y = ReadInKind(*b, 0, kind);
   return !x.mIsNull && !y.mIsNull && CompareInKind(x, y, kind.mKind) == 0;
-}
-
-// A literal of the text: its value is the same at every read of every run.
-// A bind takes new values between runs, a variable or an outer query's
-// field (constant for one row of that query) at any time, and the clock's
-// constant reads the clock.
-bool IsLiteral(I_ENode const& node) {
-  if (node.get_Stability() != kStability_Constant || node.get_IsIndirect()) return false;
-  std::type_info const& type = typeid(node);
-  return type == typeid(ENode_Int) || type == typeid(ENode_UInt) || type == typeid(ENode_Double) ||
-         type == typeid(ENode_Money) || type == typeid(ENode_Str) || type == typeid(ENode_Str_UTF8) ||
-         type == typeid(ENode_HexStr) || type == typeid(ENode_Date) || type == typeid(ENode_Time) ||
-         type == typeid(ENode_DateTime) || type == typeid(ENode_Enum) || type == typeid(ENode_Null);
-}
-
-// A tested expression whose kinds beside the items stay those of its result
-// type: none of its nodes is a variable or a constant that changes (a
-// bind's bytes or text meet a text item in different kinds).
-bool HasSteadyKinds(I_ENode& node) {
-  if (node.get_IsIndirect()) return false;
-  if (dynamic_cast<ENode_Const const*>(&node) && !IsLiteral(node)) return false;
-  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i)
-    if (I_ENode* arg = node.get_Arg(i); arg && !HasSteadyKinds(*arg)) return false;
-  return true;
 }
 
 bool IsBefore(KindValue const& a, KindValue const& b, ValueKind kind) {
@@ -243,7 +215,7 @@ std::unique_ptr<ENode_Pred_In::ConstantItems> ENode_Pred_In::ReadConstantItems()
   items->mLeft = mLeft;
   items->mLeftType = mLeft->get_ResultType();
   for (uint32_t i = 1; i <= get_ArgCount(); ++i)
-    if (!IsLiteral(*get_Arg(i))) return items;
+    if (!IsLiteralNode(*get_Arg(i))) return items;
   if (!HasSteadyKinds(*mLeft)) return items;
   try {
     std::optional<ValueKind> whole;
