@@ -37,6 +37,10 @@ std::string const kCreateList =
     "true/false/1/0/yes/no/kDscDatBlbInd/kDsc_DatBlbInd/kDsc_DatBlb_Ind/kDsc_Dat_Blb_Ind/kDscDatBlb_Ind/"
     "kDscDat_Blb_Ind/kDscDatInd_Blb/kDsc_DatInd_Blb";
 
+// A CSV reader can split no line whose separator is a quote or a line break.
+std::string const kSeparatorRefused =
+    "zcli: option '--separator' requires a character other than a double quote, CR or LF\n";
+
 INSTANTIATE_TEST_SUITE_P(
     ParseAndRules, ZcliMessages,
     testing::Values(
@@ -147,6 +151,26 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--database=d", "--engine=duckdb", "--tunes", "--warnings"},
                     {},
                     "zcli: option '--warnings' is supported only with '--engine=didorudedi'\n",
+                    1},
+        MessageCase{"separator_a_double_quote",
+                    {"--database=d", "--format=csv", "--separator=\"", "--command=SELECT 1"},
+                    {},
+                    kSeparatorRefused,
+                    1},
+        MessageCase{"separator_led_by_a_double_quote",
+                    {"--database=d", "--format=csv", "--separator=\";", "--command=SELECT 1"},
+                    {},
+                    kSeparatorRefused,
+                    1},
+        MessageCase{"separator_a_line_feed",
+                    {"--database=d", "--format=csv", "--separator=\n", "--command=SELECT 1"},
+                    {},
+                    kSeparatorRefused,
+                    1},
+        MessageCase{"separator_a_carriage_return",
+                    {"--database=d", "--format=csv", "--separator=\r", "--command=SELECT 1"},
+                    {},
+                    kSeparatorRefused,
                     1},
         MessageCase{"interactive_and_command",
                     {"--database=d", "--interactive=true", "--command=SELECT 1"},
