@@ -44,7 +44,16 @@ std::string const kSeparatorRefused =
 INSTANTIATE_TEST_SUITE_P(
     ParseAndRules, ZcliMessages,
     testing::Values(
-        MessageCase{"argument_not_utf8", {"--command=\xff"}, {}, "", 1},
+        MessageCase{"argument_not_utf8",
+                    {"--database=d", "--command=SELECT '\xff'"},
+                    {},
+                    "zcli: argument 2 is not valid UTF-8\n",
+                    1},
+        MessageCase{"cut_character_in_a_secret_not_shown",
+                    {"--password=p\xc3", "--host=h"},
+                    {},
+                    "zcli: argument 1 is not valid UTF-8\n",
+                    1},
         MessageCase{"port_too_large",
                     {"--port=65536"},
                     {},
