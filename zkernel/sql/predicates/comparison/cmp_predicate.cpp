@@ -26,9 +26,12 @@ namespace {
 ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
                                   bool onlyTyped, uint32_t const* record = nullptr);
 
-// The result type a VARIANT node's value of the record has, when it is a
-// number, an amount or a text: a variant compares as the value it holds, which each
-// record may give another type. Any other type stays VARIANT, of no kind.
+}  // namespace
+
+CmpKind GetCmpKind(I_ENode::ResultType left, I_ENode::ResultType right) {
+  return static_cast<CmpKind>(GetComparisonKind(left, right));
+}
+
 I_ENode::ResultType HeldResultType(I_ENode& node, I_ENode::ResultType type, uint32_t record) {
   if (type != I_ENode::kResult_VARIANT) return type;
   smart_ptr<I_Value> const variant = node.get_Variant(record);
@@ -39,12 +42,6 @@ I_ENode::ResultType HeldResultType(I_ENode& node, I_ENode::ResultType type, uint
   bool const readable = heldType == I_ENode::kResult_INT || heldType == I_ENode::kResult_DOUBLE ||
                         heldType == I_ENode::kResult_MONEY || heldType == I_ENode::kResult_STRING;
   return readable ? heldType : type;
-}
-
-}  // namespace
-
-CmpKind GetCmpKind(I_ENode::ResultType left, I_ENode::ResultType right) {
-  return static_cast<CmpKind>(GetComparisonKind(left, right));
 }
 
 // ---- the predicate bases
