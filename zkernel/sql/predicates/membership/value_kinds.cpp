@@ -106,7 +106,7 @@ PairKind PairKindOf(PairOperand& left, I_ENode& right) {
         throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
       // MONEY asked first: the amounts' test asks casts.
       kind.mKind = (left.get_Type() == I_ENode::kResult_MONEY || rightType == I_ENode::kResult_MONEY) &&
-                           ReadsAsAmount(left.get_Node()) && ReadsAsAmount(right)
+                           ReadsAsAmountOrText(left.get_Node()) && ReadsAsAmountOrText(right)
                        ? ValueKind::kAmount
                        : ValueKind::kDouble;
       break;
@@ -148,9 +148,15 @@ KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind) {
     case ValueKind::kDouble:
       value.mDouble = node.get_Double(record);
       break;
-    case ValueKind::kAmount:
-      value.mAmount = WideAmountOf(node, record);
+    case ValueKind::kAmount: {
+      bool exact = true;
+      value.mAmount = WideAmountOrTextOf(node, record, exact);
+      if (!exact) {
+        value.mReal = true;
+        value.mDouble = node.get_Double(record);
+      }
       break;
+    }
     case ValueKind::kString:
       value.mString = node.get_String(record, -1);
       break;
@@ -182,6 +188,9 @@ std::partial_ordering CompareInKind(KindValue const& left, KindValue const& righ
     case ValueKind::kDouble:
       return left.mDouble <=> right.mDouble;
     case ValueKind::kAmount:
+      if (left.mReal || right.mReal)
+        return (left.mReal ? left.mDouble : RealOfWideAmount(left.mAmount)) <=>
+               (right.mReal ? right.mDouble : RealOfWideAmount(right.mAmount));
       return left.mAmount <=> right.mAmount;
     case ValueKind::kDateTime:
     case ValueKind::kTime:

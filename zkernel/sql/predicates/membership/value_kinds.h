@@ -34,8 +34,9 @@ enum class ValueKind : uint8_t {
   kTime = 6,
   // An enumeration's item number; a text names an item (GetEnumOperand).
   kEnum = 7,
-  // MONEY beside amounts and whole numbers (ReadsAsAmount): the 128-bit
-  // count of ten-thousandths (WideAmountOf), as = compares them.
+  // MONEY beside amounts, whole numbers and texts (ReadsAsAmountOrText):
+  // the 128-bit count of ten-thousandths (WideAmountOrTextOf), as = compares
+  // them; a text that is no plain decimal compares as its real.
   kAmount = 8
 };
 
@@ -114,6 +115,9 @@ struct KindValue {
   bool mUnsigned = false;
   double mDouble = 0;
   __int128 mAmount = 0;
+  // Of kAmount: a text that is no plain decimal, which compares as its real
+  // mDouble, and the other operand as the double of its amount.
+  bool mReal = false;
   String mString;
   std::vector<uint8_t> mBytes;
 };
