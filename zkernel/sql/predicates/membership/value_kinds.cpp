@@ -87,13 +87,24 @@ smart_ptr<I_Type_Enumerated> const& PairOperand::get_Enumeration() {
   return *mEnumeration;
 }
 
-PairKind PairKindOf(I_ENode& left, I_ENode& right) {
+PairOperand::PairOperand(I_ENode& node, uint32_t record)
+    : mNode(node),
+      mType(HeldResultType(node, node.get_ResultType(), record)),
+      mVariant(node.get_ResultType() == I_ENode::kResult_VARIANT) {}
+
+PairKind PairKindOf(I_ENode& left, I_ENode& right, uint32_t const* record) {
+  if (record) {
+    PairOperand operand(left, *record);
+    return PairKindOf(operand, right, record);
+  }
   PairOperand operand(left);
   return PairKindOf(operand, right);
 }
 
-PairKind PairKindOf(PairOperand& left, I_ENode& right) {
-  I_ENode::ResultType const rightType = right.get_ResultType();
+namespace {
+
+// The pair's kind with the right operand taken as of `rightType`.
+PairKind PairKindOfTypes(PairOperand& left, I_ENode& right, I_ENode::ResultType rightType) {
   PairKind kind;
   switch (GetCmpKind(left.get_Type(), rightType)) {
     case kCmp_Int:
@@ -127,6 +138,20 @@ PairKind PairKindOf(PairOperand& left, I_ENode& right) {
     case kCmp_None:
       break;
   }
+  return kind;
+}
+
+}  // namespace
+
+PairKind PairKindOf(PairOperand& left, I_ENode& right, uint32_t const* record) {
+  I_ENode::ResultType const ownType = right.get_ResultType();
+  I_ENode::ResultType const rightType = record ? HeldResultType(right, ownType, *record) : ownType;
+  PairKind kind = PairKindOfTypes(left, right, rightType);
+  // A variant's value is read by its getters alone, as = reads it.
+  bool const variant = left.get_IsVariant() || (record && ownType == I_ENode::kResult_VARIANT);
+  if (variant && kind.mKind != ValueKind::kInteger && kind.mKind != ValueKind::kDouble &&
+      kind.mKind != ValueKind::kAmount && kind.mKind != ValueKind::kString)
+    return PairKind{};
   return kind;
 }
 

@@ -80,16 +80,23 @@ struct PairKind {
 // or kEnum; kNone for a pair without one (arrays, NULL, VARIANT among them).
 // A pair read as numbers of which one holds bytes that spell none is refused
 // as = refuses it.
-PairKind PairKindOf(I_ENode& left, I_ENode& right);
+// With a record, a VARIANT operand counts as the type of the value it holds
+// there (HeldResultType), as = takes it, and a pair with one is read only as
+// numbers, amounts or texts.
+PairKind PairKindOf(I_ENode& left, I_ENode& right, uint32_t const* record = nullptr);
 
 // A left operand that many right ones meet (IN's tested value): what
 // PairKindOf asks of it is asked once, not once per item.
 class PairOperand {
  public:
   explicit PairOperand(I_ENode& node) : mNode(node), mType(node.get_ResultType()) {}
+  // The operand of the record: a VARIANT's type is that of the value it
+  // holds there.
+  PairOperand(I_ENode& node, uint32_t record);
 
   I_ENode& get_Node() const { return mNode; }
   I_ENode::ResultType get_Type() const { return mType; }
+  bool get_IsVariant() const { return mVariant; }
   bool HoldsRawBytes();
   bool HoldsBytesWithoutNumber();
   smart_ptr<I_Type_Enumerated> const& get_Enumeration();
@@ -97,12 +104,13 @@ class PairOperand {
  private:
   I_ENode& mNode;
   I_ENode::ResultType mType;
+  bool mVariant = false;
   std::optional<bool> mRawBytes;
   std::optional<bool> mBytesWithoutNumber;
   std::optional<smart_ptr<I_Type_Enumerated>> mEnumeration;
 };
 
-PairKind PairKindOf(PairOperand& left, I_ENode& right);
+PairKind PairKindOf(PairOperand& left, I_ENode& right, uint32_t const* record = nullptr);
 
 // The enumeration whose items a node of ENUM result gives; null for another
 // node or one without its type.
