@@ -53,8 +53,9 @@ bool TakesWholeKind(I_ENode& value, I_ENode& bound) {
   return loose(value.get_ResultType()) || loose(bound.get_ResultType());
 }
 
-BoundKinds BoundKindsOf(I_ENode& value, I_ENode& low, I_ENode& high) {
-  BoundKinds kinds{PairKindOf(value, low), PairKindOf(value, high)};
+// With a record, a VARIANT's kind is that of the value it holds there.
+BoundKinds BoundKindsOf(I_ENode& value, I_ENode& low, I_ENode& high, uint32_t const* record = nullptr) {
+  BoundKinds kinds{PairKindOf(value, low, record), PairKindOf(value, high, record)};
   bool const lowWhole = kinds.mLow.mKind == ValueKind::kNone && TakesWholeKind(value, low);
   bool const highWhole = kinds.mHigh.mKind == ValueKind::kNone && TakesWholeKind(value, high);
   if (lowWhole || highWhole) {
@@ -107,7 +108,7 @@ int32_t ENode_Pred_Between::get_Long(uint32_t record) {
   I_ENode& value = *get_Arg(1);
   I_ENode& low = *get_Arg(2);
   I_ENode& high = *get_Arg(3);
-  BoundKinds const kinds = BoundKindsOf(value, low, high);
+  BoundKinds const kinds = BoundKindsOf(value, low, high, &record);
   KindValue const tested = ReadInKind(value, record, kinds.mLow);
   if (tested.mIsNull) return 0;
   KindValue const lowest = ReadInKind(low, record, kinds.mLow);
