@@ -20,6 +20,9 @@
 //   to itself on two fields without an index (u.k = u.w);
 // - UPDATE of a tenth by key, DELETE of another tenth by key, each in one
 //   transaction; 1,000 single-row INSERTs, each its own durable commit;
+// - DELETE of every even key of d(k LONG, s VARCHAR(20), v DOUBLE), a copy
+//   of t's k, the start of s and v made untimed, with an index on each
+//   column: the records go in one order, each index's keys in another;
 // - CREATE TABLE of 2,000 BOOLEAN columns (the most SQLite takes), each of
 //   which Zarquine indexes;
 // - the check of the whole database (DIAGNOSE_DB, SQLite's integrity_check)
@@ -183,6 +186,12 @@ char const* const kJoin = "SELECT u.w, t.v FROM u JOIN t ON u.k = t.k";
 char const* const kJoinUnindexed = "SELECT a.w, b.k FROM u AS a JOIN u AS b ON a.k = b.w";
 char const* const kUpdate = "UPDATE t SET s = ?, v = ? WHERE k = ?";
 char const* const kDelete = "DELETE FROM t WHERE k = ?";
+char const* const kCreateIndexed = "CREATE TABLE d (k LONG, s VARCHAR(20), v DOUBLE)";
+char const* const kIndexesOfIndexed[] = {"CREATE INDEX d_k ON d (k)", "CREATE INDEX d_s ON d (s)",
+                                         "CREATE INDEX d_v ON d (v)"};
+char const* const kInsertIndexed = "INSERT INTO d (k, s, v) VALUES (?, ?, ?)";
+char const* const kDeleteIndexed = "DELETE FROM d WHERE k % 2 = 0";
+char const* const kStateIndexed = "SELECT COUNT(*), SUM(k), SUM(v), MIN(s), MAX(s) FROM d";
 char const* const kCreateLong = "CREATE TABLE long_text (b TEXT)";
 char const* const kInsertLong = "INSERT INTO long_text (b) VALUES (?)";
 char const* const kState = "SELECT COUNT(*), SUM(v), SUM(k), SUM(g) FROM t";
@@ -237,6 +246,7 @@ char const* const kJoinStep = "join 100,000 rows to t";
 char const* const kJoinUnindexedStep = "join 100,000 rows, no index";
 char const* const kUpdateStep = "UPDATE 10% by key";
 char const* const kDeleteStep = "DELETE 10% by key";
+char const* const kDeleteIndexedStep = "DELETE half, 3 indexes";
 char const* const kCommitStep = "1,000 durable 1-row INSERTs";
 char const* const kWideStep = "CREATE TABLE of 2,000 columns";
 char const* const kCheckStep = "check after a 16 MiB text";
@@ -257,6 +267,7 @@ StepName const kStepNames[] = {
     {"join-unindexed", kJoinUnindexedStep},
     {"update", kUpdateStep},
     {"delete", kDeleteStep},
+    {"delete-indexed", kDeleteIndexedStep},
     {"commit", kCommitStep},
     {"wide", kWideStep},
     {"check", kCheckStep},
@@ -761,6 +772,28 @@ void Oltp(Side& side, Work const& work, Results& results) {
     }
     side.Commit();
   });
+  // The indexed table is made untimed, its indexes over its rows.
+  if (IsChosen(kDeleteIndexedStep)) {
+    side.Exec(sql::kCreateIndexed);
+    std::unique_ptr<Side::Prepared> insert = side.Prepare(sql::kInsertIndexed);
+    side.Begin();
+    for (uint32_t i = 0; i < work.n; ++i) {
+      int64_t const k = work.Key(i);
+      insert->Int(1, k);
+      insert->Text(2, Work::Name(k).substr(0, 20));
+      insert->Real(3, Work::Value(k));
+      insert->Run();
+    }
+    insert = nullptr;
+    for (char const* index : sql::kIndexesOfIndexed) side.Exec(index);
+    side.Commit();
+  }
+  Timed(results, kDeleteIndexedStep, [&](Digest&) {
+    side.Begin();
+    side.Exec(sql::kDeleteIndexed);
+    side.Commit();
+  });
+  if (IsChosen(kDeleteIndexedStep)) side.Query(sql::kStateIndexed, results[kDeleteIndexedStep].digest);
   Timed(results, kCommitStep, [&](Digest&) {
     std::unique_ptr<Side::Prepared> insert = side.Prepare(sql::kInsert);
     for (uint32_t j = 1; j <= kSingleCommits; ++j) {
@@ -980,8 +1013,9 @@ void PrintTable(uint32_t rows, std::map<Peer, SideRun> const& runs) {
               "Z/DuckDB");
   std::vector<char const*> steps = {kInsertStep};
   for (sql::Analytic const& query : sql::kAnalytic) steps.push_back(query.step);
-  for (char const* step : {kPointStep, kRangeStep, kTextPointStep, kTextRangeStep, kJoinStep,
-                           kJoinUnindexedStep, kUpdateStep, kDeleteStep, kCommitStep, kWideStep, kCheckStep})
+  for (char const* step :
+       {kPointStep, kRangeStep, kTextPointStep, kTextRangeStep, kJoinStep, kJoinUnindexedStep, kUpdateStep,
+        kDeleteStep, kDeleteIndexedStep, kCommitStep, kWideStep, kCheckStep})
     steps.push_back(step);
   for (char const* step : steps) {
     if (!IsChosen(step)) continue;

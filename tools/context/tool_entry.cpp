@@ -11,6 +11,7 @@
 
 #include "tools/console/console_output.h"
 #include "tools/console/statement_source.h"
+#include "tools/output/unicode_text.h"
 #include "zkernel/startup/kernel_start.h"
 #include "zkernel/text/strings/zu_functions.h"
 #include "zshared/foundation/system/kernel_version.h"
@@ -50,6 +51,16 @@ void openMissingStandardStreams() {
       ::close(opened);
     }
   }
+}
+
+bool argumentsAreUtf8(char const* tool, int argc, char const* const* argv) {
+  for (int i = 0; i < argc; ++i) {
+    if (argv[i] && isValidUtf8(argv[i])) continue;
+    printError(tool, i == 0 ? std::string("the program's name is not valid UTF-8")
+                            : "argument " + std::to_string(i) + " is not valid UTF-8");
+    return false;
+  }
+  return true;
 }
 
 void startToolLibraries(uint32_t cacheSize) {

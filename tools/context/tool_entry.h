@@ -17,6 +17,11 @@ namespace ZCLI {
 // number and receives the output, the errors or the reads meant for it.
 void openMissingStandardStreams();
 
+// Whether every argument is well-formed UTF-8; the first that is not is
+// told as "<tool>: argument <n> is not valid UTF-8" (n counts from 1 after
+// the program's name), by its place alone, since its bytes may be a secret.
+bool argumentsAreUtf8(char const* tool, int argc, char const* const* argv);
+
 // Starts the kernel with a cache of `cacheSize` bytes, marks the process as a
 // special application (so a local statement can be cancelled) and stops the
 // kernel at exit. The object system's notes on class definitions stay off: a

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tools/output/unicode_text.h"
+
 namespace ZCLI {
 namespace {
 
@@ -125,6 +127,11 @@ bool ZCLI_Args::readEnvironment() {
     if (option->action != ZCLI_EAction::None || option->envVar.empty()) continue;
     char const* text = std::getenv(std::string(option->envVar).c_str());
     if (!text || !*text) continue;
+    // Named, never shown: the value may be a password or a key.
+    if (!isValidUtf8(text)) {
+      error = "environment variable '" + std::string(option->envVar) + "' is not valid UTF-8";
+      return false;
+    }
     std::string value = foldsValue(*option) ? lowerAscii(text) : std::string(text);
     if (std::string failure = checkOptionValue(*option, value); !failure.empty()) {
       error = failure;

@@ -5,6 +5,13 @@
 
 namespace ZCLI {
 
+bool checkCsvSeparator(ZCLI_Args& args, std::string& failure) {
+  std::string const separator = args.get("separator");
+  if (separator.empty() || (separator[0] != '"' && separator[0] != '\r' && separator[0] != '\n')) return true;
+  failure = "option '--separator' requires a character other than a double quote, CR or LF";
+  return false;
+}
+
 std::u16string quoteCsvField(std::u16string_view text, std::u16string_view separator) {
   if (text.empty()) return {};
   bool quote = !separator.empty() && text.find(separator) != std::u16string_view::npos;

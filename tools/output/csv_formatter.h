@@ -21,6 +21,11 @@ class ZCLI_CSVFormatter : public ZCLI_TextFormatterBase {
   }
 };
 
+// The Output group's rule: a separator that is a double quote, CR or LF
+// makes lines that no CSV reader splits back into their fields, so it is
+// refused before the run.
+bool checkCsvSeparator(ZCLI_Args& args, std::string& failure);
+
 std::u16string quoteCsvField(std::u16string_view text, std::u16string_view separator);
 inline std::u16string quoteCsvField(std::u16string_view text, char16_t separator) {
   return quoteCsvField(text, std::u16string_view(&separator, 1));

@@ -10,7 +10,6 @@
 #include "tools/context/tool_entry.h"
 #include "tools/guidance/ai_help.h"
 #include "tools/options/args.h"
-#include "tools/output/unicode_text.h"
 #include "tools/sqlite/sqlite_engine.h"
 #include "tools/zcli/zcli_entry.h"
 #include "tools/zcli/zcli_options.h"
@@ -111,8 +110,7 @@ int runMain(int argc, char** argv) {
 int convertArguments(int argc, char** argv) {
   openMissingStandardStreams();
   // Arguments that are not well-formed UTF-8 end the run before anything starts.
-  for (int i = 0; i < argc; ++i)
-    if (!argv[i] || !isValidUtf8(argv[i])) return 1;
+  if (!argumentsAreUtf8("zcli", argc, argv)) return 1;
   // A reader that goes away ends the output, not the program.
   std::signal(SIGPIPE, SIG_IGN);
   return runMain(argc, argv);

@@ -1,6 +1,7 @@
 #include "tools/zcli/zcli_options.h"
 
 #include "tools/options/shared_groups.h"
+#include "tools/output/csv_formatter.h"
 #include "tools/output/output_options.h"
 
 namespace ZCLI {
@@ -40,21 +41,23 @@ ZCLI_OptionGroup const& aiGroup() {
 }
 
 ZCLI_OptionGroup const& outputGroup() {
-  static ZCLI_OptionGroup const group{{
-      {"format", "ZCLI_FORMAT", "", "auto", T::String, C::Values, A::None, M::RequiredValue, false, true,
-       &formatNames(), "Output", "auto|wrapped|unbounded|vertical-wrapped|vertical-unbounded|csv|json",
-       "Output format"},
-      {"no-header", "", "", "false", T::Boolean, C::Boolean, A::None, M::RequiredValue, false, false, nullptr,
-       "Output", "true|false", "Hide column headers"},
-      {"separator", "", "", ",", T::String, C::None, A::None, M::RequiredValue, false, false, nullptr,
-       "Output", "CHAR", "Column separator"},
-      {"max-lines", "", "", "0", T::UInt32, C::None, A::None, M::RequiredValue, false, false, nullptr,
-       "Output", "NUMBER", "Maximum number of lines per value (0 for unlimited)"},
-      {"max-chars", "", "", "0", T::UInt32, C::None, A::None, M::RequiredValue, false, false, nullptr,
-       "Output", "NUMBER", "Maximum number of characters per value (0 for unlimited)"},
-      {"pager", "ZCLI_PAGER", "", "auto", T::String, C::Values, A::None, M::RequiredValue, false, true,
-       &pagerModes(), "Output", "auto|on|off", "Use a pager for large outputs"},
-  }};
+  static ZCLI_OptionGroup const group{
+      {
+          {"format", "ZCLI_FORMAT", "", "auto", T::String, C::Values, A::None, M::RequiredValue, false, true,
+           &formatNames(), "Output", "auto|wrapped|unbounded|vertical-wrapped|vertical-unbounded|csv|json",
+           "Output format"},
+          {"no-header", "", "", "false", T::Boolean, C::Boolean, A::None, M::RequiredValue, false, false,
+           nullptr, "Output", "true|false", "Hide column headers"},
+          {"separator", "", "", ",", T::String, C::None, A::None, M::RequiredValue, false, false, nullptr,
+           "Output", "CHAR", "Column separator"},
+          {"max-lines", "", "", "0", T::UInt32, C::None, A::None, M::RequiredValue, false, false, nullptr,
+           "Output", "NUMBER", "Maximum number of lines per value (0 for unlimited)"},
+          {"max-chars", "", "", "0", T::UInt32, C::None, A::None, M::RequiredValue, false, false, nullptr,
+           "Output", "NUMBER", "Maximum number of characters per value (0 for unlimited)"},
+          {"pager", "ZCLI_PAGER", "", "auto", T::String, C::Values, A::None, M::RequiredValue, false, true,
+           &pagerModes(), "Output", "auto|on|off", "Use a pager for large outputs"},
+      },
+      &checkCsvSeparator};
   return group;
 }
 

@@ -7,7 +7,6 @@
 #include "tools/console/console_output.h"
 #include "tools/context/tool_entry.h"
 #include "tools/options/args.h"
-#include "tools/output/unicode_text.h"
 #include "tools/zdump/zdump_options.h"
 #include "tools/zdump/zdump_runner.h"
 
@@ -31,8 +30,7 @@ int runZdump(int argc, char** argv) {
 
 int zdumpMain(int argc, char** argv) {
   openMissingStandardStreams();
-  for (int i = 0; i < argc; ++i)
-    if (!argv[i] || !isValidUtf8(argv[i])) return 1;
+  if (!argumentsAreUtf8(kTool, argc, argv)) return 1;
   // A reader that goes away ends the output, not the program.
   std::signal(SIGPIPE, SIG_IGN);
   startZdumpLibraries();

@@ -37,10 +37,23 @@ std::string const kCreateList =
     "true/false/1/0/yes/no/kDscDatBlbInd/kDsc_DatBlbInd/kDsc_DatBlb_Ind/kDsc_Dat_Blb_Ind/kDscDatBlb_Ind/"
     "kDscDat_Blb_Ind/kDscDatInd_Blb/kDsc_DatInd_Blb";
 
+// A CSV reader can split no line whose separator is a quote or a line break.
+std::string const kSeparatorRefused =
+    "zcli: option '--separator' requires a character other than a double quote, CR or LF\n";
+
 INSTANTIATE_TEST_SUITE_P(
     ParseAndRules, ZcliMessages,
     testing::Values(
-        MessageCase{"argument_not_utf8", {"--command=\xff"}, {}, "", 1},
+        MessageCase{"argument_not_utf8",
+                    {"--database=d", "--command=SELECT '\xff'"},
+                    {},
+                    "zcli: argument 2 is not valid UTF-8\n",
+                    1},
+        MessageCase{"cut_character_in_a_secret_not_shown",
+                    {"--password=p\xc3", "--host=h"},
+                    {},
+                    "zcli: argument 1 is not valid UTF-8\n",
+                    1},
         MessageCase{"port_too_large",
                     {"--port=65536"},
                     {},
@@ -97,6 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"ZCLI_SSL", "Perhaps"}},
                     "zcli: option '--ssl' requires a boolean value (true/false/1/0/yes/no), got 'perhaps'\n",
                     1},
+        MessageCase{"environment_not_utf8_named_not_shown",
+                    {"--create=true", "--command=SELECT 1"},
+                    {{"ZCLI_DATABASE", "caf\xe9.zdb"}},
+                    "zcli: environment variable 'ZCLI_DATABASE' is not valid UTF-8\n",
+                    1},
         MessageCase{"database_required",
                     {"--command=SELECT 1"},
                     {},
@@ -147,6 +165,26 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--database=d", "--engine=duckdb", "--tunes", "--warnings"},
                     {},
                     "zcli: option '--warnings' is supported only with '--engine=didorudedi'\n",
+                    1},
+        MessageCase{"separator_a_double_quote",
+                    {"--database=d", "--format=csv", "--separator=\"", "--command=SELECT 1"},
+                    {},
+                    kSeparatorRefused,
+                    1},
+        MessageCase{"separator_led_by_a_double_quote",
+                    {"--database=d", "--format=csv", "--separator=\";", "--command=SELECT 1"},
+                    {},
+                    kSeparatorRefused,
+                    1},
+        MessageCase{"separator_a_line_feed",
+                    {"--database=d", "--format=csv", "--separator=\n", "--command=SELECT 1"},
+                    {},
+                    kSeparatorRefused,
+                    1},
+        MessageCase{"separator_a_carriage_return",
+                    {"--database=d", "--format=csv", "--separator=\r", "--command=SELECT 1"},
+                    {},
+                    kSeparatorRefused,
                     1},
         MessageCase{"interactive_and_command",
                     {"--database=d", "--interactive=true", "--command=SELECT 1"},

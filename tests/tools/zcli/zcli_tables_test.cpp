@@ -157,6 +157,51 @@ TEST_F(ZcliTables, ChangesPrintTheCountAndTimeInEveryFormat) {
   }
 }
 
+// A change that finds no rows still says so, as one of one row does; a
+// statement that changes no rows by its kind prints no count.
+TEST_F(ZcliTables, ChangesOfNoRowsPrintTheirZeroCountInEveryFormat) {
+  ProgramRun made =
+      run({"--command=CREATE TABLE e (id LONG, name VARCHAR(20)); CREATE TABLE u (id LONG "
+           "UNIQUE, name VARCHAR(20)); INSERT INTO u VALUES (1, 'a'); CREATE BINARY LINK l ON "
+           "TABLES (t, u) AS MANY TO MANY; CREATE KEYVALUE kv FOR LINK l"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  char const* const changes[] = {
+      "UPDATE t SET name = 'x' WHERE 1 = 0",
+      "DELETE FROM t WHERE 0 = 1",
+      "DELETE FROM e",
+      "TRUNCATE e",
+      "INSERT INTO t SELECT id, name FROM t WHERE id > 100",
+      "INSERT INTO u SELECT id, name FROM e ON DUPLICATE KEY UPDATE name = 'b'",
+      "MERGE INTO t USING e ON t.id = e.id WHEN MATCHED THEN UPDATE SET name = e.name",
+      "KEYVALUE kv OF LINK l DELETE (ALL)",
+      "UPDATE t SET name = 'x' WHERE id = 0; CREATE TABLE IF NOT EXISTS later (a LONG)",
+  };
+  for (char const* change : changes)
+    for (char const* format : {"auto", "csv", "json"}) {
+      SCOPED_TRACE(std::string(change) + " as " + format);
+      ProgramRun changed = run({std::string("--command=") + change, std::string("--format=") + format});
+      EXPECT_EQ(MaskTime(changed.out), "0 rows affected\nExecution time: N ms\n");
+      EXPECT_EQ(changed.err, "");
+      EXPECT_EQ(changed.status, 0);
+    }
+  struct Case {
+    char const* text;
+    std::string out;
+  } const others[] = {
+      {"CREATE TABLE d (a LONG)", ""},
+      {"DROP TABLE d", ""},
+      {"UPDATE t SET name = 'x' WHERE 1 = 0; SELECT id FROM e", "id\n"},
+  };
+  for (Case const& c : others) {
+    SCOPED_TRACE(c.text);
+    ProgramRun shown = run({std::string("--command=") + c.text, "--format=csv"});
+    EXPECT_EQ(shown.out, c.out);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+  }
+  ProgramRun kept = run({"--command=SELECT id, name FROM t ORDER BY id", "--format=csv"});
+  EXPECT_EQ(kept.out, "id,name\n1,Hello\n2,Bob\n") << kept.err;
+}
+
 // A text that changes rows and then selects gives both a count and a cursor:
 // the rows printed as CSV or JSON stay data, without a time line.
 TEST_F(ZcliTables, NoTimeLineJoinsMachineOutputAfterAChange) {

@@ -185,6 +185,7 @@ MessageCase const kMessages[] = {
     {"cache size is not an option of zdump", Local({"--cache-size=10"}), "", 1},
     {"command is not an option of zdump", Local({"--command=SELECT 1"}), "", 1},
     {"create is not an option of zdump", Local({"--create=true"}), "", 1},
+    {"argument not utf8", Local({"--data-key=k\xff"}), "zdump: argument 4 is not valid UTF-8\n", 1},
     {"remote option without host", Local({"--port=5432"}), "zdump: option '--port' requires '--host'\n", 1},
     {"host without password", Local({"--host=h", "--user=u"}),
      "zdump: option '--host' requires both '--user' and '--password'\n", 1},

@@ -63,7 +63,7 @@ class Index_Compound final : public Index_String {
 
 class Index_Compound_Page final : public Index_String_Page {
  public:
-  explicit Index_Compound_Page(Index_Imp* index) : Index_String_Page(index) {}
+  explicit Index_Compound_Page(Index_Imp* index) : Index_String_Page(index, true) {}
 
   uint32_t KeyImageSize(char const* key, char const* end) const override;
   // The lists of the range's entries, and, with `keys`, a new key value read

@@ -659,7 +659,9 @@ bool Index_Imp::RemovePair(I_Value const* value, uint32_t recID) {
     SearchContext context;
     context.mValue = AsKey(*value, holder);
     context.mRecID = recID;
-    if (!PlaceAtFoundEntry(context)) Locate(context, false);
+    // The pages it loads join the key points, as an insert's do: a removal
+    // of many keys would otherwise search the pages from the middle for each.
+    if (!PlaceAtFoundEntry(context)) Locate(context, true);
     if (!mKindPage->get_IsLoaded()) return false;
     BeginPageChange();
     mKindPage->SetDirty();

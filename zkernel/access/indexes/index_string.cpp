@@ -509,8 +509,10 @@ void Index_String::SearchPages(SearchContext& context, bool addKeyPoints) {
 
 // ---------------------------------------------------------------- page
 
-Index_String_Page::Index_String_Page(Index_Imp* index)
-    : Index_ListPage(index, 4), mCategory(index->get_Value()->get_Category()) {
+Index_String_Page::Index_String_Page(Index_Imp* index, bool ownKeySizes)
+    : Index_ListPage(index, 4),
+      mCategory(index->get_Value()->get_Category()),
+      mByteLengths(!ownKeySizes && mCategory != VALUE_CATEGORY::Binary) {
   mOffsets.reserve(kStringPageBytes / 5);
   mStrings = dynamic_cast<Index_String const*>(index);
   mText = dynamic_cast<Value_string const*>(index->get_Value());
@@ -565,23 +567,41 @@ void Index_String_Page::ReadKey(uint32_t n, I_Value& value) const {
 }
 
 std::vector<uint32_t> Index_String_Page::OffsetsOf(char const* page) const {
+  std::vector<uint32_t> offsets;
+  ScanEntries(page, offsets);
+  return offsets;
+}
+
+uint32_t Index_String_Page::ScanEntries(char const* page, std::vector<uint32_t>& offsets) const {
   bool const swap = get_Swap();
   uint32_t const values = Load16(page, swap);
   uint32_t const recIDs = Load16(page + 2, swap);
   if (4 + uint64_t{values} * kLeastEntry + 4ull * recIDs > kStringPageBytes)
     mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-  char const* const end = page + kStringPageBytes - 4 * static_cast<size_t>(recIDs);
-  std::vector<uint32_t> offsets;
-  offsets.reserve(values);
+  offsets.resize(values);
+  uint32_t* const out = offsets.data();
+  // The bytes the entries may take, from byte 4 up to the record ids.
+  uint32_t const room = kStringPageBytes - 4 - 4 * recIDs;
   uint32_t offset = 0;
+  if (mByteLengths) {
+    auto const* entries = reinterpret_cast<uint8_t const*>(page + 4);
+    for (uint32_t n = 0; n < values; ++n) {
+      if (offset >= room || 1u + entries[offset] + 4u > room - offset)
+        mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+      out[n] = offset;
+      offset += 1u + entries[offset] + 4u;
+    }
+    return offset;
+  }
+  char const* const end = page + 4 + room;
   for (uint32_t n = 0; n < values; ++n) {
     char const* entry = page + 4 + offset;
     uint32_t const size = KeyImageSize(entry, end) + 4;
     if (entry + size > end) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-    offsets.push_back(offset);
+    out[n] = offset;
     offset += size;
   }
-  return offsets;
+  return offset;
 }
 
 void Index_String_Page::RebuildOffsets() {
@@ -590,10 +610,13 @@ void Index_String_Page::RebuildOffsets() {
   mOffsetsData = mData;
   mOffsetsPage = mLogicalPage;
   if (!mData) return;
-  std::vector<uint32_t> offsets = OffsetsOf(mData);
-  mOffsets.assign(offsets.begin(), offsets.end());
-  mEntriesSize =
-      mOffsets.empty() ? 0 : mOffsets.back() + get_EntrySize(static_cast<uint32_t>(mOffsets.size() - 1));
+  try {
+    mEntriesSize = ScanEntries(mData, mOffsets);
+  } catch (xException const&) {
+    // A damaged page leaves no offsets behind: the next use reads it again.
+    mOffsets.clear();
+    throw;
+  }
 }
 
 void Index_String_Page::EnsureOffsets() const {

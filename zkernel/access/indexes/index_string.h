@@ -184,7 +184,9 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   // Decides for entry n of the loaded page whether its records are taken.
   using EntryFilter = std::function<bool(uint32_t entry)>;
 
-  explicit Index_String_Page(Index_Imp* index);
+  // `ownKeySizes`: the layout sizes its key images itself (KeyImageSize);
+  // otherwise an image is a length byte and that many bytes, unless binary.
+  explicit Index_String_Page(Index_Imp* index, bool ownKeySizes = false);
 
   // The hooks a page of a derived layout replaces, in this order.
   // Bytes of entry n: key image and count.
@@ -260,6 +262,8 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   // Offsets (from byte 4) of the entries of a page image, checked against
   // its record-id area.
   std::vector<uint32_t> OffsetsOf(char const* page) const;
+  // The same into `offsets`; answers the bytes of the entries.
+  uint32_t ScanEntries(char const* page, std::vector<uint32_t>& offsets) const;
 
  private:
   // The self-check's words for String keys n and n + 1 out of order: each
@@ -284,6 +288,9 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   Value_string const* EncodedKeys() const;
 
   VALUE_CATEGORY mCategory;
+  // Every key image is a length byte and its bytes: every load reads its
+  // page's entries, and this spares each entry a call.
+  bool mByteLengths;
   Index_String const* mStrings = nullptr;
   Value_string const* mText = nullptr;
   mutable std::vector<uint32_t> mOffsets;

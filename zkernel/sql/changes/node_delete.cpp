@@ -98,6 +98,7 @@ void Node_DeleteSearched::PreprocessSql(SqlEnvironment& environment) {
 
 void Node_DeleteSearched::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   StRunningStatement running(environment);
+  environment.mCountsRecords = true;
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   StStatementUndo undo(mView ? nullptr : mTable.get());
   if (mView) {
@@ -157,6 +158,7 @@ void Node_Delete::PreprocessSql(SqlEnvironment& environment) {
 
 void Node_Delete::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   StRunningStatement running(environment);
+  environment.mCountsRecords = true;
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   StStatementUndo undo(mView ? nullptr : mTable.get());
   if (mView) {
@@ -198,6 +200,7 @@ void Node_Truncate::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_Truncate::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  environment.mCountsRecords = true;
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
   Table& table = ChangeTarget(mTable, "TRUNCATE");

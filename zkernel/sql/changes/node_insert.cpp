@@ -111,6 +111,7 @@ void Node_Insert::ExecuteOnView(SqlEnvironment& environment, Node_Explain* expla
 
 void Node_Insert::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   StRunningStatement running(environment);
+  environment.mCountsRecords = true;
   StStatementUndo undo(mView ? nullptr : mTable.get());
   if (mView) {
     try {

@@ -346,6 +346,7 @@ void Node_Merge::FilterMatches(SqlEnvironment& environment, TableStorage_Join_Ar
 
 void Node_Merge::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   StRunningStatement running(environment);
+  environment.mCountsRecords = true;
   uint32_t const counted = environment.mAffectedCount;
   StStatementUndo undo(mTarget ? TableOfRef(*mTarget).get() : nullptr);
   for (smart_ptr<Node_Merge_Action> const& action : mActions) action->BeginRun();

@@ -232,6 +232,7 @@ void Node_Update::BindToTable(SqlEnvironment& environment, String const& alias) 
 
 void Node_Update::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   StRunningStatement running(environment);
+  environment.mCountsRecords = true;
   if (mMerge) {
     StStatementUndo undo(mMerge->get_TargetTable().get());
     // UPDATE sets the count: the MERGE adds its records to none.

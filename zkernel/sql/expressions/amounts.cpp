@@ -126,6 +126,56 @@ __int128 WideAmountOf(I_ENode& node, uint32_t record) {
   return whole * kMoneyScale;
 }
 
+bool AmountOfPlainText(std::u16string_view text, int64_t& amount) {
+  auto const blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+  size_t first = 0;
+  size_t end = text.size();
+  while (first < end && blank(text[first])) ++first;
+  while (end > first && blank(text[end - 1])) --end;
+  size_t i = first;
+  if (i < end && (text[i] == u'+' || text[i] == u'-')) ++i;
+  size_t digits = 0;
+  size_t decimals = 0;
+  bool point = false;
+  for (; i < end; ++i) {
+    if (text[i] >= u'0' && text[i] <= u'9') {
+      ++digits;
+      if (point) ++decimals;
+    } else if (text[i] == u'.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || decimals > 4) return false;
+  Value_money money;
+  try {
+    money.put_String(String(text.data() + first, text.data() + end));
+  } catch (xValueError const&) {
+    return false;
+  }
+  amount = AmountInValue(money);
+  return true;
+}
+
+bool ReadsAsAmountOrText(I_ENode const& node) {
+  return node.get_ResultType() == I_ENode::kResult_STRING || ReadsAsAmount(node);
+}
+
+__int128 WideAmountOrTextOf(I_ENode& node, uint32_t record, bool& exact) {
+  if (node.get_ResultType() != I_ENode::kResult_STRING) return WideAmountOf(node, record);
+  String const text = node.get_String(record, -1);
+  int64_t amount = 0;
+  if (node.get_IsNull()) return 0;
+  if (AmountOfPlainText(text.view(), amount)) return amount;
+  exact = false;
+  return 0;
+}
+
+double RealOfWideAmount(__int128 amount) {
+  return static_cast<double>(amount / kMoneyScale) + static_cast<double>(amount % kMoneyScale) / 10000.0;
+}
+
 int64_t NegatedAmountOf(I_ENode& node, uint32_t record) {
   if (ENode_Double const* literal = AnyDecimalLiteral(node); literal && !DecimalNode(node)) {
     node.get_Double(record);

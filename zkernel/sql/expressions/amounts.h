@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zshared/values/core/i_value.h"
@@ -41,6 +42,23 @@ int64_t AmountOf(I_ENode& node, uint32_t record);
 // AmountOf a node that ReadsAsAmount, in 128 bits: a whole number beyond
 // the amounts' range is the count it would be, so that it still compares.
 __int128 WideAmountOf(I_ENode& node, uint32_t record);
+
+// Whether the text is a plain decimal of at most four decimals and no
+// exponent (blanks and a sign around its digits), as a decimal literal that
+// reads as an amount is, within the amounts' range; its amount then.
+bool AmountOfPlainText(std::u16string_view text, int64_t& amount);
+
+// Whether the node reads as an amount beside a MONEY: it ReadsAsAmount, or
+// it is a text, which does for each value that is a plain decimal.
+bool ReadsAsAmountOrText(I_ENode const& node);
+
+// WideAmountOf a node that ReadsAsAmountOrText. A text that is no plain
+// decimal (AmountOfPlainText) gives 0 and clears `exact`: it compares as the
+// real it reads as, as it did before amounts were exact.
+__int128 WideAmountOrTextOf(I_ENode& node, uint32_t record, bool& exact);
+
+// The double of a count of ten-thousandths, as a money value gives it.
+double RealOfWideAmount(__int128 amount);
 
 // AmountOf the node's negation: a decimal literal is read with its sign
 // turned, so that the lowest amount, whose magnitude is none, is one too.

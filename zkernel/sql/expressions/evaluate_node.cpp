@@ -244,9 +244,13 @@ void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record) {
     return;
   }
   // A node without a value type of its own: the value it holds, else what
-  // it computes as a variant.
-  smart_ptr<I_Value> held = node.get_Value();
-  if (!held) held = node.get_Variant(record);
+  // it computes as a variant. A node's value is the one of record 0 (the
+  // record buffer): a variant computed over fields (GREATEST of a column)
+  // reads the record asked for, as HeldArrayOf reads an array.
+  bool const byRecord = node.get_ResultType() == I_ENode::kResult_VARIANT && node.get_HasFieldReference() &&
+                        !node.get_HasAggregate() && !node.get_HasWindowFunction();
+  smart_ptr<I_Value> held = byRecord ? node.get_Variant(record) : node.get_Value();
+  if (!held && !byRecord) held = node.get_Variant(record);
   if (held && !node.get_IsNull())
     target.Assign(*held->Clone(true));
   else

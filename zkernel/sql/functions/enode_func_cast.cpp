@@ -89,8 +89,11 @@ I_ENode::ResultType ENode_Func_Cast::ResultTypeOf(uint32_t code) {
     case kTypeLLong:
     case kTypeULLong:
       return kResult_INT;
+    // A decimal is a real, as its column is: without a result type of its
+    // own the cast would be read as an integer, 1.5 as 1 and 1e300 as -1.
     case kTypeFloat:
     case kTypeDouble:
+    case kTypeDecimal:
       return kResult_DOUBLE;
     case kTypeDate:
       return kResult_DATE;

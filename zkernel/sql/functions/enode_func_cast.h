@@ -48,7 +48,7 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   // cast to a number throw zsql::xDataSQLError ERR_CONVERT_NOT_ALLOWED.
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   // From the target's value type (NULL without a target, or for a target
-  // that has no result type of its own: BOOLEAN, BYTE, DECIMAL ...).
+  // that has no result type of its own: BOOLEAN, BYTE, MEDIUM ...).
   ResultType CalcResultType() override;
 
   ENode_TypeDef* get_TargetType() const { return mTargetType.get(); }

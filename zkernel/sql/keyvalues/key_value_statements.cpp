@@ -383,6 +383,7 @@ void Node_KeyValue_Delete::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_KeyValue_Delete::Execute(SqlEnvironment& environment, Node_Explain*) {
+  environment.mCountsRecords = true;
   smart_ptr<I_KeyValueEx> store = mOwner.GetForChange(environment, mName);
   // Deleting every pair is one step, which only an enclosing statement may
   // have to undo.

@@ -169,6 +169,7 @@ uint32_t Node_LinkRecords::LinkOrUnlink(I_LinkEx& link, Ids first, Ids second) c
 }
 
 void Node_LinkRecords::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  environment.mCountsRecords = true;
   // A pair refused (by a link trigger, a link's power) after others were
   // linked or unlinked leaves the links as they were.
   StStatementUndo undo(nullptr, true);

@@ -281,6 +281,7 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
     CheckCancellation();
     LogQueryPoolLookup(text, plan.get_Found());
     uint32_t total = 0;
+    bool counted = false;
     const size_t shown = ShownStatement(environments);
     for (size_t i = 0; i < environments.size(); ++i) {
       SqlEnvironment& environment = *environments[i];
@@ -301,6 +302,7 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
         RetargetFollowingEnvironments(environments, i + 1);
       }
       total += environment.mAffectedCount;
+      counted = counted || environment.mCountsRecords;
       // Flags add up over the statements: a statement that sets none keeps
       // those of the statements before it.
       if (environment.mQueryFlags != kNoQueryFlags)
@@ -316,7 +318,7 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
     running = nullptr;
     if (!environments.empty()) {
       SqlEnvironment& last = *environments.back();
-      if (total != 0) result.put_AsULong(total);
+      if (total != 0 || counted) result.put_AsULong(total);
       if (I_Database* object = last.get_Database()) result.put_LastRecID(object->get_LastInserted_RecID());
       if (environments[shown]->mResultCursor) result.put_AsCursor(environments[shown]->mResultCursor);
     }

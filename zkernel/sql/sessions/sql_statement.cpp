@@ -391,6 +391,7 @@ void SqlStatement::Run(Environments& environments, RunOutcome& outcome, ECursorL
         RetargetFollowingEnvironments(environments, i + 1);
       }
       outcome.total += environment.mAffectedCount;
+      outcome.counted = outcome.counted || environment.mCountsRecords;
       outcome.flags |= environment.mQueryFlags;
       if (environment.mSqlDatabase)
         RecordStatementRun(*environment.mSqlDatabase, environment,
@@ -422,7 +423,7 @@ smart_ptr<QueryResult> SqlStatement::Query(const char* operation, uint16_t optio
   RunOutcome outcome;
   RunOnce(outcome, operation, collect ? result.get() : nullptr, location, lockType, direction);
   if (outcome.flags != 0) result->SetFlags(static_cast<EQueryFlags>(outcome.flags));
-  if (outcome.total != 0) result->put_AsULong(outcome.total);
+  if (outcome.total != 0 || outcome.counted) result->put_AsULong(outcome.total);
   if (I_DatabaseEx* database = outcome.database ? outcome.database->get_DatabaseObject() : nullptr)
     result->put_LastRecID(database->get_LastInserted_RecID());
   if (outcome.cursor) result->put_AsCursor(std::move(outcome.cursor));

@@ -86,6 +86,8 @@ class SqlStatement final : public UnknownImpl<I_SqlStatement, ForeignPlugin_imp>
   // callers that hand a QueryResult out make one of it.
   struct RunOutcome {
     uint32_t total = 0;
+    // A statement of the run changes records: the total is reported, 0 too.
+    bool counted = false;
     uint32_t flags = 0;
     I_SqlDatabaseEx* database = nullptr;
     smart_ptr<I_Cursor> cursor;

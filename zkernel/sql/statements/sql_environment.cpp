@@ -67,6 +67,7 @@ SqlEnvironment::SqlEnvironment(SqlEnvironment const& other)
       mCursorDirection(other.mCursorDirection),
       mResultTarget(other.mResultTarget),
       mAffectedCount(other.mAffectedCount),
+      mCountsRecords(other.mCountsRecords),
       mQueryFlags(other.mQueryFlags),
       mDatabaseChanged(other.mDatabaseChanged),
       mDumpReplay(other.mDumpReplay),

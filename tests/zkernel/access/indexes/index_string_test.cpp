@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -215,6 +217,82 @@ TEST_P(StringPageTest, KeyPointsNarrowTextSearchesAndFollowFirstKeys) {
     EXPECT_EQ(found, std::vector<uint32_t>{walked[n].second});
   }
 }
+
+// A removal lists the pages it loads in the key points, as an insert does:
+// removing many keys from an index opened afresh costs about one page load a
+// key once its pages are listed, where a search from the middle of the pages
+// takes several, and the points follow the pages that removals empty or
+// merge.
+struct RemovalCase {
+  char const* mName;
+  std::function<smart_ptr<Index_Imp>(smart_ptr<I_File> const&)> mMake;
+  std::function<smart_ptr<I_Value>(uint32_t)> mKey;
+};
+
+std::u16string RemovedName(uint32_t n) {
+  std::u16string text = u"key-";
+  for (char c : std::to_string(1000003 * uint64_t{n} % 9999991)) text += static_cast<char16_t>(c);
+  return text;
+}
+
+RemovalCase const kRemovalCases[] = {
+    {"Text", [](smart_ptr<I_File> const& file) { return smart_ptr<Index_Imp>(NewString(file, false)); },
+     [](uint32_t n) { return Text(RemovedName(n)); }},
+    {"UniqueText", [](smart_ptr<I_File> const& file) { return smart_ptr<Index_Imp>(NewString(file, true)); },
+     [](uint32_t n) { return Text(RemovedName(n)); }},
+    {"Number", [](smart_ptr<I_File> const& file) { return smart_ptr<Index_Imp>(test::NewNotUnique(file)); },
+     [](uint32_t n) { return test::ULong(n / 2 * 7); }},
+    {"UniqueNumber",
+     [](smart_ptr<I_File> const& file) { return smart_ptr<Index_Imp>(test::NewUnique(file)); },
+     [](uint32_t n) { return test::ULong(n * 7); }},
+};
+
+void PrintTo(RemovalCase const& row, std::ostream* out) {
+  *out << row.mName;
+}
+
+class RemovalKeyPointsTest : public ::testing::TestWithParam<RemovalCase> {};
+
+TEST_P(RemovalKeyPointsTest, RemovalsFromAFreshIndexListThePagesTheyLoad) {
+  constexpr uint32_t kKeys = 12000;
+  RemovalCase const& kind = GetParam();
+  test::IndexVolume volume(false);
+  smart_ptr<Index_Imp> index = kind.mMake(volume.File());
+  index->Create();
+  std::vector<uint32_t> order(kKeys);
+  for (uint32_t n = 0; n < kKeys; ++n) order[n] = n;
+  std::shuffle(order.begin(), order.end(), std::mt19937(11));
+  for (uint32_t n : order) index->Insert(kind.mKey(n).get(), n + 1);
+  index->Close();
+  index = kind.mMake(volume.File());
+  index->Open();
+  ASSERT_GT(index->get_DataPageCount(), 20u);
+  ASSERT_NE(index->get_KeyPoints(), nullptr);
+  // Half the keys go, in another order than they came.
+  std::shuffle(order.begin(), order.end(), std::mt19937(12));
+  std::vector<bool> gone(kKeys, false);
+  uint32_t const removals = kKeys / 2;
+  auto requests = [&] { return index->get_Statistics().Get(Index_Statistics::kPageRequests); };
+  int64_t listed = 0;
+  for (uint32_t i = 0; i < removals; ++i) {
+    if (i == removals / 2) listed = requests();
+    index->Remove(kind.mKey(order[i]).get(), order[i] + 1);
+    gone[order[i]] = true;
+  }
+  EXPECT_LT(static_cast<double>(requests() - listed) / (removals - removals / 2), 1.5);
+  EXPECT_TRUE(index->Diagnose(nullptr, 0));
+  EXPECT_EQ(index->get_RecordCount(), kKeys - removals);
+  for (uint32_t n = 0; n < kKeys; n += 5) {
+    SCOPED_TRACE("key " + std::to_string(n));
+    auto const found = IdsOf(index->FindAsBitSet(*kind.mKey(n), kKeys + 1));
+    EXPECT_EQ(std::count(found.begin(), found.end(), n + 1), gone[n] ? 0 : 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RemovalKeyPointsTest, ::testing::ValuesIn(kRemovalCases),
+                         [](::testing::TestParamInfo<RemovalCase> const& row) {
+                           return std::string(row.param.mName);
+                         });
 
 TEST_P(StringPageTest, LongBinaryKeysTakeAVarintPrefixThatTheWalkersStepOver) {
   mIndex->Close();

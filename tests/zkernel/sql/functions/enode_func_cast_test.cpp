@@ -49,7 +49,7 @@ TEST(Cast, TheTargetGivesTheResultType) {
       {kTypeText, I_ENode::kResult_STRING},       {kTypeMoney, I_ENode::kResult_MONEY},
       {kTypeBoolean, I_ENode::kResult_NULL},      {kTypeByte, I_ENode::kResult_NULL},
       {kTypeMedium, I_ENode::kResult_NULL},       {kTypeUMedium, I_ENode::kResult_NULL},
-      {kTypeLDouble, I_ENode::kResult_NULL},      {kTypeDecimal, I_ENode::kResult_NULL},
+      {kTypeLDouble, I_ENode::kResult_NULL},      {kTypeDecimal, I_ENode::kResult_DOUBLE},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.code);

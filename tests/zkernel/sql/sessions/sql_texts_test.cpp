@@ -378,6 +378,34 @@ TEST_F(StatementTexts, EachRunFormAnswersItsOwnRun) {
   EXPECT_EQ(select->SqlExecute(), 0u);
 }
 
+// A change that finds no rows answers its count, 0, from a text and from a
+// statement object alike, so that a caller can tell it from a query.
+TEST_F(StatementTexts, AChangeOfNoRowsAnswersACountOfZero) {
+  mSql->SqlExecute(String(u"CREATE TABLE r (k LONG)"));
+  struct Case {
+    char16_t const* text;
+    bool counted;
+  } const cases[] = {
+      {u"UPDATE r SET k = 1 WHERE k = 2", true},
+      {u"DELETE FROM r WHERE k = 2", true},
+      {u"INSERT INTO r SELECT k FROM r", true},
+      {u"SELECT k FROM r", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(Text(String(c.text)));
+    smart_ptr<zsql::QueryResult> ran = mSql->SqlQuery(String(c.text), zsql::kCursor_Server,
+                                                      zsql::kLock_NoLocks, zsql::kDirection_Random, {});
+    smart_ptr<zsql::QueryResult> prepared =
+        mSql->Create(String(c.text))
+            ->SqlQuery(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+    for (smart_ptr<zsql::QueryResult> const& result : {ran, prepared}) {
+      ASSERT_TRUE(result);
+      EXPECT_EQ(result->hasType(zsql::kQueryResult_ULong), c.counted);
+      EXPECT_EQ(result->get_AsULong(), 0u);
+    }
+  }
+}
+
 // A prepared query over a procedure calls it again at each run, with that
 // run's bound arguments, wherever the call stands.
 TEST_F(StatementTexts, APreparedQueryOverAProcedureCallsItWithEachRunsBinds) {

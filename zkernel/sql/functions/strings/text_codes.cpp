@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/sql/functions/conditional/conditional_functions.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
@@ -12,6 +13,7 @@
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/values/core/type_names.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 
@@ -171,9 +173,23 @@ ENode_Func_GREATEST::ENode_Func_GREATEST() {
            u"Return greatest value in the list");
 }
 
+I_ENode::ResultType ENode_Func_GREATEST::HeldPromotion(uint32_t record) {
+  ResultType type = kResult_NULL;
+  for (uint32_t i = 1; i <= mArgCount; ++i) {
+    I_ENode& argument = *get_Arg(i);
+    ResultType const held = HeldResultType(argument, argument.get_ResultType(), record);
+    if (held == kResult_VARIANT) return held;
+    type = PromoteResultType(type, held);
+  }
+  return type;
+}
+
 I_ENode* ENode_Func_GREATEST::FindGreatest(uint32_t record) {
   if (mArgCount < get_ExpectedArgCountMin()) CheckArgCount(mArgCount);
-  ResultType const type = get_ResultType();
+  ResultType type = get_ResultType();
+  // A variant compares as the value it holds, which each record may give
+  // another type; a NULL, or a value no comparison reads, makes no greatest.
+  if (type == kResult_VARIANT && (type = HeldPromotion(record)) == kResult_VARIANT) return Null(nullptr);
   I_ENode* greatest = nullptr;
   // The greatest value so far, in the form the type compares by.
   int64_t greatestInt = 0;
@@ -278,6 +294,22 @@ double ENode_Func_GREATEST::get_Double(uint32_t record) {
 int64_t ENode_Func_GREATEST::get_Amount(uint32_t record) {
   I_ENode* const greatest = FindGreatest(record);
   return greatest ? AmountOf(*greatest, record) : 0;
+}
+
+smart_ptr<I_Value> ENode_Func_GREATEST::get_Variant(uint32_t record) {
+  I_ENode* const greatest = FindGreatest(record);
+  if (!greatest) return nullptr;
+  if (greatest->get_ResultType() == kResult_VARIANT) {
+    smart_ptr<I_Value> held = greatest->get_Variant(record);
+    mIsNull = greatest->get_IsNull();
+    return held;
+  }
+  smart_ptr<I_Value> const value = MakeValueFromNode(*greatest, record);
+  mIsNull = !value || value->get_IsNull();
+  if (mIsNull) return nullptr;
+  smart_ptr<I_Value> variant(internal::CreateValue(kVariantType, internal::kValueNullable, nullptr));
+  if (variant) variant->Assign(*value);
+  return variant;
 }
 
 char16_t* ENode_Func_GREATEST::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {

@@ -116,6 +116,8 @@ class ENode_Func_GREATEST final : public ENode_Func, public AmountNode {
   double get_Double(uint32_t record) override;
   // A MONEY result: the greatest argument's amount.
   int64_t get_Amount(uint32_t record) override;
+  // A VARIANT result: the greatest argument's value as a variant.
+  smart_ptr<I_Value> get_Variant(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   // Variable when any argument's is.
@@ -137,6 +139,10 @@ class ENode_Func_GREATEST final : public ENode_Func, public AmountNode {
   // The greatest argument for the record, or null (the null mark set) when
   // an argument is NULL.
   I_ENode* FindGreatest(uint32_t record);
+  // The promotion of the arguments' types, a VARIANT's as the type of the
+  // value it holds for the record (HeldResultType); VARIANT when one holds
+  // NULL or a value of another type.
+  ResultType HeldPromotion(uint32_t record);
   // Whether the greatest argument is a text that names mItem: the result
   // reads the item, not the text (the number form read the name as 0).
   bool NamesItem(I_ENode const* greatest) const;

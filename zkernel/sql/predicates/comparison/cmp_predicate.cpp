@@ -26,9 +26,12 @@ namespace {
 ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
                                   bool onlyTyped, uint32_t const* record = nullptr);
 
-// The result type a VARIANT node's value of the record has, when it is a
-// number or a text: a variant compares as the value it holds, which each
-// record may give another type. Any other type stays VARIANT, of no kind.
+}  // namespace
+
+CmpKind GetCmpKind(I_ENode::ResultType left, I_ENode::ResultType right) {
+  return static_cast<CmpKind>(GetComparisonKind(left, right));
+}
+
 I_ENode::ResultType HeldResultType(I_ENode& node, I_ENode::ResultType type, uint32_t record) {
   if (type != I_ENode::kResult_VARIANT) return type;
   smart_ptr<I_Value> const variant = node.get_Variant(record);
@@ -37,14 +40,8 @@ I_ENode::ResultType HeldResultType(I_ENode& node, I_ENode::ResultType type, uint
   if (!held || node.get_IsNull()) return type;
   I_ENode::ResultType const heldType = FieldTypeToResultType(held->get_VariantValueType());
   bool const readable = heldType == I_ENode::kResult_INT || heldType == I_ENode::kResult_DOUBLE ||
-                        heldType == I_ENode::kResult_STRING;
+                        heldType == I_ENode::kResult_MONEY || heldType == I_ENode::kResult_STRING;
   return readable ? heldType : type;
-}
-
-}  // namespace
-
-CmpKind GetCmpKind(I_ENode::ResultType left, I_ENode::ResultType right) {
-  return static_cast<CmpKind>(GetComparisonKind(left, right));
 }
 
 // ---- the predicate bases
@@ -294,10 +291,11 @@ ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> ri
     rightType = HeldResultType(*right, rightType, *record);
   }
   CmpKind kind = GetCmpKind(leftType, rightType);
-  // Only the numbers and texts are read by their getters alone: an
+  // Only the numbers, amounts and texts are read by their getters alone: an
   // enumeration's comparison asks an operand's own type whether it is a
   // text, which a variant is not.
-  if (variant && kind != kCmp_Int && kind != kCmp_Double && kind != kCmp_Str) kind = kCmp_None;
+  if (variant && kind != kCmp_Int && kind != kCmp_Double && kind != kCmp_Money && kind != kCmp_Str)
+    kind = kCmp_None;
   if (kind == kCmp_None) {
     if (onlyTyped) return nullptr;
     return new ENode_Pred_CmpOp_Desc(std::move(left), std::move(right), static_cast<PredicateKind>(op));

@@ -40,6 +40,12 @@ enum CmpKind : int32_t {
 // The kind for {left, right}; None for a pair the table does not hold.
 CmpKind GetCmpKind(I_ENode::ResultType left, I_ENode::ResultType right);
 
+// The result type a VARIANT node's value of the record has, when it is a
+// number, an amount or a text: a variant compares as the value it holds,
+// which each record may give another type. Any other type, and a NULL
+// value, stays VARIANT, of no kind; a type other than VARIANT is `type`.
+I_ENode::ResultType HeldResultType(I_ENode& node, I_ENode::ResultType type, uint32_t record);
+
 // The three-way outcome the operators decide from; kOrder_Unordered stands
 // for a pair without an order (a NaN operand): only NotEqual holds for it.
 enum CmpOrder : int32_t { kOrder_Less = -1, kOrder_Equal = 0, kOrder_Greater = 1, kOrder_Unordered = 2 };

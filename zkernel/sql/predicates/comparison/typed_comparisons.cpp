@@ -244,16 +244,20 @@ int32_t CmpInt::Order(CmpOperands const& operands, bool& isNull) {
 }
 
 int32_t CmpDouble::Order(CmpOperands const& operands, bool& isNull) {
-  // Amounts and whole numbers compare on the amounts' ten-thousandths: two
-  // amounts above 2^53 of them can be one double. A whole number beyond the
-  // amounts' range still compares, as the 128-bit count it would be.
+  // Amounts, whole numbers and plain decimal texts compare on the amounts'
+  // ten-thousandths: two amounts above 2^53 of them can be one double. A
+  // whole number beyond the amounts' range still compares, as the 128-bit
+  // count it would be; a text of another form compares as a real.
   // The MONEY test first: it is a type's, the amounts' ask casts, and every
   // comparison of reals of every row comes here.
   if ((operands.mLeft.get_ResultType() == I_ENode::kResult_MONEY ||
        operands.mRight.get_ResultType() == I_ENode::kResult_MONEY) &&
-      ReadsAsAmount(operands.mLeft) && ReadsAsAmount(operands.mRight))
-    return OrderOperands(operands, isNull,
-                         [&](I_ENode& node) { return WideAmountOf(node, operands.mRecord); });
+      ReadsAsAmountOrText(operands.mLeft) && ReadsAsAmountOrText(operands.mRight)) {
+    bool exact = true;
+    int32_t const order = OrderOperands(
+        operands, isNull, [&](I_ENode& node) { return WideAmountOrTextOf(node, operands.mRecord, exact); });
+    if (isNull || exact) return order;
+  }
   return OrderOperands(
       operands, isNull, [&](I_ENode& node) { return node.get_Double(operands.mRecord); },
       [](double left, double right) {

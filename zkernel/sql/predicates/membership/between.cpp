@@ -54,8 +54,9 @@ bool TakesWholeKind(I_ENode& value, I_ENode& bound) {
   return loose(value.get_ResultType()) || loose(bound.get_ResultType());
 }
 
-BoundKinds BoundKindsOf(I_ENode& value, I_ENode& low, I_ENode& high) {
-  BoundKinds kinds{PairKindOf(value, low), PairKindOf(value, high)};
+// With a record, a VARIANT's kind is that of the value it holds there.
+BoundKinds BoundKindsOf(I_ENode& value, I_ENode& low, I_ENode& high, uint32_t const* record = nullptr) {
+  BoundKinds kinds{PairKindOf(value, low, record), PairKindOf(value, high, record)};
   bool const lowWhole = kinds.mLow.mKind == ValueKind::kNone && TakesWholeKind(value, low);
   bool const highWhole = kinds.mHigh.mKind == ValueKind::kNone && TakesWholeKind(value, high);
   if (lowWhole || highWhole) {
@@ -113,7 +114,7 @@ int32_t ENode_Pred_Between::get_Long(uint32_t record) {
   I_ENode& high = *get_Arg(3);
   ConstantBounds const* const bounds = BoundsFor(value, low, high);
   BoundKinds const kinds =
-      bounds ? BoundKinds{bounds->mLowKind, bounds->mHighKind} : BoundKindsOf(value, low, high);
+      bounds ? BoundKinds{bounds->mLowKind, bounds->mHighKind} : BoundKindsOf(value, low, high, &record);
   KindValue const tested = ReadInKind(value, record, kinds.mLow);
   if (tested.mIsNull) return 0;
   KindValue lowRead;

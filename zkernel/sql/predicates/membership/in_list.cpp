@@ -195,8 +195,9 @@ ValueKind ENode_Pred_In::CompareKind() const {
   return RefuseBytesAsNumbers(kind, operands);
 }
 
-PairKind ENode_Pred_In::ItemKind(PairOperand& left, I_ENode& item, std::optional<ValueKind>& whole) const {
-  PairKind kind = PairKindOf(left, item);
+PairKind ENode_Pred_In::ItemKind(PairOperand& left, I_ENode& item, std::optional<ValueKind>& whole,
+                                 uint32_t const* record) const {
+  PairKind kind = PairKindOf(left, item, record);
   if (kind.mKind != ValueKind::kNone) return kind;
   if (!whole) whole = CompareKind();
   kind.mKind = *whole;
@@ -278,7 +279,7 @@ int32_t ENode_Pred_In::get_Long(uint32_t record) {
   mIsNull = false;
   if (ConstantItems const& items = ConstantList(); items.mUsable) return TestConstantItems(items, record);
   std::optional<ValueKind> whole;
-  PairOperand tested(*mLeft);
+  PairOperand tested(*mLeft, record);
   // The tested value is read once per kind in which an item meets it.
   KindValue left;
   PairKind leftKind;
@@ -287,7 +288,7 @@ int32_t ENode_Pred_In::get_Long(uint32_t record) {
   bool collatorAsked = false;
   for (uint32_t i = 1; i <= get_ArgCount(); ++i) {
     I_ENode& item = *get_Arg(i);
-    PairKind const kind = ItemKind(tested, item, whole);
+    PairKind const kind = ItemKind(tested, item, whole, &record);
     if (kind.mKind == ValueKind::kNone) continue;
     if (!compared || !(kind == leftKind)) {
       left = ReadInKind(*mLeft, record, kind);

@@ -98,8 +98,10 @@ class ENode_Pred_In final : public ENode_Pred {
   // or an item is fractional; kNone for any other first item.
   ValueKind CompareKind() const;
   // The kind of the tested value (`left`, mLeft's) and the item: the pair's
-  // (PairKindOf), else the list's, asked once into `whole`.
-  PairKind ItemKind(PairOperand& left, I_ENode& item, std::optional<ValueKind>& whole) const;
+  // (PairKindOf, of the record's held types when there is one), else the
+  // list's, asked once into `whole`.
+  PairKind ItemKind(PairOperand& left, I_ENode& item, std::optional<ValueKind>& whole,
+                    uint32_t const* record = nullptr) const;
   // Texts of a column compare as '=' compares them there, by the column's
   // collation; null where the tested expression reads no column or the
   // items are not all constant (their units compare then).

@@ -118,13 +118,24 @@ smart_ptr<I_Type_Enumerated> const& PairOperand::get_Enumeration() {
   return *mEnumeration;
 }
 
-PairKind PairKindOf(I_ENode& left, I_ENode& right) {
+PairOperand::PairOperand(I_ENode& node, uint32_t record)
+    : mNode(node),
+      mType(HeldResultType(node, node.get_ResultType(), record)),
+      mVariant(node.get_ResultType() == I_ENode::kResult_VARIANT) {}
+
+PairKind PairKindOf(I_ENode& left, I_ENode& right, uint32_t const* record) {
+  if (record) {
+    PairOperand operand(left, *record);
+    return PairKindOf(operand, right, record);
+  }
   PairOperand operand(left);
   return PairKindOf(operand, right);
 }
 
-PairKind PairKindOf(PairOperand& left, I_ENode& right) {
-  I_ENode::ResultType const rightType = right.get_ResultType();
+namespace {
+
+// The pair's kind with the right operand taken as of `rightType`.
+PairKind PairKindOfTypes(PairOperand& left, I_ENode& right, I_ENode::ResultType rightType) {
   PairKind kind;
   switch (GetCmpKind(left.get_Type(), rightType)) {
     case kCmp_Int:
@@ -137,7 +148,7 @@ PairKind PairKindOf(PairOperand& left, I_ENode& right) {
         throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
       // MONEY asked first: the amounts' test asks casts.
       kind.mKind = (left.get_Type() == I_ENode::kResult_MONEY || rightType == I_ENode::kResult_MONEY) &&
-                           ReadsAsAmount(left.get_Node()) && ReadsAsAmount(right)
+                           ReadsAsAmountOrText(left.get_Node()) && ReadsAsAmountOrText(right)
                        ? ValueKind::kAmount
                        : ValueKind::kDouble;
       break;
@@ -161,6 +172,20 @@ PairKind PairKindOf(PairOperand& left, I_ENode& right) {
   return kind;
 }
 
+}  // namespace
+
+PairKind PairKindOf(PairOperand& left, I_ENode& right, uint32_t const* record) {
+  I_ENode::ResultType const ownType = right.get_ResultType();
+  I_ENode::ResultType const rightType = record ? HeldResultType(right, ownType, *record) : ownType;
+  PairKind kind = PairKindOfTypes(left, right, rightType);
+  // A variant's value is read by its getters alone, as = reads it.
+  bool const variant = left.get_IsVariant() || (record && ownType == I_ENode::kResult_VARIANT);
+  if (variant && kind.mKind != ValueKind::kInteger && kind.mKind != ValueKind::kDouble &&
+      kind.mKind != ValueKind::kAmount && kind.mKind != ValueKind::kString)
+    return PairKind{};
+  return kind;
+}
+
 KindValue ReadInKind(I_ENode& node, uint32_t record, PairKind const& kind) {
   if (kind.mKind != ValueKind::kEnum) return ReadInKind(node, record, kind.mKind);
   KindValue value;
@@ -179,9 +204,15 @@ KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind) {
     case ValueKind::kDouble:
       value.mDouble = node.get_Double(record);
       break;
-    case ValueKind::kAmount:
-      value.mAmount = WideAmountOf(node, record);
+    case ValueKind::kAmount: {
+      bool exact = true;
+      value.mAmount = WideAmountOrTextOf(node, record, exact);
+      if (!exact) {
+        value.mReal = true;
+        value.mDouble = node.get_Double(record);
+      }
       break;
+    }
     case ValueKind::kString:
       value.mString = node.get_String(record, -1);
       break;
@@ -213,6 +244,9 @@ std::partial_ordering CompareInKind(KindValue const& left, KindValue const& righ
     case ValueKind::kDouble:
       return left.mDouble <=> right.mDouble;
     case ValueKind::kAmount:
+      if (left.mReal || right.mReal)
+        return (left.mReal ? left.mDouble : RealOfWideAmount(left.mAmount)) <=>
+               (right.mReal ? right.mDouble : RealOfWideAmount(right.mAmount));
       return left.mAmount <=> right.mAmount;
     case ValueKind::kDateTime:
     case ValueKind::kTime:

@@ -34,8 +34,9 @@ enum class ValueKind : uint8_t {
   kTime = 6,
   // An enumeration's item number; a text names an item (GetEnumOperand).
   kEnum = 7,
-  // MONEY beside amounts and whole numbers (ReadsAsAmount): the 128-bit
-  // count of ten-thousandths (WideAmountOf), as = compares them.
+  // MONEY beside amounts, whole numbers and texts (ReadsAsAmountOrText):
+  // the 128-bit count of ten-thousandths (WideAmountOrTextOf), as = compares
+  // them; a text that is no plain decimal compares as its real.
   kAmount = 8
 };
 
@@ -79,16 +80,23 @@ struct PairKind {
 // or kEnum; kNone for a pair without one (arrays, NULL, VARIANT among them).
 // A pair read as numbers of which one holds bytes that spell none is refused
 // as = refuses it.
-PairKind PairKindOf(I_ENode& left, I_ENode& right);
+// With a record, a VARIANT operand counts as the type of the value it holds
+// there (HeldResultType), as = takes it, and a pair with one is read only as
+// numbers, amounts or texts.
+PairKind PairKindOf(I_ENode& left, I_ENode& right, uint32_t const* record = nullptr);
 
 // A left operand that many right ones meet (IN's tested value): what
 // PairKindOf asks of it is asked once, not once per item.
 class PairOperand {
  public:
   explicit PairOperand(I_ENode& node) : mNode(node), mType(node.get_ResultType()) {}
+  // The operand of the record: a VARIANT's type is that of the value it
+  // holds there.
+  PairOperand(I_ENode& node, uint32_t record);
 
   I_ENode& get_Node() const { return mNode; }
   I_ENode::ResultType get_Type() const { return mType; }
+  bool get_IsVariant() const { return mVariant; }
   bool HoldsRawBytes();
   bool HoldsBytesWithoutNumber();
   smart_ptr<I_Type_Enumerated> const& get_Enumeration();
@@ -96,12 +104,13 @@ class PairOperand {
  private:
   I_ENode& mNode;
   I_ENode::ResultType mType;
+  bool mVariant = false;
   std::optional<bool> mRawBytes;
   std::optional<bool> mBytesWithoutNumber;
   std::optional<smart_ptr<I_Type_Enumerated>> mEnumeration;
 };
 
-PairKind PairKindOf(PairOperand& left, I_ENode& right);
+PairKind PairKindOf(PairOperand& left, I_ENode& right, uint32_t const* record = nullptr);
 
 // The enumeration whose items a node of ENUM result gives; null for another
 // node or one without its type.
@@ -114,6 +123,9 @@ struct KindValue {
   bool mUnsigned = false;
   double mDouble = 0;
   __int128 mAmount = 0;
+  // Of kAmount: a text that is no plain decimal, which compares as its real
+  // mDouble, and the other operand as the double of its amount.
+  bool mReal = false;
   String mString;
   std::vector<uint8_t> mBytes;
 };
