@@ -73,6 +73,11 @@ TEST_F(KeptResult, RerunsWithNewBindsFindWhatAFreshQueryFinds) {
       {u"SELECT k + ?, s FROM t WHERE k < ? ORDER BY 1", {{10, 3}, {100, 6}, {0, 0}}},
       {u"SELECT * FROM t WHERE k = ? OR s = 'six'", {{2}, {4}, {9}}},
       {u"SELECT DISTINCT k FROM t WHERE k BETWEEN ? AND ?", {{1, 4}, {2, 2}, {3, 3}, {0, 9}}},
+      // Lists and bounds of literals are read once: a bind among them is read
+      // anew at each run.
+      {u"SELECT k, s FROM t WHERE k + 0 IN (10, 11, ?, 12, 13, 14, 15, 16, 17, 18) ORDER BY k, s",
+       {{2}, {5}, {3}, {2}}},
+      {u"SELECT k, s FROM t WHERE k * 1 BETWEEN ? AND 5 ORDER BY k, s", {{2}, {5}, {1}, {6}}},
       {u"SELECT k FROM t", {{}, {}}},
   };
   for (Case const& c : cases) {

@@ -151,6 +151,70 @@ bool EvaluateNumberRange(I_Value const* left, bool leftExcluded, I_Value const* 
   }
 }
 
+// ---- integers of the column pages, for a list of values
+
+namespace {
+
+bool IsStoredIntegerType(uint32_t type) {
+  switch (type) {
+    case kTypeByte:
+    case kTypeShort:
+    case kTypeUShort:
+    case kTypeLong:
+    case kTypeULong:
+    case kTypeLLong:
+    case kTypeULLong:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsSignedStoredType(uint32_t type) {
+  return type == kTypeShort || type == kTypeLong || type == kTypeLLong;
+}
+
+int64_t LoadSignedItem(uint32_t type, uint8_t const* item) {
+  switch (type) {
+    case kTypeShort:
+      return LoadRangeItem<int16_t>(item);
+    case kTypeLong:
+      return LoadRangeItem<int32_t>(item);
+    default:
+      return LoadRangeItem<int64_t>(item);
+  }
+}
+
+uint64_t LoadUnsignedItem(uint32_t type, uint8_t const* item) {
+  switch (type) {
+    case kTypeByte:
+      return LoadRangeItem<uint8_t>(item);
+    case kTypeUShort:
+      return LoadRangeItem<uint16_t>(item);
+    case kTypeULong:
+      return LoadRangeItem<uint32_t>(item);
+    default:
+      return LoadRangeItem<uint64_t>(item);
+  }
+}
+
+// The items of the block whose number is among the keys (sorted), asked of
+// the candidates only when it is: most are not.
+template <class T, class Key>
+void EvaluateKeys(std::vector<Key> const& keys, uint8_t const* begin, uint8_t const* end, ID_TYPE record,
+                  I_Set const* candidates, std::vector<ID_TYPE>& matches) {
+  const size_t count = end > begin ? static_cast<size_t>(end - begin) / sizeof(T) : 0;
+  for (size_t j = 0; j < count; ++j) {
+    const auto value = static_cast<Key>(LoadRangeItem<T>(begin + j * sizeof(T)));
+    if (std::binary_search(keys.begin(), keys.end(), value)) [[unlikely]] {
+      const auto at = static_cast<ID_TYPE>(record + j);
+      if (!candidates || candidates->Include(at)) matches.push_back(at);
+    }
+  }
+}
+
+}  // namespace
+
 // ---- values
 
 bool Predicate_Field_Equal_Value::TestValue(I_Value const& value) const {
@@ -195,6 +259,18 @@ Predicate_Field_Equal_Values::Predicate_Field_Equal_Values(FieldValues values) :
   for (auto const& listed : mValues) mSorted.push_back(listed.get());
   std::sort(mSorted.begin(), mSorted.end(),
             [](I_Value const* a, I_Value const* b) { return a->CompareOnlyValueTo(b->begin()) < 0; });
+  uint32_t const width = StoredNumberWidth(type);
+  if (width == 0 || !IsStoredIntegerType(type)) return;
+  for (auto const& listed : mValues)
+    if (listed->get_StorageSize() != width) return;
+  for (I_Value const* listed : mSorted) {
+    auto const* raw = reinterpret_cast<uint8_t const*>(listed->begin());
+    if (IsSignedStoredType(type))
+      mSignedKeys.push_back(LoadSignedItem(type, raw));
+    else
+      mUnsignedKeys.push_back(LoadUnsignedItem(type, raw));
+  }
+  mKeyType = type;
 }
 
 bool Predicate_Field_Equal_Values::TestValue(I_Value const& value) const {
@@ -211,6 +287,11 @@ bool Predicate_Field_Equal_Values::get_TestsStoredItemsOf(uint32_t type) const {
 }
 
 bool Predicate_Field_Equal_Values::Evaluate(uint8_t const* item) const {
+  if (mKeyType != 0) {
+    if (IsSignedStoredType(mKeyType))
+      return std::binary_search(mSignedKeys.begin(), mSignedKeys.end(), LoadSignedItem(mKeyType, item));
+    return std::binary_search(mUnsignedKeys.begin(), mUnsignedKeys.end(), LoadUnsignedItem(mKeyType, item));
+  }
   if (!mSorted.empty()) {
     auto const at = std::lower_bound(
         mSorted.begin(), mSorted.end(), item,
@@ -220,6 +301,38 @@ bool Predicate_Field_Equal_Values::Evaluate(uint8_t const* item) const {
   for (auto const& listed : mValues)
     if (listed && !listed->get_IsNull() && listed->CompareOnlyValueTo(Raw(item)) == 0) return true;
   return false;
+}
+
+void Predicate_Field_Equal_Values::EvaluateRange(uint8_t const* begin, uint8_t const* end, uint32_t itemSize,
+                                                 ID_TYPE firstRecord, I_Set const* candidates,
+                                                 std::vector<ID_TYPE>& matches) const {
+  if (mKeyType == 0 || itemSize != StoredNumberWidth(mKeyType)) {
+    Predicate_Field::EvaluateRange(begin, end, itemSize, firstRecord, candidates, matches);
+    return;
+  }
+  switch (mKeyType) {
+    case kTypeByte:
+      EvaluateKeys<uint8_t>(mUnsignedKeys, begin, end, firstRecord, candidates, matches);
+      return;
+    case kTypeShort:
+      EvaluateKeys<int16_t>(mSignedKeys, begin, end, firstRecord, candidates, matches);
+      return;
+    case kTypeUShort:
+      EvaluateKeys<uint16_t>(mUnsignedKeys, begin, end, firstRecord, candidates, matches);
+      return;
+    case kTypeLong:
+      EvaluateKeys<int32_t>(mSignedKeys, begin, end, firstRecord, candidates, matches);
+      return;
+    case kTypeULong:
+      EvaluateKeys<uint32_t>(mUnsignedKeys, begin, end, firstRecord, candidates, matches);
+      return;
+    case kTypeLLong:
+      EvaluateKeys<int64_t>(mSignedKeys, begin, end, firstRecord, candidates, matches);
+      return;
+    default:
+      EvaluateKeys<uint64_t>(mUnsignedKeys, begin, end, firstRecord, candidates, matches);
+      return;
+  }
 }
 
 // ---- ranges

@@ -114,6 +114,9 @@ class Predicate_Field_Equal_Values final : public FieldPredicateOn<Predicate_Fie
   bool get_RejectsNull() const override;
   bool TestValue(I_Value const& value) const override;
   bool Evaluate(uint8_t const* item) const override;
+  // A block of plain integers is searched in their own type, without a call per item.
+  void EvaluateRange(uint8_t const* begin, uint8_t const* end, uint32_t itemSize, ID_TYPE firstRecord,
+                     I_Set const* candidates, std::vector<ID_TYPE>& matches) const override;
   bool get_TestsStoredItemsOf(uint32_t type) const override;
 
  private:
@@ -121,6 +124,12 @@ class Predicate_Field_Equal_Values final : public FieldPredicateOn<Predicate_Fie
   // The values of mValues in their stored order, when there are more than a
   // few and all are integers of one type; else empty.
   std::vector<I_Value const*> mSorted;
+  // The same values as numbers, sorted, where their type is a plain integer
+  // of the column pages (StoredNumberWidth): mKeyType is that type, and the
+  // signed types fill mSignedKeys, the unsigned ones mUnsignedKeys; else 0.
+  uint32_t mKeyType = 0;
+  std::vector<int64_t> mSignedKeys;
+  std::vector<uint64_t> mUnsignedKeys;
 };
 
 // ---- ranges

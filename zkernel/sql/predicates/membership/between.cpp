@@ -7,6 +7,7 @@
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/predicates/membership/is_null.h"
 #include "zkernel/sql/predicates/membership/value_kinds.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/interfaces/localizable.h"
 
@@ -95,6 +96,9 @@ ENode_Pred_Between::ENode_Pred_Between(smart_ptr<I_ENode> value, smart_ptr<I_ENo
   Describe(mIsNot ? "NOT BETWEEN" : "BETWEEN", kFuncCat_Predicates, 3, 4, kParams, u"");
 }
 
+ENode_Pred_Between::ENode_Pred_Between(ENode_Pred_Between const& other)
+    : I_Unknown(other), ENode_Pred(other), mIsNot(other.mIsNot) {}
+
 int32_t ENode_Pred_Between::get_Stability() const {
   int32_t stability = kStability_Constant;
   for (uint32_t i = 1; i <= 3 && i <= get_ArgCount(); ++i)
@@ -108,13 +112,21 @@ int32_t ENode_Pred_Between::get_Long(uint32_t record) {
   I_ENode& value = *get_Arg(1);
   I_ENode& low = *get_Arg(2);
   I_ENode& high = *get_Arg(3);
-  BoundKinds const kinds = BoundKindsOf(value, low, high, &record);
+  ConstantBounds const* const bounds = BoundsFor(value, low, high);
+  BoundKinds const kinds =
+      bounds ? BoundKinds{bounds->mLowKind, bounds->mHighKind} : BoundKindsOf(value, low, high, &record);
   KindValue const tested = ReadInKind(value, record, kinds.mLow);
   if (tested.mIsNull) return 0;
-  KindValue const lowest = ReadInKind(low, record, kinds.mLow);
-  if (lowest.mIsNull) return 0;
-  KindValue const highest = ReadInKind(high, record, kinds.mHigh);
-  if (highest.mIsNull) return 0;
+  KindValue lowRead;
+  KindValue highRead;
+  if (!bounds) {
+    lowRead = ReadInKind(low, record, kinds.mLow);
+    if (lowRead.mIsNull) return 0;
+    highRead = ReadInKind(high, record, kinds.mHigh);
+  }
+  KindValue const& lowest = bounds ? bounds->mLowest : lowRead;
+  KindValue const& highest = bounds ? bounds->mHighest : highRead;
+  if (lowest.mIsNull || highest.mIsNull) return 0;
   // The tested value once more only where the high bound meets it in
   // another kind.
   KindValue const testedHigh =
@@ -124,6 +136,35 @@ int32_t ENode_Pred_Between::get_Long(uint32_t record) {
   bool const inside =
       Compare(lowest, tested, kinds.mLow.mKind) <= 0 && Compare(againstHigh, highest, kinds.mHigh.mKind) <= 0;
   return inside != mIsNot ? 1 : 0;
+}
+
+ENode_Pred_Between::ConstantBounds const* ENode_Pred_Between::BoundsFor(I_ENode& value, I_ENode& low,
+                                                                        I_ENode& high) {
+  if (mBounds && mBounds->mValue.get() == &value && mBounds->mLow.get() == &low &&
+      mBounds->mHigh.get() == &high && mBounds->mValueType == value.get_ResultType())
+    return mBounds->mUsable ? mBounds.get() : nullptr;
+  auto bounds = std::make_unique<ConstantBounds>();
+  bounds->mValue = smart_ptr<I_ENode>(&value);
+  bounds->mLow = smart_ptr<I_ENode>(&low);
+  bounds->mHigh = smart_ptr<I_ENode>(&high);
+  bounds->mValueType = value.get_ResultType();
+  if (IsLiteralNode(low) && IsLiteralNode(high) && HasSteadyKinds(value)) {
+    try {
+      BoundKinds const kinds = BoundKindsOf(value, low, high);
+      bounds->mLowKind = kinds.mLow;
+      bounds->mHighKind = kinds.mHigh;
+      bounds->mLowest = ReadInKind(low, 0, kinds.mLow);
+      bounds->mHighest = ReadInKind(high, 0, kinds.mHigh);
+      bounds->mUsable = true;
+    } catch (xException const&) {
+      // A pair that <= refuses, or a name that no item of an enumeration
+      // has, fails where a row reaches that bound, not before: such bounds
+      // are read at each row.
+      bounds->mUsable = false;
+    }
+  }
+  mBounds = std::move(bounds);
+  return mBounds->mUsable ? mBounds.get() : nullptr;
 }
 
 String ENode_Pred_Between::get_TextBelowStability(int32_t level) {

@@ -16,6 +16,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <memory>
 
 #include "zkernel/sql/predicates/enode_pred.h"
 #include "zkernel/sql/predicates/membership/value_kinds.h"
@@ -45,13 +46,35 @@ class ENode_Pred_Between final : public ENode_Pred {
   bool get_IsNot() const { return mIsNot; }
 
  private:
-  ENode_Pred_Between(ENode_Pred_Between const&) = default;
+  // Bounds that are both literals, read once in the kinds the tested value
+  // meets them in; kept while the three operands are the nodes they were
+  // read for (held, so that no other node can take their addresses) and
+  // the tested value gives the same result type.
+  struct ConstantBounds {
+    smart_ptr<I_ENode> mValue;
+    smart_ptr<I_ENode> mLow;
+    smart_ptr<I_ENode> mHigh;
+    I_ENode::ResultType mValueType = I_ENode::kResult_NULL;
+    // False where a bound is no literal or reading one failed: the bounds
+    // are read at every row then.
+    bool mUsable = false;
+    PairKind mLowKind;
+    PairKind mHighKind;
+    KindValue mLowest;
+    KindValue mHighest;
+  };
+
+  // The bounds' copy starts empty: a clone's operands are nodes of its own.
+  ENode_Pred_Between(ENode_Pred_Between const& other);
+  // The bounds read once for these operands; null where they are read at every row.
+  ConstantBounds const* BoundsFor(I_ENode& value, I_ENode& low, I_ENode& high);
   smart_ptr<I_ENode> Decided(bool inside) const;
   // Texts by the predicate's collation (their units without one); other
   // kinds as CompareInKind.
   std::partial_ordering Compare(KindValue const& left, KindValue const& right, ValueKind kind);
 
   bool mIsNot;
+  std::unique_ptr<ConstantBounds> mBounds;
 };
 
 }  // namespace tqr

@@ -1,6 +1,7 @@
 #include "zkernel/sql/predicates/membership/in_list.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "zkernel/sql/predicates/membership/is_null.h"
 #include "zkernel/sql/predicates/membership/value_kinds.h"
 #include "zkernel/sql/predicates/table_rebind.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -37,6 +39,19 @@ bool AreEqualConstants(I_ENode* a, I_ENode* b, PairKind const& kind) {
   KindValue const x = ReadInKind(*a, 0, kind);
   KindValue const y = ReadInKind(*b, 0, kind);
   return !x.mIsNull && !y.mIsNull && CompareInKind(x, y, kind.mKind) == 0;
+}
+
+bool IsBefore(KindValue const& a, KindValue const& b, ValueKind kind) {
+  return CompareInKind(a, b, kind) < 0;
+}
+
+// A value of the run, sorted in its kind, equal to the tested value; a NaN
+// equals nothing.
+bool IsAmongSorted(std::vector<KindValue> const& values, KindValue const& tested, ValueKind kind) {
+  auto const at =
+      std::lower_bound(values.begin(), values.end(), tested,
+                       [kind](KindValue const& a, KindValue const& b) { return IsBefore(a, b, kind); });
+  return at != values.end() && CompareInKind(*at, tested, kind) == 0;
 }
 
 }  // namespace
@@ -189,8 +204,80 @@ PairKind ENode_Pred_In::ItemKind(PairOperand& left, I_ENode& item, std::optional
   return kind;
 }
 
+ENode_Pred_In::ConstantItems const& ENode_Pred_In::ConstantList() {
+  if (!mConstants || mConstants->mLeft.get() != mLeft.get() ||
+      mConstants->mLeftType != mLeft->get_ResultType())
+    mConstants = ReadConstantItems();
+  return *mConstants;
+}
+
+std::unique_ptr<ENode_Pred_In::ConstantItems> ENode_Pred_In::ReadConstantItems() {
+  auto items = std::make_unique<ConstantItems>();
+  items->mLeft = mLeft;
+  items->mLeftType = mLeft->get_ResultType();
+  for (uint32_t i = 1; i <= get_ArgCount(); ++i)
+    if (!IsLiteralNode(*get_Arg(i))) return items;
+  if (!HasSteadyKinds(*mLeft)) return items;
+  try {
+    std::optional<ValueKind> whole;
+    PairOperand tested(*mLeft);
+    for (uint32_t i = 1; i <= get_ArgCount(); ++i) {
+      I_ENode& item = *get_Arg(i);
+      PairKind const kind = ItemKind(tested, item, whole);
+      if (kind.mKind == ValueKind::kNone) continue;
+      if (items->mRuns.empty() || !(items->mRuns.back().mKind == kind)) items->mRuns.push_back({kind, {}});
+      KindValue value = ReadInKind(item, 0, kind);
+      // NULL matches nothing, nor does NaN.
+      if (value.mIsNull || (kind.mKind == ValueKind::kDouble && std::isnan(value.mDouble))) continue;
+      items->mRuns.back().mValues.push_back(std::move(value));
+    }
+  } catch (xException const&) {
+    // A pair that = refuses, or a name that no item of an enumeration has,
+    // fails where a row reaches that item, not before: such a list is read
+    // at each row, as it was written.
+    items->mRuns.clear();
+    return items;
+  }
+  for (ConstantRun& run : items->mRuns) {
+    ValueKind const kind = run.mKind.mKind;
+    std::sort(run.mValues.begin(), run.mValues.end(),
+              [kind](KindValue const& a, KindValue const& b) { return IsBefore(a, b, kind); });
+  }
+  items->mUsable = true;
+  return items;
+}
+
+int32_t ENode_Pred_In::TestConstantItems(ConstantItems const& items, uint32_t record) {
+  I_Collator* collator = nullptr;
+  bool collatorAsked = false;
+  for (ConstantRun const& run : items.mRuns) {
+    KindValue const left = ReadInKind(*mLeft, record, run.mKind);
+    if (left.mIsNull) return 0;
+    if (run.mKind.mKind == ValueKind::kString && !collatorAsked) {
+      collator = ColumnCollator();
+      collatorAsked = true;
+    }
+    bool found = false;
+    if (run.mKind.mKind == ValueKind::kString && collator) {
+      // The collator's order is not the units' the run is sorted in.
+      for (KindValue const& value : run.mValues)
+        if (pzu_strcoll_ss(left.mString, value.mString, collator) == 0) {
+          found = true;
+          break;
+        }
+    } else {
+      found = IsAmongSorted(run.mValues, left, run.mKind.mKind);
+    }
+    if (found) return mIsNot ? 0 : 1;
+  }
+  // No item that compares with the tested value: 0 in both forms.
+  if (items.mRuns.empty()) return 0;
+  return mIsNot ? 1 : 0;
+}
+
 int32_t ENode_Pred_In::get_Long(uint32_t record) {
   mIsNull = false;
+  if (ConstantItems const& items = ConstantList(); items.mUsable) return TestConstantItems(items, record);
   std::optional<ValueKind> whole;
   PairOperand tested(*mLeft, record);
   // The tested value is read once per kind in which an item meets it.
@@ -252,10 +339,12 @@ I_Localizable* ENode_Pred_In::get_Localizable() {
 }
 
 smart_ptr<I_ENode> ENode_Pred_In::Preprocess_alg(Environment* environment) {
+  mConstants.reset();
   ENode_Pred::Preprocess_alg(environment);
   if (smart_ptr<I_ENode> replacement = mLeft->Preprocess_alg(environment)) mLeft = std::move(replacement);
   // The base filled the caches before the tested expression was resolved.
   mLocalizable = nullptr;
+  mConstants.reset();
   FindField();
   get_Localizable();
   return nullptr;
@@ -282,6 +371,7 @@ void ENode_Pred_In::PrintJoinIndex(I_OStream& stream) {
 }
 
 bool ENode_Pred_In::RebindToTable(I_Table* table) {
+  mConstants.reset();
   if (mLeft->get_NodeType() == kENode_Function) {
     RebindNodeToTable(table, mLeft.get(), mLeft.get());
   } else if (mLeft->get_NodeType() == kENode_FieldRef) {
@@ -289,6 +379,33 @@ bool ENode_Pred_In::RebindToTable(I_Table* table) {
   }
   mCommonField = mLeft->FindField();
   return true;
+}
+
+// ---- the list's changes
+
+void ENode_Pred_In::RemoveArg(I_ENode const* node) {
+  mConstants.reset();
+  ENode_Pred::RemoveArg(node);
+}
+
+void ENode_Pred_In::RemoveArgAt(uint32_t position) {
+  mConstants.reset();
+  ENode_Pred::RemoveArgAt(position);
+}
+
+void ENode_Pred_In::AddArgument(smart_ptr<I_ENode> node) {
+  mConstants.reset();
+  ENode_Pred::AddArgument(std::move(node));
+}
+
+void ENode_Pred_In::put_Arg(uint32_t position, smart_ptr<I_ENode> node) {
+  mConstants.reset();
+  ENode_Pred::put_Arg(position, std::move(node));
+}
+
+void ENode_Pred_In::SetArguments(smart_ptr<FuncArguments> arguments) {
+  mConstants.reset();
+  ENode_Pred::SetArguments(std::move(arguments));
 }
 
 // ---- folding

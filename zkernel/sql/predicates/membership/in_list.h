@@ -13,7 +13,9 @@
 // list of which no item compares with it.
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "zkernel/sql/predicates/enode_pred.h"
 #include "zkernel/sql/predicates/membership/value_kinds.h"
@@ -72,8 +74,18 @@ class ENode_Pred_In final : public ENode_Pred {
   // (the same field, or equal non-NULL constants) are removed.
   smart_ptr<I_ENode> Simplify() override;
 
+  // A changed list is read again (ConstantItems).
+  void RemoveArg(I_ENode const* node) override;
+  void RemoveArgAt(uint32_t position) override;
+  void AddArgument(smart_ptr<I_ENode> node) override;
+  void put_Arg(uint32_t position, smart_ptr<I_ENode> node) override;
+  void SetArguments(smart_ptr<FuncArguments> arguments) override;
+
   I_ENode* get_Left() const { return mLeft.get(); }
-  void put_Left(smart_ptr<I_ENode> left) { mLeft = std::move(left); }
+  void put_Left(smart_ptr<I_ENode> left) {
+    mLeft = std::move(left);
+    mConstants.reset();
+  }
   bool get_IsNot() const { return mIsNot; }
 
  private:
@@ -95,8 +107,34 @@ class ENode_Pred_In final : public ENode_Pred {
   // items are not all constant (their units compare then).
   I_Collator* ColumnCollator() const;
 
+  // A list of literals, read once: the items in their kinds, in runs of
+  // consecutive items that meet the tested value in one kind (where the
+  // evaluation reads the tested value again), each run's non-NULL values
+  // sorted in its kind. Kept while the tested expression is the node it was
+  // read for (held, so that no other node can take its address) and gives
+  // the same result type; a change of the list drops it.
+  struct ConstantRun {
+    PairKind mKind;
+    std::vector<KindValue> mValues;
+  };
+  struct ConstantItems {
+    smart_ptr<I_ENode> mLeft;
+    I_ENode::ResultType mLeftType = I_ENode::kResult_NULL;
+    // False where the items are not all literals, or reading them failed:
+    // the evaluation reads them at each row then.
+    bool mUsable = false;
+    std::vector<ConstantRun> mRuns;
+  };
+  // The list's reading for the tested expression as it is now.
+  ConstantItems const& ConstantList();
+  std::unique_ptr<ConstantItems> ReadConstantItems();
+  // The evaluation over the items read once.
+  int32_t TestConstantItems(ConstantItems const& items, uint32_t record);
+
   smart_ptr<I_ENode> mLeft;
   bool mIsNot;
+  // Never copied: a clone's items are nodes of its own.
+  std::unique_ptr<ConstantItems> mConstants;
 };
 
 }  // namespace tqr

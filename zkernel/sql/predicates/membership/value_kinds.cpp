@@ -1,6 +1,12 @@
 #include "zkernel/sql/predicates/membership/value_kinds.h"
 
+#include <typeinfo>
+
 #include "zkernel/sql/expressions/amounts.h"
+#include "zkernel/sql/expressions/constants/enode_datetime.h"
+#include "zkernel/sql/expressions/constants/enode_enum.h"
+#include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/functions/base/result_bases.h"
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
@@ -8,6 +14,31 @@
 #include "zshared/foundation/errors/sql_exception.h"
 
 namespace tqr {
+
+bool IsLiteralNode(I_ENode const& node) {
+  if (node.get_Stability() != kStability_Constant || node.get_IsIndirect()) return false;
+  std::type_info const& type = typeid(node);
+  return type == typeid(ENode_Int) || type == typeid(ENode_UInt) || type == typeid(ENode_Double) ||
+         type == typeid(ENode_Money) || type == typeid(ENode_Str) || type == typeid(ENode_Str_UTF8) ||
+         type == typeid(ENode_HexStr) || type == typeid(ENode_Date) || type == typeid(ENode_Time) ||
+         type == typeid(ENode_DateTime) || type == typeid(ENode_Enum) || type == typeid(ENode_Null);
+}
+
+namespace {
+
+bool HoldsNoChangingNode(I_ENode& node) {
+  if (node.get_IsIndirect()) return false;
+  if (dynamic_cast<ENode_Const const*>(&node) && !IsLiteralNode(node)) return false;
+  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i)
+    if (I_ENode* arg = node.get_Arg(i); arg && !HoldsNoChangingNode(*arg)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool HasSteadyKinds(I_ENode& node) {
+  return node.get_ResultType() != I_ENode::kResult_VARIANT && HoldsNoChangingNode(node);
+}
 
 ValueKind ValueKindOf(I_ENode::ResultType type) {
   switch (type) {

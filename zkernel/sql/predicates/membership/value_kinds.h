@@ -130,6 +130,18 @@ struct KindValue {
   std::vector<uint8_t> mBytes;
 };
 
+// A literal of the text: its value is the same at every read of every run,
+// so that it may be read once. A bind takes new values between runs, a
+// variable or an outer query's field (constant for one row of that query)
+// at any time, and the clock's constant reads the clock.
+bool IsLiteralNode(I_ENode const& node);
+
+// A node whose kinds beside a literal stay those of its result type: not a
+// VARIANT, whose kinds are those of the value it holds, and none of its
+// nodes a variable or a constant that changes (a bind's bytes or text meet
+// a text in different kinds).
+bool HasSteadyKinds(I_ENode& node);
+
 // The node's value for the record in the kind (kNone reads nothing: NULL).
 KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind);
 KindValue ReadInKind(I_ENode& node, uint32_t record, PairKind const& kind);

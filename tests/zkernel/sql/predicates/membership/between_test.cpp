@@ -134,6 +134,29 @@ TEST(Between, AFourthArgumentTakesNoPart) {
   EXPECT_EQ(folded->get_Long(0), 1);
 }
 
+// Bounds of literals are read once: a bound put in another's place, or
+// another tested value, is read anew, and so are a clone's bounds.
+TEST(Between, BoundsReadOnceFollowTheirReplacement) {
+  smart_ptr<ENode_Pred_Between> between = Between(Int(3), Int(1), Int(5));
+  EXPECT_EQ(between->get_Long(0), 1);
+  between->put_Arg(2, Int(4));
+  EXPECT_EQ(between->get_Long(0), 0);
+  between->put_Arg(3, Dbl(2.5));
+  between->put_Arg(2, Int(2));
+  EXPECT_EQ(between->get_Long(0), 0);
+  between->put_Arg(1, Dbl(2.5));
+  EXPECT_EQ(between->get_Long(0), 1);
+  between->put_Arg(3, Null());
+  EXPECT_EQ(between->get_Long(0), 0);
+  between->put_Arg(3, Int(9));
+  smart_ptr<I_ENode> copy = between->CloneENode();
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->get_Long(0), 1);
+  copy->put_Arg(2, Int(3));
+  EXPECT_EQ(copy->get_Long(0), 0);
+  EXPECT_EQ(between->get_Long(0), 1);
+}
+
 using BetweenOverFields = test::MembershipTable;
 
 // What each folding gives: "c0"/"c1" a constant, "=" or "<>" a comparison of

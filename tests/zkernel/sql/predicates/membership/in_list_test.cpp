@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -115,6 +116,63 @@ TEST(InList, StopsAtTheFirstMatchAndReadsNothingForAKindThatDoesNotCompare) {
   EXPECT_EQ(In(left, {array, Int(2), test::NumberOperand(I_ENode::kResult_ENUM, 3), refused})->get_Long(0),
             1);
   EXPECT_EQ(left->mCalls, 1);
+}
+
+// A list of literals is read once and searched: each answer is the one the
+// items give read one by one, and a list that changes, or another tested
+// expression, is read anew.
+TEST(InList, ALongListOfLiteralsAnswersAsItsItemsOneByOne) {
+  std::vector<smart_ptr<I_ENode>> items;
+  for (int64_t i = 30; i > 10; --i) items.push_back(Int(i));
+  auto with = [&items](std::vector<smart_ptr<I_ENode>> const& more) {
+    std::vector<smart_ptr<I_ENode>> all = items;
+    all.insert(all.begin() + 5, more.begin(), more.end());
+    return all;
+  };
+  double const nan = std::nan("");
+  struct Case {
+    char const* mName;
+    smart_ptr<I_ENode> mLeft;
+    std::vector<smart_ptr<I_ENode>> mItems;
+    int32_t mIn;
+    int32_t mNotIn;
+  };
+  std::vector<Case> const cases{
+      {"an item of the sorted middle", Int(17), items, 1, 0},
+      {"below every item", Int(3), items, 0, 1},
+      {"-0.0 IN (0, ...)", Dbl(-0.0), with({Int(0)}), 1, 0},
+      {"0 IN (-0.0, ...)", Int(0), with({Dbl(-0.0)}), 1, 0},
+      {"NaN equals nothing, itself neither", Dbl(nan), with({Dbl(nan), Int(0)}), 0, 1},
+      {"1 IN (NaN, 1.0, ...)", Int(1), with({Dbl(nan), Dbl(1.0)}), 1, 0},
+      {"1 IN (1.5, ...): no truncation", Int(1), with({Dbl(1.5)}), 0, 1},
+      {"repeated and NULL items", Int(40), with({Null(), Int(40), Int(40), Null()}), 1, 0},
+      {"NULL IN (...)", Null(), items, 0, 0},
+      {"'12' IN (..., 'a'): the numbers as reals, 'a' as a text", Str(u"12"), with({Str(u"a")}), 1, 0},
+      {"'a' IN (..., 'a')", Str(u"a"), with({Str(u"a")}), 1, 0},
+      {"'A' IN (..., 'a'): code units", Str(u"A"), with({Str(u"a")}), 0, 1},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.mName);
+    smart_ptr<ENode_Pred_In> in = In(c.mLeft, c.mItems);
+    EXPECT_EQ(in->get_Long(0), c.mIn);
+    EXPECT_EQ(in->get_Long(0), c.mIn);
+    EXPECT_EQ(In(c.mLeft, c.mItems, true)->get_Long(0), c.mNotIn);
+  }
+
+  smart_ptr<ENode_Pred_In> in = In(Int(5), items);
+  EXPECT_EQ(in->get_Long(0), 0);
+  in->put_Arg(7, Int(5));
+  EXPECT_EQ(in->get_Long(0), 1);
+  in->RemoveArgAt(7);
+  EXPECT_EQ(in->get_Long(0), 0);
+  in->AddArgument(Dbl(5.0));
+  EXPECT_EQ(in->get_Long(0), 1);
+  in->RemoveArg(in->get_Arg(in->get_ArgCount()));
+  EXPECT_EQ(in->get_Long(0), 0);
+  in->put_Left(Int(12));
+  EXPECT_EQ(in->get_Long(0), 1);
+  in->put_Left(Dbl(12.5));
+  EXPECT_EQ(in->get_Long(0), 0);
 }
 
 TEST(InList, DescriptionCloneAndPrint) {
