@@ -265,8 +265,11 @@ uint32_t Node_Insert_Action::AddRecordOfRow() {
 
 namespace {
 
-// Last change first: the upsert's updates are written back, the added
-// records taken out, neither with triggers.
+// The added records are taken out, then the upsert's updates written back
+// last first, neither with triggers. Taking records out never meets a key,
+// and what is left is the records the statement found, which the updates
+// put back through the states the statement passed them through; written
+// back first, an old key could meet a row added after it moved away.
 void UndoInsertRun(smart_ptr<I_Table> const& target, std::vector<uint32_t> const& added,
                    LastAddedRecIDs lastAddedBefore, std::vector<WrittenRecord> const& updated,
                    std::vector<SetPair> const& pairs) {
@@ -276,8 +279,10 @@ void UndoInsertRun(smart_ptr<I_Table> const& target, std::vector<uint32_t> const
   if (!table) return;
   StGlobalEngineLock lock;
   PutBackAfterFailure(*table, [&] {
-    WriteBackTargets(*table, pairs, updated);
     for (auto it = added.rbegin(); it != added.rend(); ++it) table->DeleteRecordNoTriggers(*it);
+    // A record the statement added and then updated is gone: its write-back
+    // is passed over.
+    WriteBackTargets(*table, pairs, updated);
   });
   if (!added.empty()) table->put_LastAddedRecIDs(lastAddedBefore);
 }
