@@ -77,6 +77,14 @@ bool WorksOutRowsWhenRead(I_Cursor& result) {
   return false;
 }
 
+// Whether the result reads `target`'s records as its rows are read: an
+// upsert's updates of those records would then show in the later rows.
+bool ReadsRecordsWhenRead(I_Cursor& result, I_Table const* target) {
+  smart_ptr<I_Table> const shown = result.get_Table();
+  auto* rows = dynamic_cast<Table_Indirect*>(shown.get());
+  return rows && (rows->get_IsJoin() || rows->get_BaseTable().get() == target);
+}
+
 }  // namespace
 
 // ---- the shared machinery
@@ -367,8 +375,9 @@ uint32_t Node_Insert_Action::InsertFromQuery(SqlEnvironment& environment,
   // The rows are the statement's to add, not a result it returns.
   environment.mResultCursor = nullptr;
   if (!result || result->get_RecordCount() == 0) return 0;
-  // The rows are the query's as it ran, none of those it adds.
-  if (WorksOutRowsWhenRead(*result))
+  // The rows are the query's as it ran, none of those it adds or updates.
+  if (WorksOutRowsWhenRead(*result) ||
+      (mUpsert && ReadsRecordsWhenRead(*result, InsertedTableOf(mTable.get()))))
     result =
         smart_ptr<I_Cursor>(MakeCursorOwningCopy(environment, *result->get_Table(), String(), explain).get());
   CheckWritable();
