@@ -77,6 +77,14 @@ bool WorksOutRowsWhenRead(I_Cursor& result) {
   return false;
 }
 
+// Whether the result reads `target`'s records as its rows are read: an
+// upsert's updates of those records would then show in the later rows.
+bool ReadsRecordsWhenRead(I_Cursor& result, I_Table const* target) {
+  smart_ptr<I_Table> const shown = result.get_Table();
+  auto* rows = dynamic_cast<Table_Indirect*>(shown.get());
+  return rows && (rows->get_IsJoin() || rows->get_BaseTable().get() == target);
+}
+
 }  // namespace
 
 // ---- the shared machinery
@@ -265,8 +273,11 @@ uint32_t Node_Insert_Action::AddRecordOfRow() {
 
 namespace {
 
-// Last change first: the upsert's updates are written back, the added
-// records taken out, neither with triggers.
+// The added records are taken out, then the upsert's updates written back
+// last first, neither with triggers. Taking records out never meets a key,
+// and what is left is the records the statement found, which the updates
+// put back through the states the statement passed them through; written
+// back first, an old key could meet a row added after it moved away.
 void UndoInsertRun(smart_ptr<I_Table> const& target, std::vector<uint32_t> const& added,
                    LastAddedRecIDs lastAddedBefore, std::vector<WrittenRecord> const& updated,
                    std::vector<SetPair> const& pairs) {
@@ -276,8 +287,10 @@ void UndoInsertRun(smart_ptr<I_Table> const& target, std::vector<uint32_t> const
   if (!table) return;
   StGlobalEngineLock lock;
   PutBackAfterFailure(*table, [&] {
-    WriteBackTargets(*table, pairs, updated);
     for (auto it = added.rbegin(); it != added.rend(); ++it) table->DeleteRecordNoTriggers(*it);
+    // A record the statement added and then updated is gone: its write-back
+    // is passed over.
+    WriteBackTargets(*table, pairs, updated);
   });
   if (!added.empty()) table->put_LastAddedRecIDs(lastAddedBefore);
 }
@@ -362,8 +375,9 @@ uint32_t Node_Insert_Action::InsertFromQuery(SqlEnvironment& environment,
   // The rows are the statement's to add, not a result it returns.
   environment.mResultCursor = nullptr;
   if (!result || result->get_RecordCount() == 0) return 0;
-  // The rows are the query's as it ran, none of those it adds.
-  if (WorksOutRowsWhenRead(*result))
+  // The rows are the query's as it ran, none of those it adds or updates.
+  if (WorksOutRowsWhenRead(*result) ||
+      (mUpsert && ReadsRecordsWhenRead(*result, InsertedTableOf(mTable.get()))))
     result =
         smart_ptr<I_Cursor>(MakeCursorOwningCopy(environment, *result->get_Table(), String(), explain).get());
   CheckWritable();
