@@ -40,6 +40,7 @@
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/core/varint.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sets/i_set.h"
 
@@ -556,6 +557,57 @@ void Node_Alter_Change_Modify::CheckValuesFitArray() const {
         fromData ? u"its data are no array of these items and size" : u"an array cannot hold it");
 }
 
+namespace {
+
+// Whether BLOB data are a VARIANT's stored form: its type code and the
+// whole of that type's value, as a VARIANT column written into a BLOB
+// leaves them. They go over unread, and other bytes would leave a column
+// whose reads fail or give NULL, and whose dump does not load.
+bool IsStoredVariant(I_Value& trial, std::vector<char> const& data, uint32_t size) {
+  auto* bytes = static_cast<I_ValueBinary*>(trial.QueryInterface(kIID_ValueBinary));
+  auto* variant = static_cast<I_ValueVariant*>(trial.QueryInterface(kIID_I_ValueVariant));
+  if (!bytes || !variant || size == 0) return false;
+  bytes->put_Data(reinterpret_cast<uint8_t const*>(data.data()), size);
+  try {
+    uint32_t const code = variant->get_VariantValueType();
+    if (code == 0) return false;
+    smart_ptr<I_Value> const payload = variant->get_VariantValue();
+    if (!payload) return false;
+    uint8_t head[10];
+    auto const codeBytes = static_cast<uint32_t>(PutVarInt64(head, code));
+    return codeBytes + payload->get_BinaryRepresentationByteLength() == size;
+  } catch (xException const&) {  // bytes that do not read are the answer
+    return false;
+  }
+}
+
+}  // namespace
+
+void Node_Alter_Change_Modify::CheckDataFitVariant() const {
+  if (mDefinition->get_CreationType() != kTypeVariant || !IsBlobLikeType(mField->get_Type())) return;
+  if ((mDefinition->MakeFlags() & kFieldFlagMethod) != 0 || mField->get_IsMethod()) return;
+  I_TableEx& table = AlterTableEx(mTable.get());
+  smart_ptr<I_Value> const trial(
+      internal::CreateValue(kTypeVariant, internal::kValueNullable, table.get_DatabasePtr()));
+  if (!trial) return;
+  std::vector<char> data;
+  uint32_t refused = 0;
+  for (uint32_t record = 1; record <= table.get_PhysicalRecordCount() && refused == 0; ++record) {
+    if (!table.get_RecordExists(record)) continue;
+    uint32_t size = 0;
+    if (ReadRecordData(*mField, record, data, size) && !IsStoredVariant(*trial, data, size)) refused = record;
+  }
+  // Reading data loads each record into the field: it shows the current
+  // record again.
+  if (uint32_t const current = table.get_RecID(); current != 0) {
+    auto* field = static_cast<I_FieldEx*>(mField->QueryInterface(I_FieldEx::kInterfaceId));
+    if (field) field->ReadValue(current);
+  }
+  if (refused != 0)
+    throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, mDefinition->get_Name().c_str(),
+                      DecimalText(refused).c_str(), u"its data are no stored VARIANT value");
+}
+
 void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   Table& table = AlterTableObject(mTable.get());
   mField = ColumnNow(mTable.get(), mFieldID);
@@ -563,6 +615,7 @@ void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain
   CheckNoNullsForNotNull();
   CheckNumbersFitNewType();
   CheckValuesFitArray();
+  CheckDataFitVariant();
   bool const keepPointers = gOnChangeTypeZeroedObjectPtr && KeepsPointerTarget();
   bool const previous = gOnChangeTypeZeroedObjectPtr;
   if (keepPointers) gOnChangeTypeZeroedObjectPtr = false;
