@@ -582,6 +582,29 @@ TEST(ZdumpProgram, RealsWithoutANumberAndRealsInVariantsComeBack) {
       << copy.err;
 }
 
+// A whole real from 2^64 up, or below -2^63, comes back in a row, an array
+// and a variant, where its text of digits alone loaded as an integer
+// literal no integer holds and the row's load failed with 0x22003: a
+// DOUBLE given the largest ULLONG held 18446744073709551616.
+TEST(ZdumpProgram, WholeRealsBeyondTheIntegersComeBack) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(
+      folder.MakeOne("CREATE TABLE r (k LONG, d DOUBLE, a DOUBLE ARRAY[2], v VARIANT); INSERT INTO r VALUES "
+                     "(1, 18446744073709551615, ARRAY[18446744073709551615, -9223372036854775808], "
+                     "CAST(18446744073709551615 AS DOUBLE)), (2, -36893488147419103232.0, NULL, NULL), "
+                     "(3, -9223372036854775808, NULL, NULL), (4, 18446744073709550000.0, NULL, NULL)"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  auto const [first, second] = folder.DumpCopyAgain();
+  EXPECT_EQ(second, first);
+  ProgramRun copy = folder.run(
+      ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", "--command=SELECT k, d, a, v FROM r ORDER BY k"});
+  EXPECT_EQ(copy.out,
+            "k,d,a,v\n1,18446744073709551616,\"[18446744073709551616,-9223372036854775808]\","
+            "18446744073709551616\n2,-36893488147419103232,,\n3,-9223372036854775808,,\n"
+            "4,18446744073709549568,,\n")
+      << copy.err;
+}
+
 // A real column's default comes back as the same number, where the dump
 // wrote its text cut to the field's scale and 39 characters: 1e-300 came
 // back 0 and -1.7976931348623157e308 a number 10^270 times smaller.

@@ -1745,7 +1745,12 @@ void Dumper_SQL::WriteReal(I_Value const& value, bool typed) {
   // where a CAST does not parse; a FLOAT's shortest text reads back as the
   // same FLOAT through it.
   double const number = value.get_Double();
-  if (!typed && std::isfinite(number) && !(number == 0 && std::signbit(number))) {
+  // A whole number's text of digits alone reads as an integer, which from
+  // 2^64 up, or below -2^63, no integer holds.
+  bool const integral = literal.view().find_first_of(u".eE") == std::u16string_view::npos;
+  bool const beyondIntegers = number >= 18446744073709551616.0 || number < -9223372036854775808.0;
+  if (!typed && std::isfinite(number) && !(number == 0 && std::signbit(number)) &&
+      !(integral && beyondIntegers)) {
     Text(literal);
     return;
   }
