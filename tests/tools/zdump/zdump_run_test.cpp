@@ -625,6 +625,31 @@ TEST(ZdumpProgram, RealDefaultsComeBackAsTheSameNumbers) {
       << copy.err;
 }
 
+// A VARIANT column's default comes back as the value it holds, of that
+// value's type, where the dump quoted the held value's literal and the
+// copy's rows took its text: ULLONG'5' for 5, 'txt' with its quotes.
+TEST(ZdumpProgram, VariantDefaultsComeBackAsTheValuesTheyHold) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE d (k LONG, n VARIANT DEFAULT 5, s VARIANT DEFAULT 'it''s', r VARIANT DEFAULT 2.5, "
+      "t VARIANT DEFAULT DATE '2001-02-03', b VARIANT DEFAULT x'0102'); INSERT INTO d (k) VALUES (1); "
+      "CREATE TABLE e (k LONG, a VARIANT DEFAULT ARRAY[1, 2])"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  auto const [first, second] = folder.DumpCopyAgain();
+  EXPECT_EQ(second, first);
+  ProgramRun copy = folder.run(
+      ZCLI_PROGRAM,
+      {"--database=two.zdb", "--format=csv",
+       "--command=INSERT INTO d (k) VALUES (2); SELECT k, n, n + 1 AS m, s, r, t, b FROM d ORDER BY k"});
+  EXPECT_EQ(copy.out,
+            "k,n,m,s,r,t,b\n1,5,6,it's,2.5,02/03/2001,\\x01 02\n2,5,6,it's,2.5,02/03/2001,\\x01 02\n")
+      << copy.err;
+  // An array held reads as one only after ARRAY.
+  ProgramRun array = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                               "--command=INSERT INTO e (k) VALUES (1); SELECT k, a FROM e"});
+  EXPECT_EQ(array.out, "k,a\n1,\"[ULLONG'1',ULLONG'2']\"\n") << array.err;
+}
+
 // A binary column's default comes back with its bytes, a zero and an FF
 // byte among them, where the dump wrote the bytes as the characters of a
 // text and the copy's rows took other bytes.

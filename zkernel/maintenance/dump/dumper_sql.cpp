@@ -1067,9 +1067,13 @@ void Dumper_SQL::WriteField(I_Field* field) {
     if (value->get_IsNull()) {
       Text(" DEFAULT NULL");
     } else if (value->get_Type() == kTypeVariant) {
-      Text(" DEFAULT '");
-      Text(Escaped(Variant2String(*value)));
-      Text("'");
+      // The text is already a literal of the held value's own type: quoted
+      // again, the default loaded as that text, ULLONG'5' for 5. An array's
+      // items read as one only after ARRAY.
+      Text(" DEFAULT ");
+      auto const* variant = static_cast<I_ValueVariant const*>(value->QueryInterface(kIID_I_ValueVariant));
+      if (variant && variant->get_VariantValueType() == kTypeArray) Text("ARRAY ");
+      Text(Variant2String(*value));
     } else if (value->get_Type() == kTypeArray) {
       Text(" DEFAULT ARRAY ");
       Text(Array2String(value.get()));
