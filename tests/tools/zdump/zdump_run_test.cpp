@@ -650,6 +650,23 @@ TEST(ZdumpProgram, VariantDefaultsComeBackAsTheValuesTheyHold) {
   EXPECT_EQ(array.out, "k,a\n1,\"[ULLONG'1',ULLONG'2']\"\n") << array.err;
 }
 
+// An array a VARIANT holds comes back in its row, where the dump wrote
+// nothing for it and the row's INSERT did not load.
+TEST(ZdumpProgram, AnArrayAVariantHoldsComesBackInItsRow) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE z (k LONG, a VARIANT); INSERT INTO z VALUES (1, ARRAY[1, 2]), (2, ARRAY['a', 'b''c']), "
+      "(3, ARRAY[1.5, NULL]), (4, 5)"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  auto const [first, second] = folder.DumpCopyAgain();
+  EXPECT_EQ(second, first);
+  ProgramRun copy = folder.run(
+      ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", "--command=SELECT k, a FROM z ORDER BY k"});
+  EXPECT_EQ(copy.out,
+            "k,a\n1,\"[ULLONG'1',ULLONG'2']\"\n2,\"['a','b\\'c']\"\n3,\"[DOUBLE'1.5',NULL]\"\n4,5\n")
+      << copy.err;
+}
+
 // A binary column's default comes back with its bytes, a zero and an FF
 // byte among them, where the dump wrote the bytes as the characters of a
 // text and the copy's rows took other bytes.

@@ -1575,18 +1575,7 @@ void Dumper_SQL::WriteColumnValue(I_Field& field, Ordinals const* ordinals) {
       return;
     }
   } else if (type == kTypeArray) {
-    Text("ARRAY[");
-    if (auto const* array = static_cast<I_ValueArray const*>(value->QueryInterface(kIID_I_ValueArray)))
-      for (uint32_t i = 1; i <= array->get_DimSize(); ++i) {
-        if (i > 1) Text(", ");
-        // A NULL item's typed literal would load back as 0 or as an empty text.
-        smart_ptr<I_Value> const item = array->get_ValueAt(i);
-        if (!item || item->get_IsNull())
-          Text("NULL");
-        else
-          WriteLiteral(*item, nullptr);
-      }
-    Text("]");
+    WriteArray(*value);
     return;
   } else if (type == kTypeObjectPtr && PointsNowhere(field)) {
     // No target table gives no ordinals: the record id is all there is.
@@ -1598,6 +1587,21 @@ void Dumper_SQL::WriteColumnValue(I_Field& field, Ordinals const* ordinals) {
     return;
   }
   WriteLiteral(*value, ordinals);
+}
+
+void Dumper_SQL::WriteArray(I_Value const& value) {
+  Text("ARRAY[");
+  if (auto const* array = static_cast<I_ValueArray const*>(value.QueryInterface(kIID_I_ValueArray)))
+    for (uint32_t i = 1; i <= array->get_DimSize(); ++i) {
+      if (i > 1) Text(", ");
+      // A NULL item's typed literal would load back as 0 or as an empty text.
+      smart_ptr<I_Value> const item = array->get_ValueAt(i);
+      if (!item || item->get_IsNull())
+        Text("NULL");
+      else
+        WriteLiteral(*item, nullptr);
+    }
+  Text("]");
 }
 
 void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
@@ -1719,6 +1723,8 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
           // come back an integer.
           if (held->get_Type() == kTypeFloat || held->get_Type() == kTypeDouble)
             WriteReal(*held, true);
+          else if (held->get_Type() == kTypeArray)
+            WriteArray(*held);  // no literal of its own: the cell was left empty
           else
             WriteLiteral(*held, ordinals);
         }
