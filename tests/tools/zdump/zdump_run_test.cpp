@@ -583,6 +583,29 @@ TEST(ZdumpProgram, RealsWithoutANumberAndRealsInVariantsComeBack) {
       << copy.err;
 }
 
+// A whole real from 2^64 up, or below -2^63, comes back in a row, an array
+// and a variant, where its text of digits alone loaded as an integer
+// literal no integer holds and the row's load failed with 0x22003: a
+// DOUBLE given the largest ULLONG held 18446744073709551616.
+TEST(ZdumpProgram, WholeRealsBeyondTheIntegersComeBack) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(
+      folder.MakeOne("CREATE TABLE r (k LONG, d DOUBLE, a DOUBLE ARRAY[2], v VARIANT); INSERT INTO r VALUES "
+                     "(1, 18446744073709551615, ARRAY[18446744073709551615, -9223372036854775808], "
+                     "CAST(18446744073709551615 AS DOUBLE)), (2, -36893488147419103232.0, NULL, NULL), "
+                     "(3, -9223372036854775808, NULL, NULL), (4, 18446744073709550000.0, NULL, NULL)"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  auto const [first, second] = folder.DumpCopyAgain();
+  EXPECT_EQ(second, first);
+  ProgramRun copy = folder.run(
+      ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", "--command=SELECT k, d, a, v FROM r ORDER BY k"});
+  EXPECT_EQ(copy.out,
+            "k,d,a,v\n1,18446744073709551616,\"[18446744073709551616,-9223372036854775808]\","
+            "18446744073709551616\n2,-36893488147419103232,,\n3,-9223372036854775808,,\n"
+            "4,18446744073709549568,,\n")
+      << copy.err;
+}
+
 // A real column's default comes back as the same number, where the dump
 // wrote its text cut to the field's scale and 39 characters: 1e-300 came
 // back 0 and -1.7976931348623157e308 a number 10^270 times smaller.
@@ -600,6 +623,48 @@ TEST(ZdumpProgram, RealDefaultsComeBackAsTheSameNumbers) {
   EXPECT_EQ(copy.out,
             "k,a,b,c,e,f\n1,1e-300,-1.7976931348623157e+308,0.1,inf,123456.1234567\n"
             "2,1e-300,-1.7976931348623157e+308,0.1,inf,123456.1234567\n")
+      << copy.err;
+}
+
+// A VARIANT column's default comes back as the value it holds, of that
+// value's type, where the dump quoted the held value's literal and the
+// copy's rows took its text: ULLONG'5' for 5, 'txt' with its quotes.
+TEST(ZdumpProgram, VariantDefaultsComeBackAsTheValuesTheyHold) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE d (k LONG, n VARIANT DEFAULT 5, s VARIANT DEFAULT 'it''s', r VARIANT DEFAULT 2.5, "
+      "t VARIANT DEFAULT DATE '2001-02-03', b VARIANT DEFAULT x'0102'); INSERT INTO d (k) VALUES (1); "
+      "CREATE TABLE e (k LONG, a VARIANT DEFAULT ARRAY[1, 2])"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  auto const [first, second] = folder.DumpCopyAgain();
+  EXPECT_EQ(second, first);
+  ProgramRun copy = folder.run(
+      ZCLI_PROGRAM,
+      {"--database=two.zdb", "--format=csv",
+       "--command=INSERT INTO d (k) VALUES (2); SELECT k, n, n + 1 AS m, s, r, t, b FROM d ORDER BY k"});
+  EXPECT_EQ(copy.out,
+            "k,n,m,s,r,t,b\n1,5,6,it's,2.5,02/03/2001,\\x01 02\n2,5,6,it's,2.5,02/03/2001,\\x01 02\n")
+      << copy.err;
+  // An array held reads as one only after ARRAY.
+  ProgramRun array = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                               "--command=INSERT INTO e (k) VALUES (1); SELECT k, a FROM e"});
+  EXPECT_EQ(array.out, "k,a\n1,\"[ULLONG'1',ULLONG'2']\"\n") << array.err;
+}
+
+// An array a VARIANT holds comes back in its row, where the dump wrote
+// nothing for it and the row's INSERT did not load.
+TEST(ZdumpProgram, AnArrayAVariantHoldsComesBackInItsRow) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE z (k LONG, a VARIANT); INSERT INTO z VALUES (1, ARRAY[1, 2]), (2, ARRAY['a', 'b''c']), "
+      "(3, ARRAY[1.5, NULL]), (4, 5)"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  auto const [first, second] = folder.DumpCopyAgain();
+  EXPECT_EQ(second, first);
+  ProgramRun copy = folder.run(
+      ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", "--command=SELECT k, a FROM z ORDER BY k"});
+  EXPECT_EQ(copy.out,
+            "k,a\n1,\"[ULLONG'1',ULLONG'2']\"\n2,\"['a','b\\'c']\"\n3,\"[DOUBLE'1.5',NULL]\"\n4,5\n")
       << copy.err;
 }
 

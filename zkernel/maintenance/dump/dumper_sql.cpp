@@ -1067,9 +1067,13 @@ void Dumper_SQL::WriteField(I_Field* field) {
     if (value->get_IsNull()) {
       Text(" DEFAULT NULL");
     } else if (value->get_Type() == kTypeVariant) {
-      Text(" DEFAULT '");
-      Text(Escaped(Variant2String(*value)));
-      Text("'");
+      // The text is already a literal of the held value's own type: quoted
+      // again, the default loaded as that text, ULLONG'5' for 5. An array's
+      // items read as one only after ARRAY.
+      Text(" DEFAULT ");
+      auto const* variant = static_cast<I_ValueVariant const*>(value->QueryInterface(kIID_I_ValueVariant));
+      if (variant && variant->get_VariantValueType() == kTypeArray) Text("ARRAY ");
+      Text(Variant2String(*value));
     } else if (value->get_Type() == kTypeArray) {
       Text(" DEFAULT ARRAY ");
       Text(Array2String(value.get()));
@@ -1571,18 +1575,7 @@ void Dumper_SQL::WriteColumnValue(I_Field& field, Ordinals const* ordinals) {
       return;
     }
   } else if (type == kTypeArray) {
-    Text("ARRAY[");
-    if (auto const* array = static_cast<I_ValueArray const*>(value->QueryInterface(kIID_I_ValueArray)))
-      for (uint32_t i = 1; i <= array->get_DimSize(); ++i) {
-        if (i > 1) Text(", ");
-        // A NULL item's typed literal would load back as 0 or as an empty text.
-        smart_ptr<I_Value> const item = array->get_ValueAt(i);
-        if (!item || item->get_IsNull())
-          Text("NULL");
-        else
-          WriteLiteral(*item, nullptr);
-      }
-    Text("]");
+    WriteArray(*value);
     return;
   } else if (type == kTypeObjectPtr && PointsNowhere(field)) {
     // No target table gives no ordinals: the record id is all there is.
@@ -1594,6 +1587,21 @@ void Dumper_SQL::WriteColumnValue(I_Field& field, Ordinals const* ordinals) {
     return;
   }
   WriteLiteral(*value, ordinals);
+}
+
+void Dumper_SQL::WriteArray(I_Value const& value) {
+  Text("ARRAY[");
+  if (auto const* array = static_cast<I_ValueArray const*>(value.QueryInterface(kIID_I_ValueArray)))
+    for (uint32_t i = 1; i <= array->get_DimSize(); ++i) {
+      if (i > 1) Text(", ");
+      // A NULL item's typed literal would load back as 0 or as an empty text.
+      smart_ptr<I_Value> const item = array->get_ValueAt(i);
+      if (!item || item->get_IsNull())
+        Text("NULL");
+      else
+        WriteLiteral(*item, nullptr);
+    }
+  Text("]");
 }
 
 void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
@@ -1715,6 +1723,8 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
           // come back an integer.
           if (held->get_Type() == kTypeFloat || held->get_Type() == kTypeDouble)
             WriteReal(*held, true);
+          else if (held->get_Type() == kTypeArray)
+            WriteArray(*held);  // no literal of its own: the cell was left empty
           else
             WriteLiteral(*held, ordinals);
         }
@@ -1745,7 +1755,12 @@ void Dumper_SQL::WriteReal(I_Value const& value, bool typed) {
   // where a CAST does not parse; a FLOAT's shortest text reads back as the
   // same FLOAT through it.
   double const number = value.get_Double();
-  if (!typed && std::isfinite(number) && !(number == 0 && std::signbit(number))) {
+  // A whole number's text of digits alone reads as an integer, which from
+  // 2^64 up, or below -2^63, no integer holds.
+  bool const integral = literal.view().find_first_of(u".eE") == std::u16string_view::npos;
+  bool const beyondIntegers = number >= 18446744073709551616.0 || number < -9223372036854775808.0;
+  if (!typed && std::isfinite(number) && !(number == 0 && std::signbit(number)) &&
+      !(integral && beyondIntegers)) {
     Text(literal);
     return;
   }

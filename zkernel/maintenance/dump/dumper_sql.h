@@ -154,6 +154,8 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   void WriteConstraintProperties(I_Table& table, I_Constraint const* constraint);
   void WriteColumnValue(I_Field& field, Ordinals const* ordinals);
   void WriteLiteral(I_Value const& value, Ordinals const* ordinals);
+  // An array as ARRAY[...] of its items' literals, NULL for a NULL item.
+  void WriteArray(I_Value const& value);
   static String ShortestReal(I_Value const& value);
   // With typed the real is written as a typed literal, DOUBLE'2'.
   void WriteReal(I_Value const& value, bool typed);

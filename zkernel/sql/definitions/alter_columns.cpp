@@ -40,6 +40,7 @@
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/core/varint.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sets/i_set.h"
 
@@ -398,10 +399,73 @@ void Node_Alter_Change_Modify::CheckNoNullsForNotNull() const {
                          AlterTableEx(mTable.get()).get_Name().c_str());
 }
 
+namespace {
+
+// Whether a value of this category goes into a number as a number: a text
+// as the number it spells, a date, time or date-time as its encoded number.
+bool GoesInAsNumber(VALUE_CATEGORY category) {
+  switch (category) {
+    case VALUE_CATEGORY::Integer:
+    case VALUE_CATEGORY::UInteger:
+    case VALUE_CATEGORY::Real:
+    case VALUE_CATEGORY::Money:
+    case VALUE_CATEGORY::String:
+    case VALUE_CATEGORY::Date:
+    case VALUE_CATEGORY::Time:
+    case VALUE_CATEGORY::DateTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The value a VARIANT holds, which its conversion converts; the value
+// itself for any other.
+smart_ptr<I_Value const> HeldValue(I_Value const& value) {
+  if (value.get_Category() != VALUE_CATEGORY::Variant) return smart_ptr<I_Value const>(&value);
+  auto* variant =
+      static_cast<I_ValueVariant*>(const_cast<I_Value&>(value).QueryInterface(kIID_I_ValueVariant));
+  smart_ptr<I_Value> held = variant ? variant->get_VariantValue() : nullptr;
+  if (!held || held->get_IsNull()) return {};
+  return smart_ptr<I_Value const>(held.get());
+}
+
+// Refuses a value that an integer type of `range` cannot hold, or, to a
+// FLOAT, a double beyond its range.
+void CheckNumberFits(I_Value const& value, IntegerRange const& range, bool toFloat) {
+  VALUE_CATEGORY const category = value.get_Category();
+  if (!GoesInAsNumber(category)) return;
+  if (toFloat) {
+    // Only a double can pass a FLOAT's range: every integer and money fits it.
+    if (category == VALUE_CATEGORY::Real && value.get_Type() != kTypeFloat)
+      CheckFitsFloat(value.get_Double());
+    return;
+  }
+  bool fits = true;
+  if (category == VALUE_CATEGORY::String) {
+    // A text that is no number becomes 0, which every type holds.
+    CheckIntegerTextFits(value.get_String(-1), range);
+  } else if (category == VALUE_CATEGORY::UInteger) {
+    fits = value.get_ULLong() <= range.mHighest;
+  } else if (category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::Date ||
+             category == VALUE_CATEGORY::Time || category == VALUE_CATEGORY::DateTime) {
+    int64_t const number = value.get_LLong();
+    fits = number >= range.mLowest && (number < 0 || static_cast<uint64_t>(number) <= range.mHighest);
+  } else {
+    // A real goes in cut toward zero, as into a column; NaN fits none.
+    double const number = std::trunc(value.get_Double());
+    fits = number >= static_cast<double>(range.mLowest) && number < static_cast<double>(range.mHighest) + 1.0;
+  }
+  if (!fits) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+}
+
+}  // namespace
+
 // A number that the new integer type cannot hold would keep only its low
 // bits, and a double beyond a FLOAT's range would become infinity: the
 // change is refused as an INSERT of that number is, before anything of the
-// column changes.
+// column changes. A VARIANT's values are looked at as the values it holds,
+// which go over as they would from a column of their own type.
 void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
   if (mDefinition->get_CreationType() == kTypeMoney) {
     CheckNumbersFitMoney();
@@ -417,42 +481,20 @@ void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
   smart_ptr<I_Value> const model = field ? field->get_Value() : nullptr;
   if (!model) return;
   VALUE_CATEGORY const category = model->get_Category();
-  bool const whole = category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger;
-  bool const text = category == VALUE_CATEGORY::String;
-  // A date, time or date-time goes over as its encoded number, which a
-  // narrower type would keep only the low bits of, as of any other number.
-  bool const temporal = category == VALUE_CATEGORY::Date || category == VALUE_CATEGORY::Time ||
-                        category == VALUE_CATEGORY::DateTime;
-  if (!whole && !text && !temporal && category != VALUE_CATEGORY::Real && category != VALUE_CATEGORY::Money)
+  if (category != VALUE_CATEGORY::Variant && !GoesInAsNumber(category)) return;
+  if (toFloat && category != VALUE_CATEGORY::Variant &&
+      (category != VALUE_CATEGORY::Real || mField->get_Type() == kTypeFloat))
     return;
-  // Only a double can pass a FLOAT's range: every integer and money fits it.
-  if (toFloat && (category != VALUE_CATEGORY::Real || mField->get_Type() == kTypeFloat)) return;
   // A type whose every number the new one holds needs no look at the values.
   IntegerRange old{};
+  bool const whole = category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger;
   if (whole && IntegerRangeOf(mField->get_Type(), old) && old.mLowest >= range.mLowest &&
       old.mHighest <= range.mHighest)
     return;
   I_TableEx& table = AlterTableEx(mTable.get());
   smart_ptr<I_Value> const value = model->Clone(false);
   ForEachStoredValue(table, *field, *value, [&] {
-    bool fits = true;
-    if (toFloat) {
-      CheckFitsFloat(value->get_Double());
-    } else if (text) {
-      // A text that is no number becomes 0, which every type holds.
-      CheckIntegerTextFits(value->get_String(-1), range);
-    } else if (category == VALUE_CATEGORY::UInteger) {
-      fits = value->get_ULLong() <= range.mHighest;
-    } else if (category == VALUE_CATEGORY::Integer || temporal) {
-      int64_t const number = value->get_LLong();
-      fits = number >= range.mLowest && (number < 0 || static_cast<uint64_t>(number) <= range.mHighest);
-    } else {
-      // A real goes in cut toward zero, as into a column; NaN fits none.
-      double const number = std::trunc(value->get_Double());
-      fits =
-          number >= static_cast<double>(range.mLowest) && number < static_cast<double>(range.mHighest) + 1.0;
-    }
-    if (!fits) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+    if (smart_ptr<I_Value const> const held = HeldValue(*value)) CheckNumberFits(*held, range, toFloat);
   });
 }
 
@@ -463,21 +505,25 @@ void Node_Alter_Change_Modify::CheckNumbersFitMoney() const {
   auto* field = static_cast<I_FieldEx*>(mField->QueryInterface(I_FieldEx::kInterfaceId));
   smart_ptr<I_Value> const model = field ? field->get_Value() : nullptr;
   if (!model) return;
-  VALUE_CATEGORY const category = model->get_Category();
-  if (category != VALUE_CATEGORY::Integer && category != VALUE_CATEGORY::UInteger &&
-      category != VALUE_CATEGORY::Real)
-    return;
+  auto const isNumber = [](VALUE_CATEGORY category) {
+    return category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger ||
+           category == VALUE_CATEGORY::Real;
+  };
+  if (model->get_Category() != VALUE_CATEGORY::Variant && !isNumber(model->get_Category())) return;
   smart_ptr<I_Value> const money(internal::CreateValue(kTypeMoney, internal::kValueNullable));
   if (!money) return;
   I_TableEx& table = AlterTableEx(mTable.get());
   smart_ptr<I_Value> const value = model->Clone(false);
   ForEachStoredValue(table, *field, *value, [&] {
+    smart_ptr<I_Value const> const held = HeldValue(*value);
+    if (!held || !isNumber(held->get_Category())) return;
     // The conversion reads an integer as signed: one past that range would
     // wrap to a negative amount.
-    if (category == VALUE_CATEGORY::UInteger && value->get_ULLong() > static_cast<uint64_t>(INT64_MAX))
+    if (held->get_Category() == VALUE_CATEGORY::UInteger &&
+        held->get_ULLong() > static_cast<uint64_t>(INT64_MAX))
       throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
     try {
-      money->Assign(*value);
+      money->Assign(*held);
     } catch (xValueError const&) {
       throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
     }
@@ -556,6 +602,57 @@ void Node_Alter_Change_Modify::CheckValuesFitArray() const {
         fromData ? u"its data are no array of these items and size" : u"an array cannot hold it");
 }
 
+namespace {
+
+// Whether BLOB data are a VARIANT's stored form: its type code and the
+// whole of that type's value, as a VARIANT column written into a BLOB
+// leaves them. They go over unread, and other bytes would leave a column
+// whose reads fail or give NULL, and whose dump does not load.
+bool IsStoredVariant(I_Value& trial, std::vector<char> const& data, uint32_t size) {
+  auto* bytes = static_cast<I_ValueBinary*>(trial.QueryInterface(kIID_ValueBinary));
+  auto* variant = static_cast<I_ValueVariant*>(trial.QueryInterface(kIID_I_ValueVariant));
+  if (!bytes || !variant || size == 0) return false;
+  bytes->put_Data(reinterpret_cast<uint8_t const*>(data.data()), size);
+  try {
+    uint32_t const code = variant->get_VariantValueType();
+    if (code == 0) return false;
+    smart_ptr<I_Value> const payload = variant->get_VariantValue();
+    if (!payload) return false;
+    uint8_t head[10];
+    auto const codeBytes = static_cast<uint32_t>(PutVarInt64(head, code));
+    return codeBytes + payload->get_BinaryRepresentationByteLength() == size;
+  } catch (xException const&) {  // bytes that do not read are the answer
+    return false;
+  }
+}
+
+}  // namespace
+
+void Node_Alter_Change_Modify::CheckDataFitVariant() const {
+  if (mDefinition->get_CreationType() != kTypeVariant || !IsBlobLikeType(mField->get_Type())) return;
+  if ((mDefinition->MakeFlags() & kFieldFlagMethod) != 0 || mField->get_IsMethod()) return;
+  I_TableEx& table = AlterTableEx(mTable.get());
+  smart_ptr<I_Value> const trial(
+      internal::CreateValue(kTypeVariant, internal::kValueNullable, table.get_DatabasePtr()));
+  if (!trial) return;
+  std::vector<char> data;
+  uint32_t refused = 0;
+  for (uint32_t record = 1; record <= table.get_PhysicalRecordCount() && refused == 0; ++record) {
+    if (!table.get_RecordExists(record)) continue;
+    uint32_t size = 0;
+    if (ReadRecordData(*mField, record, data, size) && !IsStoredVariant(*trial, data, size)) refused = record;
+  }
+  // Reading data loads each record into the field: it shows the current
+  // record again.
+  if (uint32_t const current = table.get_RecID(); current != 0) {
+    auto* field = static_cast<I_FieldEx*>(mField->QueryInterface(I_FieldEx::kInterfaceId));
+    if (field) field->ReadValue(current);
+  }
+  if (refused != 0)
+    throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, mDefinition->get_Name().c_str(),
+                      DecimalText(refused).c_str(), u"its data are no stored VARIANT value");
+}
+
 void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   Table& table = AlterTableObject(mTable.get());
   mField = ColumnNow(mTable.get(), mFieldID);
@@ -563,6 +660,7 @@ void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain
   CheckNoNullsForNotNull();
   CheckNumbersFitNewType();
   CheckValuesFitArray();
+  CheckDataFitVariant();
   bool const keepPointers = gOnChangeTypeZeroedObjectPtr && KeepsPointerTarget();
   bool const previous = gOnChangeTypeZeroedObjectPtr;
   if (keepPointers) gOnChangeTypeZeroedObjectPtr = false;

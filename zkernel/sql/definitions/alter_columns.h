@@ -88,6 +88,9 @@ class Node_Alter_Change_Modify final : public Node_AlterAction {
   // Refuses a change to an array over values that no array of its items
   // takes.
   void CheckValuesFitArray() const;
+  // Refuses a change of a BLOB-like column to VARIANT over data that are
+  // no VARIANT's stored form.
+  void CheckDataFitVariant() const;
 
   String mOldName;
   smart_ptr<Node_FieldDef> mDefinition;
