@@ -82,8 +82,15 @@ bool ENode_Func_Cast::IsCastable(uint32_t code) {
 
 I_ENode::ResultType ENode_Func_Cast::ResultTypeOf(uint32_t code) {
   switch (code) {
+    // Every integer type is an integer, as its column is: without a result
+    // type of its own the cast would be read as a 32-bit integer, 1e300 as -1
+    // and 5000000000 as 705032704.
+    case kTypeBoolean:
+    case kTypeByte:
     case kTypeShort:
     case kTypeUShort:
+    case kTypeMedium:
+    case kTypeUMedium:
     case kTypeLong:
     case kTypeULong:
     case kTypeLLong:
@@ -231,8 +238,11 @@ I_Value* ENode_Func_Cast::Converted(uint32_t record) {
   // range refused, where the real or text passed through would be cut or
   // kept at the range's end.
   bool const amount = code == kTypeMoney && expression->get_ResultType() != kResult_INT;
-  if (code != kTypeDate && code != kTypeTime && code != kTypeDateTime && !amount) return nullptr;
-  if (expression->get_ResultType() == get_ResultType()) return nullptr;
+  // A truth value is the 1 or 0 a BOOLEAN column stores (a real 0.5 gives
+  // 1), from an integer too, which would otherwise pass as it is.
+  bool const truth = code == kTypeBoolean;
+  if (code != kTypeDate && code != kTypeTime && code != kTypeDateTime && !amount && !truth) return nullptr;
+  if (!truth && expression->get_ResultType() == get_ResultType()) return nullptr;
   if (!mConverted) {
     mConverted = smart_ptr<I_Value>(internal::CreateValue(code, internal::kValueNullable, mFormatDatabase));
     if (!mConverted) return nullptr;

@@ -3,7 +3,8 @@
 // getters convert its value to the form the caller asks for. A date, time or
 // date-time target is the exception: an expression of another kind (a text,
 // above all) has no getter that knows the target's encoding, so its value
-// goes through a value of the target type, which parses or narrows it. An
+// goes through a value of the target type, which parses or narrows it, as it
+// does for a BOOLEAN target, which is 1 or 0 as its column stores it. An
 // integer target narrower than 64 bits refuses a number beyond its range,
 // as a column of the type does; a real keeps its own reading. Read as a
 // real or a text, an integer target is the whole number it gives. Argument 1 is
@@ -48,7 +49,7 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   // cast to a number throw zsql::xDataSQLError ERR_CONVERT_NOT_ALLOWED.
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   // From the target's value type (NULL without a target, or for a target
-  // that has no result type of its own: BOOLEAN, BYTE, MEDIUM ...).
+  // that has no result type of its own: LONG DOUBLE).
   ResultType CalcResultType() override;
 
   ENode_TypeDef* get_TargetType() const { return mTargetType.get(); }
@@ -68,8 +69,9 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   // Whether the expression is a hexadecimal literal, or a query in
   // parentheses of one, whose number is the one its digits spell.
   static bool SpellsHexNumber(I_ENode& expression);
-  // The expression's value converted into the temporal target, or null when
-  // the target is not temporal or the expression already has its kind.
+  // The expression's value converted into the temporal, money or BOOLEAN
+  // target, or null for another target or where the expression already has
+  // the temporal or money target's kind.
   I_Value* Converted(uint32_t record);
   // The converted value as the 64-bit number get_LLong gives.
   int64_t PackedOf(I_Value const& converted) const;

@@ -47,8 +47,8 @@ TEST(Cast, TheTargetGivesTheResultType) {
       {kTypeDateTime, I_ENode::kResult_DATETIME}, {kTypeTimeStamp, I_ENode::kResult_DATETIME},
       {kTypeString, I_ENode::kResult_STRING},     {kTypeVarChar, I_ENode::kResult_STRING},
       {kTypeText, I_ENode::kResult_STRING},       {kTypeMoney, I_ENode::kResult_MONEY},
-      {kTypeBoolean, I_ENode::kResult_NULL},      {kTypeByte, I_ENode::kResult_NULL},
-      {kTypeMedium, I_ENode::kResult_NULL},       {kTypeUMedium, I_ENode::kResult_NULL},
+      {kTypeBoolean, I_ENode::kResult_INT},       {kTypeByte, I_ENode::kResult_INT},
+      {kTypeMedium, I_ENode::kResult_INT},        {kTypeUMedium, I_ENode::kResult_INT},
       {kTypeLDouble, I_ENode::kResult_NULL},      {kTypeDecimal, I_ENode::kResult_DOUBLE},
   };
   for (Case const& c : cases) {
