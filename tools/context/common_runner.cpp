@@ -74,31 +74,20 @@ tqr::I_Encryptable& encryptableOf(tqr::I_Database& database) {
   return *encryptable;
 }
 
-void applyKeys(ZCLI_Args& args, tqr::I_Database& database, bool created) {
+// The keys of a database about to be opened or created: a create makes its
+// files under them before they take their names, so that a create cut short
+// leaves no database or an encrypted one, never a plain one that refuses its key.
+void applyKeys(ZCLI_Args& args, tqr::I_Database& database) {
   std::string data = args.get("data-key");
   std::string structure = args.get("struct-key");
   if (data.empty() && structure.empty()) return;
   tqr::I_Encryptable& encryptable = encryptableOf(database);
-  if (!data.empty()) {
-    if (created) {
-      encryptable.UseEncryptionKey(nullptr);
-      encryptable.Encrypt(makeKey(data));
-    } else {
-      encryptable.UseEncryptionKey(makeKey(data));
-    }
-  }
-  if (!structure.empty()) {
-    if (created) {
-      encryptable.UseStructureEncryptionKey(nullptr);
-      encryptable.EncryptStructure(makeKey(structure));
-    } else {
-      encryptable.UseStructureEncryptionKey(makeKey(structure));
-    }
-  }
+  if (!data.empty()) encryptable.UseEncryptionKey(makeKey(data));
+  if (!structure.empty()) encryptable.UseStructureEncryptionKey(makeKey(structure));
 }
 
-// The keys given for the failed open would otherwise encipher the new
-// database before it is encrypted with them.
+// The failed open may have taken its keys into the database object: the
+// create starts from none and is given them afresh.
 void forgetOpeningKeys(ZCLI_Args& args, tqr::I_Database& database) {
   if (args.get("data-key").empty() && args.get("struct-key").empty()) return;
   tqr::I_Encryptable& encryptable = encryptableOf(database);
@@ -192,7 +181,7 @@ void ZCLI_CommonRunner::openZarquineDatabase(ZCLI_CommonRunContext& context, ZCL
                                              tqr::I_Database& database) {
   refuseLocalFolder(args);
   database.put_Location(context.location);
-  applyKeys(args, database, false);
+  applyKeys(args, database);
   lifecycleOf(database).Open();
 }
 
@@ -211,8 +200,8 @@ void ZCLI_CommonRunner::openOrCreateZarquineDatabase(ZCLI_CommonRunContext& cont
     if (!alwaysCreate && isDatabaseModeName(create))
       database.put_Mode(tqr::String2DatabaseMode(create.c_str()));
     forgetOpeningKeys(args, database);
+    applyKeys(args, database);
     lifecycleOf(database).Create();
-    applyKeys(args, database, true);
   }
 }
 

@@ -288,41 +288,53 @@ TEST(ZcliSafety, ARefusedGrowthOfTheTemporaryFileLeavesNoRowOfItsStatement) {
       16, {Refusal{"fallocate", 87}, Refusal{"fallocate", 173}, Refusal{"fallocate", 216}});
 }
 
+// The points at which strace kills a zcli that creates a database, with
+// `options` besides: each sync and rename of the create, and `writes` of its
+// writes spread over it.
+std::vector<std::pair<std::string, int>> KillsOfACreate(std::vector<std::string> const& options, int writes) {
+  std::vector<std::string> arguments = {
+      "-f", "-o", "calls.txt", "-e", "trace=pwrite64,fdatasync,fsync,rename", ZCLI_PROGRAM};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  ZcliFolder counted;
+  EXPECT_EQ(RunProgram(kStrace, arguments, Untraced(), std::string(), counted.path("")).status, 0);
+  std::map<std::string, int> counts;
+  std::ifstream trace(counted.path("calls.txt"));
+  for (std::string line; std::getline(trace, line);)
+    for (char const* call : {"pwrite64", "fdatasync", "fsync", "rename"})
+      counts[call] += line.find(std::string(" ") + call + "(") != std::string::npos;
+  EXPECT_GT(counts["pwrite64"], writes);
+  std::vector<std::pair<std::string, int>> kills;
+  for (char const* call : {"fdatasync", "fsync", "rename"})
+    for (int nth = 1; nth <= counts[call]; ++nth) kills.emplace_back(call, nth);
+  for (int part = 1; part <= writes; ++part)
+    kills.emplace_back("pwrite64", counts["pwrite64"] * part / (writes + 1));
+  return kills;
+}
+
+// Runs zcli with `options` under strace, which kills it at the Nth `call`.
+ProgramRun KilledAt(ZcliFolder const& folder, std::vector<std::string> const& options,
+                    std::string const& call, int nth) {
+  std::string const inject = "inject=" + call + ":signal=KILL:when=" + std::to_string(nth);
+  std::vector<std::string> arguments = {"-f", "-o",   "/dev/null", "-e", "trace=" + call,
+                                        "-e", inject, ZCLI_PROGRAM};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  return RunProgram(kStrace, arguments, Untraced(), std::string(), folder.path(""));
+}
+
 // A zcli killed while it creates the database leaves no database, which
 // the next run with --create makes, or a whole one that opens: never files
 // that neither open nor let the create through. strace kills it at the Nth
 // write, sync or rename of the create.
 TEST(ZcliSafety, AKilledCreateLeavesNoDatabaseOrAWholeOne) {
   if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
-  Environment const untraced = Untraced();
-  std::vector<std::string> const kCalls = {"pwrite64", "fdatasync", "fsync", "rename"};
-  auto traced = [&](ZcliFolder const& folder, std::vector<std::string> const& options) {
-    std::vector<std::string> arguments = {"-f"};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    arguments.insert(arguments.end(),
-                     {ZCLI_PROGRAM, "--database=x.zdb", "--create=true", "--command=SELECT 1"});
-    return RunProgram(kStrace, arguments, untraced, std::string(), folder.path(""));
-  };
-  std::map<std::string, int> counts;
-  {
-    ZcliFolder counted;
-    ASSERT_EQ(traced(counted, {"-o", "calls.txt", "-e", "trace=pwrite64,fdatasync,fsync,rename"}).status, 0);
-    std::ifstream trace(counted.path("calls.txt"));
-    for (std::string line; std::getline(trace, line);)
-      for (std::string const& call : kCalls) counts[call] += line.find(" " + call + "(") != std::string::npos;
-  }
-  ASSERT_GT(counts["pwrite64"], 6);
-  std::vector<std::pair<std::string, int>> kills;
-  for (char const* call : {"fdatasync", "fsync", "rename"})
-    for (int nth = 1; nth <= counts[call]; ++nth) kills.emplace_back(call, nth);
-  // The writes, spread over the create.
-  for (int part = 1; part <= 6; ++part) kills.emplace_back("pwrite64", counts["pwrite64"] * part / 7);
+  std::vector<std::string> const create = {"--database=x.zdb", "--create=true", "--command=SELECT 1"};
+  std::vector<std::pair<std::string, int>> const kills = KillsOfACreate(create, 6);
+  ASSERT_FALSE(HasFailure());
   int absent = 0;
   for (auto const& [call, nth] : kills) {
     SCOPED_TRACE("killed at " + call + " " + std::to_string(nth));
     Database database;
-    traced(database.folder(), {"-o", "/dev/null", "-e", "trace=" + call, "-e",
-                               "inject=" + call + ":signal=KILL:when=" + std::to_string(nth)});
+    KilledAt(database.folder(), create, call, nth);
     if (std::filesystem::exists(database.folder().path("x.zdb"))) {
       ProgramRun const opened = database.folder().run({"--database=x.zdb", "--command=SELECT 1"});
       EXPECT_EQ(opened.status, 0) << opened.err;
@@ -335,6 +347,36 @@ TEST(ZcliSafety, AKilledCreateLeavesNoDatabaseOrAWholeOne) {
       EXPECT_FALSE(entry.path().string().ends_with(".creating")) << entry.path() << " left behind";
   }
   EXPECT_GT(absent, 0);
+}
+
+// A create given a key is killed at each sync and rename, and at writes
+// spread over it: it leaves no database, which the next create makes, or
+// one that the key opens and that refuses to open without it; never a plain
+// one that refuses the key ("Object is not encrypted") and the next create.
+TEST(ZcliSafety, AKilledCreateUnderAKeyLeavesNoDatabaseOrAnEncryptedOne) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  for (std::string const key : {"--data-key=k1", "--struct-key=k1"}) {
+    std::vector<std::string> const create = {"--database=x.zdb", "--create=true", key, "--command=SELECT 1"};
+    std::vector<std::pair<std::string, int>> const kills = KillsOfACreate(create, 4);
+    ASSERT_FALSE(HasFailure()) << key;
+    int absent = 0;
+    for (auto const& [call, nth] : kills) {
+      SCOPED_TRACE(key + " killed at " + call + " " + std::to_string(nth));
+      ZcliFolder folder;
+      KilledAt(folder, create, call, nth);
+      if (std::filesystem::exists(folder.path("x.zdb"))) {
+        ProgramRun const keyless = folder.run({"--database=x.zdb", "--command=SELECT 1"});
+        EXPECT_EQ(keyless.err.rfind("zcli: 0x61502: ", 0), 0u) << keyless.err;
+      } else {
+        ++absent;
+      }
+      ProgramRun const opened =
+          folder.run({"--database=x.zdb", "--create=true", key, "--format=csv", "--command=SELECT 2 AS b"});
+      EXPECT_EQ(opened.out, "b\n2\n") << opened.err;
+      EXPECT_EQ(opened.status, 0) << opened.err;
+    }
+    EXPECT_GT(absent, 0) << key;
+  }
 }
 
 // At the console each statement is written when it ends: a session killed
