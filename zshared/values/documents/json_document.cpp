@@ -2,6 +2,8 @@
 
 #include <cjson/cJSON.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,9 +73,75 @@ void InsertBefore(cJSON* array, cJSON* before, cJSON* item) {
     item->prev->next = item;
 }
 
+// Calls visit on node and on every node below it, without recursion.
+template <class Node, class Visit>
+void ForEachNode(Node* node, Visit const& visit) {
+  std::vector<Node*> pending{node};
+  while (!pending.empty()) {
+    Node* current = pending.back();
+    pending.pop_back();
+    visit(current);
+    for (Node* child = current->child; child != nullptr; child = child->next) pending.push_back(child);
+  }
+}
+
+// cJSON prints a number with 15 digits whenever they read back within a
+// relative DBL_EPSILON of it, which takes in the next number up or down:
+// 0.30000000000000004 printed 0.3 and 9007199254740992 printed
+// 9.00719925474099e+15. Such a number needs the digits that read back as it.
+bool PrintsAsAnotherNumber(const cJSON* node) {
+  if (!cJSON_IsNumber(node)) return false;
+  const double d = node->valuedouble;
+  if (!std::isfinite(d) || d == static_cast<double>(node->valueint)) return false;
+  char text[32];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, d, std::chars_format::general, 15);
+  double back = 0;
+  std::from_chars(text, end.ptr, back);
+  return back != d;
+}
+
+// The number becomes raw text of the fewest digits beyond 15 that read back
+// as it; 17 always do.
+bool PrintExactly(cJSON* node) {
+  const double d = node->valuedouble;
+  char text[32];
+  std::to_chars_result end{};
+  for (int precision = 16; precision <= 17; ++precision) {
+    end = std::to_chars(text, text + sizeof text, d, std::chars_format::general, precision);
+    double back = 0;
+    std::from_chars(text, end.ptr, back);
+    if (back == d) break;
+  }
+  const size_t length = static_cast<size_t>(end.ptr - text);
+  auto* raw = static_cast<char*>(cJSON_malloc(length + 1));
+  if (raw == nullptr) return false;
+  std::memcpy(raw, text, length);
+  raw[length] = 0;
+  node->valuestring = raw;
+  node->type = cJSON_Raw | (node->type & cJSON_StringIsConst);
+  return true;
+}
+
+// The printed text of node (to be freed with cJSON_free), its numbers as
+// the digits that read back as them; null when out of memory.
+char* PrintNode(const cJSON* node, bool formatted) {
+  bool inexact = false;
+  ForEachNode(node, [&inexact](const cJSON* each) { inexact = inexact || PrintsAsAnotherNumber(each); });
+  if (!inexact) return formatted ? cJSON_Print(node) : cJSON_PrintUnformatted(node);
+  cJSON* copy = cJSON_Duplicate(node, true);
+  bool whole = copy != nullptr;
+  if (whole)
+    ForEachNode(copy, [&whole](cJSON* each) {
+      if (whole && PrintsAsAnotherNumber(each)) whole = PrintExactly(each);
+    });
+  char* printed = !whole ? nullptr : formatted ? cJSON_Print(copy) : cJSON_PrintUnformatted(copy);
+  cJSON_Delete(copy);
+  return printed;
+}
+
 String PrintWith(const cJSON* root, int maxLength, bool formatted) {
   if (root == nullptr) return String();
-  char* printed = formatted ? cJSON_Print(root) : cJSON_PrintUnformatted(root);
+  char* printed = PrintNode(root, formatted);
   if (printed == nullptr) return String();
   int length = static_cast<int>(std::strlen(printed));
   if (maxLength >= 0 && maxLength < length) length = maxLength;
@@ -350,7 +418,7 @@ smart_ptr<I_Value> Json::GetValueFrom(const cJSON* node, bool asVariant, bool ne
   } else if (cJSON_IsObject(node)) {
     value = internal::CreateValue(kTypeJSON, 0, nullptr, nullptr);
     if (value) {
-      char* printed = cJSON_PrintUnformatted(node);
+      char* printed = PrintNode(node, false);
       if (printed == nullptr) return nullptr;
       value->put_String(printed, static_cast<const char*>(nullptr));
       cJSON_free(printed);

@@ -49,10 +49,36 @@ bool IsReal(uint32_t type) {
   return type == kTypeFloat || type == kTypeDouble || type == kTypeLDouble;
 }
 
+// Appends JSON text, with half of a character beyond the basic plane that
+// stands alone (a text cut inside one) as its escape: it has no UTF-8 form,
+// so a reader of the text would get a replacement character instead.
+void AppendJsonText(const String& text, String& out) {
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  const char16_t* units = text.c_str();
+  const int length = units ? text.length() : 0;
+  int copied = 0;
+  for (int i = 0; i < length; ++i) {
+    const char16_t unit = units[i];
+    if (unit < 0xD800 || unit > 0xDFFF) continue;
+    if (unit <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    out.append(units + copied, i - copied);
+    out += u"\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
+    copied = i + 1;
+  }
+  if (copied == 0)
+    out += text;
+  else
+    out.append(units + copied, length - copied);
+}
+
 // The text bare when `whole` says it is one JSON value, else as a string.
 void AppendBareOrString(const String& text, bool whole, String& out) {
   if (whole)
-    out += text;
+    AppendJsonText(text, out);
   else
     AppendJsonString(text, out);
 }
@@ -63,7 +89,7 @@ void AppendJsonString(const String& text, String& out) {
   String escaped(text);
   escaped.addJsonEncoding();
   out += u'"';
-  out += escaped;
+  AppendJsonText(escaped, out);
   out += u'"';
 }
 
@@ -96,7 +122,7 @@ void AppendJsonCell(uint32_t type, const I_Value* value, EJsonForms forms, Strin
     String literal;
     Value2StringAlg(type, value, kLiteralJson, literal);
     if (IsJsonDocument(literal))
-      out += literal;
+      AppendJsonText(literal, out);
     else
       AppendJsonString(value->get_String(-1), out);
     return;
