@@ -19,6 +19,10 @@ class ENode_Const : public ENode {
  public:
   int32_t get_Stability() const override { return mStability; }
   void put_Stability(int32_t stability) { mStability = stability; }
+  // A constant that its owner fills again between evaluations (an IN
+  // parameter's value) has no length of its own that lasts.
+  void put_Refilled() { mRefilled = true; }
+  int32_t get_StringKind() override { return mRefilled ? kStringKind_Variable : ENode::get_StringKind(); }
 
   // Constants print through PrintSelf, one line.
   void Print(I_OStream& stream) override { PrintSelf(stream); }
@@ -41,6 +45,7 @@ class ENode_Const : public ENode {
   static String FirstUnits(String const& text, int32_t maxLength);
 
   int32_t mStability = kStability_Constant;
+  bool mRefilled = false;
 };
 
 // The NULL literal.

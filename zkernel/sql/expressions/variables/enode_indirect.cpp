@@ -207,8 +207,10 @@ void ENode_Indirect::put_TableRecordSet2(I_Table* table, I_Set* set) {
 void ENode_Indirect::BindJoinRow(std::span<uint32_t const> row) {
   mTarget->BindJoinRow(row);
 }
+// A variable's text changes with every assignment: a length taken from one
+// value, as a node over it keeps a fixed one, cuts the next.
 int32_t ENode_Indirect::get_StringKind() {
-  return mTarget->get_StringKind();
+  return mValueMode ? mTarget->get_StringKind() : kStringKind_Variable;
 }
 void ENode_Indirect::InitStringKind() {
   mTarget->InitStringKind();

@@ -121,8 +121,10 @@ ENode_ParameterDef::ClientValue ENode_ParameterDef::MakeFreshValue() const {
   if (mKind == kKind_In) {
     smart_ptr<I_ENode> constant = declared ? TypeDefToENode(*declared) : smart_ptr<I_ENode>(new ENode_Null());
     // Read at every evaluation: the caller fills it between them.
-    if (auto* typed = dynamic_cast<ENode_Const*>(constant.get()))
+    if (auto* typed = dynamic_cast<ENode_Const*>(constant.get())) {
       typed->put_Stability(kStability_PerEvaluation);
+      typed->put_Refilled();
+    }
     return {constant, nullptr};
   }
   smart_ptr<ENode_Indirect> indirect(new ENode_Indirect(declared));
