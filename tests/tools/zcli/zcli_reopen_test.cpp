@@ -158,6 +158,23 @@ TEST(ZcliReopen, AColumnModifiedUnderADataKeyKeepsItsValuesInTheNextRun) {
   }
 }
 
+// An array default is stored with its column: the next runs give it to the
+// rows that leave the column out, and SHOW COLUMNS tells it.
+TEST(ZcliReopen, AnArrayDefaultHoldsInTheNextRuns) {
+  ZcliFolder folder;
+  auto const sql = RunsOn(folder, "arrays.zdb");
+  ProgramRun const made = sql("CREATE TABLE t (k LONG, l LONG ARRAY[2] DEFAULT ARRAY[1,2])");
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun const added = sql("ALTER TABLE t ADD COLUMN f FLOAT ARRAY[2] DEFAULT ARRAY[1.5,2]");
+  ASSERT_EQ(added.status, 0) << added.err;
+  ProgramRun const inserted = sql("INSERT INTO t (k) VALUES (1)");
+  ASSERT_EQ(inserted.status, 0) << inserted.err;
+  EXPECT_EQ(sql("SELECT k, l, f FROM t").out, "k,l,f\n1,\"[1,2]\",\"[1.5,2]\"\n");
+  EXPECT_EQ(
+      sql("SELECT fld_name, fld_default_value FROM (SHOW COLUMNS FROM t) AS x WHERE fld_name <> 'k'").out,
+      "fld_name,fld_default_value\nl,\"[1,2]\"\nf,\"[1.5,2]\"\n");
+}
+
 }  // namespace
 }  // namespace zcli_reopen_test
 }  // namespace tqr::test

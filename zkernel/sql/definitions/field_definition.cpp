@@ -121,12 +121,14 @@ void Node_FieldDef::PreprocessSql(SqlEnvironment& environment) {
     // A number the column's integer type cannot hold would be kept wrapped
     // (300 as 44): it is refused, as an INSERT of it is, before anything of
     // the table changes.
+    // An array column's type code is its items' type: its default is no
+    // number, and read as one it would be left NULL.
+    bool const scalar = mMethod.isEmpty() && get_CreationType() != kTypeArray;
     IntegerRange range{};
-    if (mMethod.isEmpty() && IntegerRangeOf(mTypeCode, range)) {
+    if (scalar && IntegerRangeOf(mTypeCode, range)) {
       if (smart_ptr<I_Value> probe{internal::CreateValue(mTypeCode, internal::kValueNullable)})
         EvaluateIntoIntegerValue(*probe, *mDefault);
-    } else if (mMethod.isEmpty() && mTypeCode == kTypeFloat &&
-               mDefault->get_ResultType() != I_ENode::kResult_STRING) {
+    } else if (scalar && mTypeCode == kTypeFloat && mDefault->get_ResultType() != I_ENode::kResult_STRING) {
       // Nor would a FLOAT keep a finite number beyond its range.
       if (double const number = mDefault->get_Double(0); !mDefault->get_IsNull()) CheckFitsFloat(number);
     }
