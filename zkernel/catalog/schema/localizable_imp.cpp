@@ -84,7 +84,7 @@ void Localizable_Imp::ChangeCollation_(std::optional<std::unique_ptr<I_Locale>> 
     if (mLocale || !mAttributes.empty())
       MakeOwnCollator_();
     else
-      mCollator.reset();
+      SetCollator_(nullptr);
   };
   if (locale) std::swap(mLocale, *locale);
   take(attributes);
@@ -143,15 +143,29 @@ Localizable_Imp::~Localizable_Imp() {
       imp->mOwnerParent = nullptr;
       orphaned = true;
     }
-  // An orphan may have found this object's converter, which goes with it.
-  if (orphaned) NoteIOConverterChange();
+  // An orphan may have found this object's converter or collator, which go with it.
+  if (orphaned) {
+    NoteIOConverterChange();
+    NoteCollatorChange();
+  }
+  if (mCollator) SetCollator_(nullptr);
 }
 
-void Localizable_Imp::ForgetFoundIOConverter_() {
+void Localizable_Imp::ForgetFoundAbove_() {
   mFoundIoGeneration.store(0, std::memory_order_release);
+  mFoundCollatorGeneration.store(0, std::memory_order_release);
   // Only descendants list this object as their parent: a new object placed
-  // before it has any leaves the others' converters alone.
-  if (!mChildren.empty()) NoteIOConverterChange();
+  // before it has any leaves the others' findings alone.
+  if (!mChildren.empty()) {
+    NoteIOConverterChange();
+    NoteCollatorChange();
+  }
+}
+
+void Localizable_Imp::SetCollator_(std::unique_ptr<I_Collator> collator) {
+  NoteCollatorChange();
+  mCollator = std::move(collator);
+  NoteCollatorChange();
 }
 
 smart_ptr<I_Localizable> Localizable_Imp::get_Parent() const {
@@ -194,7 +208,7 @@ void Localizable_Imp::put_OwnerParent(I_Localizable* parent) {
   } else {
     mOwnerParent = parent;
   }
-  ForgetFoundIOConverter_();
+  ForgetFoundAbove_();
   FollowNewParent_();
 }
 
@@ -210,13 +224,13 @@ void Localizable_Imp::put_Parent(smart_ptr<I_Localizable> parent, bool reset) {
   } else {
     mParent = std::move(parent);
   }
-  ForgetFoundIOConverter_();
+  ForgetFoundAbove_();
   if (!reset) {
     FollowNewParent_();
     return;
   }
   mLocale.reset();
-  mCollator.reset();
+  SetCollator_(nullptr);
   mAttributes.clear();
   mStorageConverter.reset();
   mStorageEncoding = String();
@@ -273,7 +287,7 @@ bool Localizable_Imp::get_SetsAttributeAbove_(int32_t attribute) const {
 bool Localizable_Imp::MakeOwnCollator_() {
   CollationAttributes const before = AttributesOf(mCollator.get());
   I_Locale* locale = get_Locale();
-  mCollator.reset(locale ? locale->CreateCollator() : nullptr);
+  SetCollator_(std::unique_ptr<I_Collator>(locale ? locale->CreateCollator() : nullptr));
   if (!mCollator) return before != AttributesOf(nullptr);
   // Following the parent's locale, it follows the parent's collation in what
   // it does not set itself. With a locale of its own it takes only what an
@@ -488,7 +502,7 @@ void Localizable_Imp::CopyCollationFrom(Localizable_Imp const& source) {
   if (mLocale || !mAttributes.empty())
     MakeOwnCollator_();
   else
-    mCollator.reset();
+    SetCollator_(nullptr);
 }
 
 bool SameCollation(I_Localizable const& first, I_Localizable const& second) {
@@ -528,8 +542,14 @@ I_Locale* Localizable_Imp::get_Locale() const {
 
 I_Collator* Localizable_Imp::get_Collator() const {
   if (mCollator) return mCollator.get();
+  uint64_t const generation = CollatorGeneration();
+  if (mFoundCollatorGeneration.load(std::memory_order_acquire) == generation)
+    return mFoundCollator.load(std::memory_order_relaxed);
   I_Localizable* source = Source_();
-  return source ? source->get_Collator() : nullptr;
+  I_Collator* found = source ? source->get_Collator() : nullptr;
+  mFoundCollator.store(found, std::memory_order_relaxed);
+  mFoundCollatorGeneration.store(generation, std::memory_order_release);
+  return found;
 }
 
 I_Converter* Localizable_Imp::get_StorageConverter() const {

@@ -164,8 +164,10 @@ class Localizable_Imp : public I_Localizable {
   // A converter for an encoding name; throws for a name no converter serves.
   static std::unique_ptr<I_Converter> MakeConverter_(char const* name);
   // After this object moved under another parent: what it and its
-  // descendants found above may be another converter now.
-  void ForgetFoundIOConverter_();
+  // descendants found above may be another converter or collator now.
+  void ForgetFoundAbove_();
+  // The object's own collator, or none: objects below forget the one they found.
+  void SetCollator_(std::unique_ptr<I_Collator> collator);
 
   smart_ptr<I_Localizable> mParent;
   I_Localizable* mOwnerParent = nullptr;
@@ -182,6 +184,9 @@ class Localizable_Imp : public I_Localizable {
   // char* asks for it.
   mutable std::atomic<I_Converter*> mFoundIoConverter{nullptr};
   mutable std::atomic<uint64_t> mFoundIoGeneration{0};
+  // Likewise the collator found above, for every text comparison.
+  mutable std::atomic<I_Collator*> mFoundCollator{nullptr};
+  mutable std::atomic<uint64_t> mFoundCollatorGeneration{0};
   std::vector<I_Localizable*> mChildren;
   // Set while a change above it travels down: this object's order moved.
   bool mOrderMoved = false;

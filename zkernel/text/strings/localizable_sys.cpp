@@ -11,6 +11,7 @@ namespace tqr {
 
 // Objects start at 0, which no count answers.
 std::atomic<uint64_t> gIOConverterGeneration{1};
+std::atomic<uint64_t> gCollatorGeneration{1};
 
 namespace {
 
@@ -47,7 +48,9 @@ void Localizable_Sys_Imp::put_LocaleName(char const* name) {
   auto locale = std::make_unique<Locale_ICU>(name);
   std::unique_ptr<I_Collator> collator(locale->CreateCollator());
   mLocale = std::move(locale);
+  NoteCollatorChange();
   mCollator = std::move(collator);
+  NoteCollatorChange();
 }
 
 int32_t Localizable_Sys_Imp::get_CollationAttribute(int32_t attribute) const {

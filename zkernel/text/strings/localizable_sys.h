@@ -30,6 +30,20 @@ inline void NoteIOConverterChange() {
   gIOConverterGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
+// The same for the collator an object without one of its own finds: it
+// moves when a collator is made or dropped anywhere (before the old one is
+// freed and again after, for what was found meanwhile) and when an object
+// is placed elsewhere. Every text comparison asks for the collator.
+extern std::atomic<uint64_t> gCollatorGeneration;
+
+inline uint64_t CollatorGeneration() {
+  return gCollatorGeneration.load(std::memory_order_acquire);
+}
+
+inline void NoteCollatorChange() {
+  gCollatorGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
 class Localizable_Sys_Imp : public UnknownImpl<I_Localizable> {
  public:
   INTERFACE_ITEM const* GetInterfaceTable() const override;

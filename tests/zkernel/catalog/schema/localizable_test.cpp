@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "support/kernel_environment.h"
@@ -245,6 +246,102 @@ TEST(Localizable, AMoveReachesTheConverterOfEveryDescendant) {
     EXPECT_EQ(grandchild->get_IOConverter(), owner->get_IOConverter());
   }
   EXPECT_EQ(grandchild->get_IOConverter(), GetLocalizableSys_Shared()->get_IOConverter());
+}
+
+// An object without a collator of its own keeps the one it found above until
+// a change there: each step names the object whose collator the grandchild
+// compares by next, and reads an attribute through it.
+TEST(Localizable, EveryChangeAboveReachesTheCollatorADescendantFinds) {
+  constexpr int32_t kStrength = 5;
+  smart_ptr<Object> first(new Object());
+  smart_ptr<Object> second(new Object());
+  smart_ptr<Object> child(new Object());
+  smart_ptr<Object> grandchild(new Object());
+  second->put_LocaleName("fr_FR");
+  second->put_CollationAttribute(kStrength, 0);
+  child->put_Parent(Face(first.get()), false);
+  grandchild->put_Parent(Face(child.get()), false);
+  smart_ptr<Object> owner;
+  struct Step {
+    char const* mName;
+    std::function<I_Localizable*()> mChange;  // answers the object compared by
+    int32_t mStrength;
+  };
+  I_Localizable* const system = GetLocalizableSys_Shared().get();
+  int32_t const systemStrength = system->get_CollationAttribute(kStrength);
+  Step const steps[] = {
+      {"nothing set", [&] { return system; }, systemStrength},
+      {"a locale above the parent",
+       [&] {
+         first->put_LocaleName("de_DE");
+         return first.get();
+       },
+       2},
+      {"an attribute on the parent",
+       [&] {
+         child->put_CollationAttribute(kStrength, 1);
+         return child.get();
+       },
+       1},
+      {"the attribute of the parent dropped",
+       [&] {
+         child->UseParentCollationAttribute(kStrength);
+         return first.get();
+       },
+       2},
+      {"an attribute above the parent",
+       [&] {
+         first->put_CollationAttribute(kStrength, 0);
+         return first.get();
+       },
+       0},
+      {"the locale above the parent dropped, its attribute stays",
+       [&] {
+         first->put_LocaleName("");
+         return first.get();
+       },
+       0},
+      {"the parent moved",
+       [&] {
+         child->put_Parent(Face(second.get()), false);
+         return second.get();
+       },
+       0},
+      {"the parent under an owner",
+       [&] {
+         owner = new Object();
+         owner->put_LocaleName("sv");
+         child->put_OwnerParent(owner.get());
+         return owner.get();
+       },
+       2},
+      {"the owner gone",
+       [&] {
+         owner = nullptr;
+         return system;
+       },
+       systemStrength},
+      {"a locale on the parent",
+       [&] {
+         child->put_LocaleName("cs");
+         return child.get();
+       },
+       2},
+      {"the parent reset under another",
+       [&] {
+         child->put_Parent(Face(second.get()), true);
+         return second.get();
+       },
+       0},
+  };
+  for (Step const& step : steps) {
+    SCOPED_TRACE(step.mName);
+    I_Localizable* const expected = step.mChange();
+    I_Collator* const found = grandchild->get_Collator();
+    EXPECT_EQ(found, expected->get_Collator());
+    int32_t status = 0;
+    EXPECT_EQ(found ? found->get_Attribute(kStrength, &status) : -1, step.mStrength);
+  }
 }
 
 TEST(Localizable, WithoutAParentEveryAttributeIsOwn) {
