@@ -101,20 +101,6 @@ String UpperTypeName(I_ENode::ResultType type) {
 
 thread_local StLateUses* tLateUses = nullptr;
 
-// The variable or parameter, declared by the environment or one of its
-// parents, whose value the node is; null for none. An IN parameter's value is
-// a constant, and yet the parameter's own.
-ENode_ParameterDef* DeclaredVariableOf(Environment const& environment, I_ENode const* node) {
-  for (Environment const* level = &environment; level != nullptr; level = level->get_Parent()) {
-    Environment::ParameterDefs const* variables = level->get_Variables();
-    for (uint32_t i = 1; variables && i <= variables->get_Count(); ++i)
-      if (ENode_ParameterDef* variable = variables->get_ItemAt(i).get();
-          variable && variable->get_CurrentValueNode() == node)
-        return variable;
-  }
-  return nullptr;
-}
-
 // An OUT or INOUT parameter is bound to its argument itself, which then takes
 // every value the body gives the parameter. A variable is meant to, but a
 // system variable, which SET may not assign; a column only where SET could

@@ -185,18 +185,24 @@ smart_ptr<I_ENode> ArrayWithElement(I_ENode& variable, I_ENode& indexNode, I_ENo
 }
 
 // The declared type of the variable or parameter whose value node this is.
-std::optional<DeclaredType> DeclaredTypeOfValueNode(Environment& environment, I_ENode const& node) {
-  for (Environment* level = &environment; level != nullptr; level = level->get_Parent()) {
-    Environment::ParameterDefs const* variables = level->get_Variables();
-    for (uint32_t i = 1; variables && i <= variables->get_Count(); ++i)
-      if (ENode_ParameterDef const* variable = variables->get_ItemAt(i).get();
-          variable && variable->get_CurrentValueNode() == &node)
-        return DeclaredTypeOf(variable->get_TypeDefinition());
-  }
+std::optional<DeclaredType> DeclaredTypeOfValueNode(Environment const& environment, I_ENode const& node) {
+  if (ENode_ParameterDef const* variable = DeclaredVariableOf(environment, &node))
+    return DeclaredTypeOf(variable->get_TypeDefinition());
   return std::nullopt;
 }
 
 }  // namespace
+
+ENode_ParameterDef* DeclaredVariableOf(Environment const& environment, I_ENode const* node) {
+  for (Environment const* level = &environment; level != nullptr; level = level->get_Parent()) {
+    Environment::ParameterDefs const* variables = level->get_Variables();
+    for (uint32_t i = 1; variables && i <= variables->get_Count(); ++i)
+      if (ENode_ParameterDef* variable = variables->get_ItemAt(i).get();
+          variable && variable->get_CurrentValueNode() == node)
+        return variable;
+  }
+  return nullptr;
+}
 
 smart_ptr<I_Node> Node_AssignStatementListDef::Clone() const {
   smart_ptr<Node_AssignStatementListDef> clone(new Node_AssignStatementListDef());

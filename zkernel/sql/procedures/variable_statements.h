@@ -121,4 +121,9 @@ smart_ptr<ArrayOfENodes> FindAssignedVariables(SqlEnvironment& environment, std:
 void MakeMissingUserVariables(SqlEnvironment& environment, std::vector<String> const& names,
                               ArrayOfENodes& variables);
 
+// The variable or parameter, declared by the environment or one of its
+// parents, whose value the node is; null for none. An IN parameter's value is
+// a constant, and yet the parameter's own.
+ENode_ParameterDef* DeclaredVariableOf(Environment const& environment, I_ENode const* node);
+
 }  // namespace tqr::zsql

@@ -85,6 +85,17 @@ void ForEachNode(Node* node, Visit const& visit) {
   }
 }
 
+// The number in `precision` significant digits, its length in `length`;
+// whether they read back as it.
+bool ReadsBack(double d, int precision, char (&text)[32], size_t& length) {
+  const std::to_chars_result end =
+      std::to_chars(text, text + sizeof text, d, std::chars_format::general, precision);
+  length = static_cast<size_t>(end.ptr - text);
+  double back = 0;
+  std::from_chars(text, end.ptr, back);
+  return back == d;
+}
+
 // cJSON prints a number with 15 digits whenever they read back within a
 // relative DBL_EPSILON of it, which takes in the next number up or down:
 // 0.30000000000000004 printed 0.3 and 9007199254740992 printed
@@ -94,10 +105,8 @@ bool PrintsAsAnotherNumber(const cJSON* node) {
   const double d = node->valuedouble;
   if (!std::isfinite(d) || d == static_cast<double>(node->valueint)) return false;
   char text[32];
-  const std::to_chars_result end = std::to_chars(text, text + sizeof text, d, std::chars_format::general, 15);
-  double back = 0;
-  std::from_chars(text, end.ptr, back);
-  return back != d;
+  size_t length = 0;
+  return !ReadsBack(d, 15, text, length);
 }
 
 // The number becomes raw text of the fewest digits beyond 15 that read back
@@ -105,14 +114,9 @@ bool PrintsAsAnotherNumber(const cJSON* node) {
 bool PrintExactly(cJSON* node) {
   const double d = node->valuedouble;
   char text[32];
-  std::to_chars_result end{};
-  for (int precision = 16; precision <= 17; ++precision) {
-    end = std::to_chars(text, text + sizeof text, d, std::chars_format::general, precision);
-    double back = 0;
-    std::from_chars(text, end.ptr, back);
-    if (back == d) break;
-  }
-  const size_t length = static_cast<size_t>(end.ptr - text);
+  size_t length = 0;
+  int precision = 16;
+  while (!ReadsBack(d, precision, text, length) && precision < 17) ++precision;
   auto* raw = static_cast<char*>(cJSON_malloc(length + 1));
   if (raw == nullptr) return false;
   std::memcpy(raw, text, length);

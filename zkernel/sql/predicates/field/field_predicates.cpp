@@ -155,21 +155,6 @@ bool EvaluateNumberRange(I_Value const* left, bool leftExcluded, I_Value const* 
 
 namespace {
 
-bool IsStoredIntegerType(uint32_t type) {
-  switch (type) {
-    case kTypeByte:
-    case kTypeShort:
-    case kTypeUShort:
-    case kTypeLong:
-    case kTypeULong:
-    case kTypeLLong:
-    case kTypeULLong:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool IsSignedStoredType(uint32_t type) {
   return type == kTypeShort || type == kTypeLong || type == kTypeLLong;
 }
@@ -259,8 +244,9 @@ Predicate_Field_Equal_Values::Predicate_Field_Equal_Values(FieldValues values) :
   for (auto const& listed : mValues) mSorted.push_back(listed.get());
   std::sort(mSorted.begin(), mSorted.end(),
             [](I_Value const* a, I_Value const* b) { return a->CompareOnlyValueTo(b->begin()) < 0; });
+  // The integers are those of the column pages that have a width there.
   uint32_t const width = StoredNumberWidth(type);
-  if (width == 0 || !IsStoredIntegerType(type)) return;
+  if (width == 0) return;
   for (auto const& listed : mValues)
     if (listed->get_StorageSize() != width) return;
   for (I_Value const* listed : mSorted) {
