@@ -225,8 +225,10 @@ std::unique_ptr<ENode_Pred_In::ConstantItems> ENode_Pred_In::ReadConstantItems()
       I_ENode& item = *get_Arg(i);
       PairKind const kind = ItemKind(tested, item, whole);
       if (kind.mKind == ValueKind::kNone) continue;
-      if (items->mRuns.empty() || !(items->mRuns.back().mKind == kind)) items->mRuns.push_back({kind, {}});
       KindValue value = ReadInKind(item, 0, kind);
+      bool const alone = kind.mKind == ValueKind::kAmount && value.mReal;
+      if (items->mRuns.empty() || !(items->mRuns.back().mKind == kind) || items->mRuns.back().mAlone || alone)
+        items->mRuns.push_back({kind, {}, alone});
       // NULL matches nothing, nor does NaN.
       if (value.mIsNull || (kind.mKind == ValueKind::kDouble && std::isnan(value.mDouble))) continue;
       items->mRuns.back().mValues.push_back(std::move(value));

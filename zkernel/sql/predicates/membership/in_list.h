@@ -116,6 +116,10 @@ class ENode_Pred_In final : public ENode_Pred {
   struct ConstantRun {
     PairKind mKind;
     std::vector<KindValue> mValues;
+    // An amount item read as a real (a text of another form) compares with
+    // exact amounts as doubles, which do not order them among themselves:
+    // it stands in a run of its own.
+    bool mAlone = false;
   };
   struct ConstantItems {
     smart_ptr<I_ENode> mLeft;
