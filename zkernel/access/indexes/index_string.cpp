@@ -566,12 +566,6 @@ void Index_String_Page::ReadKey(uint32_t n, I_Value& value) const {
   value.put_String(units, units + count);
 }
 
-std::vector<uint32_t> Index_String_Page::OffsetsOf(char const* page) const {
-  std::vector<uint32_t> offsets;
-  ScanEntries(page, offsets);
-  return offsets;
-}
-
 uint32_t Index_String_Page::ScanEntries(char const* page, std::vector<uint32_t>& offsets) const {
   bool const swap = get_Swap();
   uint32_t const values = Load16(page, swap);
@@ -910,14 +904,14 @@ bool Index_String_Page::IsAfterLastPage(SearchContext const& context) {
 void Index_String_Page::MoveUpperPart(char* buffer) {
   // The new page is loaded; the buffer holds the full page before it.
   bool const swap = get_Swap();
-  std::vector<uint32_t> const offsets = OffsetsOf(buffer);
+  std::vector<uint32_t> offsets;
+  uint32_t const used = ScanEntries(buffer, offsets);
   uint32_t const values = static_cast<uint32_t>(offsets.size());
   uint32_t const recIDs = Load16(buffer + 2, swap);
   if (values == 0 || values > recIDs) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
   char const* const end = buffer + kStringPageBytes - 4 * static_cast<size_t>(recIDs);
   auto sizeOf = [&](uint32_t n) { return KeyImageSize(buffer + 4 + offsets[n], end) + 4; };
   auto countOf = [&](uint32_t n) { return Load32(buffer + 4 + offsets[n] + sizeOf(n) - 4, swap); };
-  uint32_t const used = offsets.back() + sizeOf(values - 1);
   Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
   uint32_t const newPage = mLogicalPage;
   uint32_t const oldPage = newPage - 1;
@@ -972,12 +966,10 @@ void Index_String_Page::MoveUpperPart(char* buffer) {
 void Index_String_Page::AppendFrom(char const* buffer, uint32_t physical) {
   bool const swap = get_Swap();
   bool const big = get_IsBig();
-  std::vector<uint32_t> const added = OffsetsOf(buffer);
+  std::vector<uint32_t> added;
+  uint32_t const addedBytes = ScanEntries(buffer, added);
   uint32_t const addedValues = static_cast<uint32_t>(added.size());
   uint32_t const addedSlots = Load16(buffer + 2, swap);
-  char const* const addedEnd = buffer + kStringPageBytes - 4 * static_cast<size_t>(addedSlots);
-  uint32_t const addedBytes =
-      added.empty() ? 0 : added.back() + KeyImageSize(buffer + 4 + added.back(), addedEnd) + 4;
   if (!LoadPhysicalPage(physical)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
   RebuildOffsets();
   uint32_t const values = get_V();

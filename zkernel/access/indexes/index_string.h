@@ -259,10 +259,8 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   void AppendFrom(char const* buffer, uint32_t physical) override;
 
  protected:
-  // Offsets (from byte 4) of the entries of a page image, checked against
-  // its record-id area.
-  std::vector<uint32_t> OffsetsOf(char const* page) const;
-  // The same into `offsets`; answers the bytes of the entries.
+  // Offsets (from byte 4) of the entries of a page image into `offsets`,
+  // checked against its record-id area; answers the bytes of the entries.
   uint32_t ScanEntries(char const* page, std::vector<uint32_t>& offsets) const;
 
  private:
