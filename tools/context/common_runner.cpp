@@ -77,6 +77,7 @@ tqr::I_Encryptable& encryptableOf(tqr::I_Database& database) {
 // The keys of a database about to be opened or created: a create makes its
 // files under them before they take their names, so that a create cut short
 // leaves no database or an encrypted one, never a plain one that refuses its key.
+// A create after a failed open gives them again in place of the open's.
 void applyKeys(ZCLI_Args& args, tqr::I_Database& database) {
   std::string data = args.get("data-key");
   std::string structure = args.get("struct-key");
@@ -84,15 +85,6 @@ void applyKeys(ZCLI_Args& args, tqr::I_Database& database) {
   tqr::I_Encryptable& encryptable = encryptableOf(database);
   if (!data.empty()) encryptable.UseEncryptionKey(makeKey(data));
   if (!structure.empty()) encryptable.UseStructureEncryptionKey(makeKey(structure));
-}
-
-// The failed open may have taken its keys into the database object: the
-// create starts from none and is given them afresh.
-void forgetOpeningKeys(ZCLI_Args& args, tqr::I_Database& database) {
-  if (args.get("data-key").empty() && args.get("struct-key").empty()) return;
-  tqr::I_Encryptable& encryptable = encryptableOf(database);
-  encryptable.UseEncryptionKey(nullptr);
-  encryptable.UseStructureEncryptionKey(nullptr);
 }
 
 tqr::I_DatabaseEx& lifecycleOf(tqr::I_Database& database) {
@@ -199,7 +191,6 @@ void ZCLI_CommonRunner::openOrCreateZarquineDatabase(ZCLI_CommonRunContext& cont
     std::string create = args.get("create");
     if (!alwaysCreate && isDatabaseModeName(create))
       database.put_Mode(tqr::String2DatabaseMode(create.c_str()));
-    forgetOpeningKeys(args, database);
     applyKeys(args, database);
     lifecycleOf(database).Create();
   }

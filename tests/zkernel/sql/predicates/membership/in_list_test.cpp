@@ -51,19 +51,21 @@ smart_ptr<I_ENode> DateOf(int32_t year, uint32_t month, uint32_t day) {
   return smart_ptr<I_ENode>(new ENode_Date(*value));
 }
 
+// A tested value, the list's items, and what IN and NOT IN answer.
+struct InCase {
+  char const* mName;
+  smart_ptr<I_ENode> mLeft;
+  std::vector<smart_ptr<I_ENode>> mItems;
+  int32_t mIn;
+  int32_t mNotIn;
+};
+
 TEST(InList, ComparesEachItemAsEqualityComparesIt) {
   smart_ptr<I_ENode> date = DateOf(2024, 1, 2);
   smart_ptr<I_ENode> sameDate = DateOf(2024, 1, 2);
   smart_ptr<I_ENode> otherDate = DateOf(2024, 1, 3);
   smart_ptr<I_ENode> member = test::NumberOperand(I_ENode::kResult_ENUM, 5);
-  struct Case {
-    char const* mName;
-    smart_ptr<I_ENode> mLeft;
-    std::vector<smart_ptr<I_ENode>> mItems;
-    int32_t mIn;
-    int32_t mNotIn;
-  };
-  std::vector<Case> const cases{
+  std::vector<InCase> const cases{
       {"2 IN (1, NULL, 2)", Int(2), {Int(1), Null(), Int(2)}, 1, 0},
       {"3 IN (1, NULL)", Int(3), {Int(1), Null()}, 0, 1},
       {"NULL IN (1)", Null(), {Int(1)}, 0, 0},
@@ -87,7 +89,7 @@ TEST(InList, ComparesEachItemAsEqualityComparesIt) {
       {"'7' IN (7) as reals", Str(u"7"), {Int(7)}, 1, 0},
       {"the largest integer is not its neighbour", Int(INT64_MAX), {Int(INT64_MAX - 1)}, 0, 1},
   };
-  for (Case const& c : cases) {
+  for (InCase const& c : cases) {
     SCOPED_TRACE(c.mName);
     smart_ptr<ENode_Pred_In> in = In(c.mLeft, c.mItems);
     EXPECT_EQ(in->get_Long(0), c.mIn);
@@ -130,14 +132,7 @@ TEST(InList, ALongListOfLiteralsAnswersAsItsItemsOneByOne) {
     return all;
   };
   double const nan = std::nan("");
-  struct Case {
-    char const* mName;
-    smart_ptr<I_ENode> mLeft;
-    std::vector<smart_ptr<I_ENode>> mItems;
-    int32_t mIn;
-    int32_t mNotIn;
-  };
-  std::vector<Case> const cases{
+  std::vector<InCase> const cases{
       {"an item of the sorted middle", Int(17), items, 1, 0},
       {"below every item", Int(3), items, 0, 1},
       {"-0.0 IN (0, ...)", Dbl(-0.0), with({Int(0)}), 1, 0},
@@ -151,7 +146,7 @@ TEST(InList, ALongListOfLiteralsAnswersAsItsItemsOneByOne) {
       {"'a' IN (..., 'a')", Str(u"a"), with({Str(u"a")}), 1, 0},
       {"'A' IN (..., 'a'): code units", Str(u"A"), with({Str(u"a")}), 0, 1},
   };
-  for (Case const& c : cases) {
+  for (InCase const& c : cases) {
     SCOPED_TRACE(c.mName);
     smart_ptr<ENode_Pred_In> in = In(c.mLeft, c.mItems);
     EXPECT_EQ(in->get_Long(0), c.mIn);
