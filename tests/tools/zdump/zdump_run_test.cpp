@@ -651,6 +651,29 @@ TEST(ZdumpProgram, VariantDefaultsComeBackAsTheValuesTheyHold) {
   EXPECT_EQ(array.out, "k,a\n1,\"[ULLONG'1',ULLONG'2']\"\n") << array.err;
 }
 
+// A unique column whose type makes its index at CREATE TABLE keeps its
+// constraint and stays unique, where the load ended "Index ... already
+// exists" and the copy took a second row of the same value.
+TEST(ZdumpProgram, AUniqueObjectPointerColumnComesBackUnique) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(
+      folder.MakeOne("CREATE TABLE p (k LONG); INSERT INTO p VALUES (1), (2); CREATE TABLE t0 (k LONG, op "
+                     "OBJECTPTR UNIQUE); "
+                     "INSERT INTO t0 VALUES (1, NULL)"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  auto const [first, second] = folder.DumpCopyAgain();
+  EXPECT_EQ(second, first);
+  ProgramRun shown =
+      folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", "--command=SHOW CONSTRAINTS FROM t0"});
+  ProgramRun source =
+      folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", "--command=SHOW CONSTRAINTS FROM t0"});
+  EXPECT_EQ(shown.out, source.out) << shown.err;
+  ProgramRun twice = folder.run(
+      ZCLI_PROGRAM,
+      {"--database=two.zdb", "--command=INSERT INTO t0 VALUES (2, 1); INSERT INTO t0 VALUES (3, 1)"});
+  EXPECT_NE(twice.status, 0) << twice.out;
+}
+
 // An array a VARIANT holds comes back in its row, where the dump wrote
 // nothing for it and the row's INSERT did not load.
 TEST(ZdumpProgram, AnArrayAVariantHoldsComesBackInItsRow) {

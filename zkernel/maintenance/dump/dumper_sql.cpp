@@ -259,6 +259,18 @@ String IndexNameOf(I_Field const& field) {
   return ex ? ex->get_IndexName() : String();
 }
 
+// The name of the one-column unique constraint on the field, or `fallback`.
+String UniqueConstraintNameOf(I_Table& table, I_Field const& field, String const& fallback) {
+  auto const* owner = dynamic_cast<Table const*>(&table);
+  for (uint16_t i = 1; owner && i <= owner->get_ConstraintCount(); ++i) {
+    I_Constraint const* constraint = owner->get_ConstraintAt(i);
+    if (constraint && constraint->get_Kind() == kConstraint_Unique && constraint->get_FieldCount() == 1 &&
+        constraint->get_Field(1) == &field)
+      return constraint->get_Name();
+  }
+  return fallback;
+}
+
 uint32_t RecordCountOf(I_Table& table) {
   auto const* face = dynamic_cast<I_TableEx const*>(&table);
   return face ? face->get_RecordCount() : 0;
@@ -1231,10 +1243,17 @@ void Dumper_SQL::WriteConstraints(I_Table& table) {
       Text("ALTER TABLE ");
       Text(QuotedName(table.get_Name()));
       Text(" ADD CONSTRAINT ");
-      Text(QuotedName(index));
-      Text(" UNIQUE ");
-      Text(QuotedName(index));
-      Text(field->get_IndexHashed() ? " USING HASH " : " USING DEFAULT ");
+      if ((field->get_FlagsAlwaysON() & kFieldFlagIndexed) != 0) {
+        // The column's type made its index at CREATE TABLE: naming an index
+        // here would make it again, and the load would end "already exists".
+        Text(QuotedName(UniqueConstraintNameOf(table, *field, index)));
+        Text(" UNIQUE ");
+      } else {
+        Text(QuotedName(index));
+        Text(" UNIQUE ");
+        Text(QuotedName(index));
+        Text(field->get_IndexHashed() ? " USING HASH " : " USING DEFAULT ");
+      }
       Text("( ");
       Text(QuotedName(field->get_Name()));
       Text(" );");
