@@ -88,6 +88,15 @@ class ZdumpFolder {
     return dumps;
   }
 
+  // DumpCopyAgain, whose two dumps must be equal.
+  ::testing::AssertionResult CopyDumpsAsItsSource() const {
+    auto const [first, second] = DumpCopyAgain();
+    if (second == first) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the copy's dump:\n"
+                                         << second << "\ndiffers from its source's:\n"
+                                         << first;
+  }
+
  private:
   TempFolder mFolder;
 };
@@ -500,8 +509,7 @@ TEST(ZdumpProgram, DatesComeBackUnderEverySeparatorSetting) {
              "'; SET PROPERTY TimeSeparator OF DATABASE TO '" + separators.timeSeparator + "';"});
     ASSERT_EQ(made.status, 0) << made.err;
     ASSERT_TRUE(folder.DumpOneLoadTwo());
-    auto const [first, second] = folder.DumpCopyAgain();
-    EXPECT_EQ(second, first);
+    EXPECT_TRUE(folder.CopyDumpsAsItsSource());
 
     std::string const parts =
         "--command=SELECT k, YEAR(d) AS y, MONTH(d) AS m, DAYOFMONTH(d) AS dd, YEAR(dt) AS yt, "
@@ -574,8 +582,7 @@ TEST(ZdumpProgram, RealsWithoutANumberAndRealsInVariantsComeBack) {
       "0], "
       "0)"));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
-  auto const [first, second] = folder.DumpCopyAgain();
-  EXPECT_EQ(second, first);
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
   ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
                                               "--command=SELECT k, d, f, a, v FROM r ORDER BY k"});
   EXPECT_EQ(copy.out,
@@ -595,8 +602,7 @@ TEST(ZdumpProgram, WholeRealsBeyondTheIntegersComeBack) {
                      "CAST(18446744073709551615 AS DOUBLE)), (2, -36893488147419103232.0, NULL, NULL), "
                      "(3, -9223372036854775808, NULL, NULL), (4, 18446744073709550000.0, NULL, NULL)"));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
-  auto const [first, second] = folder.DumpCopyAgain();
-  EXPECT_EQ(second, first);
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
   ProgramRun copy = folder.run(
       ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", "--command=SELECT k, d, a, v FROM r ORDER BY k"});
   EXPECT_EQ(copy.out,
@@ -616,8 +622,7 @@ TEST(ZdumpProgram, RealDefaultsComeBackAsTheSameNumbers) {
       "c FLOAT DEFAULT 0.1, e DOUBLE DEFAULT 'inf', f DOUBLE DEFAULT 123456.1234567); "
       "INSERT INTO d (k) VALUES (1)"));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
-  auto const [first, second] = folder.DumpCopyAgain();
-  EXPECT_EQ(second, first);
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
   ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
                                               "--command=INSERT INTO d (k) VALUES (2); SELECT * FROM d"});
   EXPECT_EQ(copy.out,
@@ -636,8 +641,7 @@ TEST(ZdumpProgram, VariantDefaultsComeBackAsTheValuesTheyHold) {
       "t VARIANT DEFAULT DATE '2001-02-03', b VARIANT DEFAULT x'0102'); INSERT INTO d (k) VALUES (1); "
       "CREATE TABLE e (k LONG, a VARIANT DEFAULT ARRAY[1, 2])"));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
-  auto const [first, second] = folder.DumpCopyAgain();
-  EXPECT_EQ(second, first);
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
   ProgramRun copy = folder.run(
       ZCLI_PROGRAM,
       {"--database=two.zdb", "--format=csv",
@@ -661,8 +665,7 @@ TEST(ZdumpProgram, AUniqueObjectPointerColumnComesBackUnique) {
                      "OBJECTPTR UNIQUE); "
                      "INSERT INTO t0 VALUES (1, NULL)"));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
-  auto const [first, second] = folder.DumpCopyAgain();
-  EXPECT_EQ(second, first);
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
   ProgramRun shown =
       folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", "--command=SHOW CONSTRAINTS FROM t0"});
   ProgramRun source =
@@ -682,8 +685,7 @@ TEST(ZdumpProgram, AnArrayAVariantHoldsComesBackInItsRow) {
       "CREATE TABLE z (k LONG, a VARIANT); INSERT INTO z VALUES (1, ARRAY[1, 2]), (2, ARRAY['a', 'b''c']), "
       "(3, ARRAY[1.5, NULL]), (4, 5)"));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
-  auto const [first, second] = folder.DumpCopyAgain();
-  EXPECT_EQ(second, first);
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
   ProgramRun copy = folder.run(
       ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", "--command=SELECT k, a FROM z ORDER BY k"});
   EXPECT_EQ(copy.out,
@@ -700,8 +702,7 @@ TEST(ZdumpProgram, BinaryDefaultsComeBackWithTheirBytes) {
       folder.MakeOne("CREATE TABLE b (k LONG, vb VARBINARY(4) DEFAULT x'00FF', fb FIXEDBINARY(3) DEFAULT "
                      "x'410042'); INSERT INTO b (k) VALUES (1)"));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
-  auto const [first, second] = folder.DumpCopyAgain();
-  EXPECT_EQ(second, first);
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
   ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
                                               "--command=INSERT INTO b (k) VALUES (2); SELECT * FROM b"});
   EXPECT_EQ(copy.out, "k,vb,fb\n1,\\x00 FF,\\x41 00 42\n2,\\x00 FF,\\x41 00 42\n") << copy.err;
@@ -715,8 +716,7 @@ TEST(ZdumpProgram, EmptyTextsOfANotNullTextColumnComeBackWithTheirRows) {
   ASSERT_TRUE(folder.MakeOne(
       "CREATE TABLE e (k LONG, t TEXT NOT NULL, n TEXT); INSERT INTO e VALUES (1, '', ''), (2, 'x', NULL)"));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
-  auto const [first, second] = folder.DumpCopyAgain();
-  EXPECT_EQ(second, first);
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
   ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
                                               "--command=SELECT k, t, n, t IS NULL AS tn, n IS NULL AS nn "
                                               "FROM e ORDER BY k"});
@@ -909,8 +909,7 @@ TEST(ZdumpProgram, CollationSettingsOfTablesAndFieldsComeBack) {
     EXPECT_EQ(copy.status, 0) << copy.err;
     EXPECT_EQ(copy.out, source.out);
   }
-  auto const [first, second] = folder.DumpCopyAgain();
-  EXPECT_EQ(second, first);
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
 }
 
 // A user's properties of sequences, types, procedures, functions and
@@ -937,8 +936,7 @@ TEST(ZdumpProgram, PropertiesOfRoutinesSequencesTypesAndTriggersComeBack) {
     EXPECT_NE(source.out.find("Note,"), std::string::npos) << source.out << source.err;
     EXPECT_EQ(copy.out, source.out);
   }
-  auto const [first, second] = folder.DumpCopyAgain();
-  EXPECT_EQ(second, first);
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
 }
 
 // A loaded sequence hands out next what its source would, or fails as its
@@ -977,8 +975,7 @@ TEST(ZdumpProgram, SequencesComeBackAtTheNumberTheyHandOutNext) {
   for (Case const& one : cases) statements += one.statements;
   ASSERT_TRUE(folder.MakeOne(statements));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
-  auto const [first, second] = folder.DumpCopyAgain();
-  EXPECT_EQ(second, first);
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
   for (Case const& one : cases) {
     SCOPED_TRACE(one.name);
     // Two draws: the one at the limit and the one after it.
