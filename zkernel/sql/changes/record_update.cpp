@@ -161,11 +161,9 @@ void EvaluateIntoItemValue(I_Value& item, I_ENode* node, uint32_t record, bool g
 
 void CheckArrayItemsFit(I_Field const& field, I_Value const& value);
 
-// A node's array into a field's array value, each item as a column of its
-// type takes it: an array constructor's elements one by one, any other
-// node's array checked whole; false, nothing done, for a target that is no
-// array.
-bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node) {
+}  // namespace
+
+bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node, bool grow) {
   auto* array = target.get_Category() == VALUE_CATEGORY::Array
                     ? static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray))
                     : nullptr;
@@ -181,11 +179,9 @@ bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node
     if (node.get_IsNull()) target.put_IsNull(true);
     return true;
   }
-  AssignNodeToArray(target, node, 0, false, EvaluateIntoItemValue);
+  AssignNodeToArray(target, node, 0, grow, EvaluateIntoItemValue);
   return true;
 }
-
-}  // namespace
 
 void CheckFitsFloat(double number) {
   // A number is kept as the nearest float: up to half a unit in the last
