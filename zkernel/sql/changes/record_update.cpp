@@ -163,7 +163,7 @@ void CheckArrayItemsFit(I_Field const& field, I_Value const& value);
 
 }  // namespace
 
-bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node, bool grow) {
+bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node) {
   auto* array = target.get_Category() == VALUE_CATEGORY::Array
                     ? static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray))
                     : nullptr;
@@ -179,7 +179,7 @@ bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node
     if (node.get_IsNull()) target.put_IsNull(true);
     return true;
   }
-  AssignNodeToArray(target, node, 0, grow, EvaluateIntoItemValue);
+  AssignNodeToArray(target, node, 0, false, EvaluateIntoItemValue);
   return true;
 }
 
