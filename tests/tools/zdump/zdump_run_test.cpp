@@ -693,6 +693,27 @@ TEST(ZdumpProgram, AnArrayAVariantHoldsComesBackInItsRow) {
       << copy.err;
 }
 
+// An array default shorter or longer than its column comes back as the
+// column holds it, with its NULLs, and gives the copy's rows what it gives
+// the source's, where the dump wrote the default as written, ARRAY [3].
+TEST(ZdumpProgram, ArrayDefaultsComeBackWithTheColumnsItemCount) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(
+      folder.MakeOne("CREATE TABLE a (k LONG, c LONG ARRAY[2] DEFAULT ARRAY[3], d LONG ARRAY[2] DEFAULT "
+                     "ARRAY[1,2,3], v VARCHAR ARRAY[2] DEFAULT ARRAY['x'])"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
+  ProgramRun shown =
+      folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                "--command=SELECT fld_default_value FROM (SHOW COLUMNS FROM a) "
+                                "AS x WHERE fld_name <> 'k'"});
+  EXPECT_EQ(shown.out, "fld_default_value\n\"[3,NULL]\"\n\"[1,2]\"\n\"['x',NULL]\"\n") << shown.err;
+  ProgramRun rows =
+      folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                "--command=INSERT INTO a (k) VALUES (1); SELECT c, d, v FROM a"});
+  EXPECT_EQ(rows.out, "c,d,v\n\"[3,NULL]\",\"[1,2]\",\"['x',NULL]\"\n") << rows.err;
+}
+
 // A binary column's default comes back with its bytes, a zero and an FF
 // byte among them, where the dump wrote the bytes as the characters of a
 // text and the copy's rows took other bytes.

@@ -134,6 +134,11 @@ class FieldCopier {
       smart_ptr<I_Value> read = mSource.get_Value()->Clone(false);
       mSourceEx.ReadValueInto(recID, *read);
       ConvertForRecord(mTarget, recID, [&] { AssignConverted(*value, *read); });
+      // An empty binary is a value, as an INSERT of x'' stores it: a binary
+      // value given one of its own type's takes it for NULL.
+      if (!read->get_IsNull() && read->get_Category() == VALUE_CATEGORY::Binary &&
+          value->get_Category() == VALUE_CATEGORY::Binary && read->begin() == read->end())
+        value->put_IsNull(false);
       DropDanglingPointer(mTarget, *value);
     } else if (exists && mTarget.get_Type() != kTypeObjectPtr) {
       mSourceEx.ReadValue(recID);

@@ -161,10 +161,8 @@ void EvaluateIntoItemValue(I_Value& item, I_ENode* node, uint32_t record, bool g
 
 void CheckArrayItemsFit(I_Field const& field, I_Value const& value);
 
-// A node's array into a field's array value, each item as a column of its
-// type takes it: an array constructor's elements one by one, any other
-// node's array checked whole; false, nothing done, for a target that is no
-// array.
+}  // namespace
+
 bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node) {
   auto* array = target.get_Category() == VALUE_CATEGORY::Array
                     ? static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray))
@@ -184,8 +182,6 @@ bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node
   AssignNodeToArray(target, node, 0, false, EvaluateIntoItemValue);
   return true;
 }
-
-}  // namespace
 
 void CheckFitsFloat(double number) {
   // A number is kept as the nearest float: up to half a unit in the last

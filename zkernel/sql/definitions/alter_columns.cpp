@@ -820,7 +820,8 @@ void Node_Alter_SetDefault::Execute(SqlEnvironment& environment, Node_Explain*) 
     if (!model) model = mField->get_Value();
     if (!model) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "SET DEFAULT on a field without values");
     smart_ptr<I_Value> value = model->Clone(false);
-    if (!EvaluateIntoIntegerValue(*value, *mValue) && !EvaluateIntoMoneyValue(*value, *mValue))
+    if (!EvaluateIntoIntegerValue(*value, *mValue) && !EvaluateIntoMoneyValue(*value, *mValue) &&
+        !EvaluateIntoArrayItems(*mField, *value, *mValue))
       EvaluateNodeIntoValue(*value, mValue.get(), 0, true);
     mField->put_DefaultValue(std::move(value));
   }

@@ -307,9 +307,11 @@ smart_ptr<I_Value> Node_FieldDef::DefaultValueFor(I_Field& field) const {
   smart_ptr<I_Value> own = field.get_Value();
   if (!own) return nullptr;
   // A value of the field's own type, so that the default converts once, here
-  // (a number as the column takes it: a text is read whole).
+  // (a number as the column takes it: a text is read whole; an array as an
+  // INSERT gives it, of the column's item count).
   smart_ptr<I_Value> value = own->Clone(false);
-  if (!EvaluateIntoIntegerValue(*value, *mDefault) && !EvaluateIntoMoneyValue(*value, *mDefault))
+  if (!EvaluateIntoIntegerValue(*value, *mDefault) && !EvaluateIntoMoneyValue(*value, *mDefault) &&
+      !EvaluateIntoArrayItems(field, *value, *mDefault))
     EvaluateNodeIntoValue(*value, mDefault.get(), 0, true);
   return value;
 }
