@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -125,6 +127,22 @@ inline ProgramRun RunProgram(std::string const& program, std::vector<std::string
   ::waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+// The tracer that the crash tests run a program under, to kill it or fail
+// one of its calls at the Nth call of a kind.
+inline constexpr char kStrace[] = "/usr/bin/strace";
+
+inline bool CanTrace() {
+  return std::filesystem::exists(kStrace) &&
+         RunProgram(kStrace, {"-o", "/dev/null", "-e", "trace=none", "/bin/true"}).status == 0;
+}
+
+// The settings of a run under the tracer, where the leak check cannot run.
+inline Environment Untraced() {
+  char const* sanitizer = std::getenv("ASAN_OPTIONS");
+  return {
+      {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + (sanitizer ? ":" : "") + "detect_leaks=0"}};
 }
 
 }  // namespace tqr::test

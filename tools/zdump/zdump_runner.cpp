@@ -1,6 +1,7 @@
 #include "tools/zdump/zdump_runner.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -211,6 +213,169 @@ void StReplacedOnSuccess::replaceAll(std::initializer_list<StReplacedOnSuccess*>
 
 StReplacedOnSuccess::~StReplacedOnSuccess() {
   if (mSlot) removeWork(*mSlot);
+}
+
+// A database that a load makes appears only whole: it is made and loaded
+// in a work folder beside its place, under the names its files will bear,
+// and its files take their places once it is loaded, closed and on the
+// disk, the description file last, so that until it has its name there is
+// no database there (the load's other files, should a kill leave some in
+// place, are replaced by the next load). The work folder is locked while a
+// load uses it: a load that finds it unlocked throws out what a killed one
+// left there, and one that finds it locked stops. A load that fails throws
+// the work folder out and leaves nothing in place.
+class StLoadedAside {
+ public:
+  // Nothing is set aside for a path where something stands already, or
+  // whose files would not keep their names in a work folder, or where no
+  // work folder can be made: the load goes where the path says.
+  explicit StLoadedAside(std::string const& database);
+  ~StLoadedAside();
+  StLoadedAside(StLoadedAside const&) = delete;
+  StLoadedAside& operator=(StLoadedAside const&) = delete;
+
+  bool active() const { return mLock >= 0; }
+  // The database to make and load, in the work folder.
+  std::string const& path() const { return mWorkFiles[0]; }
+  // The loaded database, closed, takes its place.
+  void putInPlace();
+
+ private:
+  void throwOutWork();
+
+  int mLock = -1;
+  std::string mFolder;
+  // Description, data, BLOB and index files, in the work folder and in place.
+  std::vector<std::string> mWorkFiles, mFiles;
+  std::string mJournal;
+  std::vector<std::string> mPlaced;
+};
+
+std::vector<std::string> databaseFilesOf(std::string const& database) {
+  tqr::String names[4];
+  tqr::MakeDbFileNames(tqr::String(database.c_str(), -1, "UTF-8"), &names[0], &names[1], &names[2], &names[3],
+                       nullptr);
+  std::vector<std::string> files;
+  for (tqr::String const& name : names) {
+    char const* bytes = name.getBufferUtf8();
+    files.push_back(bytes ? bytes : "");
+  }
+  return files;
+}
+
+[[noreturn]] void throwSystemError(std::string const& what, std::string const& path) {
+  throw std::system_error(errno, std::generic_category(), what + " '" + path + "'");
+}
+
+// A rename is on the disk once the folder that holds the name is.
+void syncFolderOf(std::string const& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  int const fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throwSystemError("cannot open", folder);
+  int const synced = ::fsync(fd);
+  int const failure = errno;
+  ::close(fd);
+  // A file system that cannot sync a folder (EINVAL) writes its names at once.
+  errno = failure;
+  if (synced != 0 && failure != EINVAL) throwSystemError("cannot write", folder);
+}
+
+StLoadedAside::StLoadedAside(std::string const& database) {
+  std::error_code error;
+  std::vector<std::string> const files = databaseFilesOf(database);
+  if (files[0].empty() || std::filesystem::exists(std::filesystem::symlink_status(files[0], error))) return;
+  std::filesystem::path const place = std::filesystem::path(files[0]);
+  std::string const folder = files[0] + ".zdump-load";
+  std::vector<std::string> const work =
+      databaseFilesOf((std::filesystem::path(folder) / place.filename()).string());
+  for (size_t slot = 0; slot < files.size(); ++slot) {
+    std::filesystem::path const own(files[slot]), worked(work[slot]);
+    if (own.filename() != worked.filename() || own.parent_path() != place.parent_path() ||
+        worked.parent_path() != std::filesystem::path(folder))
+      return;
+  }
+  for (int attempt = 0; mLock < 0; ++attempt) {
+    // Where no folder can be made (a folder of the path missing, no right
+    // to write there), the load goes where the path says, to fail as its
+    // create does and with the create's own message.
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
+    int const lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock < 0) throwSystemError("cannot open", folder);
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+      int const failure = errno;
+      ::close(lock);
+      if (failure == EWOULDBLOCK)
+        throw std::runtime_error("'" + database + "' is being loaded by another zdump");
+      errno = failure;
+      throwSystemError("cannot lock", folder);
+    }
+    // The folder may have gone with the load that held it before.
+    struct stat locked, named;
+    if (::fstat(lock, &locked) == 0 && ::stat(folder.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+        locked.st_ino == named.st_ino) {
+      mLock = lock;
+    } else {
+      ::close(lock);
+      if (attempt == 10) throw std::runtime_error("cannot lock '" + folder + "'");
+    }
+  }
+  mFolder = folder;
+  mFiles = files;
+  mWorkFiles = work;
+  mJournal = tqr::JournalPathOf(files[0]);
+  // What a killed load left.
+  std::vector<std::filesystem::path> left;
+  for (auto const& entry : std::filesystem::directory_iterator(mFolder)) left.push_back(entry.path());
+  for (std::filesystem::path const& entry : left) std::filesystem::remove_all(entry);
+}
+
+void StLoadedAside::putInPlace() {
+  if (!active()) return;
+  std::error_code error;
+  // A database made there while this one loaded is not replaced.
+  if (std::filesystem::exists(std::filesystem::symlink_status(mFiles[0], error)))
+    throw std::runtime_error("'" + mFiles[0] + "' was made while the dump loaded into a new database");
+  // A journal without its description belongs to no database; the next
+  // open would play it into the new files.
+  if (::unlink(mJournal.c_str()) != 0 && errno != ENOENT) throwSystemError("cannot remove", mJournal);
+  auto place = [this](size_t slot) {
+    if (!std::filesystem::exists(mWorkFiles[slot])) return;
+    int const file = ::open(mWorkFiles[slot].c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0 || ::fsync(file) != 0) {
+      int const failure = errno;
+      if (file >= 0) ::close(file);
+      errno = failure;
+      throwSystemError("cannot write", mFiles[slot]);
+    }
+    ::close(file);
+    if (::rename(mWorkFiles[slot].c_str(), mFiles[slot].c_str()) != 0)
+      throwSystemError("cannot place", mFiles[slot]);
+    mPlaced.push_back(mFiles[slot]);
+  };
+  for (size_t slot = 1; slot < mFiles.size(); ++slot) place(slot);
+  // The others' names are on the disk before the description file's.
+  syncFolderOf(mFiles[0]);
+  if (!std::filesystem::exists(mWorkFiles[0]))
+    throw std::runtime_error("the loaded database has no file '" + mWorkFiles[0] + "'");
+  place(0);
+  mPlaced.clear();
+  throwOutWork();
+  syncFolderOf(mFiles[0]);
+}
+
+void StLoadedAside::throwOutWork() {
+  std::error_code error;
+  std::filesystem::remove_all(mFolder, error);
+  ::close(mLock);
+  mLock = -1;
+}
+
+StLoadedAside::~StLoadedAside() {
+  if (!active()) return;
+  // Files placed without their description are of no database; they go too.
+  for (std::string const& placed : mPlaced) ::unlink(placed.c_str());
+  throwOutWork();
 }
 
 // Two paths that are, or would be, one file.
@@ -430,8 +595,16 @@ int ZCLI_ZdumpRunner::loadStep(ZCLI_CommonRunContext& context, ZCLI_Args& args, 
       return 1;
     }
   }
-  ZCLI_CommonRunner::openOrCreateZarquineDatabase(context, args, base, true);
-  tqr::smart_ptr<tqr::I_Location> location(context.location);
+  // A database the load makes is made aside and put in place once whole.
+  std::optional<StLoadedAside> aside;
+  ZCLI_CommonRunContext made = context;
+  if (!context.connection) {
+    aside.emplace(args.get("database"));
+    if (aside->active())
+      made.location = tqr::smart_ptr<tqr::I_Disk_Location>(tqr::CreateDiskLocation(aside->path().c_str()));
+  }
+  ZCLI_CommonRunner::openOrCreateZarquineDatabase(made, args, base, true);
+  tqr::smart_ptr<tqr::I_Location> location(made.location);
   tqr::smart_ptr<tqr::DumpResult> result;
   if (format == "sql-external") {
     tqr::smart_ptr<tqr::I_Location> data = diskLocation(args.get("data-file"));
@@ -450,6 +623,7 @@ int ZCLI_ZdumpRunner::loadStep(ZCLI_CommonRunContext& context, ZCLI_Args& args, 
     if (result) printResult();
     throw;
   }
+  if (aside) aside->putInPlace();
   // A load that answers nothing cannot show that its commands ran.
   if (!result) {
     printError(kTool, "the load of the dump gave no result");

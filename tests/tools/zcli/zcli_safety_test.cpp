@@ -115,20 +115,6 @@ TEST(ZcliSafety, ACreateStoppedByAFullDiskLeavesNoFiles) {
 // or after it, whole. A sync retried after a failure may succeed over pages
 // the system dropped, so that none is trusted again in that run. The failure
 // is injected by strace at each sync in turn.
-char const kStrace[] = "/usr/bin/strace";
-
-bool CanTrace() {
-  return std::filesystem::exists(kStrace) &&
-         RunProgram(kStrace, {"-o", "/dev/null", "-e", "trace=none", "/bin/true"}).status == 0;
-}
-
-// The settings of a run under the tracer, where the leak check cannot run.
-Environment Untraced() {
-  char const* sanitizer = std::getenv("ASAN_OPTIONS");
-  return {
-      {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + (sanitizer ? ":" : "") + "detect_leaks=0"}};
-}
-
 TEST(ZcliSafety, AChangeWhoseSyncFailsLeavesTheRowsBeforeOrAfterIt) {
   if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
   Environment const untraced = Untraced();

@@ -1,11 +1,14 @@
 // A dump or a load that a full disk stops: zdump fails with the system's
 // error, a load leaves the database as it was (or no database at all when
-// it was to make one), and a dump leaves the one it was to replace.
+// it was to make one), and a dump leaves the one it was to replace. A load
+// killed while it makes its database leaves none, or the whole one.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -126,6 +129,122 @@ TEST(ZdumpSafety, ALoadIntoADatabaseMissingAFileReplacesNothing) {
     EXPECT_EQ(names(), remaining);
     for (auto const& [name, bytes] : kept) EXPECT_TRUE(folder.read(name) == bytes) << name << " was written";
   }
+}
+
+// A dump of a table with a primary key and one with a unique column and a
+// foreign key: its load ends with indexes and constraints.
+void MakeKeyedSource(Folder const& folder) {
+  std::string rows = "INSERT INTO p VALUES ";
+  for (int id = 1; id <= 20; ++id) rows += (id > 1 ? ", (" : "(") + std::to_string(id) + ", 'p')";
+  rows += "; INSERT INTO c VALUES ";
+  for (int id = 1; id <= 40; ++id)
+    rows += (id > 1 ? ", (" : "(") + std::to_string(id) + ", " + std::to_string(id % 20 + 1) + ", " +
+            std::to_string(id * 10) + ")";
+  ProgramRun const made = folder.sql("source.zdb",
+                                     "CREATE TABLE p (id LONG PRIMARY KEY, n VARCHAR(20)); "
+                                     "CREATE TABLE c (id LONG, pid LONG REFERENCES p(id), u LONG UNIQUE); " +
+                                         rows);
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun const dump =
+      folder.run(ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=keyed.sql"});
+  ASSERT_EQ(dump.status, 0) << dump.err;
+}
+
+// The rows, indexes and constraints of the keyed tables, each query's
+// result printed by the console.
+std::string KeyedState(Folder const& folder, std::string const& database) {
+  std::string queries = "SELECT COUNT(*), SUM(id) FROM p;\nSELECT COUNT(*), SUM(u), SUM(pid) FROM c;\n";
+  for (char const* table : {"p", "c"})
+    queries += "SELECT fld_name, fld_field_name, fld_unique FROM (SHOW INDEXES FROM " + std::string(table) +
+               ") AS x ORDER BY fld_name;\nSELECT fld_name, fld_kind FROM (SHOW CONSTRAINTS FROM " + table +
+               ") AS x ORDER BY fld_name;\n";
+  ProgramRun const run = RunProgram(
+      ZCLI_PROGRAM, {"--database=" + database, "--read-only", "--format=csv", "--interactive=true"}, {},
+      queries, folder.path(""));
+  return run.out + run.err;
+}
+
+// zdump, loading the keyed dump into a database it makes, is killed at
+// each sync and rename and at writes spread over the load: it leaves the
+// whole database, or none and nothing that keeps the next load from making
+// it, each row once.
+TEST(ZdumpSafety, ALoadKilledWhileItMakesItsDatabaseLeavesNoneOrTheWholeOne) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeKeyedSource(folder));
+  std::vector<std::string> const load = {ZDUMP_PROGRAM, "--database=y.zdb", "--action=load",
+                                         "--dump=keyed.sql"};
+  auto traced = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "-f");
+    arguments.insert(arguments.end(), load.begin(), load.end());
+    return RunProgram(kStrace, arguments, Untraced(), std::string(), folder.path(""));
+  };
+  std::map<std::string, int> counts;
+  std::vector<char const*> const calls = {"fdatasync", "fsync", "rename", "pwrite64"};
+  ASSERT_EQ(traced({"-o", "calls.txt", "-e", "trace=fdatasync,fsync,rename,pwrite64"}).status, 0);
+  // The copy's foreign-key index has a name of its own.
+  std::string const whole = KeyedState(folder, "y.zdb");
+  for (char const* part :
+       {"20,210\n", "40,8200,420\n", "PK_p_id,id,1\n", "U_c_u,u,1\n", "FK_c_pid,Foreign Key\n"})
+    ASSERT_NE(whole.find(part), std::string::npos) << part << " in\n" << whole;
+  {
+    std::ifstream trace(folder.path("calls.txt"));
+    for (std::string line; std::getline(trace, line);)
+      for (char const* call : calls)
+        counts[call] += line.find(std::string(" ") + call + "(") != std::string::npos;
+  }
+  ASSERT_GT(counts["pwrite64"], 8);
+  std::vector<std::pair<std::string, int>> kills;
+  for (char const* call : {"fdatasync", "fsync", "rename"})
+    for (int nth = 1; nth <= counts[call]; ++nth) kills.emplace_back(call, nth);
+  for (int part = 1; part <= 8; ++part) kills.emplace_back("pwrite64", counts["pwrite64"] * part / 9);
+  auto names = [&folder] {
+    std::vector<std::string> found = folder.filesOf("y.");
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  std::vector<std::string> const loaded = names();
+  int absent = 0;
+  for (auto const& [call, nth] : kills) {
+    SCOPED_TRACE("killed at " + call + " " + std::to_string(nth));
+    for (std::string const& name : names()) std::filesystem::remove_all(folder.path(name));
+    ProgramRun const killed = traced({"-o", "/dev/null", "-e", "trace=" + call, "-e",
+                                      "inject=" + call + ":signal=KILL:when=" + std::to_string(nth)});
+    EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+    if (!std::filesystem::exists(folder.path("y.zdb"))) {
+      ++absent;
+      ProgramRun const again = folder.run(ZDUMP_PROGRAM, {load.begin() + 1, load.end()});
+      EXPECT_EQ(again.status, 0) << again.err;
+    }
+    EXPECT_EQ(KeyedState(folder, "y.zdb"), whole);
+    EXPECT_EQ(names(), loaded);
+  }
+  EXPECT_GT(absent, 0);
+}
+
+// A load that finds another load making the same database stops, and
+// touches neither that load's files nor the place.
+TEST(ZdumpSafety, ALoadMeetingAnotherLoadOfTheSameNewDatabaseStops) {
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  std::filesystem::create_directory(folder.path("y.zdb.zdump-load"));
+  WriteBytes(folder.path("y.zdb.zdump-load/y.dat"), "held");
+  int const held = ::open(folder.path("y.zdb.zdump-load").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ProgramRun const load = folder.run(ZDUMP_PROGRAM, {"--database=y.zdb", "--action=load", "--dump=full.sql"});
+  EXPECT_EQ(load.status, 1);
+  EXPECT_EQ(load.err, "zdump: 'y.zdb' is being loaded by another zdump\n");
+  EXPECT_EQ(folder.filesOf("y."), std::vector<std::string>{"y.zdb.zdump-load"});
+  EXPECT_EQ(folder.read("y.zdb.zdump-load/y.dat"), (std::vector<unsigned char>{'h', 'e', 'l', 'd'}));
+  ::close(held);
+  ProgramRun const alone =
+      folder.run(ZDUMP_PROGRAM, {"--database=y.zdb", "--action=load", "--dump=full.sql"});
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(folder.rows("y.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
+  std::vector<std::string> files = folder.filesOf("y.");
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb"}));
 }
 
 TEST(ZdumpSafety, ADumpStoppedByAFullDiskLeavesTheOldDump) {
