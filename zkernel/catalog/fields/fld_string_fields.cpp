@@ -467,8 +467,7 @@ void ZVarChar::ReadValueAside(uint32_t recID) {
   if (recID == 0) return;
   FileOfBits* nullMap = mStorage ? mStorage->get_NullMap() : nullptr;
   if (nullMap && nullMap->get_Bit(recID)) return;
-  char none = 0;
-  if (VarCharFile* file = get_VarCharFile()) file->ReadValue(recID, &none, 0);
+  if (VarCharFile* file = get_VarCharFile()) file->ReadAside(recID);
 }
 
 uint32_t ZVarChar::ReadValue(uint32_t recID) {

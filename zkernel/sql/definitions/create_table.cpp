@@ -11,6 +11,9 @@
 #include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/database/schema_objects.h"
+#include "zkernel/catalog/schema/schema_on_sys_tables.h"
+#include "zkernel/catalog/schema/schema_storable.h"
+#include "zkernel/catalog/schema/sys_tables_schema.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/changes/statement_undo.h"
@@ -240,6 +243,12 @@ void Node_TabledDef::ReleaseTables() {
 }
 
 void Node_TabledDef::Fill(SqlEnvironment& environment, smart_ptr<I_Table> const& table) {
+  // The schema-change counter steps in memory while the columns and
+  // constraints are made, as it does for one field, and is written once
+  // they are made or refused: thousands of columns write it once.
+  auto const* storable = dynamic_cast<I_SchemaStorable_Impl const*>(table.get());
+  StSchemaCounterHeld const counterHeld(storable ? SysTablesStoreOf(storable->get_SchemaContainer().get())
+                                                 : nullptr);
   for (uint32_t i = 1; i <= mFields->get_Count(); ++i) {
     Node_FieldDef& field = *mFields->get_ItemAt(i);
     field.put_Table(table);

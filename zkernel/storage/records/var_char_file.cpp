@@ -120,6 +120,7 @@ bool VarCharPage_2::get_ReadsInPlace() const {
 }
 
 void VarCharPage_2::OnLock() {
+  ++mLocks;
   if (mFile->get_NeedByteSwap()) {
     put_ItemCount(Swapped(get_ItemCount()));
     SwapEntries();
@@ -364,6 +365,7 @@ bool VarCharFile::HeldLastEndsWith(uint32_t recID) const {
   VarCharPage_2 const* page = mVarCharPage.get();
   if (!page || recID == 0 || !page->get_IsLocked() || page->get_LogicalPage() != get_LogicalPageCount())
     return false;
+  if (mAside && mAsideLocks == page->get_Locks()) return false;
   uint32_t const count = page->get_ItemCount();
   return count > 0 && uint64_t{page->get_FirstRecID()} + count - 1 == recID;
 }
@@ -483,6 +485,9 @@ uint32_t VarCharFile::BinarySearch(uint32_t left, uint32_t right, uint32_t recID
 }
 
 void VarCharFile::LoadPageOf(uint32_t recID) {
+  // The page set aside would be put down for this record's, or this one's
+  // taken again: either way the page held after is the one a read leaves.
+  mAside = false;
   if (CoversRecID(recID)) return;
   // A page that does not cover the record holds the one before it only as
   // its last item: the file's last page covers every id from its first on.
@@ -527,7 +532,25 @@ uint32_t VarCharFile::ReadValue(uint32_t recID, char* buffer, uint32_t length) {
   return mVarCharPage->ReadItem(recID, buffer, length);
 }
 
+void VarCharFile::ReadAside(uint32_t recID) {
+  VarCharPage_2 const* page = mVarCharPage.get();
+  // The held last page covers every id from its first on; an earlier one's
+  // read would load that record's page in its place, in the cache's bytes
+  // as this one is. Only whether the last page is held tells in what
+  // follows: the next record's growth reloads it as it stands, and any
+  // other use loads the page it needs.
+  if (page && recID != 0 && page->get_IsLocked() && page->get_IsInPlace() && page->get_LogicalPage() != 0 &&
+      page->get_LogicalPage() == get_LogicalPageCount() && recID < page->get_FirstRecID()) {
+    mAside = true;
+    mAsideLocks = page->get_Locks();
+    return;
+  }
+  char none = 0;
+  ReadValue(recID, &none, 0);
+}
+
 uint32_t VarCharFile::WriteValue(uint32_t recID, char const* bytes, uint32_t length) {
+  mAside = false;
   if (recID == 0) return 0;
   // A value written into a closed file would be lost: refused instead.
   if (!mVarCharPage) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mFieldName.c_str());
@@ -712,6 +735,8 @@ uint32_t VarCharFile::get_RecordCount() {
 }
 
 uint32_t VarCharFile::SetRecordCount(uint32_t count) {
+  // A last page set aside is still held as its reload would hold it.
+  mAside = false;
   if (get_InventoryPageCount() == 0) InitOnOpen();
   uint32_t pages = get_LogicalPageCount();
   if (pages == 0 && count == 0) return 0;

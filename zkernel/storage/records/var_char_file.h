@@ -54,6 +54,9 @@ class VarCharPage_2 final : public Page {
   void ReplaceItem(uint32_t recID, char const* bytes, uint32_t length);
   // Whether the count and offsets describe a possible page.
   bool get_IsSound() const { return mSound; }
+  // How many times the page was locked from unlocked: a page held since a
+  // count was taken is the one held then.
+  uint64_t get_Locks() const { return mLocks; }
   uint16_t Entry(uint32_t j) const;
   void put_Entry(uint32_t j, uint16_t value);
   int64_t FreeSpace() const;
@@ -71,6 +74,7 @@ class VarCharPage_2 final : public Page {
   // and byte order, which it answers without a dispatch.
   VarCharFile* mFile;
   uint32_t mFirstRecID = 0;
+  uint64_t mLocks = 0;
   bool mSound = true;
 };
 
@@ -96,6 +100,11 @@ class VarCharFile final : public PageFile {
   void LoadPageOf(uint32_t recID);
   // The record's value into the buffer; the bytes copied.
   uint32_t ReadValue(uint32_t recID, char* buffer, uint32_t length);
+  // Leaves the file as a read of the record's value would, reading nothing
+  // where the read would only put the held last page down for an earlier
+  // one: the next record added then finds no last page held, and packs its
+  // value as it would after the read.
+  void ReadAside(uint32_t recID);
   // Grows or cuts the pages to `count` records; the count they held before.
   uint32_t SetRecordCount(uint32_t count);
   // The last record id the pages hold, 0 when none.
@@ -149,6 +158,10 @@ class VarCharFile final : public PageFile {
   // The first id of the page the last BinarySearch found, as it read it
   // from the ref file.
   uint32_t mFoundFirst = 0;
+  // Set by ReadAside while the last page stays held where the read would
+  // have put it down: the page's lock count then, and whether it counts.
+  uint64_t mAsideLocks = 0;
+  bool mAside = false;
   uint16_t mFieldID = 0;
   std::string mFieldName;
 };

@@ -317,10 +317,11 @@ VarCharFile& ValueFile(I_Table& items) {
   return *file;
 }
 
-// A value read aside leaves the value file as its read does: the file holds
-// the page it read, and packs the next new value by it. After each of many
-// values added and a read of the first, the page held and, at the end,
-// where every page starts are the same.
+// A value read aside leaves the value file as its read does: the next new
+// value finds no last page held, and is packed by that. After each of many
+// values added and a read of the first, whether the last page is held to
+// take the next value and the page count and, at the end, where every page
+// starts are the same.
 TEST_P(TableSchema, AValueReadAsideLeavesTheValueFileAsItsRead) {
   enum class Before { kRead, kReadAside, kNothing };
   auto packed = [&](Before before, char const* name) {
@@ -332,16 +333,14 @@ TEST_P(TableSchema, AValueReadAsideLeavesTheValueFileAsItsRead) {
       return face.AddRecord({int64_t{1}, std::u16string(length, u'v'), std::monostate{}, int64_t{1}});
     };
     uint32_t const first = add(3);
-    // Each step's held page (logical page, first record, items), then the
-    // page count and each page's first record.
+    // Each step's last page held for the next value and page count, then
+    // the page count and each page's first record.
     std::vector<uint32_t> seen;
     for (size_t n = 0; n < 150; ++n) {
-      add(37 * n % 503 + 1);
+      uint32_t const added = add(37 * n % 503 + 1);
       if (before == Before::kRead) face.ReadValue(first, SysItem::kValue);
       if (before == Before::kReadAside) face.ReadValueAside(first, SysItem::kValue);
-      VarCharPage_2 const& held = *file.get_VarCharPage();
-      seen.insert(seen.end(), {held.get_IsLocked() ? held.get_LogicalPage() : 0, held.get_FirstRecID(),
-                               held.get_ItemCount()});
+      seen.insert(seen.end(), {file.HeldLastEndsWith(added) ? 1u : 0u, file.get_LogicalPageCount()});
     }
     EXPECT_GT(file.get_LogicalPageCount(), 10u) << "values over many pages";
     seen.push_back(file.get_LogicalPageCount());

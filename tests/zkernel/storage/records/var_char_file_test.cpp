@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -320,6 +321,85 @@ TEST_P(CachedVarCharFileTest, TheRefFileStampMovesWithWritesAndCutsPastTheCache)
     uint64_t const before = aspect->get_ChangeStamp();
     step.mDo();
     EXPECT_EQ(aspect->get_ChangeStamp() != before, step.mMoves);
+  }
+}
+
+// Records added one after another, each grown as a column grows for a
+// written record, with an earlier record's value read between them: a read
+// set aside leaves the same bytes in both files as the read itself, through
+// values that fill their pages, start new ones and split them.
+TEST_P(CachedVarCharFileTest, AReadSetAsideLeavesTheBytesOfTheRead) {
+  struct Grown {
+    explicit Grown(bool swapped)
+        : mCache(1u << 20, 4096, Cache::kDataCache),
+          mVolume(swapped, &mCache),
+          mFile(new VarCharFile(mVolume.File())) {
+      mFile->Create();
+      mRefRaw = mVolume.Volume()->CreateEmbeddedFile(78);
+      mRef = smart_ptr<LogicalFile_Imp>(new LogicalFile_Imp(mRefRaw, 1));
+      mRef->Create();
+      mFile->put_RefFile(mRef);
+    }
+    ~Grown() {
+      mFile->get_VarCharPage()->Clear();
+      mFile->Close();
+      mRef->Close();
+    }
+    void Add(uint32_t recID, std::string const& value) {
+      if (recID == 1 || !mFile->HeldLastEndsWith(recID - 1)) mFile->SetRecordCount(recID);
+      mFile->WriteValue(recID, value.data(), static_cast<uint32_t>(value.size()));
+    }
+    std::vector<uint8_t> Bytes(I_File& file) {
+      mFile->Flush();
+      mRef->Flush();
+      std::vector<uint8_t> bytes(file.get_Length());
+      bytes.resize(file.Read(bytes.data(), 0, static_cast<uint32_t>(bytes.size())));
+      return bytes;
+    }
+    Cache mCache;
+    test::SwappedVolume mVolume;
+    smart_ptr<VarCharFile> mFile;
+    smart_ptr<I_File> mRefRaw;
+    smart_ptr<LogicalFile_Imp> mRef;
+  };
+  Grown read(GetParam()), aside(GetParam());
+  std::vector<std::string> values;
+  for (uint32_t r = 1; r <= 900; ++r) {
+    // Mostly short, now and then one that no page's rest holds.
+    values.push_back(
+        std::string(r % 53 == 0 ? 1900 + r % 7 : 3 + (r * 37) % 90, static_cast<char>('a' + r % 26)));
+    read.Add(r, values.back());
+    aside.Add(r, values.back());
+    if (r % 5 == 0) {
+      // The record read is written again now and then, as a counter is.
+      values[1] = "counter-" + std::to_string(r);
+      for (Grown* grown : {&read, &aside})
+        grown->mFile->WriteValue(2, values[1].data(), static_cast<uint32_t>(values[1].size()));
+    }
+    if (r > 2 && r % 7 != 0) {
+      char none = 0;
+      read.mFile->ReadValue(2, &none, 0);
+      aside.mFile->ReadAside(2);
+    }
+  }
+  ASSERT_GE(aside.mFile->get_LogicalPageCount(), 20u);
+  // The offset of the first byte that differs, the shorter length where one is a start of the other.
+  auto const firstDifference = [](std::vector<uint8_t> const& a, std::vector<uint8_t> const& b) {
+    size_t const common = std::min(a.size(), b.size());
+    return static_cast<size_t>(std::mismatch(a.begin(), a.begin() + common, b.begin()).first - a.begin());
+  };
+  std::vector<uint8_t> const readData = read.Bytes(*read.mVolume.File());
+  std::vector<uint8_t> const readRef = read.Bytes(*read.mRefRaw);
+  std::vector<uint8_t> const asideData = aside.Bytes(*aside.mVolume.File());
+  std::vector<uint8_t> const asideRef = aside.Bytes(*aside.mRefRaw);
+  EXPECT_EQ(asideData.size(), readData.size());
+  EXPECT_EQ(firstDifference(asideData, readData), std::min(asideData.size(), readData.size())) << "the pages";
+  EXPECT_EQ(asideRef.size(), readRef.size());
+  EXPECT_EQ(firstDifference(asideRef, readRef), std::min(asideRef.size(), readRef.size())) << "the ref file";
+  for (uint32_t r = 1; r <= values.size(); r += 17) {
+    std::string value(4096, '\0');
+    value.resize(aside.mFile->ReadValue(r, value.data(), 4096));
+    EXPECT_EQ(value, values[r - 1]) << "record " << r;
   }
 }
 
