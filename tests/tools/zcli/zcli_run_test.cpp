@@ -414,6 +414,32 @@ TEST(ZcliFileSource, RunsTheWholeFile) {
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
+// A UTF-8 signature opening a file or piped script is no part of its SQL;
+// one further in stays where it stands.
+TEST(ZcliFileSource, SkipsTheUtf8SignatureOpeningTheScript) {
+  struct Case {
+    char const* name;
+    std::string script;
+    std::string out;
+    int status;
+  } const cases[] = {
+      {"signature first", "\xEF\xBB\xBFSELECT 7 AS seven;\r\n", "seven\n7\n", 0},
+      {"signature only", "\xEF\xBB\xBF", "", 0},
+      {"signature after a blank", " \xEF\xBB\xBFSELECT 7 AS seven;\n", "", 1},
+  };
+  for (Case const& c : cases)
+    for (bool piped : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (piped ? " piped" : " from a file"));
+      ZcliFolder folder;
+      std::ofstream(folder.path("q.sql"), std::ios::binary) << c.script;
+      ProgramRun run =
+          piped ? folder.run({"--database=db.zdb", "--create=true", "--format=csv"}, {}, c.script)
+                : folder.run({"--database=db.zdb", "--create=true", "--file=q.sql", "--format=csv"});
+      EXPECT_EQ(run.out, c.out);
+      EXPECT_EQ(run.status, c.status) << run.err;
+    }
+}
+
 // Standard input that cannot be read is no empty script: the run says so
 // and fails, and no database is made for it.
 TEST(ZcliStandardInput, ThatCannotBeReadEndsTheRunWithStatusOne) {
