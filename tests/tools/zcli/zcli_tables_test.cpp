@@ -242,6 +242,31 @@ TEST_F(ZcliTables, ChangesOfNoRowsInBlocksAndCallsPrintTheirZeroCount) {
   EXPECT_EQ(kept.out, "id,name\n1,Hello\n2,Bob\n") << kept.err;
 }
 
+// An ALTER that adds, changes or drops a column counts the table's records,
+// those of an empty table too; one that touches no column prints no count.
+TEST_F(ZcliTables, ColumnAlterationsPrintTheRecordsTheyWentThrough) {
+  ProgramRun made = run({"--command=CREATE TABLE e (a LONG, b LONG)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct Case {
+    char const* text;
+    std::string out;
+  } const cases[] = {
+      {"ALTER TABLE e ADD COLUMN c LONG", "0 rows affected\nExecution time: N ms\n"},
+      {"ALTER TABLE e MODIFY c DOUBLE", "0 rows affected\nExecution time: N ms\n"},
+      {"ALTER TABLE e DROP COLUMN c", "0 rows affected\nExecution time: N ms\n"},
+      {"ALTER TABLE t ADD COLUMN c LONG", "2 rows affected\nExecution time: N ms\n"},
+      {"ALTER TABLE e DROP COLUMN IF EXISTS missing", ""},
+      {"ALTER TABLE e ADD CONSTRAINT positive CHECK (a > 0)", ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text);
+    ProgramRun ran = run({std::string("--command=") + c.text});
+    EXPECT_EQ(MaskTime(ran.out), c.out);
+    EXPECT_EQ(ran.err, "");
+    EXPECT_EQ(ran.status, 0);
+  }
+}
+
 // A text that changes rows and then selects gives both a count and a cursor:
 // the rows printed as CSV or JSON stay data, without a time line.
 TEST_F(ZcliTables, NoTimeLineJoinsMachineOutputAfterAChange) {
