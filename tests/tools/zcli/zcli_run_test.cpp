@@ -223,6 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
                 kOneRow,
                 "",
                 0},
+        // A UTF-8 signature opens the input only: one further in stays in the SQL.
+        RunCase{"interactive_piped_signature_skipped",
+                {"--interactive=true", "--format=csv"},
+                "\xEF\xBB\xBFSELECT 1 AS a;\n\xEF\xBB\xBFSELECT 2 AS b;\nSELECT 3 AS c;\n",
+                "a\n1\nc\n3\n",
+                "zcli: 0x71000: line 1:1: unexpected token: \xEF\xBB\xBFSELECT\n",
+                0},
         RunCase{"interactive_unfinished_last_statement_runs",
                 {"--interactive=true", "--format=csv"},
                 "SELECT 1 AS a;;\nSELECT 2 AS b; SELECT 3 AS c;\n;\nSELECT 4 AS d",
