@@ -14,10 +14,13 @@ namespace {
 
 bool gInputMissing = false;
 
+// A script's bytes as the engines get them. A UTF-8 signature opening the
+// script is no SQL: the dumps zdump writes in UTF-8 open with one.
 std::string textMode(std::string bytes) {
   std::string text;
   text.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i)
+  size_t const start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  for (size_t i = start; i < bytes.size(); ++i)
     if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
   return text;
 }

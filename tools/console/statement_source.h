@@ -1,6 +1,7 @@
 // Where the SQL of a run comes from: the option `command`, the file named by
 // `file`, or redirected standard input. The text is passed on unchanged but
-// for CR LF read as LF; the engines split it into statements.
+// for CR LF read as LF and a UTF-8 signature at the start of a file or of
+// standard input left out; the engines split it into statements.
 #pragma once
 
 #include <cstdint>

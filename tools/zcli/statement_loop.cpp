@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <utility>
 
 #include "tools/console/console_output.h"
 #include "tools/console/line_editor.h"
@@ -17,6 +18,15 @@ constexpr std::string_view kContinuationPrompt = "   -> ";
 
 bool isExitWord(std::string_view text) {
   return text == "exit" || text == "quit" || text == ".exit" || text == ".quit";
+}
+
+// Redirected input opens with its first line once: a UTF-8 signature there
+// is no SQL, as at the start of a script.
+bool gRedirectedLineRead = false;
+
+void skipOpeningSignature(std::string& line) {
+  if (std::exchange(gRedirectedLineRead, true)) return;
+  if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
 }
 
 }  // namespace
@@ -65,6 +75,7 @@ bool ZCLI_ZcliRunner::readStatement(std::vector<std::string>& history, std::stri
       interrupted = editor.promptInterrupted;
     } else {
       read = static_cast<bool>(std::getline(std::cin, line));
+      if (read) skipOpeningSignature(line);
     }
     if (interrupted) {
       buffer.clear();

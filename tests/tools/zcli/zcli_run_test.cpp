@@ -223,6 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
                 kOneRow,
                 "",
                 0},
+        // A UTF-8 signature opens the input only: one further in stays in the SQL.
+        RunCase{"interactive_piped_signature_skipped",
+                {"--interactive=true", "--format=csv"},
+                "\xEF\xBB\xBFSELECT 1 AS a;\n\xEF\xBB\xBFSELECT 2 AS b;\nSELECT 3 AS c;\n",
+                "a\n1\nc\n3\n",
+                "zcli: 0x71000: line 1:1: unexpected token: \xEF\xBB\xBFSELECT\n",
+                0},
         RunCase{"interactive_unfinished_last_statement_runs",
                 {"--interactive=true", "--format=csv"},
                 "SELECT 1 AS a;;\nSELECT 2 AS b; SELECT 3 AS c;\n;\nSELECT 4 AS d",
@@ -412,6 +419,32 @@ TEST(ZcliFileSource, RunsTheWholeFile) {
   ProgramRun run = folder.run({"--database=db.zdb", "--create=true", "--file=q.sql", "--format=csv"});
   EXPECT_EQ(run.out, "seven\n7\n");
   EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// A UTF-8 signature opening a file or piped script is no part of its SQL;
+// one further in stays where it stands.
+TEST(ZcliFileSource, SkipsTheUtf8SignatureOpeningTheScript) {
+  struct Case {
+    char const* name;
+    std::string script;
+    std::string out;
+    int status;
+  } const cases[] = {
+      {"signature first", "\xEF\xBB\xBFSELECT 7 AS seven;\r\n", "seven\n7\n", 0},
+      {"signature only", "\xEF\xBB\xBF", "", 0},
+      {"signature after a blank", " \xEF\xBB\xBFSELECT 7 AS seven;\n", "", 1},
+  };
+  for (Case const& c : cases)
+    for (bool piped : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (piped ? " piped" : " from a file"));
+      ZcliFolder folder;
+      std::ofstream(folder.path("q.sql"), std::ios::binary) << c.script;
+      ProgramRun run =
+          piped ? folder.run({"--database=db.zdb", "--create=true", "--format=csv"}, {}, c.script)
+                : folder.run({"--database=db.zdb", "--create=true", "--file=q.sql", "--format=csv"});
+      EXPECT_EQ(run.out, c.out);
+      EXPECT_EQ(run.status, c.status) << run.err;
+    }
 }
 
 // Standard input that cannot be read is no empty script: the run says so

@@ -202,6 +202,71 @@ TEST_F(ZcliTables, ChangesOfNoRowsPrintTheirZeroCountInEveryFormat) {
   EXPECT_EQ(kept.out, "id,name\n1,Hello\n2,Bob\n") << kept.err;
 }
 
+// A block or CALL whose changes find no rows says so as the change alone
+// does, wherever in the body the change ran; one that changes nothing by its
+// statements' kinds prints no count.
+TEST_F(ZcliTables, ChangesOfNoRowsInBlocksAndCallsPrintTheirZeroCount) {
+  ProgramRun made = run(
+      {"--command=CREATE PROCEDURE none_deleted() BEGIN DELETE FROM t WHERE id = 0; END; CREATE PROCEDURE "
+       "none_changed() BEGIN DECLARE n LONG DEFAULT 0; SET n = 1; END"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct Case {
+    char const* text;
+    std::string out;
+  } const cases[] = {
+      {"BEGIN DELETE FROM t WHERE id = 0; END", "0 rows affected\nExecution time: N ms\n"},
+      {"CALL none_deleted()", "0 rows affected\nExecution time: N ms\n"},
+      {"BEGIN IF 1 = 1 THEN UPDATE t SET name = 'x' WHERE 1 = 0; END IF END",
+       "0 rows affected\nExecution time: N ms\n"},
+      {"BEGIN LOOP DELETE FROM t WHERE id = 0; LEAVE END LOOP END",
+       "0 rows affected\nExecution time: N ms\n"},
+      {"BEGIN RAISE 50005; EXCEPTION WHEN 50005 THEN DELETE FROM t WHERE id = 0; END",
+       "0 rows affected\nExecution time: N ms\n"},
+      {"BEGIN EXECUTE IMMEDIATE 'DELETE FROM t WHERE id = 0'; END",
+       "0 rows affected\nExecution time: N ms\n"},
+      {"BEGIN BEGIN DELETE FROM t WHERE id = 0; END CREATE TABLE d (a LONG); DROP TABLE d; END",
+       "0 rows affected\nExecution time: N ms\n"},
+      {"CALL none_changed()", ""},
+      {"BEGIN CREATE TABLE d (a LONG); DROP TABLE d; END", ""},
+      {"BEGIN IF 1 = 0 THEN DELETE FROM t WHERE id = 0; END IF END", ""},
+  };
+  for (Case const& c : cases)
+    for (char const* format : {"auto", "csv"}) {
+      SCOPED_TRACE(std::string(c.text) + " as " + format);
+      ProgramRun ran = run({std::string("--command=") + c.text, std::string("--format=") + format});
+      EXPECT_EQ(MaskTime(ran.out), c.out);
+      EXPECT_EQ(ran.err, "");
+      EXPECT_EQ(ran.status, 0);
+    }
+  ProgramRun kept = run({"--command=SELECT id, name FROM t ORDER BY id", "--format=csv"});
+  EXPECT_EQ(kept.out, "id,name\n1,Hello\n2,Bob\n") << kept.err;
+}
+
+// An ALTER that adds, changes or drops a column counts the table's records,
+// those of an empty table too; one that touches no column prints no count.
+TEST_F(ZcliTables, ColumnAlterationsPrintTheRecordsTheyWentThrough) {
+  ProgramRun made = run({"--command=CREATE TABLE e (a LONG, b LONG)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct Case {
+    char const* text;
+    std::string out;
+  } const cases[] = {
+      {"ALTER TABLE e ADD COLUMN c LONG", "0 rows affected\nExecution time: N ms\n"},
+      {"ALTER TABLE e MODIFY c DOUBLE", "0 rows affected\nExecution time: N ms\n"},
+      {"ALTER TABLE e DROP COLUMN c", "0 rows affected\nExecution time: N ms\n"},
+      {"ALTER TABLE t ADD COLUMN c LONG", "2 rows affected\nExecution time: N ms\n"},
+      {"ALTER TABLE e DROP COLUMN IF EXISTS missing", ""},
+      {"ALTER TABLE e ADD CONSTRAINT positive CHECK (a > 0)", ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text);
+    ProgramRun ran = run({std::string("--command=") + c.text});
+    EXPECT_EQ(MaskTime(ran.out), c.out);
+    EXPECT_EQ(ran.err, "");
+    EXPECT_EQ(ran.status, 0);
+  }
+}
+
 // A text that changes rows and then selects gives both a count and a cursor:
 // the rows printed as CSV or JSON stay data, without a time line.
 TEST_F(ZcliTables, NoTimeLineJoinsMachineOutputAfterAChange) {

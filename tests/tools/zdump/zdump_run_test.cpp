@@ -291,6 +291,28 @@ TEST(ZdumpProgram, ADatabaseGoesThroughAnSqlDumpAndALoad) {
   EXPECT_EQ(rows.out, "id,name\n1,Ada\n2,\n3,O'Hara\n");
 }
 
+// The records of a dump, which opens with the UTF-8 signature, run as a
+// zcli script into a database of the same tables, as a load puts them.
+TEST(ZdumpProgram, ADumpOfRecordsRunsAsAZcliScript) {
+  ZdumpFolder folder;
+  ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--create=true",
+                                              "--command=CREATE TABLE people (id LONG, name VARCHAR(20)); "
+                                              "INSERT INTO people VALUES (1, 'Ada'), (2, 'O''Hara')"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun create = folder.run(
+      ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=out.sql", "--content=records"});
+  ASSERT_EQ(create.status, 0) << create.err;
+  ASSERT_TRUE(folder.read("out.sql").starts_with("\xEF\xBB\xBF"));
+  ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--create=true",
+                                              "--command=CREATE TABLE people (id LONG, name VARCHAR(20))"});
+  ASSERT_EQ(copy.status, 0) << copy.err;
+  ProgramRun script = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--file=out.sql"});
+  EXPECT_EQ(script.err, "");
+  EXPECT_EQ(script.status, 0);
+  ProgramRun rows = folder.copyRows("--command=SELECT id, name FROM people ORDER BY id");
+  EXPECT_EQ(rows.out, "id,name\n1,Ada\n2,O'Hara\n") << rows.err;
+}
+
 // A loaded dump gives the columns their own types again, array items their
 // NULLs, and object pointers the records they point at.
 TEST(ZdumpProgram, ALoadedDumpKeepsColumnTypesArrayNullsAndPointers) {

@@ -162,6 +162,8 @@ void Node_ExecuteImmediate::Execute(SqlEnvironment& environment, Node_Explain*) 
   if (!result) return;
   environment.mResultCursor = result->get_AsCursor();
   environment.mAffectedCount = result->get_AsULong();
+  // A text that changed no records still counts them, as it would alone.
+  environment.mCountsRecords = result->hasType(kQueryResult_ULong);
 }
 
 // ---- DEALLOCATE

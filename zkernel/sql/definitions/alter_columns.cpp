@@ -70,8 +70,10 @@ Table& AlterTableObject(I_Table* table) {
   return *own;
 }
 
+// The action went through every record, none too: its count is reported.
 void SetAffectedToRecordCount(SqlEnvironment& environment, I_Table* table) {
   environment.mAffectedCount = AlterTableEx(table).get_RecordCount();
+  environment.mCountsRecords = true;
 }
 
 // Takes the field's index out with the one-field key it enforces.

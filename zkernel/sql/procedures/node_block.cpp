@@ -90,6 +90,7 @@ void MergeLeftByJump(SqlEnvironment& block, SqlEnvironment& statement,
     block.mResultFinal = statement.mResultFinal;
   }
   block.mAffectedCount += statement.mAffectedCount;
+  block.mCountsRecords = block.mCountsRecords || statement.mCountsRecords;
   block.mQueryFlags = static_cast<uint16_t>(block.mQueryFlags | statement.mQueryFlags);
 }
 
@@ -363,6 +364,7 @@ void Node_Block::Merge(SqlEnvironment& block, SqlEnvironment& statement) {
   block.mResultCursor = statement.mResultCursor;
   block.mResultFinal = statement.mResultFinal;
   block.mAffectedCount += statement.mAffectedCount;
+  block.mCountsRecords = block.mCountsRecords || statement.mCountsRecords;
   block.mQueryFlags = static_cast<uint16_t>(block.mQueryFlags | statement.mQueryFlags);
 }
 
@@ -393,6 +395,7 @@ void Node_Block::RunStatements(SqlEnvironment& environment, Node_Explain* explai
     }
     SqlEnvironment& child = *mEnvironments[index];
     child.mAffectedCount = 0;
+    child.mCountsRecords = false;
     child.mQueryFlags = kNoQueryFlags;
     child.mResultCursor = nullptr;
     child.mResultFinal = false;
@@ -442,6 +445,7 @@ bool Node_Block::HandleError(SqlEnvironment& environment, Node_Explain* explain,
   if (!mExceptionSection || mEnvironments.size() <= mStatements.get_Count()) return false;
   SqlEnvironment& section = *mEnvironments.back();
   section.mAffectedCount = 0;
+  section.mCountsRecords = false;
   section.mQueryFlags = kNoQueryFlags;
   section.mResultCursor = nullptr;
   section.mQueryText = environment.mQueryText;

@@ -384,6 +384,7 @@ void SqlStatement::Run(Environments& environments, RunOutcome& outcome, ECursorL
       environment.mLockType = lockType;
       environment.mCursorDirection = direction;
       environment.mAffectedCount = 0;
+      environment.mCountsRecords = false;
       CheckCancellation();
       environment.Execute();
       if (environment.mDatabaseChanged) {

@@ -135,9 +135,11 @@ class SqlEnvironment : public Environment, public PooledBlocks {
 
   uint32_t mAffectedCount = 0;
   // The statement changes records (INSERT, UPDATE, DELETE, MERGE, TRUNCATE,
-  // LINK or UNLINK RECORDS, a key-value DELETE): its count is the text's
-  // result also when it is 0, which tells a change of no records from a
-  // statement that changes none by its kind.
+  // LINK or UNLINK RECORDS, a key-value DELETE, an ALTER TABLE that adds,
+  // changes or drops a column), or is a block, CALL or EXECUTE IMMEDIATE
+  // that ran one: its count is the text's result also when it is 0, which
+  // tells a change of no records from a statement that changes none by its
+  // kind.
   bool mCountsRecords = false;
   uint16_t mQueryFlags = kNoQueryFlags;
   // Set by USE: the following statements of the text are re-targeted.

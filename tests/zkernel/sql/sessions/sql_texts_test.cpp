@@ -406,6 +406,23 @@ TEST_F(StatementTexts, AChangeOfNoRowsAnswersACountOfZero) {
   }
 }
 
+// A statement object's block answers a count for the runs whose body ran a
+// change only: a later run that changes nothing by its kind answers none.
+TEST_F(StatementTexts, ABlockRunAgainCountsOnlyWhenItsBodyRanAChange) {
+  mSql->SqlExecute(String(u"CREATE TABLE r (k LONG)"));
+  smart_ptr<zsql::I_SqlStatement> block = mSql->Create(
+      String(u"BEGIN IF (SELECT COUNT(*) FROM r) = 0 THEN DELETE FROM r WHERE k = 2; END IF END"));
+  smart_ptr<zsql::QueryResult> changed =
+      block->SqlQuery(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE(changed->hasType(zsql::kQueryResult_ULong));
+  mSql->SqlExecute(String(u"INSERT INTO r VALUES (1)"));
+  smart_ptr<zsql::QueryResult> skipped =
+      block->SqlQuery(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+  ASSERT_TRUE(skipped);
+  EXPECT_FALSE(skipped->hasType(zsql::kQueryResult_ULong));
+}
+
 // A prepared query over a procedure calls it again at each run, with that
 // run's bound arguments, wherever the call stands.
 TEST_F(StatementTexts, APreparedQueryOverAProcedureCallsItWithEachRunsBinds) {
