@@ -99,11 +99,14 @@ bool ReadsFieldOfKey(I_ENode& node, I_Field* field, I_ENode const& key) {
 }
 
 // Whether two prepared expressions compute the same: the same kind of node
-// (the same function) over the same fields and constants.
+// (the same function) over the same fields and constants. Over a self-join
+// the two names of a column share its field: they read the same only in
+// the same joined table, so that LENGTH(a.s) and LENGTH(b.s) are two keys.
 bool SameExpression(I_ENode& a, I_ENode& b) {
   if (&a == &b) return true;
   if (typeid(a) != typeid(b) || a.get_ArgCount() != b.get_ArgCount()) return false;
-  if (a.get_NodeType() == kENode_FieldRef) return a.get_Field() && a.get_Field() == b.get_Field();
+  if (a.get_NodeType() == kENode_FieldRef)
+    return a.get_Field() && a.get_Field() == b.get_Field() && SameJoinedTable(a, b);
   auto* aFunc = dynamic_cast<ENode_Func*>(&a);
   auto* bFunc = dynamic_cast<ENode_Func*>(&b);
   if (aFunc && bFunc && std::strcmp(aFunc->get_DisplayName(), bFunc->get_DisplayName()) != 0) return false;

@@ -193,6 +193,23 @@ int64_t FoldUnsigned(ENode_Func const& node, Op op, uint32_t record, bool& isNul
   return static_cast<int64_t>(static_cast<uint64_t>(result));
 }
 
+// The double form of an operator whose result is an integer: its 64-bit
+// value, exact, as a real. Folding the arguments' reals instead rounded each
+// number beyond 2^53 before the operation, so that x - y of
+// 9223372036854775807 and 9223372036854775806 plus 0.5 gave 0.5, and
+// x % 10 of 9223372036854775807 read 8.0. A result beyond the 64 bits, which
+// the integer form refuses, is still the fold of the reals.
+double IntegerResultAsDouble(ENode_Func& node, Op op, uint32_t record, bool& isNull) {
+  int64_t value = 0;
+  try {
+    value = node.get_LLong(record);
+  } catch (zsql::xDataSQLError const& error) {
+    if (error.get_ErrorCode() != ERR_NUMERIC_VALUE_OUT_OF_RANGE) throw;
+    return Fold<double>(node, op, record, isNull);
+  }
+  return IsUnsigned64(node) ? static_cast<double>(static_cast<uint64_t>(value)) : static_cast<double>(value);
+}
+
 // The negated first argument in the form T.
 template <class T>
 T Negated(ENode_Func const& node, uint32_t record, bool& isNull) {
@@ -407,6 +424,7 @@ int64_t ENode_Func_Plus::get_LLong(uint32_t record) {
   return Fold<int64_t>(*this, Op::kPlus, record, mIsNull);
 }
 double ENode_Func_Plus::get_Double(uint32_t record) {
+  if (get_ResultType() == kResult_INT) return IntegerResultAsDouble(*this, Op::kPlus, record, mIsNull);
   return Fold<double>(*this, Op::kPlus, record, mIsNull);
 }
 int64_t ENode_Func_Plus::get_Amount(uint32_t record) {
@@ -435,6 +453,7 @@ int64_t ENode_Func_Minus::get_LLong(uint32_t record) {
   return Fold<int64_t>(*this, Op::kMinus, record, mIsNull);
 }
 double ENode_Func_Minus::get_Double(uint32_t record) {
+  if (get_ResultType() == kResult_INT) return IntegerResultAsDouble(*this, Op::kMinus, record, mIsNull);
   return Fold<double>(*this, Op::kMinus, record, mIsNull);
 }
 int64_t ENode_Func_Minus::get_Amount(uint32_t record) {
@@ -463,6 +482,7 @@ int64_t ENode_Func_Mult::get_LLong(uint32_t record) {
   return Fold<int64_t>(*this, Op::kMult, record, mIsNull);
 }
 double ENode_Func_Mult::get_Double(uint32_t record) {
+  if (get_ResultType() == kResult_INT) return IntegerResultAsDouble(*this, Op::kMult, record, mIsNull);
   return Fold<double>(*this, Op::kMult, record, mIsNull);
 }
 int64_t ENode_Func_Mult::get_Amount(uint32_t record) {
@@ -538,6 +558,7 @@ int64_t ENode_Func_Mod::get_LLong(uint32_t record) {
   return Fold<int64_t>(*this, Op::kMod, record, mIsNull);
 }
 double ENode_Func_Mod::get_Double(uint32_t record) {
+  if (get_ResultType() == kResult_INT) return IntegerResultAsDouble(*this, Op::kMod, record, mIsNull);
   return Fold<double>(*this, Op::kMod, record, mIsNull);
 }
 int64_t ENode_Func_Mod::get_Amount(uint32_t record) {

@@ -1,7 +1,8 @@
 // The arithmetic operators + - * / % and the unary minus. Each binary
 // operator takes two or more arguments and folds them from left to right in
 // the form the caller asks for: the integer forms in two's complement of
-// their width (wrapping on overflow), the double form in double arithmetic.
+// their width (wrapping on overflow), the double form in double arithmetic;
+// an integer result's double form is its exact 64-bit value as a real.
 // Over a DOUBLE or MONEY argument the integer forms are the real result cut
 // toward 0 (1.5 * 3 reads 4, 7 / 0.5 reads 14), as a real field reads.
 // A NULL argument makes the result NULL, and so does a zero divisor of / and
