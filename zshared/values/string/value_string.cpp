@@ -699,6 +699,14 @@ int Value_string::CompareToIndexValue(const I_Value* value, const void* key, uin
   return CompareKeyTexts(value->begin(), searchBytes, reinterpret_cast<const char*>(in + 1), in[0], prefix);
 }
 
+int Value_string::CompareUnitsToIndexValue(const char16_t* units, uint32_t count, const void* key) const {
+  // The value's key bytes, as KeyBytes cuts a UTF-16 text.
+  const uint32_t bytes = 2 * count <= 255 ? 2 * count : kMaxKeyBytesUtf16;
+  const auto* in = static_cast<const uint8_t*>(key);
+  return CompareKeyTexts(reinterpret_cast<const char*>(units), bytes, reinterpret_cast<const char*>(in + 1),
+                         in[0], 0);
+}
+
 int Value_string::CompareIndexValues(const void* keyA, const void* keyB, bool) const {
   if (get_KeyConverter()) return CompareEncodedKeys(keyA, keyB, 0);
   const auto* a = static_cast<const uint8_t*>(keyA);
