@@ -868,25 +868,34 @@ bool Sorter_OnTable::SortByValues(smart_ptr<I_SortSource> const& source, bool as
                 stored.mMaxBytes > sizeof(StoredUnits)))
     texts = nullptr;
   StoredUnits units;
-  smart_ptr<I_SetIterator> walk = selection->MakeNewIterator();
-  if (!walk) return false;
-  for (bool more = walk->First(); more; more = walk->Next()) {
-    uint32_t const recID = **walk;
-    if (texts) {
-      if (!stored.mNulls || !stored.mNulls->get_Bit(recID)) {
-        uint32_t const bytes =
-            std::min(stored.mFile->ReadValue(recID, reinterpret_cast<char*>(units.data()), stored.mMaxBytes),
-                     stored.mMaxBytes);
-        if (texts->IsPastFirst(units.data(), bytes / 2, recID)) continue;
-      }
+  // False when the record's value does not fit the sorter: the values then
+  // go the general way instead.
+  auto take = [&](uint32_t recID) {
+    if (texts && (!stored.mNulls || !stored.mNulls->get_Bit(recID))) {
+      uint32_t const bytes =
+          std::min(stored.mFile->ReadValue(recID, reinterpret_cast<char*>(units.data()), stored.mMaxBytes),
+                   stored.mMaxBytes);
+      if (texts->IsPastFirst(units.data(), bytes / 2, recID)) return true;
     }
     source->ReadRecordValue(recID, *work);
     // Most rows of a long selection fall past the first ones: they are
     // weighed against the last of those and passed over without a copy.
-    if (partial && !texts && indirect->IsPastFirst(*work, recID)) continue;
-    // Values that do not fit the sorter go the general way instead.
+    if (partial && !texts && indirect->IsPastFirst(*work, recID)) return true;
     if (!sorter->HasRoomFor(*work)) return false;
     sorter->Add(*work, recID);
+    return true;
+  };
+  // The order is total: a listed selection is taken as it lies, without an
+  // iterator's call per record.
+  smart_ptr<I_Set> const set = selection->get_Set();
+  if (auto const* listed = dynamic_cast<ArraySet const*>(set.get())) {
+    for (ID_TYPE const recID : *listed)
+      if (!take(recID)) return false;
+  } else {
+    smart_ptr<I_SetIterator> walk = selection->MakeNewIterator();
+    if (!walk) return false;
+    for (bool more = walk->First(); more; more = walk->Next())
+      if (!take(**walk)) return false;
   }
   uint32_t const count = mSelection->get_Count();
   sorter->PrepareSort();
