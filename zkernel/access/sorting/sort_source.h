@@ -38,6 +38,7 @@ class I_KeyWalk : public I_Unknown {
 };
 
 class FileOfBits;
+class VarCharFile;
 
 // A column of fixed-width numbers (Byte, Short, UShort, Long, ULong, LLong,
 // ULLong, Float, Double) whose stored items are the values.
@@ -52,10 +53,24 @@ struct StoredNumbers {
   bool mSwap = false;
 };
 
+// A column of texts whose stored items are the machine's UTF-16 units of
+// the values, each read whole into a value of the sorted type.
+struct StoredTexts {
+  VarCharFile* mFile = nullptr;
+  // Null when the column has no NULL map.
+  FileOfBits* mNulls = nullptr;
+  // The bytes of a record read at most; its units are half of those read.
+  uint32_t mMaxBytes = 0;
+};
+
 class I_SortSource : public I_Unknown {
  public:
   // The source's stored items when it is such a column; false otherwise.
   virtual bool GetStoredNumbers(StoredNumbers& column) {
+    (void)column;
+    return false;
+  }
+  virtual bool GetStoredTexts(StoredTexts& column) {
     (void)column;
     return false;
   }

@@ -1,6 +1,7 @@
 #include "zkernel/access/sorting/table_sorter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "zkernel/access/sorting/value_sorter.h"
 #include "zkernel/storage/cache/page_header.h"
 #include "zkernel/storage/files/file_of_bits.h"
+#include "zkernel/storage/records/var_char_file.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
@@ -28,6 +30,9 @@ constexpr uint32_t kAttempts = 3;
 // A selection below this share of the table's records is sorted by reading
 // its values: a walk of the index costs the whole table.
 constexpr uint64_t kFewShare = 32;
+
+// The units of a stored text that a partial sort weighs as read.
+using StoredUnits = std::array<char16_t, 256>;
 
 // Texts whose index keys and sorter images may hold only their first units
 // (a key keeps 127 of them): equal keys do not mean equal texts, and ties
@@ -855,16 +860,42 @@ bool Sorter_OnTable::SortByValues(smart_ptr<I_SortSource> const& source, bool as
   auto* indirect = dynamic_cast<ValueSorter_Indirect*>(sorter.get());
   // The first rows alone are kept while the values are read.
   if (partial) indirect->KeepFirst(firstRows, ascending ? 1 : 0, narrow);
-  smart_ptr<I_SetIterator> walk = selection->MakeNewIterator();
-  if (!walk) return false;
-  for (bool more = walk->First(); more; more = walk->Next()) {
-    source->ReadRecordValue(**walk, *work);
+  // Texts stored as their units are weighed as read from the page, and only
+  // those that may stand among the first rows become values.
+  auto* texts = partial ? dynamic_cast<ValueSorter_Indirect_Str*>(sorter.get()) : nullptr;
+  StoredTexts stored;
+  if (texts && (!texts->get_WeighsUnits() || !source->GetStoredTexts(stored) ||
+                stored.mMaxBytes > sizeof(StoredUnits)))
+    texts = nullptr;
+  StoredUnits units;
+  // False when the record's value does not fit the sorter: the values then
+  // go the general way instead.
+  auto take = [&](uint32_t recID) {
+    if (texts && (!stored.mNulls || !stored.mNulls->get_Bit(recID))) {
+      uint32_t const bytes =
+          std::min(stored.mFile->ReadValue(recID, reinterpret_cast<char*>(units.data()), stored.mMaxBytes),
+                   stored.mMaxBytes);
+      if (texts->IsPastFirst(units.data(), bytes / 2, recID)) return true;
+    }
+    source->ReadRecordValue(recID, *work);
     // Most rows of a long selection fall past the first ones: they are
     // weighed against the last of those and passed over without a copy.
-    if (partial && indirect->IsPastFirst(*work, **walk)) continue;
-    // Values that do not fit the sorter go the general way instead.
+    if (partial && !texts && indirect->IsPastFirst(*work, recID)) return true;
     if (!sorter->HasRoomFor(*work)) return false;
-    sorter->Add(*work, **walk);
+    sorter->Add(*work, recID);
+    return true;
+  };
+  // The order is total: a listed selection is taken as it lies, without an
+  // iterator's call per record.
+  smart_ptr<I_Set> const set = selection->get_Set();
+  if (auto const* listed = dynamic_cast<ArraySet const*>(set.get())) {
+    for (ID_TYPE const recID : *listed)
+      if (!take(recID)) return false;
+  } else {
+    smart_ptr<I_SetIterator> walk = selection->MakeNewIterator();
+    if (!walk) return false;
+    for (bool more = walk->First(); more; more = walk->Next())
+      if (!take(**walk)) return false;
   }
   uint32_t const count = mSelection->get_Count();
   sorter->PrepareSort();

@@ -213,11 +213,11 @@ void ValueSorter_Indirect::KeepFirst(uint64_t count, uint32_t direction, bool ti
 }
 
 bool ValueSorter_Indirect::IsPastFirst(I_Value const& value, uint32_t recID) {
-  if (mKeep == 0 || !mHasBound) return false;
+  if (!get_HasBound()) return false;
   bool const isNull = value.get_IsNull(), boundNull = NullAt(mBound);
   int const order =
       isNull || boundNull ? NullOrder(isNull, boundNull) : CompareToImage(value, ImageAt(mBound));
-  return !ListedBefore(order, recID, RecIDAt(mBound), mKeepDirection, mKeepTiesAscending);
+  return IsPastBound(order, recID);
 }
 
 int ValueSorter_Indirect::CompareToImage(I_Value const& value, uint8_t const* image) {
@@ -387,6 +387,14 @@ int ValueSorter_Indirect_Str::CompareToImage(I_Value const& value, uint8_t const
   // are weighed as written.
   if (mText && !mText->get_KeyConverter()) return mText->CompareToIndexValue(&value, image, 0, false);
   return ValueSorter_Indirect::CompareToImage(value, image);
+}
+
+bool ValueSorter_Indirect_Str::IsPastFirst(char16_t const* units, uint32_t count, uint32_t recID) {
+  if (!get_HasBound()) return false;
+  uint64_t const bound = get_Bound();
+  // A text ranks after NULL, as IsPastFirst of its value ranks it.
+  int const order = NullAt(bound) ? 1 : mText->CompareUnitsToIndexValue(units, count, ImageAt(bound));
+  return IsPastBound(order, recID);
 }
 
 void ValueSorter_Indirect_Str::Reserve(uint64_t n) {

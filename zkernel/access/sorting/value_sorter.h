@@ -35,11 +35,11 @@
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
+#include "zshared/values/string/value_string.h"
 
 namespace tqr {
 
 class I_Value;
-class Value_string;
 
 // Value sorters for bulk builds (true by default).
 extern bool gIndex_Opt3_Allowed;
@@ -154,6 +154,14 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   // Negative, 0 or positive as the value, not NULL, ranks against the image
   // at `image`, as CompareValues ranks the value's own item against it.
   virtual int CompareToImage(I_Value const& value, uint8_t const* image);
+  // Whether KeepFirst has told the last of the first ones held, the bound.
+  bool get_HasBound() const { return mKeep != 0 && mHasBound; }
+  uint64_t get_Bound() const { return mBound; }
+  // Whether an item that ranks `order` against the bound and has that
+  // record id is listed after it.
+  bool IsPastBound(int order, uint32_t recID) const {
+    return !ListedBefore(order, recID, RecIDAt(mBound), mKeepDirection, mKeepTiesAscending);
+  }
 
  private:
   // Until the first drop no row is weighed, and a drop weighs every item
@@ -183,6 +191,12 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   ValueSorter_Indirect_Str(smart_ptr<I_Index> target, I_Value const& prototype, uint64_t budget);
   void Reserve(uint64_t expectedCount) override;
   bool IsConsistent() const override;
+  // Whether IsPastFirst may be given a text's UTF-16 units in place of its
+  // value: its images are the texts' own units.
+  bool get_WeighsUnits() const { return mText && !mText->get_KeyConverter() && !mText->get_IsSingleByte(); }
+  // IsPastFirst of a value, not NULL, holding these units.
+  using ValueSorter_Indirect::IsPastFirst;
+  bool IsPastFirst(char16_t const* units, uint32_t count, uint32_t recID);
 
  protected:
   uint32_t TailRoom() const override;

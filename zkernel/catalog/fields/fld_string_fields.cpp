@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zkernel/access/columns/var_char_storage.h"
+#include "zkernel/access/sorting/sort_source.h"
 #include "zkernel/catalog/fields/field_faces.h"
 #include "zkernel/catalog/fields/stored_text.h"
 #include "zkernel/catalog/schema/i_schema.h"
@@ -454,6 +455,21 @@ uint32_t ZVarChar::ReadInto(uint32_t recID, I_Value& value) {
 
 void ZVarChar::ReadValueInto(uint32_t recID, I_Value& value) {
   ReadInto(recID, value);
+}
+
+bool ZVarChar::GetStoredTexts(StoredTexts& column) const {
+  // ReadInto's short path: the same bytes of the same records, and a value
+  // of the field takes every unit of them.
+  if (HasFlags(kFieldFlagMethod)) return false;
+  VarCharFile* file = get_VarCharFile();
+  uint32_t const most = get_MaxLength() * uint32_t{sizeof(char16_t)};
+  if (!file || most > sizeof(char16_t) * kShortTextUnits || StoredTextConverter(get_StorageConverter()))
+    return false;
+  if (!mValue || mValue->get_MaxChars() < get_MaxLength()) return false;
+  column.mFile = file;
+  column.mNulls = mStorage ? mStorage->get_NullMap() : nullptr;
+  column.mMaxBytes = most;
+  return true;
 }
 
 void ZVarChar::ReadValueAside(uint32_t recID) {

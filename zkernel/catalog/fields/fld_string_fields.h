@@ -37,6 +37,7 @@
 namespace tqr {
 
 class VarCharFile;
+struct StoredTexts;
 
 class ZString : public FldStringField<Field_Imp, FieldLocalizable> {
  public:
@@ -154,6 +155,9 @@ class ZVarChar : public ZString {
 
   void ReadValueInto(uint32_t recID, I_Value& value) override;
   uint32_t ReadValue(uint32_t recID) override;
+  // The column's files when each record's value is its stored units as they
+  // stand, as ReadValueInto reads it; false otherwise.
+  bool GetStoredTexts(StoredTexts& column) const;
   // Leaves the column's files as a read of the record's value leaves them,
   // without the value: the value file then holds the record's page, by
   // which it packs the next new value.

@@ -8,6 +8,7 @@
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/fld_blob.h"
+#include "zkernel/catalog/fields/fld_string_fields.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/storage/table_storage/table_storage.h"
@@ -122,6 +123,11 @@ bool FieldSortSource::GetStoredNumbers(StoredNumbers& column) {
   column.mWidth = width;
   column.mSwap = data->get_NeedByteSwap();
   return true;
+}
+
+bool FieldSortSource::GetStoredTexts(StoredTexts& column) {
+  auto const* texts = mBlob ? nullptr : dynamic_cast<ZVarChar const*>(mField.get());
+  return texts && texts->GetStoredTexts(column);
 }
 
 smart_ptr<BitSet> FieldSortSource::FindNulls() {

@@ -48,6 +48,7 @@ class FieldSortSource final : public UnknownImpl<I_SortSource> {
   uint32_t get_PhysicalRecordCount() const override;
   void ReadRecordValue(uint32_t recID, I_Value& value) override;
   bool GetStoredNumbers(StoredNumbers& column) override;
+  bool GetStoredTexts(StoredTexts& column) override;
   smart_ptr<BitSet> FindNulls() override;
   bool get_Indexed() const override;
   bool EnsureIndex() override;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zshared/foundation/encoding/converter.h"
+#include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
@@ -697,6 +698,21 @@ int Value_string::CompareToIndexValue(const I_Value* value, const void* key, uin
   const auto* in = static_cast<const uint8_t*>(key);
   const uint32_t searchBytes = value->get_ByteLengthForIndex() - 1;
   return CompareKeyTexts(value->begin(), searchBytes, reinterpret_cast<const char*>(in + 1), in[0], prefix);
+}
+
+int Value_string::CompareUnitsToIndexValue(const char16_t* units, uint32_t count, const void* key) const {
+  // The value's key bytes, as KeyBytes cuts a UTF-16 text.
+  const uint32_t bytes = 2 * count <= 255 ? 2 * count : kMaxKeyBytesUtf16;
+  const auto* in = static_cast<const uint8_t*>(key);
+  // A collator pinned for a sort of many texts is asked straight, as the
+  // collation hook asks a collator it is given.
+  if (mPinnedCollator && !IsBinary()) {
+    int32_t status = 0;
+    return Sign(mPinnedCollator->Compare(units, Chars(bytes), reinterpret_cast<const char16_t*>(in + 1),
+                                         Chars(in[0]), &status));
+  }
+  return CompareKeyTexts(reinterpret_cast<const char*>(units), bytes, reinterpret_cast<const char*>(in + 1),
+                         in[0], 0);
 }
 
 int Value_string::CompareIndexValues(const void* keyA, const void* keyB, bool) const {

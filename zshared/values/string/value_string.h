@@ -66,6 +66,9 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   int CompareToIndexValue(const I_Value* value, const void* key, uint32_t prefix,
                           bool swapped) const override;
   int CompareIndexValues(const void* keyA, const void* keyB, bool swapped) const override;
+  // CompareToIndexValue of a UTF-16 value holding these units against a key
+  // of this value's own bytes (no key converter).
+  int CompareUnitsToIndexValue(const char16_t* units, uint32_t count, const void* key) const;
   int CompareOnlyValueTo(const char*) const override { return 0; }
   char16_t* get_String(char16_t* out, int count) const override;
   char* get_String(char* out, int count) const override;
