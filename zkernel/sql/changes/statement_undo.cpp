@@ -91,6 +91,10 @@ void WriteBackTargets(Table& table, std::vector<SetPair> const& pairs,
 }
 
 void PutBackAfterFailure(Table& table, std::function<void()> const& putBack) {
+  // A statement that began journaling part way still has its journal
+  // current, and its scope undoes that journal once more on the way out: a
+  // put-back noted there would be taken back with it.
+  StChangeJournalPaused const unnoted;
   try {
     putBack();
   } catch (xException const&) {

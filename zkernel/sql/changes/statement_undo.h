@@ -186,6 +186,7 @@ bool ListsTable(I_Database const& database, I_Table const& table);
 // A failed statement's own putting back of what it recorded (it ran
 // without a journal) in `table`'s database: a failure of it leaves that
 // database refusing commits and gives way to the statement's own error.
+// What it writes is noted in no journal.
 void PutBackAfterFailure(Table& table, std::function<void()> const& putBack);
 
 // Runs `work` in `undo`'s statement: when it fails, what it changed is taken
