@@ -354,6 +354,18 @@ smart_ptr<I_Value> MakeValueFromNode(I_ENode& node, uint32_t record) {
   return MakeValueByNodeKind(node, record);
 }
 
+smart_ptr<I_Value> MakeVariantFromNode(I_ENode& node, uint32_t record) {
+  if (node.get_ResultType() == I_ENode::kResult_VARIANT) {
+    smart_ptr<I_Value> held = node.get_Variant(record);
+    return node.get_IsNull() ? nullptr : held;
+  }
+  smart_ptr<I_Value> const value = MakeValueFromNode(node, record);
+  if (!value || value->get_IsNull()) return nullptr;
+  smart_ptr<I_Value> variant(internal::CreateValue(kTypeVariant, kValueNullable, nullptr));
+  if (variant) variant->Assign(*value);
+  return variant;
+}
+
 smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record) {
   smart_ptr<I_Value> value;
   switch (node.get_ResultType()) {

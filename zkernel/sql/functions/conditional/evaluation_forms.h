@@ -9,6 +9,7 @@
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/enode.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/conditional/byte_results.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/strings/string.h"
@@ -34,6 +35,12 @@ struct LLongForm {
   }
   static int64_t Nothing() { return 0; }
 };
+
+// The integer form of a conditional's result: a signed one refuses an
+// unsigned number above 2^63 - 1, a VARIANT holds either.
+inline LLongForm IntegerFormOf(I_ENode const& node, uint32_t record) {
+  return LLongForm{record, !IsUnsigned64(node) && node.get_ResultType() != I_ENode::kResult_VARIANT};
+}
 
 struct DoubleForm {
   uint32_t mRecord;
@@ -69,6 +76,14 @@ struct StringForm {
 struct ArrayForm {
   uint32_t mRecord;
   smart_ptr<I_Value> Read(I_ENode& node) const { return node.get_Array(mRecord); }
+  static smart_ptr<I_Value> Nothing() { return nullptr; }
+};
+
+// A VARIANT result: the chosen operand's value as a variant
+// (MakeVariantFromNode), so that each row keeps the type it has.
+struct VariantForm {
+  uint32_t mRecord;
+  smart_ptr<I_Value> Read(I_ENode& node) const { return MakeVariantFromNode(node, mRecord); }
   static smart_ptr<I_Value> Nothing() { return nullptr; }
 };
 
