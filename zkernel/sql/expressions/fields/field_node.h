@@ -212,7 +212,7 @@ class ENode_BinaryField final : public ENode_StringField {
 // value's own numeric getters (a text by its number, as a text field reads),
 // and as long as that value's text: the variant's own getters give nothing,
 // and its bound is none (0xFFFFFFFF), which as a length read -1.
-class ENode_VariantField final : public ENode_Field {
+class ENode_VariantField final : public ENode_Field, public HeldUnsignedNode {
  public:
   using ENode_Field::ENode_Field;
 
@@ -222,7 +222,7 @@ class ENode_VariantField final : public ENode_Field {
   int32_t CalcStringLength(uint32_t record) override;
   // Whether the value last read holds an unsigned 64-bit number, whose
   // get_LLong gives its bits (IsUnsigned64).
-  bool get_HoldsUnsigned64() const;
+  bool get_HoldsUnsigned64() const override;
 
  private:
   // The value the record's variant holds; null for NULL.

@@ -138,7 +138,7 @@ int32_t ENode_Func_Case::get_Long(uint32_t record) {
   return Evaluate(LongForm{record});
 }
 int64_t ENode_Func_Case::get_LLong(uint32_t record) {
-  return Evaluate(IntegerFormOf(*this, record));
+  return Evaluate(IntegerFormOf(*this, record, mHeldUnsigned));
 }
 double ENode_Func_Case::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});

@@ -48,7 +48,7 @@ void ClonePredArray(NodeCloneRegistries& registries, ArrayOfPredicates const* so
 
 // What both forms share: the THEN results, the ELSE result and the visits.
 // Results of bytes give the chosen one's bytes (ByteResults).
-class ENode_Func_Case : public ENode_Func, public AmountNode, public ByteResults {
+class ENode_Func_Case : public ENode_Func, public AmountNode, public ByteResults, public HeldUnsignedNode {
  public:
   ~ENode_Func_Case() override;
 
@@ -78,6 +78,9 @@ class ENode_Func_Case : public ENode_Func, public AmountNode, public ByteResults
   smart_ptr<I_Value> get_Array(uint32_t record) override;
   // A VARIANT result: the chosen result's value as a variant.
   smart_ptr<I_Value> get_Variant(uint32_t record) override;
+  // Of a VARIANT result: whether the number its last integer read gave is
+  // unsigned 64-bit.
+  bool get_HoldsUnsigned64() const override { return mHeldUnsigned; }
   uint8_t const* get_Bytes(uint32_t record) override;
 
   // Over THEN and ELSE, the results that can be returned.
@@ -159,6 +162,7 @@ class ENode_Func_Case : public ENode_Func, public AmountNode, public ByteResults
 
   smart_ptr<ArrayOfENodes> mThens;
   smart_ptr<I_ENode> mElse;
+  bool mHeldUnsigned = false;
 
  private:
   I_ENode const* FirstArrayResult() const;

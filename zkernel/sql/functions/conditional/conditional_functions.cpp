@@ -210,7 +210,7 @@ I_ENode::ResultType ENode_Func_If::CalcResultType() {
 }
 
 int64_t ENode_Func_If::get_LLong(uint32_t record) {
-  return ReadChosen(IntegerFormOf(*this, record), Branch(record, false), mIsNull);
+  return ReadChosen(IntegerFormOf(*this, record, mHeldUnsigned), Branch(record, false), mIsNull);
 }
 double ENode_Func_If::get_Double(uint32_t record) {
   return ReadChosen(DoubleForm{record}, Branch(record, false), mIsNull);
@@ -266,7 +266,7 @@ int32_t ENode_Func_IfNull::get_Long(uint32_t record) {
   return Evaluate(LongForm{record});
 }
 int64_t ENode_Func_IfNull::get_LLong(uint32_t record) {
-  return Evaluate(IntegerFormOf(*this, record));
+  return Evaluate(IntegerFormOf(*this, record, mHeldUnsigned));
 }
 double ENode_Func_IfNull::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});
@@ -529,7 +529,7 @@ int32_t ENode_Func_Coalesce::get_Long(uint32_t record) {
   return Evaluate(LongForm{record});
 }
 int64_t ENode_Func_Coalesce::get_LLong(uint32_t record) {
-  return Evaluate(IntegerFormOf(*this, record));
+  return Evaluate(IntegerFormOf(*this, record, mHeldUnsigned));
 }
 double ENode_Func_Coalesce::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});

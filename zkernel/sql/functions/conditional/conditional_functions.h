@@ -55,8 +55,14 @@ smart_ptr<I_Type_Enumerated> EnumerationBesideTexts(ENode_Func const& node);
 // The arguments of a conditional that may be returned: their lengths make its own.
 // A MONEY result is read as the chosen argument's amount (get_Amount); one
 // whose results are bytes gives the chosen one's (ByteResults).
-class ENode_Func_Conditional : public ENode_Func, public AmountNode, public ByteResults {
+class ENode_Func_Conditional : public ENode_Func,
+                               public AmountNode,
+                               public ByteResults,
+                               public HeldUnsignedNode {
  public:
+  // Of a VARIANT result: whether the number its last integer read gave is
+  // unsigned 64-bit.
+  bool get_HoldsUnsigned64() const override { return mHeldUnsigned; }
   // The base's, then whether the results it may return hold bytes.
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   void InitStringKind() override;
@@ -88,6 +94,8 @@ class ENode_Func_Conditional : public ENode_Func, public AmountNode, public Byte
   // The node's result type from the first argument that has one: a NULL
   // argument takes the type of the others.
   ResultType FirstArgumentType();
+
+  bool mHeldUnsigned = false;
 };
 
 // IF (cond, a, b): a when cond is TRUE, else b (also for a NULL cond). The

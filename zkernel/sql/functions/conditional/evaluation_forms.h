@@ -23,12 +23,15 @@ struct LongForm {
 };
 
 // A signed result (mSigned) cannot hold an unsigned 64-bit number above
-// 2^63 that a branch gives: that is an overflow, not a negative number.
+// 2^63 that a branch gives: that is an overflow, not a negative number. A
+// VARIANT result tells in mHeldUnsigned whether the number read is one.
 struct LLongForm {
   uint32_t mRecord;
   bool mSigned = false;
+  bool* mHeldUnsigned = nullptr;
   int64_t Read(I_ENode& node) const {
     int64_t const value = node.get_LLong(mRecord);
+    if (mHeldUnsigned) *mHeldUnsigned = !node.get_IsNull() && IsUnsigned64(node);
     if (mSigned && value < 0 && !node.get_IsNull() && IsUnsigned64(node))
       throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
     return value;
@@ -37,9 +40,12 @@ struct LLongForm {
 };
 
 // The integer form of a conditional's result: a signed one refuses an
-// unsigned number above 2^63 - 1, a VARIANT holds either.
-inline LLongForm IntegerFormOf(I_ENode const& node, uint32_t record) {
-  return LLongForm{record, !IsUnsigned64(node) && node.get_ResultType() != I_ENode::kResult_VARIANT};
+// unsigned number above 2^63 - 1; a VARIANT holds either, and tells which
+// in `heldUnsigned` (HeldUnsignedNode).
+inline LLongForm IntegerFormOf(I_ENode const& node, uint32_t record, bool& heldUnsigned) {
+  heldUnsigned = false;
+  if (node.get_ResultType() == I_ENode::kResult_VARIANT) return LLongForm{record, false, &heldUnsigned};
+  return LLongForm{record, !IsUnsigned64(node)};
 }
 
 struct DoubleForm {

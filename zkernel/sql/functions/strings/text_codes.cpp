@@ -281,7 +281,11 @@ int32_t ENode_Func_GREATEST::get_Long(uint32_t record) {
 int64_t ENode_Func_GREATEST::get_LLong(uint32_t record) {
   I_ENode* const greatest = FindGreatest(record);
   if (NamesItem(greatest)) return mItem;
-  return greatest ? greatest->get_LLong(record) : 0;
+  mHeldUnsigned = false;
+  if (!greatest) return 0;
+  int64_t const value = greatest->get_LLong(record);
+  if (get_ResultType() == kResult_VARIANT) mHeldUnsigned = !greatest->get_IsNull() && IsUnsigned64(*greatest);
+  return value;
 }
 
 double ENode_Func_GREATEST::get_Double(uint32_t record) {
