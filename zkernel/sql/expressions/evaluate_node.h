@@ -34,6 +34,14 @@ smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record);
 // its own type. Null for NULL; the node's null mark is its evaluation's.
 smart_ptr<I_Value> MakeVariantFromNode(I_ENode& node, uint32_t record);
 
+// The text of a FLOAT or DOUBLE value of its type's own scale, the one no
+// column declares, as its literal gives it (0.3, 1e+20), where the value's
+// own text pads it to its precision with six decimals ("       0.300000")
+// and cuts a FLOAT's at 19 characters. False, and `text` untouched, for any
+// other value and for a declared scale, as DECIMAL(10,3) has, whose own
+// text stays.
+bool LiteralTextOfReal(I_Value& value, String& text);
+
 // The Variant and Array paths of EvaluateNodeIntoValue.
 void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record);
 // An array constructor's items are each filled by `fill` (a column's own
