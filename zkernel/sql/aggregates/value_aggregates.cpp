@@ -8,6 +8,7 @@
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/aggregates/aggregate_functions.h"
 #include "zkernel/sql/aggregates/column_scan.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -27,6 +28,7 @@ uint32_t ValueTypeOfResult(I_ENode& node) {
 String TextOfValue(I_Value& value) {
   if (auto* array = static_cast<I_ValueArray*>(value.QueryInterface(kIID_ValueArray)))
     return Array2String_Bare(array);
+  if (String text; LiteralTextOfReal(value, text)) return text;
   return value.get_String(-1);
 }
 

@@ -8,7 +8,6 @@
 
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
-#include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/storage/files/record_locks.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/streams/string_stream.h"
@@ -181,6 +180,16 @@ int32_t ENode::get_MaxStringLength(uint32_t record) {
   return mStringLength;
 }
 
+namespace {
+
+// A VARIANT reads as the number its last read held.
+bool VariantHoldsUnsigned64(I_ENode const& node) {
+  auto const* held = dynamic_cast<HeldUnsignedNode const*>(&node);
+  return held && held->get_HoldsUnsigned64();
+}
+
+}  // namespace
+
 bool IsUnsigned64(I_ENode const& node) {
   // An object id, a list of object pointers and a time stamp hold unsigned
   // 64-bit numbers as well, wherever they are read as integers.
@@ -200,15 +209,15 @@ bool IsUnsigned64(I_ENode const& node) {
       auto const* hex = dynamic_cast<ENode_HexStr const*>(&node);
       return hex && hex->get_Number() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     }
-    case kTypeVariant: {
-      // A VARIANT column reads as the number its record holds.
-      auto const* variant = dynamic_cast<ENode_VariantField const*>(&node);
-      return variant && variant->get_HoldsUnsigned64();
-    }
+    case kTypeVariant:
+      return VariantHoldsUnsigned64(node);
     case kTypeEmpty:
       // A user variable reports no value type of its own; the value it holds
-      // now tells, as that value is stored.
-      return node.get_IsIndirect() && node.get_ResultType() == I_ENode::kResult_INT &&
+      // now tells, as that value is stored. A VARIANT computed of others
+      // reads as the number its last read held.
+      if (!node.get_IsIndirect())
+        return node.get_ResultType() == I_ENode::kResult_VARIANT && VariantHoldsUnsigned64(node);
+      return node.get_ResultType() == I_ENode::kResult_INT &&
              const_cast<I_ENode&>(node).get_StorageValueType(nullptr, nullptr) == kTypeULLong;
     default:
       return false;

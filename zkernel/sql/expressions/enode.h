@@ -41,12 +41,24 @@ JoinIndex JoinIndexOfNodes(uint32_t count, NodeAt nodeAt) {
   return combined;
 }
 
+// A node of VARIANT result (a VARIANT column, a conditional or GREATEST over
+// one) that tells whether the value its last read gave holds an unsigned
+// 64-bit number, whose get_LLong gives its bits.
+class HeldUnsignedNode {
+ public:
+  virtual bool get_HoldsUnsigned64() const = 0;
+
+ protected:
+  ~HeldUnsignedNode() = default;
+};
+
 // Whether the node's get_LLong is an unsigned 64-bit number, which travels
 // as its bits: the node's value type is ULLONG (or OID, OBJECTSPTR or
 // TIMESTAMP read as an integer), and it is no integer literal that a signed
 // number holds as well (every plain literal is unsigned); or it is a
 // hexadecimal literal of a number above 2^63 - 1; or it is a variable that
-// holds such a number. The
+// holds such a number; or a VARIANT whose last read held one
+// (HeldUnsignedNode). The
 // readers that compare, print, store or compute with such a node read the
 // bits as unsigned.
 bool IsUnsigned64(I_ENode const& node);

@@ -12,6 +12,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/values/approximate/value_approximate.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/enums/value_enum.h"
 #include "zshared/values/registry/value_registry.h"
@@ -352,6 +353,27 @@ smart_ptr<I_Value> MakeValueFromNode(I_ENode& node, uint32_t record) {
     return value;
   }
   return MakeValueByNodeKind(node, record);
+}
+
+bool LiteralTextOfReal(I_Value& value, String& text) {
+  uint32_t const type = value.get_Type();
+  if (type != kTypeFloat && type != kTypeDouble) return false;
+  auto* real = static_cast<I_ValueApproximate*>(value.QueryInterface(kIID_I_ValueApproximate));
+  if (!real || real->get_Scale() != (type == kTypeFloat ? 5 : 6)) return false;
+  text.setDouble(value.get_Double());
+  return true;
+}
+
+smart_ptr<I_Value> MakeVariantFromNode(I_ENode& node, uint32_t record) {
+  if (node.get_ResultType() == I_ENode::kResult_VARIANT) {
+    smart_ptr<I_Value> held = node.get_Variant(record);
+    return node.get_IsNull() ? nullptr : held;
+  }
+  smart_ptr<I_Value> const value = MakeValueFromNode(node, record);
+  if (!value || value->get_IsNull()) return nullptr;
+  smart_ptr<I_Value> variant(internal::CreateValue(kTypeVariant, kValueNullable, nullptr));
+  if (variant) variant->Assign(*value);
+  return variant;
 }
 
 smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record) {

@@ -29,6 +29,18 @@ smart_ptr<I_Value> MakeValueFromNode(I_ENode& node, uint32_t record);
 // A new nullable value by the node's result type; null for a result that no
 // value type stands for (NULL and unknown kinds).
 smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record);
+// The node's value for the record as a variant: a VARIANT node's own, any
+// other's value (MakeValueFromNode) held in a new variant, so that it keeps
+// its own type. Null for NULL; the node's null mark is its evaluation's.
+smart_ptr<I_Value> MakeVariantFromNode(I_ENode& node, uint32_t record);
+
+// The text of a FLOAT or DOUBLE value of its type's own scale, the one no
+// column declares, as its literal gives it (0.3, 1e+20), where the value's
+// own text pads it to its precision with six decimals ("       0.300000")
+// and cuts a FLOAT's at 19 characters. False, and `text` untouched, for any
+// other value and for a declared scale, as DECIMAL(10,3) has, whose own
+// text stays.
+bool LiteralTextOfReal(I_Value& value, String& text);
 
 // The Variant and Array paths of EvaluateNodeIntoValue.
 void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record);

@@ -17,6 +17,7 @@
 #include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/environment/environment.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/method_sql.h"
 #include "zshared/foundation/errors/exception.h"
@@ -253,6 +254,31 @@ String ENode_Field::get_String(uint32_t record, int32_t maxLength) {
   return value->get_String(maxLength);
 }
 
+char16_t* ENode_Field::CopyRealString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  LoadFieldValue(record);
+  if (mIsNull) return nullptr;
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  if (!value) return Null<char16_t*>(nullptr);
+  String text;
+  if (!LiteralTextOfReal(*value, text)) return value->get_String(buffer, capacity);
+  if (buffer == nullptr || capacity < 0) return nullptr;
+  int32_t const count = std::min(text.length(), capacity);
+  std::copy_n(text.c_str(), count, buffer);
+  buffer[count] = 0;
+  return buffer + count;
+}
+
+String ENode_Field::get_RealString(uint32_t record, int32_t maxLength) {
+  LoadFieldValue(record);
+  if (mIsNull) return String();
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  if (!value) return Null(String());
+  String text;
+  if (!LiteralTextOfReal(*value, text)) return value->get_String(maxLength);
+  if (maxLength >= 0 && maxLength < text.length()) return String(text.c_str(), maxLength);
+  return text;
+}
+
 smart_ptr<I_Value> ENode_Field::get_Variant(uint32_t record) {
   LoadFieldValue(record);
   I_Value* const value = ValueBuffer();
@@ -317,6 +343,14 @@ int64_t ENode_VariantField::get_LLong(uint32_t record) {
 double ENode_VariantField::get_Double(uint32_t record) {
   smart_ptr<I_Value> const held = HeldValue(record);
   return held ? held->get_Double() : Null(0.0);
+}
+
+char16_t* ENode_VariantField::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  return CopyRealString(record, buffer, capacity);
+}
+
+String ENode_VariantField::get_String(uint32_t record, int32_t maxLength) {
+  return get_RealString(record, maxLength);
 }
 
 bool ENode_VariantField::get_HoldsUnsigned64() const {
@@ -471,6 +505,22 @@ double ENode_TypeField<T>::get_Double(uint32_t record) {
   T native{};
   if (!Load(record, native)) return 0.0;
   return static_cast<double>(native);
+}
+
+template <class T>
+char16_t* ENode_TypeField<T>::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  if constexpr (std::is_floating_point_v<T>)
+    return CopyRealString(record, buffer, capacity);
+  else
+    return ENode_Field::CopyString(record, buffer, capacity);
+}
+
+template <class T>
+String ENode_TypeField<T>::get_String(uint32_t record, int32_t maxLength) {
+  if constexpr (std::is_floating_point_v<T>)
+    return get_RealString(record, maxLength);
+  else
+    return ENode_Field::get_String(record, maxLength);
 }
 
 template class ENode_TypeField<bool>;

@@ -119,6 +119,14 @@ class ENode_Field : public ENode {
   void LoadFieldValue(uint32_t record);
   // The value inside a variant, else the value object itself.
   smart_ptr<I_Value> get_EffectiveValue() const;
+  // CopyString and get_String of a field whose value may be a FLOAT or a
+  // DOUBLE of its type's own scale, which reads as the text of its literal,
+  // where the value's own text pads it to its precision with six decimals
+  // (0.3 as "       0.300000") and cuts a FLOAT's at 19 characters (1e20 as
+  // 1000000020040877342). A declared scale, as DECIMAL(10,3), keeps the
+  // value's own text.
+  char16_t* CopyRealString(uint32_t record, char16_t* buffer, int32_t capacity);
+  String get_RealString(uint32_t record, int32_t maxLength);
   // The node's value object, an empty copy of its own field's value made at
   // the first call: most field nodes of a statement never load one (a
   // result that shows the column reads the field itself, an index answers
@@ -151,6 +159,9 @@ class ENode_TypeField final : public ENode_Field {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  // A real's as CopyRealString gives it.
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  String get_String(uint32_t record, int32_t maxLength) override;
 
  private:
   // Null when the loaded value is NULL (the is-NULL flag tells).
@@ -212,17 +223,20 @@ class ENode_BinaryField final : public ENode_StringField {
 // value's own numeric getters (a text by its number, as a text field reads),
 // and as long as that value's text: the variant's own getters give nothing,
 // and its bound is none (0xFFFFFFFF), which as a length read -1.
-class ENode_VariantField final : public ENode_Field {
+class ENode_VariantField final : public ENode_Field, public HeldUnsignedNode {
  public:
   using ENode_Field::ENode_Field;
 
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  // A held real's as CopyRealString gives it.
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  String get_String(uint32_t record, int32_t maxLength) override;
   int32_t CalcStringLength(uint32_t record) override;
   // Whether the value last read holds an unsigned 64-bit number, whose
   // get_LLong gives its bits (IsUnsigned64).
-  bool get_HoldsUnsigned64() const;
+  bool get_HoldsUnsigned64() const override;
 
  private:
   // The value the record's variant holds; null for NULL.

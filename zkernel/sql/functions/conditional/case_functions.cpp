@@ -25,10 +25,12 @@ using conditional::ArrayForm;
 using conditional::BytesForm;
 using conditional::CharsForm;
 using conditional::DoubleForm;
+using conditional::IntegerFormOf;
 using conditional::LLongForm;
 using conditional::LongForm;
 using conditional::ReadChosen;
 using conditional::StringForm;
+using conditional::VariantForm;
 
 namespace {
 
@@ -136,7 +138,7 @@ int32_t ENode_Func_Case::get_Long(uint32_t record) {
   return Evaluate(LongForm{record});
 }
 int64_t ENode_Func_Case::get_LLong(uint32_t record) {
-  return Evaluate(LLongForm{record, !IsUnsigned64(*this)});
+  return Evaluate(IntegerFormOf(*this, record, mHeldUnsigned));
 }
 double ENode_Func_Case::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});
@@ -152,6 +154,9 @@ String ENode_Func_Case::get_String(uint32_t record, int32_t maxLength) {
 }
 smart_ptr<I_Value> ENode_Func_Case::get_Array(uint32_t record) {
   return Evaluate(ArrayForm{record});
+}
+smart_ptr<I_Value> ENode_Func_Case::get_Variant(uint32_t record) {
+  return Evaluate(VariantForm{record});
 }
 uint8_t const* ENode_Func_Case::get_Bytes(uint32_t record) {
   if (!get_HoldsRawBytes()) return nullptr;
@@ -187,7 +192,18 @@ int32_t ENode_Func_Case::CalcStringLength(uint32_t record) {
   return longest;
 }
 
+std::vector<I_ENode*> ENode_Func_Case::Results() const {
+  std::vector<I_ENode*> results;
+  for (uint32_t i = 1; i <= get_ThenCount(); ++i) results.push_back(get_Then(i));
+  results.push_back(mElse.get());
+  return results;
+}
+
 I_ENode::ResultType ENode_Func_Case::CalcResultType() {
+  if (MakesVariant(Results())) {
+    mResultType = kResult_VARIANT;
+    return mResultType;
+  }
   // A NULL branch has no type of its own: the first branch that has one
   // gives the CASE its type.
   mResultType = kResult_NULL;
@@ -221,7 +237,7 @@ uint32_t ENode_Func_Case::get_StorageValueType(uint32_t* length, smart_ptr<Prope
 uint32_t ENode_Func_Case::get_ValueType() const {
   if (get_HoldsRawBytes()) return ByteStorageType(nullptr);
   I_ENode const* first = get_Then(1);
-  if (!first || !IsUnsigned64(*first)) return mValueType;
+  if (!first || get_ResultType() == kResult_VARIANT || !IsUnsigned64(*first)) return mValueType;
   // A branch that may be negative keeps the result signed.
   for (uint32_t i = 2; i <= get_ThenCount(); ++i)
     if (I_ENode const* then = get_Then(i); then && !HoldsNoNegative(*then)) return mValueType;
@@ -465,18 +481,20 @@ void ENode_Func_Case::PreprocessClauses(Environment* environment,
   if (whens == 0) throw xMethodError(ERR_METHOD_BAD_EXPRESSION, mName);
   for (uint32_t i = 1; i <= whens; ++i) {
     preprocessWhen(i);
-    smart_ptr<I_ENode>& then = mThens->get_ItemAt(i);
-    PreprocessInPlace(then, environment);
-    if (i == 1) mResultType = kResult_NULL;
-    TakeBranchType(then ? then->get_ResultType() : kResult_NULL, std::to_string(i).c_str());
+    PreprocessInPlace(mThens->get_ItemAt(i), environment);
   }
-  if (mElse) {
-    PreprocessInPlace(mElse, environment);
-    TakeBranchType(mElse->get_ResultType(), "Else");
+  PreprocessInPlace(mElse, environment);
+  std::vector<I_ENode*> const results = Results();
+  if (MakesVariant(results)) {
+    mResultType = kResult_VARIANT;
+  } else {
+    mResultType = kResult_NULL;
+    for (uint32_t i = 1; i <= whens; ++i) {
+      I_ENode* const then = get_Then(i);
+      TakeBranchType(then ? then->get_ResultType() : kResult_NULL, std::to_string(i).c_str());
+    }
+    if (mElse) TakeBranchType(mElse->get_ResultType(), "Else");
   }
-  std::vector<I_ENode*> results;
-  for (uint32_t i = 1; i <= get_ThenCount(); ++i) results.push_back(get_Then(i));
-  results.push_back(mElse.get());
   SettleByteResults(results);
   FindField();
   get_Localizable();

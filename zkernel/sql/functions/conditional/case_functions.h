@@ -11,8 +11,9 @@
 // BE equal to then clauses"), and that the results agree with the first
 // THEN's type, the simple CASE's WHENs with the Switch's
 // (ERR_METHOD_WRONG_PARAM_VALUE with the clause's number, or "Else"): an
-// operand of result type NULL always agrees, and any WHEN agrees with an
-// ENUM Switch.
+// operand of result type NULL always agrees, any WHEN agrees with an ENUM
+// Switch, and results beside a VARIANT make the CASE a VARIANT
+// (MakesVariant).
 //
 // The node makers build them from a flat operand list: the simple CASE from
 // (Switch, WHEN 1, THEN 1, ..., WHEN n, THEN n [, ELSE]), the searched CASE
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/functions/base/enode_func.h"
@@ -46,7 +48,7 @@ void ClonePredArray(NodeCloneRegistries& registries, ArrayOfPredicates const* so
 
 // What both forms share: the THEN results, the ELSE result and the visits.
 // Results of bytes give the chosen one's bytes (ByteResults).
-class ENode_Func_Case : public ENode_Func, public AmountNode, public ByteResults {
+class ENode_Func_Case : public ENode_Func, public AmountNode, public ByteResults, public HeldUnsignedNode {
  public:
   ~ENode_Func_Case() override;
 
@@ -74,13 +76,19 @@ class ENode_Func_Case : public ENode_Func, public AmountNode, public ByteResults
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;
+  // A VARIANT result: the chosen result's value as a variant.
+  smart_ptr<I_Value> get_Variant(uint32_t record) override;
+  // Of a VARIANT result: whether the number its last integer read gave is
+  // unsigned 64-bit.
+  bool get_HoldsUnsigned64() const override { return mHeldUnsigned; }
   uint8_t const* get_Bytes(uint32_t record) override;
 
   // Over THEN and ELSE, the results that can be returned.
   void InitStringKind() override;
   int32_t CalcStringLength(uint32_t record) override;
   uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
-  // The first THEN's.
+  // VARIANT when the results make one (MakesVariant), else the first
+  // THEN's that has a type.
   ResultType CalcResultType() override;
   // Of an ARRAY result: the items of the first THEN, or else ELSE, that is
   // an array, as a comparison and a copy of rows read them.
@@ -154,9 +162,12 @@ class ENode_Func_Case : public ENode_Func, public AmountNode, public ByteResults
 
   smart_ptr<ArrayOfENodes> mThens;
   smart_ptr<I_ENode> mElse;
+  bool mHeldUnsigned = false;
 
  private:
   I_ENode const* FirstArrayResult() const;
+  // Every THEN, then ELSE (null without one).
+  std::vector<I_ENode*> Results() const;
   template <class Form>
   auto Evaluate(Form const& form);
 };

@@ -16,10 +16,12 @@ using conditional::ArrayForm;
 using conditional::BytesForm;
 using conditional::CharsForm;
 using conditional::DoubleForm;
+using conditional::IntegerFormOf;
 using conditional::LLongForm;
 using conditional::LongForm;
 using conditional::ReadChosen;
 using conditional::StringForm;
+using conditional::VariantForm;
 
 // ---- the common part
 
@@ -34,6 +36,33 @@ I_ENode const* FirstArrayArgument(ENode_Func const& node) {
 }
 
 }  // namespace
+
+bool MakesVariant(std::span<I_ENode* const> results) {
+  // The others are asked for bytes only beside a VARIANT: the question may
+  // read a result.
+  if (std::none_of(results.begin(), results.end(), [](I_ENode* result) {
+        return result && result->get_ResultType() == I_ENode::kResult_VARIANT;
+      }))
+    return false;
+  for (I_ENode* result : results) {
+    if (!result || result->get_ResultType() == I_ENode::kResult_NULL) continue;
+    if (HoldsRawBytes(*result)) return false;
+    switch (result->get_ResultType()) {
+      case I_ENode::kResult_VARIANT:
+      case I_ENode::kResult_STRING:
+      case I_ENode::kResult_INT:
+      case I_ENode::kResult_DOUBLE:
+      case I_ENode::kResult_DATETIME:
+      case I_ENode::kResult_DATE:
+      case I_ENode::kResult_TIME:
+      case I_ENode::kResult_MONEY:
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
 
 smart_ptr<I_Type> SharedEnumeration(std::span<I_ENode const* const> results) {
   smart_ptr<I_Type> shared;
@@ -164,6 +193,7 @@ int32_t ENode_Func_If::get_Long(uint32_t record) {
 }
 uint32_t ENode_Func_If::get_ValueType() const {
   if (get_HoldsRawBytes()) return ByteStorageType(nullptr);
+  if (get_ResultType() == kResult_VARIANT) return mValueType;
   I_ENode const* whenTrue = get_Arg(2);
   I_ENode const* otherwise = get_Arg(3);
   bool const anyUnsigned = (whenTrue && IsUnsigned64(*whenTrue)) || (otherwise && IsUnsigned64(*otherwise));
@@ -180,7 +210,7 @@ I_ENode::ResultType ENode_Func_If::CalcResultType() {
 }
 
 int64_t ENode_Func_If::get_LLong(uint32_t record) {
-  return ReadChosen(LLongForm{record, !IsUnsigned64(*this)}, Branch(record, false), mIsNull);
+  return ReadChosen(IntegerFormOf(*this, record, mHeldUnsigned), Branch(record, false), mIsNull);
 }
 double ENode_Func_If::get_Double(uint32_t record) {
   return ReadChosen(DoubleForm{record}, Branch(record, false), mIsNull);
@@ -196,6 +226,9 @@ String ENode_Func_If::get_String(uint32_t record, int32_t maxLength) {
 }
 smart_ptr<I_Value> ENode_Func_If::get_Array(uint32_t record) {
   return ReadChosen(ArrayForm{record}, Branch(record, false), mIsNull);
+}
+smart_ptr<I_Value> ENode_Func_If::get_Variant(uint32_t record) {
+  return ReadChosen(VariantForm{record}, Branch(record, false), mIsNull);
 }
 ByteRun ENode_Func_If::ReadBytes(uint32_t record) {
   return ReadChosen(BytesForm{record, this}, Branch(record, false), mIsNull);
@@ -233,7 +266,7 @@ int32_t ENode_Func_IfNull::get_Long(uint32_t record) {
   return Evaluate(LongForm{record});
 }
 int64_t ENode_Func_IfNull::get_LLong(uint32_t record) {
-  return Evaluate(LLongForm{record, !IsUnsigned64(*this)});
+  return Evaluate(IntegerFormOf(*this, record, mHeldUnsigned));
 }
 double ENode_Func_IfNull::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});
@@ -249,6 +282,9 @@ String ENode_Func_IfNull::get_String(uint32_t record, int32_t maxLength) {
 }
 smart_ptr<I_Value> ENode_Func_IfNull::get_Array(uint32_t record) {
   return Evaluate(ArrayForm{record});
+}
+smart_ptr<I_Value> ENode_Func_IfNull::get_Variant(uint32_t record) {
+  return Evaluate(VariantForm{record});
 }
 ByteRun ENode_Func_IfNull::ReadBytes(uint32_t record) {
   return Evaluate(BytesForm{record, this});
@@ -441,13 +477,22 @@ smart_ptr<I_Node> ENode_Func_Coalesce::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_Coalesce(*this));
 }
 
+bool ENode_Func_Coalesce::MakesVariant() const {
+  std::vector<I_ENode*> results;
+  for (uint16_t i = 0; i < mArgCount; ++i) results.push_back(mArgs[i].get());
+  return tqr::MakesVariant(results);
+}
+
 I_ENode::ResultType ENode_Func_Coalesce::CalcResultType() {
-  return FirstArgumentType();
+  if (!MakesVariant()) return FirstArgumentType();
+  mResultType = kResult_VARIANT;
+  return mResultType;
 }
 
 smart_ptr<I_ENode> ENode_Func_Coalesce::Preprocess_alg(Environment* environment) {
   ENode_Func_Conditional::Preprocess_alg(environment);
   CalcResultType();
+  if (mResultType == kResult_VARIANT && MakesVariant()) return nullptr;
   for (uint16_t i = 1; i < mArgCount; ++i)
     CheckAgrees(mArgs[i]->get_ResultType(), std::to_string(i + 1).c_str());
   if (mResultType == kResult_ENUM) {
@@ -493,7 +538,7 @@ int32_t ENode_Func_Coalesce::get_Long(uint32_t record) {
   return Evaluate(LongForm{record});
 }
 int64_t ENode_Func_Coalesce::get_LLong(uint32_t record) {
-  return Evaluate(LLongForm{record, !IsUnsigned64(*this)});
+  return Evaluate(IntegerFormOf(*this, record, mHeldUnsigned));
 }
 double ENode_Func_Coalesce::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});
@@ -509,6 +554,9 @@ String ENode_Func_Coalesce::get_String(uint32_t record, int32_t maxLength) {
 }
 smart_ptr<I_Value> ENode_Func_Coalesce::get_Array(uint32_t record) {
   return Evaluate(ArrayForm{record});
+}
+smart_ptr<I_Value> ENode_Func_Coalesce::get_Variant(uint32_t record) {
+  return Evaluate(VariantForm{record});
 }
 ByteRun ENode_Func_Coalesce::ReadBytes(uint32_t record) {
   return Evaluate(BytesForm{record, this});

@@ -22,15 +22,24 @@ namespace tqr {
 // ULLONG when the node's first argument is an unsigned 64-bit number
 // (IsUnsigned64) and the others up to `returned` hold no negative one
 // (HoldsNoNegative), else the node's own value type: COALESCE(x, -1) stays
-// signed, so that its -1 is no 2^64 - 1.
+// signed, so that its -1 is no 2^64 - 1. A VARIANT result holds each row's
+// own type.
 inline uint32_t FirstArgValueType(ENode_Func const& node, uint32_t returned) {
   I_ENode const* first = node.get_ArgCount() != 0 ? node.get_Arg(1) : nullptr;
-  if (!first || !IsUnsigned64(*first)) return node.ENode_Func::get_ValueType();
+  if (!first || node.get_ResultType() == I_ENode::kResult_VARIANT || !IsUnsigned64(*first))
+    return node.ENode_Func::get_ValueType();
   for (uint32_t i = 2; i <= returned && i <= node.get_ArgCount(); ++i)
     if (I_ENode const* other = node.get_Arg(i); other && !HoldsNoNegative(*other))
       return node.ENode_Func::get_ValueType();
   return kTypeULLong;
 }
+
+// Whether the results a conditional may return make it a VARIANT, as the
+// promotion of types lets a VARIANT win: one is a VARIANT and each other is
+// NULL, a number, an amount, a text or a date or time, which a variant
+// holds in its own type. Bytes, enumerations, arrays and pointers beside a
+// VARIANT keep their refusal.
+bool MakesVariant(std::span<I_ENode* const> results);
 
 // The enumeration whose items a conditional of ENUM result gives: the one
 // that every result it may return has (a NULL result goes with any); null
@@ -46,8 +55,14 @@ smart_ptr<I_Type_Enumerated> EnumerationBesideTexts(ENode_Func const& node);
 // The arguments of a conditional that may be returned: their lengths make its own.
 // A MONEY result is read as the chosen argument's amount (get_Amount); one
 // whose results are bytes gives the chosen one's (ByteResults).
-class ENode_Func_Conditional : public ENode_Func, public AmountNode, public ByteResults {
+class ENode_Func_Conditional : public ENode_Func,
+                               public AmountNode,
+                               public ByteResults,
+                               public HeldUnsignedNode {
  public:
+  // Of a VARIANT result: whether the number its last integer read gave is
+  // unsigned 64-bit.
+  bool get_HoldsUnsigned64() const override { return mHeldUnsigned; }
   // The base's, then whether the results it may return hold bytes.
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   void InitStringKind() override;
@@ -79,6 +94,8 @@ class ENode_Func_Conditional : public ENode_Func, public AmountNode, public Byte
   // The node's result type from the first argument that has one: a NULL
   // argument takes the type of the others.
   ResultType FirstArgumentType();
+
+  bool mHeldUnsigned = false;
 };
 
 // IF (cond, a, b): a when cond is TRUE, else b (also for a NULL cond). The
@@ -95,6 +112,7 @@ class ENode_Func_If final : public ENode_Func_Conditional {
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;
+  smart_ptr<I_Value> get_Variant(uint32_t record) override;
   // ULLONG when a branch is an unsigned 64-bit number and neither may be
   // negative (HoldsNoNegative); over bytes their binary type.
   uint32_t get_ValueType() const override;
@@ -129,6 +147,7 @@ class ENode_Func_IfNull final : public ENode_Func_Conditional {
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;
+  smart_ptr<I_Value> get_Variant(uint32_t record) override;
   // ULLONG when both arguments are unsigned (FirstArgValueType); over bytes
   // their binary type.
   uint32_t get_ValueType() const override;
@@ -200,7 +219,8 @@ class ENode_Func_NullIf final : public ENode_Func_Conditional {
 // it are not evaluated. Its type is a1's; a typed later argument of another
 // type is refused at preprocessing with its position, unless a1 is an ENUM
 // (a constant text then names one of its items: TakeTextsAsItems; beside a
-// text column the result is a text: HasTextColumn).
+// text column the result is a text: HasTextColumn) or the arguments make a
+// VARIANT (MakesVariant).
 class ENode_Func_Coalesce final : public ENode_Func_Conditional {
  public:
   explicit ENode_Func_Coalesce(smart_ptr<ArrayOfENodes> arguments);
@@ -213,6 +233,7 @@ class ENode_Func_Coalesce final : public ENode_Func_Conditional {
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;
+  smart_ptr<I_Value> get_Variant(uint32_t record) override;
 
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   ResultType CalcResultType() override;
@@ -225,6 +246,8 @@ class ENode_Func_Coalesce final : public ENode_Func_Conditional {
 
  private:
   ENode_Func_Coalesce(ENode_Func_Coalesce const&) = default;
+  // Whether its arguments make a VARIANT (tqr::MakesVariant).
+  bool MakesVariant() const;
   // Of an ENUM result: each constant text becomes the item it names of the
   // enumeration the other arguments share, as a text beside `=` names one,
   // so that every form reads the item (the number form read the name as 0)

@@ -9,6 +9,7 @@
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/enode.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/conditional/byte_results.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/strings/string.h"
@@ -22,18 +23,30 @@ struct LongForm {
 };
 
 // A signed result (mSigned) cannot hold an unsigned 64-bit number above
-// 2^63 that a branch gives: that is an overflow, not a negative number.
+// 2^63 that a branch gives: that is an overflow, not a negative number. A
+// VARIANT result tells in mHeldUnsigned whether the number read is one.
 struct LLongForm {
   uint32_t mRecord;
   bool mSigned = false;
+  bool* mHeldUnsigned = nullptr;
   int64_t Read(I_ENode& node) const {
     int64_t const value = node.get_LLong(mRecord);
+    if (mHeldUnsigned) *mHeldUnsigned = !node.get_IsNull() && IsUnsigned64(node);
     if (mSigned && value < 0 && !node.get_IsNull() && IsUnsigned64(node))
       throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
     return value;
   }
   static int64_t Nothing() { return 0; }
 };
+
+// The integer form of a conditional's result: a signed one refuses an
+// unsigned number above 2^63 - 1; a VARIANT holds either, and tells which
+// in `heldUnsigned` (HeldUnsignedNode).
+inline LLongForm IntegerFormOf(I_ENode const& node, uint32_t record, bool& heldUnsigned) {
+  heldUnsigned = false;
+  if (node.get_ResultType() == I_ENode::kResult_VARIANT) return LLongForm{record, false, &heldUnsigned};
+  return LLongForm{record, !IsUnsigned64(node)};
+}
 
 struct DoubleForm {
   uint32_t mRecord;
@@ -69,6 +82,14 @@ struct StringForm {
 struct ArrayForm {
   uint32_t mRecord;
   smart_ptr<I_Value> Read(I_ENode& node) const { return node.get_Array(mRecord); }
+  static smart_ptr<I_Value> Nothing() { return nullptr; }
+};
+
+// A VARIANT result: the chosen operand's value as a variant
+// (MakeVariantFromNode), so that each row keeps the type it has.
+struct VariantForm {
+  uint32_t mRecord;
+  smart_ptr<I_Value> Read(I_ENode& node) const { return MakeVariantFromNode(node, mRecord); }
   static smart_ptr<I_Value> Nothing() { return nullptr; }
 };
 

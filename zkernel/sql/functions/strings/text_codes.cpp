@@ -13,7 +13,6 @@
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/values/core/type_names.h"
 #include "zshared/values/core/value_interfaces.h"
-#include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 
@@ -282,7 +281,11 @@ int32_t ENode_Func_GREATEST::get_Long(uint32_t record) {
 int64_t ENode_Func_GREATEST::get_LLong(uint32_t record) {
   I_ENode* const greatest = FindGreatest(record);
   if (NamesItem(greatest)) return mItem;
-  return greatest ? greatest->get_LLong(record) : 0;
+  mHeldUnsigned = false;
+  if (!greatest) return 0;
+  int64_t const value = greatest->get_LLong(record);
+  if (get_ResultType() == kResult_VARIANT) mHeldUnsigned = !greatest->get_IsNull() && IsUnsigned64(*greatest);
+  return value;
 }
 
 double ENode_Func_GREATEST::get_Double(uint32_t record) {
@@ -299,16 +302,8 @@ int64_t ENode_Func_GREATEST::get_Amount(uint32_t record) {
 smart_ptr<I_Value> ENode_Func_GREATEST::get_Variant(uint32_t record) {
   I_ENode* const greatest = FindGreatest(record);
   if (!greatest) return nullptr;
-  if (greatest->get_ResultType() == kResult_VARIANT) {
-    smart_ptr<I_Value> held = greatest->get_Variant(record);
-    mIsNull = greatest->get_IsNull();
-    return held;
-  }
-  smart_ptr<I_Value> const value = MakeValueFromNode(*greatest, record);
-  mIsNull = !value || value->get_IsNull();
-  if (mIsNull) return nullptr;
-  smart_ptr<I_Value> variant(internal::CreateValue(kVariantType, internal::kValueNullable, nullptr));
-  if (variant) variant->Assign(*value);
+  smart_ptr<I_Value> variant = MakeVariantFromNode(*greatest, record);
+  mIsNull = !variant;
   return variant;
 }
 

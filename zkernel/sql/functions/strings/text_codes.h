@@ -106,7 +106,7 @@ class ENode_Func_Type_Str final : public StringFunctionNode {
 // (the type's order), the rest as texts by UTF-16 code units. Beside the
 // items a constant text names one, as beside `>`. The greatest argument
 // answers every getter itself.
-class ENode_Func_GREATEST final : public ENode_Func, public AmountNode {
+class ENode_Func_GREATEST final : public ENode_Func, public AmountNode, public HeldUnsignedNode {
  public:
   ENode_Func_GREATEST();
   smart_ptr<I_Node> Clone() const override { return new ENode_Func_GREATEST(*this); }
@@ -118,6 +118,9 @@ class ENode_Func_GREATEST final : public ENode_Func, public AmountNode {
   int64_t get_Amount(uint32_t record) override;
   // A VARIANT result: the greatest argument's value as a variant.
   smart_ptr<I_Value> get_Variant(uint32_t record) override;
+  // Of a VARIANT result: whether the number its last get_LLong gave is
+  // unsigned 64-bit.
+  bool get_HoldsUnsigned64() const override { return mHeldUnsigned; }
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   // Variable when any argument's is.
@@ -152,6 +155,7 @@ class ENode_Func_GREATEST final : public ENode_Func, public AmountNode {
   // items meet them; null otherwise. mItem: the greatest item found.
   smart_ptr<I_Type_Enumerated> mItems;
   uint32_t mItem = 0;
+  bool mHeldUnsigned = false;
 };
 
 // Installs the catalogue's makers of this file's classes.
