@@ -1,6 +1,7 @@
 #include "zkernel/sql/expressions/evaluate_node.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -360,7 +361,17 @@ bool LiteralTextOfReal(I_Value& value, String& text) {
   if (type != kTypeFloat && type != kTypeDouble) return false;
   auto* real = static_cast<I_ValueApproximate*>(value.QueryInterface(kIID_I_ValueApproximate));
   if (!real || real->get_Scale() != (type == kTypeFloat ? 5 : 6)) return false;
-  text.setDouble(value.get_Double());
+  // The shortest text that reads back as the stored number: a literal's
+  // six digits would lose the rest of a column's (1234567 as 1.23457e+06),
+  // and a FLOAT's own, not its double's, is its shortest.
+  char digits[32];
+  double const number = value.get_Double();
+  std::to_chars_result const written =
+      type == kTypeFloat ? std::to_chars(digits, digits + sizeof digits, static_cast<float>(number))
+                         : std::to_chars(digits, digits + sizeof digits, number);
+  char16_t units[sizeof digits];
+  char16_t* const end = std::copy(digits, written.ptr, units);
+  text = String(units, end);
   return true;
 }
 

@@ -35,11 +35,11 @@ smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record);
 smart_ptr<I_Value> MakeVariantFromNode(I_ENode& node, uint32_t record);
 
 // The text of a FLOAT or DOUBLE value of its type's own scale, the one no
-// column declares, as its literal gives it (0.3, 1e+20), where the value's
-// own text pads it to its precision with six decimals ("       0.300000")
-// and cuts a FLOAT's at 19 characters. False, and `text` untouched, for any
-// other value and for a declared scale, as DECIMAL(10,3) has, whose own
-// text stays.
+// column declares, as a literal of it is written: the shortest that reads
+// back as the same number (0.3, 1e+20, 1234567), where the value's own text
+// pads it to its precision with six decimals ("       0.300000") and cuts a
+// FLOAT's at 19 characters. False, and `text` untouched, for any other value
+// and for a declared scale, as DECIMAL(10,3) has, whose own text stays.
 bool LiteralTextOfReal(I_Value& value, String& text);
 
 // The Variant and Array paths of EvaluateNodeIntoValue.

@@ -120,7 +120,7 @@ class ENode_Field : public ENode {
   // The value inside a variant, else the value object itself.
   smart_ptr<I_Value> get_EffectiveValue() const;
   // CopyString and get_String of a field whose value may be a FLOAT or a
-  // DOUBLE of its type's own scale, which reads as the text of its literal,
+  // DOUBLE of its type's own scale, which reads as the shortest text of its number,
   // where the value's own text pads it to its precision with six decimals
   // (0.3 as "       0.300000") and cuts a FLOAT's at 19 characters (1e20 as
   // 1000000020040877342). A declared scale, as DECIMAL(10,3), keeps the
