@@ -4,6 +4,7 @@
 // its constraints. Each group of checks runs under its own catch, so that a
 // damaged file is reported and the diagnose goes on with the next group.
 #include <exception>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -247,9 +248,19 @@ bool Table::DiagnoseFieldIndex(uint16_t position, I_OStream* stream, EVerboseLev
   }
   if (records == 0) return sound;
   uint32_t const physical = get_PhysicalRecordCount();
-  // Ranges are counted objects: a search may hold the one it is given.
-  smart_ptr<Range> everyKey(new Range());
-  smart_ptr<BitSet> found = index->FindRange(*everyKey, physical);
+  // A range open above ends below the NaN keys of reals, as a search asks:
+  // a real index's keys other than NULL are those that differ from a NaN.
+  smart_ptr<BitSet> found;
+  I_Value const* model = index->get_PageValue();
+  if (model && model->get_Category() == VALUE_CATEGORY::Real) {
+    smart_ptr<I_Value> nan = model->Clone(false);
+    nan->put_Double(std::numeric_limits<double>::quiet_NaN());
+    found = index->FindNotValue(*nan, physical);
+  } else {
+    // Ranges are counted objects: a search may hold the one it is given.
+    smart_ptr<Range> everyKey(new Range());
+    found = index->FindRange(*everyKey, physical);
+  }
   if (!found) return sound;
   uint32_t const indexed = found->get_Count();
   smart_ptr<I_Set> expectedSet;
