@@ -19,8 +19,7 @@ bool gInputMissing = false;
 std::string textMode(std::string bytes) {
   std::string text;
   text.reserve(bytes.size());
-  size_t const start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  for (size_t i = start; i < bytes.size(); ++i)
+  for (size_t i = utf8SignatureLength(bytes); i < bytes.size(); ++i)
     if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
   return text;
 }
@@ -45,6 +44,10 @@ bool readAll(std::istream& in, std::string& text) {
 }
 
 }  // namespace
+
+size_t utf8SignatureLength(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+}
 
 void noteStandardInputMissing() {
   gInputMissing = true;

@@ -4,8 +4,10 @@
 // standard input left out; the engines split it into statements.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "tools/options/args.h"
 
@@ -21,6 +23,10 @@ struct ZCLI_StatementSource {
 // Prints "zcli: cannot open file '<path>'", or "zcli: cannot read standard
 // input", itself when it fails.
 ZCLI_StatementSource readStatementSource(ZCLI_Args& args);
+
+// The length of the UTF-8 signature that opens the text: 3, or 0 where it
+// opens with none.
+size_t utf8SignatureLength(std::string_view text);
 
 // The caller started the tool with standard input closed (`0<&-`): the null
 // device that stands in its place is no input to read a script from.

@@ -8,6 +8,7 @@
 
 #include "tools/console/console_output.h"
 #include "tools/console/line_editor.h"
+#include "tools/console/statement_source.h"
 #include "tools/zcli/zcli_runner.h"
 
 namespace ZCLI {
@@ -26,7 +27,7 @@ bool gRedirectedLineRead = false;
 
 void skipOpeningSignature(std::string& line) {
   if (std::exchange(gRedirectedLineRead, true)) return;
-  if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+  line.erase(0, utf8SignatureLength(line));
 }
 
 }  // namespace

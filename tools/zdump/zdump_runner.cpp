@@ -111,6 +111,23 @@ class StEndingSignalsHeld {
   sigset_t mSaved;
 };
 
+[[noreturn]] void throwSystemError(std::string const& what, std::string const& path) {
+  throw std::system_error(errno, std::generic_category(), what + " '" + path + "'");
+}
+
+// The file on the disk before it takes a name; a failure names the file it
+// was to become.
+void syncFile(std::string const& path, std::string const& named) {
+  int const file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0 || ::fsync(file) != 0) {
+    int const failure = errno;
+    if (file >= 0) ::close(file);
+    errno = failure;
+    throwSystemError("cannot write", named);
+  }
+  ::close(file);
+}
+
 StReplacedOnSuccess::Slot StReplacedOnSuccess::sSlots[2];
 
 void StReplacedOnSuccess::removeWork(Slot& slot) {
@@ -184,13 +201,7 @@ bool StReplacedOnSuccess::sync() {
   if (!error && std::filesystem::exists(old))
     std::filesystem::permissions(mWritten, old.permissions(), error);
   // On the disk before it takes the name: a crash after the rename finds it whole.
-  int const file = ::open(mWritten.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0 || ::fsync(file) != 0) {
-    int const failure = errno;
-    if (file >= 0) ::close(file);
-    throw std::system_error(failure, std::generic_category(), "cannot write '" + mTarget + "'");
-  }
-  ::close(file);
+  syncFile(mWritten, mTarget);
   return true;
 }
 
@@ -204,7 +215,7 @@ void StReplacedOnSuccess::replaceAll(std::initializer_list<StReplacedOnSuccess*>
     if (file && file->sync()) synced.push_back(file);
   for (StReplacedOnSuccess* file : synced)
     if (::rename(file->mWritten.c_str(), file->mTarget.c_str()) != 0)
-      throw std::system_error(errno, std::generic_category(), "cannot replace '" + file->mTarget + "'");
+      throwSystemError("cannot replace", file->mTarget);
   for (StReplacedOnSuccess* file : synced) {
     removeWork(*file->mSlot);
     file->mSlot = nullptr;
@@ -261,10 +272,6 @@ std::vector<std::string> databaseFilesOf(std::string const& database) {
     files.push_back(bytes ? bytes : "");
   }
   return files;
-}
-
-[[noreturn]] void throwSystemError(std::string const& what, std::string const& path) {
-  throw std::system_error(errno, std::generic_category(), what + " '" + path + "'");
 }
 
 // A rename is on the disk once the folder that holds the name is.
@@ -341,14 +348,7 @@ void StLoadedAside::putInPlace() {
   if (::unlink(mJournal.c_str()) != 0 && errno != ENOENT) throwSystemError("cannot remove", mJournal);
   auto place = [this](size_t slot) {
     if (!std::filesystem::exists(mWorkFiles[slot])) return;
-    int const file = ::open(mWorkFiles[slot].c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0 || ::fsync(file) != 0) {
-      int const failure = errno;
-      if (file >= 0) ::close(file);
-      errno = failure;
-      throwSystemError("cannot write", mFiles[slot]);
-    }
-    ::close(file);
+    syncFile(mWorkFiles[slot], mFiles[slot]);
     if (::rename(mWorkFiles[slot].c_str(), mFiles[slot].c_str()) != 0)
       throwSystemError("cannot place", mFiles[slot]);
     mPlaced.push_back(mFiles[slot]);

@@ -41,10 +41,12 @@ class Folder {
     ProgramRun const indexed = sql(database, "SELECT COUNT(*) FROM t WHERE id >= -5");
     return scan.out + indexed.out + scan.err + indexed.err;
   }
+  // The names in the folder that start with the stem, sorted.
   std::vector<std::string> filesOf(std::string const& stem) const {
     std::vector<std::string> found;
     for (auto const& entry : std::filesystem::directory_iterator(mFolder.path()))
       if (entry.path().filename().string().starts_with(stem)) found.push_back(entry.path().filename());
+    std::sort(found.begin(), found.end());
     return found;
   }
 
@@ -198,16 +200,11 @@ TEST(ZdumpSafety, ALoadKilledWhileItMakesItsDatabaseLeavesNoneOrTheWholeOne) {
   for (char const* call : {"fdatasync", "fsync", "rename"})
     for (int nth = 1; nth <= counts[call]; ++nth) kills.emplace_back(call, nth);
   for (int part = 1; part <= 8; ++part) kills.emplace_back("pwrite64", counts["pwrite64"] * part / 9);
-  auto names = [&folder] {
-    std::vector<std::string> found = folder.filesOf("y.");
-    std::sort(found.begin(), found.end());
-    return found;
-  };
-  std::vector<std::string> const loaded = names();
+  std::vector<std::string> const loaded = folder.filesOf("y.");
   int absent = 0;
   for (auto const& [call, nth] : kills) {
     SCOPED_TRACE("killed at " + call + " " + std::to_string(nth));
-    for (std::string const& name : names()) std::filesystem::remove_all(folder.path(name));
+    for (std::string const& name : folder.filesOf("y.")) std::filesystem::remove_all(folder.path(name));
     ProgramRun const killed = traced({"-o", "/dev/null", "-e", "trace=" + call, "-e",
                                       "inject=" + call + ":signal=KILL:when=" + std::to_string(nth)});
     EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.err;
@@ -217,7 +214,7 @@ TEST(ZdumpSafety, ALoadKilledWhileItMakesItsDatabaseLeavesNoneOrTheWholeOne) {
       EXPECT_EQ(again.status, 0) << again.err;
     }
     EXPECT_EQ(KeyedState(folder, "y.zdb"), whole);
-    EXPECT_EQ(names(), loaded);
+    EXPECT_EQ(folder.filesOf("y."), loaded);
   }
   EXPECT_GT(absent, 0);
 }
@@ -242,9 +239,7 @@ TEST(ZdumpSafety, ALoadMeetingAnotherLoadOfTheSameNewDatabaseStops) {
       folder.run(ZDUMP_PROGRAM, {"--database=y.zdb", "--action=load", "--dump=full.sql"});
   EXPECT_EQ(alone.status, 0) << alone.err;
   EXPECT_EQ(folder.rows("y.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
-  std::vector<std::string> files = folder.filesOf("y.");
-  std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb"}));
+  EXPECT_EQ(folder.filesOf("y."), (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb"}));
 }
 
 TEST(ZdumpSafety, ADumpStoppedByAFullDiskLeavesTheOldDump) {

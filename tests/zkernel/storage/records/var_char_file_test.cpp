@@ -204,26 +204,40 @@ TEST_P(VarCharFileTest, ScatteredReadsFindTheirPagesAfterSplitsAndOutsideChanges
   }
 }
 
-// The same reads over a page cache, whose change stamp on the ref file lets
-// the file use the first ids it remembers without reading them again: its
-// own splits keep them current, and changes by another file over the same
-// pages (a split, a cut) make it read them afresh.
-class CachedVarCharFileTest : public ::testing::TestWithParam<bool> {
- protected:
-  CachedVarCharFileTest()
+// A VarChar file and its ref file over a page cache of their own.
+struct CachedVarCharFiles {
+  explicit CachedVarCharFiles(bool swapped)
       : mCache(1u << 20, 4096, Cache::kDataCache),
-        mVolume(GetParam(), &mCache),
+        mVolume(swapped, &mCache),
         mFile(new VarCharFile(mVolume.File())) {
     mFile->Create();
-    mRef = smart_ptr<LogicalFile_Imp>(new LogicalFile_Imp(mVolume.Volume()->CreateEmbeddedFile(78), 1));
+    mRefRaw = mVolume.Volume()->CreateEmbeddedFile(78);
+    mRef = smart_ptr<LogicalFile_Imp>(new LogicalFile_Imp(mRefRaw, 1));
     mRef->Create();
     mFile->put_RefFile(mRef);
   }
-  ~CachedVarCharFileTest() override {
+  ~CachedVarCharFiles() {
     mFile->get_VarCharPage()->Clear();
     mFile->Close();
     mRef->Close();
   }
+  CachedVarCharFiles(CachedVarCharFiles const&) = delete;
+  CachedVarCharFiles& operator=(CachedVarCharFiles const&) = delete;
+
+  Cache mCache;
+  test::SwappedVolume mVolume;
+  smart_ptr<VarCharFile> mFile;
+  smart_ptr<I_File> mRefRaw;
+  smart_ptr<LogicalFile_Imp> mRef;
+};
+
+// The same reads over a page cache, whose change stamp on the ref file lets
+// the file use the first ids it remembers without reading them again: its
+// own splits keep them current, and changes by another file over the same
+// pages (a split, a cut) make it read them afresh.
+class CachedVarCharFileTest : public ::testing::TestWithParam<bool>, protected CachedVarCharFiles {
+ protected:
+  CachedVarCharFileTest() : CachedVarCharFiles(GetParam()) {}
 
   static void Put(VarCharFile& file, uint32_t recID, std::string const& value) {
     file.WriteValue(recID, value.data(), static_cast<uint32_t>(value.size()));
@@ -238,11 +252,6 @@ class CachedVarCharFileTest : public ::testing::TestWithParam<bool> {
       EXPECT_EQ(value, values[r - 1]) << when << ", record " << r;
     }
   }
-
-  Cache mCache;
-  test::SwappedVolume mVolume;
-  smart_ptr<VarCharFile> mFile;
-  smart_ptr<LogicalFile_Imp> mRef;
 };
 
 // Enough pages that the search from the remembered ids starts at a guess
@@ -329,22 +338,8 @@ TEST_P(CachedVarCharFileTest, TheRefFileStampMovesWithWritesAndCutsPastTheCache)
 // set aside leaves the same bytes in both files as the read itself, through
 // values that fill their pages, start new ones and split them.
 TEST_P(CachedVarCharFileTest, AReadSetAsideLeavesTheBytesOfTheRead) {
-  struct Grown {
-    explicit Grown(bool swapped)
-        : mCache(1u << 20, 4096, Cache::kDataCache),
-          mVolume(swapped, &mCache),
-          mFile(new VarCharFile(mVolume.File())) {
-      mFile->Create();
-      mRefRaw = mVolume.Volume()->CreateEmbeddedFile(78);
-      mRef = smart_ptr<LogicalFile_Imp>(new LogicalFile_Imp(mRefRaw, 1));
-      mRef->Create();
-      mFile->put_RefFile(mRef);
-    }
-    ~Grown() {
-      mFile->get_VarCharPage()->Clear();
-      mFile->Close();
-      mRef->Close();
-    }
+  struct Grown : CachedVarCharFiles {
+    using CachedVarCharFiles::CachedVarCharFiles;
     void Add(uint32_t recID, std::string const& value) {
       if (recID == 1 || !mFile->HeldLastEndsWith(recID - 1)) mFile->SetRecordCount(recID);
       mFile->WriteValue(recID, value.data(), static_cast<uint32_t>(value.size()));
@@ -356,11 +351,6 @@ TEST_P(CachedVarCharFileTest, AReadSetAsideLeavesTheBytesOfTheRead) {
       bytes.resize(file.Read(bytes.data(), 0, static_cast<uint32_t>(bytes.size())));
       return bytes;
     }
-    Cache mCache;
-    test::SwappedVolume mVolume;
-    smart_ptr<VarCharFile> mFile;
-    smart_ptr<I_File> mRefRaw;
-    smart_ptr<LogicalFile_Imp> mRef;
   };
   Grown read(GetParam()), aside(GetParam());
   std::vector<std::string> values;
