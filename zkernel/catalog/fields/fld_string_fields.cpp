@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -421,6 +422,13 @@ namespace {
 constexpr uint32_t kShortTextUnits = 256;
 }  // namespace
 
+std::optional<uint32_t> ZVarChar::get_ShortUnitsBytes() const {
+  uint32_t const most = get_MaxLength() * uint32_t{sizeof(char16_t)};
+  if (most > sizeof(char16_t) * kShortTextUnits || StoredTextConverter(get_StorageConverter()))
+    return std::nullopt;
+  return most;
+}
+
 uint32_t ZVarChar::ReadInto(uint32_t recID, I_Value& value) {
   mStatistics.Increment(kFieldCounter_Read);
   // A calculated field stores nothing: its method computes the value.
@@ -439,10 +447,9 @@ uint32_t ZVarChar::ReadInto(uint32_t recID, I_Value& value) {
   // case, go from the page to the value without a buffer on the heap. The
   // bytes are get_MaxRecordBytes() for such a column, with its converter
   // asked once.
-  if (uint32_t const most = get_MaxLength() * uint32_t{sizeof(char16_t)};
-      most <= sizeof(char16_t) * kShortTextUnits && !StoredTextConverter(get_StorageConverter())) {
+  if (std::optional<uint32_t> const most = get_ShortUnitsBytes()) {
     char16_t units[kShortTextUnits];
-    uint32_t const count = std::min(file->ReadValue(recID, reinterpret_cast<char*>(units), most), most);
+    uint32_t const count = std::min(file->ReadValue(recID, reinterpret_cast<char*>(units), *most), *most);
     value.put_String(units, units + count / 2);
     return count;
   }
@@ -462,13 +469,12 @@ bool ZVarChar::GetStoredTexts(StoredTexts& column) const {
   // of the field takes every unit of them.
   if (HasFlags(kFieldFlagMethod)) return false;
   VarCharFile* file = get_VarCharFile();
-  uint32_t const most = get_MaxLength() * uint32_t{sizeof(char16_t)};
-  if (!file || most > sizeof(char16_t) * kShortTextUnits || StoredTextConverter(get_StorageConverter()))
-    return false;
-  if (!mValue || mValue->get_MaxChars() < get_MaxLength()) return false;
+  if (!file) return false;
+  std::optional<uint32_t> const most = get_ShortUnitsBytes();
+  if (!most || !mValue || mValue->get_MaxChars() < get_MaxLength()) return false;
   column.mFile = file;
   column.mNulls = mStorage ? mStorage->get_NullMap() : nullptr;
-  column.mMaxBytes = most;
+  column.mMaxBytes = *most;
   return true;
 }
 

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "zkernel/catalog/fields/fld_string.h"
@@ -181,6 +182,9 @@ class ZVarChar : public ZString {
   std::vector<char> ReadBytes(uint32_t recID);
   // Bytes a record of the maximal length takes in the storage encoding.
   uint32_t get_MaxRecordBytes() const;
+  // Those bytes when the column keeps short texts as the machine's UTF-16
+  // units, read whole into a buffer on the stack; none otherwise.
+  std::optional<uint32_t> get_ShortUnitsBytes() const;
   VarCharFile* get_VarCharFile() const;
 };
 
