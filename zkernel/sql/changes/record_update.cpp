@@ -183,6 +183,12 @@ bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node
   return true;
 }
 
+void EvaluateDefaultIntoValue(I_Field const& field, I_Value& target, I_ENode& node) {
+  if (!EvaluateIntoIntegerValue(target, node) && !EvaluateIntoMoneyValue(target, node) &&
+      !EvaluateIntoArrayItems(field, target, node))
+    EvaluateNodeIntoValue(target, &node, 0, true);
+}
+
 void CheckFitsFloat(double number) {
   // A number is kept as the nearest float: up to half a unit in the last
   // place past the largest float that is the largest float (whose shortest

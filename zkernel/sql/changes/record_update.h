@@ -99,6 +99,10 @@ bool EvaluateIntoMoneyValue(I_Value& target, I_ENode& node);
 // items beyond the node's are NULL, the node's beyond it are dropped. False,
 // nothing done, for a target that is no array.
 bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node);
+// A column default's node into `target`, a value of the field's type: a
+// number as the column takes it (a text is read whole), an array as an
+// INSERT gives it, of the column's item count, anything else grown to hold it.
+void EvaluateDefaultIntoValue(I_Field const& field, I_Value& target, I_ENode& node);
 // Refuses (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE) a finite number
 // beyond a FLOAT's range, which would be kept as infinity.
 void CheckFitsFloat(double number);

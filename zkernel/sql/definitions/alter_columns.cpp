@@ -28,7 +28,6 @@
 #include "zkernel/sql/definitions/node_lists.h"
 #include "zkernel/sql/definitions/reference_constraint.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
-#include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -822,9 +821,7 @@ void Node_Alter_SetDefault::Execute(SqlEnvironment& environment, Node_Explain*) 
     if (!model) model = mField->get_Value();
     if (!model) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "SET DEFAULT on a field without values");
     smart_ptr<I_Value> value = model->Clone(false);
-    if (!EvaluateIntoIntegerValue(*value, *mValue) && !EvaluateIntoMoneyValue(*value, *mValue) &&
-        !EvaluateIntoArrayItems(*mField, *value, *mValue))
-      EvaluateNodeIntoValue(*value, mValue.get(), 0, true);
+    EvaluateDefaultIntoValue(*mField, *value, *mValue);
     mField->put_DefaultValue(std::move(value));
   }
   environment.mQueryFlags |= kSchemaWasModified;

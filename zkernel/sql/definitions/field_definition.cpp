@@ -13,7 +13,6 @@
 #include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
-#include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -306,13 +305,9 @@ void CheckDefaultExpressionCompiles(I_Table* table, String const& text, String c
 smart_ptr<I_Value> Node_FieldDef::DefaultValueFor(I_Field& field) const {
   smart_ptr<I_Value> own = field.get_Value();
   if (!own) return nullptr;
-  // A value of the field's own type, so that the default converts once, here
-  // (a number as the column takes it: a text is read whole; an array as an
-  // INSERT gives it, of the column's item count).
+  // A value of the field's own type, so that the default converts once, here.
   smart_ptr<I_Value> value = own->Clone(false);
-  if (!EvaluateIntoIntegerValue(*value, *mDefault) && !EvaluateIntoMoneyValue(*value, *mDefault) &&
-      !EvaluateIntoArrayItems(field, *value, *mDefault))
-    EvaluateNodeIntoValue(*value, mDefault.get(), 0, true);
+  EvaluateDefaultIntoValue(field, *value, *mDefault);
   return value;
 }
 

@@ -78,6 +78,13 @@ bool MayJump(I_SqlNode& statement) {
          dynamic_cast<Node_Block*>(&statement) || dynamic_cast<Node_ExceptionWhen*>(&statement);
 }
 
+// The statement's counts and flags join the block's.
+void AddCountsAndFlags(SqlEnvironment& block, SqlEnvironment const& statement) {
+  block.mAffectedCount += statement.mAffectedCount;
+  block.mCountsRecords = block.mCountsRecords || statement.mCountsRecords;
+  block.mQueryFlags = static_cast<uint16_t>(block.mQueryFlags | statement.mQueryFlags);
+}
+
 // A jump ends its statement without an error: what the statement did
 // before it stays, its prepared statements, counts and flags with the
 // block's, and the result of a query it ran before the jump. Without one
@@ -89,9 +96,7 @@ void MergeLeftByJump(SqlEnvironment& block, SqlEnvironment& statement,
     block.mResultCursor = std::move(statement.mResultCursor);
     block.mResultFinal = statement.mResultFinal;
   }
-  block.mAffectedCount += statement.mAffectedCount;
-  block.mCountsRecords = block.mCountsRecords || statement.mCountsRecords;
-  block.mQueryFlags = static_cast<uint16_t>(block.mQueryFlags | statement.mQueryFlags);
+  AddCountsAndFlags(block, statement);
 }
 
 String UpperTypeName(I_ENode::ResultType type) {
@@ -363,9 +368,7 @@ void Node_Block::PreprocessSql(SqlEnvironment& environment) {
 void Node_Block::Merge(SqlEnvironment& block, SqlEnvironment& statement) {
   block.mResultCursor = statement.mResultCursor;
   block.mResultFinal = statement.mResultFinal;
-  block.mAffectedCount += statement.mAffectedCount;
-  block.mCountsRecords = block.mCountsRecords || statement.mCountsRecords;
-  block.mQueryFlags = static_cast<uint16_t>(block.mQueryFlags | statement.mQueryFlags);
+  AddCountsAndFlags(block, statement);
 }
 
 void Node_Block::RunStatements(SqlEnvironment& environment, Node_Explain* explain) {
