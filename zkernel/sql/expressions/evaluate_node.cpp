@@ -9,6 +9,7 @@
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/constants/enode_array.h"
+#include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -100,8 +101,20 @@ void FillDateTime(I_Value& target, I_ENode& node, uint32_t record) {
 
 // The node's bytes into a binary target.
 void FillBinary(I_Value& target, I_ENode& node, uint32_t record, bool grow) {
-  int32_t const length = node.CalcStringLength(record);
   auto* binary = static_cast<I_ValueBinary*>(target.QueryInterface(kIID_ValueBinary));
+  // A subquery runs again at each read: its bytes come with their count
+  // from one run, and that run tells whether the cell is NULL.
+  if (auto* subquery = binary ? dynamic_cast<zsql::ENode_QExpr*>(&node) : nullptr;
+      subquery && subquery->get_HoldsRawBytes()) {
+    int32_t count = 0;
+    uint8_t const* bytes = subquery->ReadBytes(record, count);
+    if (subquery->get_IsNull()) return;
+    auto const size = static_cast<uint32_t>(count);
+    if (grow && target.get_Allocated() < size) target.put_Allocated(size);
+    binary->put_Data(size > 0 ? bytes : nullptr, size);
+    return;
+  }
+  int32_t const length = node.CalcStringLength(record);
   if (length <= 0) {
     // The getter tells whether the result is NULL; an empty one must not
     // leave the bytes the target held before.

@@ -178,11 +178,12 @@ int32_t ENode_Func_FromBin::CalcStringLength(uint32_t record) {
 
 bool ENode_Func_FromBin::Compute(uint32_t record, int32_t, std::u16string_view& result) {
   I_ENode& argument = Arg(1);
-  uint8_t const* bytes = argument.get_Bytes(record);
+  int32_t held = 0;
+  uint8_t const* bytes = ReadHeldBytes(argument, record, held);
   uint32_t count = 0;
   if (bytes) {
     if (argument.get_IsNull()) return false;
-    count = static_cast<uint32_t>(std::max(argument.get_MaxStringLength(record), 0));
+    count = static_cast<uint32_t>(held);
   } else {
     if (!mText.Read(argument, record)) return false;
     bytes = reinterpret_cast<uint8_t const*>(mText.data());
@@ -252,9 +253,9 @@ bool ENode_Func_BinaryLeft::HexOfData(uint32_t record, int64_t limit) {
     if (!ReadBlob(record, limit)) return false;
     bytes = reinterpret_cast<uint8_t const*>(mBytes.data());
     count = static_cast<int64_t>(mBytes.size());
-  } else if ((bytes = argument.get_Bytes(record)) != nullptr) {
+  } else if (int32_t held = 0; (bytes = ReadHeldBytes(argument, record, held)) != nullptr) {
     if (argument.get_IsNull()) return false;
-    count = std::max(argument.get_MaxStringLength(record), 0);
+    count = held;
   } else {
     argument.LoadValue(record);
     value = argument.get_Value();

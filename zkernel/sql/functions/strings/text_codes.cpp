@@ -109,9 +109,10 @@ int32_t ENode_Func_RAWTOHEX::CalcStringLength(uint32_t record) {
 
 bool ENode_Func_RAWTOHEX::Compute(uint32_t record, int32_t, std::u16string_view& result) {
   I_ENode& argument = Arg(1);
-  if (uint8_t const* const bytes = argument.get_Bytes(record)) {
+  int32_t held = 0;
+  if (uint8_t const* const bytes = ReadHeldBytes(argument, record, held)) {
     if (argument.get_IsNull()) return false;
-    size_t const count = static_cast<size_t>(std::max(argument.get_MaxStringLength(record), 0));
+    auto const count = static_cast<size_t>(held);
     WriteHex(bytes, count, mResult.Reserve(static_cast<int64_t>(2 * count)));
     mResult.put_Length(static_cast<int32_t>(2 * count));
   } else {

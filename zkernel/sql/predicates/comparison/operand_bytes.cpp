@@ -80,11 +80,12 @@ ByteRun ReadRawBytes(I_ENode& node, uint32_t record, uint8_t* scratch) {
     run.mSize = run.mIsNull ? 0 : blob->get_LoadedSize();
     return run;
   }
-  if (uint8_t const* bytes = node.get_Bytes(record)) {
+  int32_t count = 0;
+  if (uint8_t const* bytes = ReadHeldBytes(node, record, count)) {
     run.mIsNull = node.get_IsNull();
     if (run.mIsNull) return run;
     run.mData = bytes;
-    run.mSize = static_cast<uint32_t>(std::max(node.get_MaxStringLength(record), 0));
+    run.mSize = static_cast<uint32_t>(count);
     return run;
   }
   I_Field* const field = BinaryFieldOf(node);
@@ -101,6 +102,15 @@ ByteRun ReadRawBytes(I_ENode& node, uint32_t record, uint8_t* scratch) {
   run.mData = scratch;
   run.mSize = static_cast<uint32_t>(reinterpret_cast<uint8_t const*>(end) - scratch);
   return run;
+}
+
+uint8_t const* ReadHeldBytes(I_ENode& node, uint32_t record, int32_t& count) {
+  count = 0;
+  // Bytes and length asked apart would each run a correlated subquery.
+  if (auto* subquery = dynamic_cast<zsql::ENode_QExpr*>(&node)) return subquery->ReadBytes(record, count);
+  uint8_t const* bytes = node.get_Bytes(record);
+  if (bytes && !node.get_IsNull()) count = std::max(node.get_MaxStringLength(record), 0);
+  return bytes;
 }
 
 int32_t CompareRawBytes(ByteRun const& left, ByteRun const& right) {

@@ -47,6 +47,11 @@ struct ByteRun {
 // node, and stays valid until the next read of either.
 ByteRun ReadRawBytes(I_ENode& node, uint32_t record, uint8_t* scratch);
 
+// The bytes a node holds itself (get_Bytes) and, unless they are NULL, their
+// count, from one read: a subquery's from one run of it. Null for a node that
+// holds none.
+uint8_t const* ReadHeldBytes(I_ENode& node, uint32_t record, int32_t& count);
+
 // Negative, 0 or positive; neither run may be NULL.
 int32_t CompareRawBytes(ByteRun const& left, ByteRun const& right);
 

@@ -198,14 +198,19 @@ smart_ptr<I_Value> ENode_QExpr::get_Variant(uint32_t record) {
   return value ? value->get_Variant(0) : Null(smart_ptr<I_Value>());
 }
 uint8_t const* ENode_QExpr::get_Bytes(uint32_t record) {
+  int32_t count = 0;
+  return ReadBytes(record, count);
+}
+uint8_t const* ENode_QExpr::ReadBytes(uint32_t record, int32_t& count) {
+  count = 0;
   if (!mHoldsRawBytes) return nullptr;
   I_ENode* value = EnsureValue(record);
   uint8_t const* bytes = value ? value->get_Bytes(0) : nullptr;
-  int32_t const count = bytes ? value->get_MaxStringLength(0) : 0;
+  if (bytes) count = std::max(value->get_MaxStringLength(0), 0);
   // A copy: a correlated subquery runs again at the next read, its length
   // asked after these bytes among them, and would free the cell's. Never
   // null, also for NULL: null would say the cell holds no bytes.
-  mBytes.assign(bytes, bytes + std::max(count, 0));
+  mBytes.assign(bytes, bytes + count);
   mBytes.push_back(0);
   return mBytes.data();
 }

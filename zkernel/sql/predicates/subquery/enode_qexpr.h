@@ -84,6 +84,10 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp, public Amo
 
   // The value for the outer record: the query's cell, NULL, or an error.
   smart_ptr<I_Value> Evaluate(uint32_t record);
+  // The cell's bytes and their count from one run, where get_Bytes and a
+  // length asked apart would each run a correlated query again; null when
+  // the cell holds no bytes. The bytes stay until the next read.
+  uint8_t const* ReadBytes(uint32_t record, int32_t& count);
 
  private:
   ENode_QExpr(ENode_QExpr const& other);
@@ -102,7 +106,7 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp, public Amo
   uint64_t mValueExecution = 0;
   smart_ptr<I_Value> mValue;
   smart_ptr<I_ENode> mConstant;
-  // The bytes get_Bytes last gave.
+  // The bytes the last read of them gave.
   std::vector<uint8_t> mBytes;
 };
 
