@@ -13,6 +13,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/values/array/array_text.h"
+#include "zshared/values/core/value_interfaces.h"
 
 namespace tqr::zsql {
 namespace {
@@ -24,8 +25,16 @@ uint32_t ValueTypeOfResult(I_ENode& node) {
 }
 
 // An array's own text is its stored bytes: the items' text stands for it,
-// as an array column read as a text gives it.
-String TextOfValue(I_Value& value) {
+// as an array column read as a text gives it. A variant's own is its stored
+// bytes too: the value it holds (`held`, the argument a VARIANT) gives the
+// text, as the column read as a text does.
+String TextOfValue(I_Value& value, bool held) {
+  if (auto const* variant =
+          held ? static_cast<I_ValueVariant const*>(value.QueryInterface(kIID_ValueVariant)) : nullptr) {
+    smart_ptr<I_Value> const content = variant->get_VariantValue();
+    if (!content || content->get_IsNull()) return String();
+    return TextOfValue(*content, false);
+  }
   if (auto* array = static_cast<I_ValueArray*>(value.QueryInterface(kIID_ValueArray)))
     return Array2String_Bare(array);
   if (String text; LiteralTextOfReal(value, text)) return text;
@@ -318,9 +327,10 @@ void ENode_AgrFunc_Group_Concat::Calculate(AggregateGroup const& group) {
       SetResultNull();
       return;
     }
-    PutJoined(TextOfValue(*value));
+    PutJoined(TextOfValue(*value, value->get_Type() == kTypeVariant));
     return;
   }
+  bool const held = argument->get_ResultType() == kResult_VARIANT;
   std::vector<uint32_t> ordered = OrderRecords(group.mRecords);
   std::vector<smart_ptr<I_Value>> values = CollectValues(*argument, ordered);
   if (values.empty()) {
@@ -330,7 +340,7 @@ void ENode_AgrFunc_Group_Concat::Calculate(AggregateGroup const& group) {
   String joined;
   bool first = true;
   for (smart_ptr<I_Value> const& value : values) {
-    String const text = TextOfValue(*value);
+    String const text = TextOfValue(*value, held);
     if (text.isEmpty()) continue;
     if (!first) joined += mSeparator;
     first = false;

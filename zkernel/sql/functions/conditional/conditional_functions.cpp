@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "zkernel/sql/expressions/constants/enode_enum.h"
+#include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/functions/conditional/evaluation_forms.h"
+#include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zshared/foundation/errors/exception.h"
 
@@ -346,6 +348,47 @@ bool ENode_Func_NullIf::SameBytesOrNull(uint32_t record) {
   return compared.mIsNull || CompareRawBytes(value, compared) == 0;
 }
 
+namespace {
+
+// Whether the values two variants hold are equal as `=` tells them, texts by
+// code units as NULLIF compares texts; values `=` cannot compare differ: of
+// two variants it compares only numbers, amounts and texts, so that a date
+// beside a text is no date-time error.
+bool SameHeldValues(smart_ptr<I_Value> value, smart_ptr<I_Value> compared) {
+  smart_ptr<I_ENode> const left = MakeConstNodeFromValue(std::move(value));
+  smart_ptr<I_ENode> const right = MakeConstNodeFromValue(std::move(compared));
+  CmpKind const kind = GetCmpKind(left->get_ResultType(), right->get_ResultType());
+  if (kind == kCmp_Str) return left->get_String(0, -1) == right->get_String(0, -1);
+  if (kind != kCmp_Int && kind != kCmp_Double && kind != kCmp_Money) return false;
+  smart_ptr<I_ENode> const equal = MakeCmpPredicate(left, right, kPred_Equal, true);
+  if (!equal) return false;
+  bool const same = equal->get_Long(0) != 0;
+  return same && !equal->get_IsNull();
+}
+
+}  // namespace
+
+smart_ptr<I_Value> ENode_Func_NullIf::get_Variant(uint32_t record) {
+  I_ENode* const first = get_Arg(1);
+  I_ENode* const second = get_Arg(2);
+  if (first == nullptr || second == nullptr) return Null(smart_ptr<I_Value>());
+  smart_ptr<I_Value> value = MakeVariantFromNode(*first, record);
+  smart_ptr<I_Value> compared = MakeVariantFromNode(*second, record);
+  if (!value || !compared || SameHeldValues(value, compared)) return Null(smart_ptr<I_Value>());
+  mIsNull = false;
+  return value;
+}
+
+smart_ptr<I_Value> ENode_Func_NullIf::HeldResult(uint32_t record) {
+  smart_ptr<I_Value> const variant = get_Variant(record);
+  auto const* held =
+      variant ? static_cast<I_ValueVariant const*>(variant->QueryInterface(kIID_ValueVariant)) : nullptr;
+  smart_ptr<I_Value> value = held ? held->get_VariantValue() : nullptr;
+  if (!value || value->get_IsNull()) return Null(smart_ptr<I_Value>());
+  mIsNull = false;
+  return value;
+}
+
 template <class Form>
 auto ENode_Func_NullIf::Evaluate(Form const& form) {
   I_ENode* const first = get_Arg(1);
@@ -368,9 +411,17 @@ auto ENode_Func_NullIf::Evaluate(Form const& form) {
 }
 
 int32_t ENode_Func_NullIf::get_Long(uint32_t record) {
+  if (mResultType == kResult_VARIANT) {
+    smart_ptr<I_Value> const held = HeldResult(record);
+    return held ? held->get_Long() : 0;
+  }
   return Evaluate(LongForm{record});
 }
 int64_t ENode_Func_NullIf::get_LLong(uint32_t record) {
+  if (mResultType == kResult_VARIANT) {
+    smart_ptr<I_Value> const held = HeldResult(record);
+    return held ? held->get_LLong() : 0;
+  }
   // By number, not by bits; and the compared value is never returned, so an
   // unsigned one above 2^63 beside a signed first argument is no overflow.
   I_ENode* const first = get_Arg(1);
@@ -389,6 +440,10 @@ double ENode_Func_NullIf::get_Double(uint32_t record) {
   // Integers are told equal by number: read as doubles, two 64-bit numbers
   // apart by less than the reals' step beyond 2^53 were one, so that
   // NULLIF(9223372036854775807, 9223372036854775806) >= 0.0 was NULL.
+  if (mResultType == kResult_VARIANT) {
+    smart_ptr<I_Value> const held = HeldResult(record);
+    return held ? held->get_Double() : 0.0;
+  }
   if (get_ResultType() == kResult_INT) {
     int64_t const value = get_LLong(record);
     if (mIsNull) return 0.0;
@@ -402,6 +457,13 @@ int64_t ENode_Func_NullIf::get_Amount(uint32_t record) {
   return Evaluate(AmountForm{record});
 }
 String ENode_Func_NullIf::get_String(uint32_t record, int32_t maxLength) {
+  if (mResultType == kResult_VARIANT) {
+    smart_ptr<I_Value> const held = HeldResult(record);
+    if (!held) return String();
+    String text;
+    if (!LiteralTextOfReal(*held, text)) return held->get_String(maxLength);
+    return maxLength >= 0 && maxLength < text.length() ? String(text.c_str(), maxLength) : text;
+  }
   return Evaluate(StringForm{record, maxLength});
 }
 
@@ -409,6 +471,14 @@ char16_t* ENode_Func_NullIf::CopyString(uint32_t record, char16_t* buffer, int32
   I_ENode* const first = get_Arg(1);
   I_ENode* const second = get_Arg(2);
   if (first == nullptr || second == nullptr) return Null<char16_t*>(nullptr);
+  if (mResultType == kResult_VARIANT) {
+    String const text = get_String(record, capacity);
+    if (mIsNull || buffer == nullptr || capacity < 0) return nullptr;
+    int32_t const count = std::min(text.length(), capacity);
+    std::copy_n(text.c_str(), count, buffer);
+    buffer[count] = 0;
+    return buffer + count;
+  }
   if (ComparesItems() || ComparesBytes()) return Evaluate(CharsForm{record, buffer, capacity});
   // Each text is read whole into a buffer of its own, so that the two can be
   // compared before anything reaches the caller's buffer.

@@ -166,7 +166,8 @@ class ENode_Func_IfNull final : public ENode_Func_Conditional {
 // the form asked; texts by code units; an enumeration's item and a text by
 // the item the text names). Both are always evaluated. Its type
 // is a's; a typed b of another type is refused at preprocessing (position
-// "2"), unless a is an ENUM.
+// "2"), unless a is an ENUM. Two VARIANTs compare by the values they hold,
+// as `=` compares them (texts still by code units).
 class ENode_Func_NullIf final : public ENode_Func_Conditional {
  public:
   ENode_Func_NullIf(smart_ptr<I_ENode> value, smart_ptr<I_ENode> compared);
@@ -180,6 +181,8 @@ class ENode_Func_NullIf final : public ENode_Func_Conditional {
   String get_String(uint32_t record, int32_t maxLength) override;
   // Arrays compare as "=" compares them: sizes, then item by item.
   smart_ptr<I_Value> get_Array(uint32_t record) override;
+  // A VARIANT result: a's variant unless the held values are equal.
+  smart_ptr<I_Value> get_Variant(uint32_t record) override;
 
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   ResultType CalcResultType() override;
@@ -207,6 +210,9 @@ class ENode_Func_NullIf final : public ENode_Func_Conditional {
   bool ComparesBytes();
   // Whether their bytes are equal or one is NULL.
   bool SameBytesOrNull(uint32_t record);
+  // Of a VARIANT result: the value it holds for the record, null (and the
+  // null mark) for NULL; every form reads it, so that a is read once.
+  smart_ptr<I_Value> HeldResult(uint32_t record);
   template <class Form>
   auto Evaluate(Form const& form);
 
