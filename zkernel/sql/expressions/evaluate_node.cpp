@@ -9,6 +9,8 @@
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/constants/enode_array.h"
+#include "zkernel/sql/functions/conditional/byte_results.h"
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -102,13 +104,14 @@ void FillDateTime(I_Value& target, I_ENode& node, uint32_t record) {
 // The node's bytes into a binary target.
 void FillBinary(I_Value& target, I_ENode& node, uint32_t record, bool grow) {
   auto* binary = static_cast<I_ValueBinary*>(target.QueryInterface(kIID_ValueBinary));
-  // A subquery runs again at each read: its bytes come with their count
-  // from one run, and that run tells whether the cell is NULL.
-  if (auto* subquery = binary ? dynamic_cast<zsql::ENode_QExpr*>(&node) : nullptr;
-      subquery && subquery->get_HoldsRawBytes()) {
+  // A subquery runs again at each read, and so does one a conditional
+  // chooses: their bytes come with their count from one run, and that run
+  // tells whether the cell is NULL.
+  if (binary && (dynamic_cast<zsql::ENode_QExpr*>(&node) || dynamic_cast<ByteResults*>(&node)) &&
+      HoldsRawBytes(node)) {
     int32_t count = 0;
-    uint8_t const* bytes = subquery->ReadBytes(record, count);
-    if (subquery->get_IsNull()) return;
+    uint8_t const* bytes = ReadHeldBytes(node, record, count);
+    if (node.get_IsNull()) return;
     auto const size = static_cast<uint32_t>(count);
     if (grow && target.get_Allocated() < size) target.put_Allocated(size);
     binary->put_Data(size > 0 ? bytes : nullptr, size);

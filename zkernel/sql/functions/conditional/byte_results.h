@@ -30,6 +30,9 @@ class ByteResults {
   // The bytes of one result for the record, with its null mark; `slot` 0 or
   // 1 names the scratch they may be copied into.
   ByteRun ReadResultBytes(I_ENode& result, uint32_t record, int slot);
+  // The count of the bytes the last get_Bytes gave, so that a reader takes
+  // them and their count from one choice.
+  int32_t get_KeptCount() const { return static_cast<int32_t>(mKeptCount); }
 
  protected:
   ByteResults() = default;
@@ -44,7 +47,6 @@ class ByteResults {
   // Keeps a copy of the chosen run and answers it; never null, also for
   // NULL, which would say the node holds no bytes.
   uint8_t const* KeepBytes(ByteRun const& run);
-  int32_t get_KeptCount() const { return static_cast<int32_t>(mKeptCount); }
 
  private:
   bool mHoldsRawBytes = false;

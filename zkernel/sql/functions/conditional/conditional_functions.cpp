@@ -514,8 +514,13 @@ ByteRun ENode_Func_NullIf::ReadBytes(uint32_t record) {
   I_ENode* const second = get_Arg(2);
   if (first == nullptr || second == nullptr) return BytesForm::Nothing();
   if (ComparesBytes()) {
-    if (SameBytesOrNull(record)) return BytesForm::Nothing();
-    return ReadChosen(BytesForm{record, this}, first, mIsNull);
+    // The bytes compared are the ones given: read again, a correlated
+    // subquery would run again.
+    ByteRun const value = ReadResultBytes(*first, record, 0);
+    if (value.mIsNull) return BytesForm::Nothing();
+    ByteRun const compared = ReadResultBytes(*second, record, 1);
+    if (compared.mIsNull || CompareRawBytes(value, compared) == 0) return BytesForm::Nothing();
+    return value;
   }
   // Beside a text the text forms decide, as `=` compares the two.
   CopyString(record, nullptr, -1);

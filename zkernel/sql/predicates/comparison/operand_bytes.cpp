@@ -108,6 +108,14 @@ uint8_t const* ReadHeldBytes(I_ENode& node, uint32_t record, int32_t& count) {
   count = 0;
   // Bytes and length asked apart would each run a correlated subquery.
   if (auto* subquery = dynamic_cast<zsql::ENode_QExpr*>(&node)) return subquery->ReadBytes(record, count);
+  // A conditional counts the bytes it chose; asked for its length it would
+  // choose, and read the chosen result, again.
+  if (auto* conditional = dynamic_cast<ByteResults*>(&node);
+      conditional && conditional->get_HoldsRawBytes()) {
+    uint8_t const* bytes = node.get_Bytes(record);
+    if (!node.get_IsNull()) count = conditional->get_KeptCount();
+    return bytes;
+  }
   uint8_t const* bytes = node.get_Bytes(record);
   if (bytes && !node.get_IsNull()) count = std::max(node.get_MaxStringLength(record), 0);
   return bytes;
