@@ -437,13 +437,13 @@ int64_t ENode_Func_NullIf::get_LLong(uint32_t record) {
   return value;
 }
 double ENode_Func_NullIf::get_Double(uint32_t record) {
-  // Integers are told equal by number: read as doubles, two 64-bit numbers
-  // apart by less than the reals' step beyond 2^53 were one, so that
-  // NULLIF(9223372036854775807, 9223372036854775806) >= 0.0 was NULL.
   if (mResultType == kResult_VARIANT) {
     smart_ptr<I_Value> const held = HeldResult(record);
     return held ? held->get_Double() : 0.0;
   }
+  // Integers are told equal by number: read as doubles, two 64-bit numbers
+  // apart by less than the reals' step beyond 2^53 were one, so that
+  // NULLIF(9223372036854775807, 9223372036854775806) >= 0.0 was NULL.
   if (get_ResultType() == kResult_INT) {
     int64_t const value = get_LLong(record);
     if (mIsNull) return 0.0;
