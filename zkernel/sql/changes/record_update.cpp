@@ -161,8 +161,11 @@ void EvaluateIntoItemValue(I_Value& item, I_ENode* node, uint32_t record, bool g
 
 void CheckArrayItemsFit(I_Field const& field, I_Value const& value);
 
-}  // namespace
-
+// A node's array into a field's array value, each item refused as a column
+// of its type refuses it: an array constructor's elements one by one, any
+// other node's array checked whole. The value keeps the field's item count:
+// items beyond the node's are NULL, the node's beyond it are dropped. False,
+// nothing done, for a target that is no array.
 bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node) {
   auto* array = target.get_Category() == VALUE_CATEGORY::Array
                     ? static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray))
@@ -182,6 +185,8 @@ bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node
   AssignNodeToArray(target, node, 0, false, EvaluateIntoItemValue);
   return true;
 }
+
+}  // namespace
 
 void EvaluateDefaultIntoValue(I_Field const& field, I_Value& target, I_ENode& node) {
   if (!EvaluateIntoIntegerValue(target, node) && !EvaluateIntoMoneyValue(target, node) &&

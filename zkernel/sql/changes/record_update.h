@@ -93,12 +93,6 @@ bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node);
 // ERR_NUMERIC_VALUE_OUT_OF_RANGE) beyond its range; false, with nothing
 // done, for any other target.
 bool EvaluateIntoMoneyValue(I_Value& target, I_ENode& node);
-// A node's array into a field's array value, each item refused as a column
-// of its type refuses it: an array constructor's elements one by one, any
-// other node's array checked whole. The value keeps the field's item count:
-// items beyond the node's are NULL, the node's beyond it are dropped. False,
-// nothing done, for a target that is no array.
-bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node);
 // A column default's node into `target`, a value of the field's type: a
 // number as the column takes it (a text is read whole), an array as an
 // INSERT gives it, of the column's item count, anything else grown to hold it.
