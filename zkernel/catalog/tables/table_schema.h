@@ -37,7 +37,9 @@ class NativeSysTable final : public I_SysTable {
   void DefineColumns(std::span<SysColumn const> columns) override;
   // The settings become the table's own, as written to nothing: the system
   // tables are no items of the schema they hold. The UTF-16 forms keep the
-  // stored units as they are, so the setting changes no stored byte.
+  // stored units as they are, so the setting changes no stored byte; the
+  // locale comes with its collation attributes, which the database's do
+  // not override.
   void put_StorageEncoding(char16_t const* encoding) override;
   void put_LocaleName(char16_t const* locale) override;
   bool get_NeedByteSwap() const override;

@@ -402,12 +402,16 @@ void GroupingExecutor::PrepareKeys(SqlEnvironment& environment, Node_TableExpr& 
       continue;
     }
     if (key.mNode->get_NodeType() == kENode_FieldRef) key.mField = key.mNode->get_Field();
+    // Only a column or expression written twice is refused: a result column
+    // named by position or alias is a key however often it is named, also
+    // beside another that holds the same column (id AS k0, id AS k1).
     // Over a self-join the two names of a column share its field: each is a
     // key of its own table.
     for (Key const& other : mKeys)
-      if ((key.mField && other.mField == key.mField && SameJoinedTable(*other.mNode, *key.mNode)) ||
-          other.mNode.get() == key.mNode.get() ||
-          (!key.mField && !other.mField && SameExpression(*other.mNode, *key.mNode)))
+      if (!key.mElement && !other.mElement &&
+          ((key.mField && other.mField == key.mField && SameJoinedTable(*other.mNode, *key.mNode)) ||
+           other.mNode.get() == key.mNode.get() ||
+           (!key.mField && !other.mField && SameExpression(*other.mNode, *key.mNode))))
         throw xInterruptError(ERR_DUPLICATE_COLUMN, written.c_str());
     column.mName = key.mField ? key.mField->get_Name() : written;
     if (column.mQualifier.isEmpty()) column.mQualifier = GroupKeyQualifier(tables, key.mField);

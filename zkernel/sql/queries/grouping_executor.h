@@ -49,8 +49,8 @@ class GroupingExecutor {
 
   // After the select list is prepared: binds the keys and HAVING and checks
   // that every column of the select list is grouped or aggregated
-  // (ERR_MIX_AGREGATIVE_AND_NORMAL) and that no key is named twice
-  // (ERR_DUPLICATE_COLUMN).
+  // (ERR_MIX_AGREGATIVE_AND_NORMAL) and that no column or expression is
+  // written twice as a key (ERR_DUPLICATE_COLUMN).
   // Without a table expression (SELECT COUNT(*)) the one group is the one
   // row of a SELECT without FROM.
   void Prepare(SqlEnvironment& environment, Node_TableExpr* tableExpr, Node_SelectList& selectList);

@@ -22,6 +22,7 @@
 #include "zkernel/sql/expressions/environment/compile_table_expression.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/method_sql.h"
+#include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
@@ -263,6 +264,51 @@ TEST_P(TableSchemaSettings, SystemTablesKeepTheirOwnSettings) {
   Reopen();
   check("reopened");
   EXPECT_TRUE(mDatabase->get_Table(String(u"Grüße"))) << "the name was stored in the schema's own encoding";
+}
+
+// The schema's tables are read before the database's collation is: their
+// order keeps to their own locale, whatever the database sets above it, so
+// that their indexes stay sound after the change and after reopening.
+TEST_P(TableSchemaSettings, TheDatabasesCollationLeavesTheSchemasOrderAlone) {
+  Create();
+  smart_ptr<I_PropertyContainer> length(new PropertyContainer());
+  length->Add(smart_ptr<I_Property>(new Prop_MaxLen(10)));
+  smart_ptr<I_Table> table = NewTable(u"u");
+  auto& text = dynamic_cast<Field_Imp&>(
+      *table->CreateField(String(u"s"), kTypeVarChar, kFieldFlagNullable | kFieldFlagIndexed, length));
+  for (char16_t const* value : {u"abc", u"ABC", u"\u00E0bc"}) {
+    table->SetBlank(kValueAccess_ForAdd);
+    text.get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(value));
+    table->AddRecord();
+  }
+  auto schemaOrder = [&] {
+    std::vector<CollationAttributes> orders;
+    for (I_SysTable* face : {static_cast<I_SysTable*>(&Store().get_SysItem().get_Table()),
+                             static_cast<I_SysTable*>(&Store().get_SysItem().get_Description().get_Table())})
+      orders.push_back(AttributesOf(dynamic_cast<NativeSysTable&>(*face).get_Table().get_Collator()));
+    return orders;
+  };
+  std::vector<CollationAttributes> const created = schemaOrder();
+  constexpr int32_t kCaseFirst = 2;
+  constexpr int32_t kStrength = 5;
+  constexpr int32_t kUpperFirst = 25;
+  struct Setting {
+    char const* mName;
+    int32_t mAttribute;
+    int32_t mValue;
+  };
+  for (Setting const& setting :
+       {Setting{"primary", kStrength, 0}, Setting{"secondary", kStrength, 1},
+        Setting{"identical", kStrength, 15}, Setting{"upper first", kCaseFirst, kUpperFirst}}) {
+    SCOPED_TRACE(setting.mName);
+    Locale().put_CollationAttribute(setting.mAttribute, setting.mValue);
+    EXPECT_TRUE(schemaOrder() == created);
+    EXPECT_TRUE(mDatabase->Diagnose(nullptr, kVerbose_Low));
+    Reopen();
+    EXPECT_EQ(Locale().get_CollationAttribute(setting.mAttribute), setting.mValue);
+    EXPECT_TRUE(schemaOrder() == created);
+    EXPECT_TRUE(mDatabase->Diagnose(nullptr, kVerbose_Low)) << "reopened";
+  }
 }
 
 TEST_P(TableSchemaSettings, TablesMadeBeforeTheOpenAreStatic) {
