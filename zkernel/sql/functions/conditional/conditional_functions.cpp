@@ -352,14 +352,18 @@ namespace {
 
 // Whether the values two variants hold are equal as `=` tells them, texts by
 // code units as NULLIF compares texts; values `=` cannot compare differ: of
-// two variants it compares only numbers, amounts and texts, so that a date
-// beside a text is no date-time error.
+// two variants it compares only numbers, amounts and texts, and dates and
+// times with each other, so that a date beside a text is no date-time error.
 bool SameHeldValues(smart_ptr<I_Value> value, smart_ptr<I_Value> compared) {
   smart_ptr<I_ENode> const left = MakeConstNodeFromValue(std::move(value));
   smart_ptr<I_ENode> const right = MakeConstNodeFromValue(std::move(compared));
-  CmpKind const kind = GetCmpKind(left->get_ResultType(), right->get_ResultType());
+  I_ENode::ResultType const leftType = left->get_ResultType();
+  I_ENode::ResultType const rightType = right->get_ResultType();
+  CmpKind const kind = GetCmpKind(leftType, rightType);
   if (kind == kCmp_Str) return left->get_String(0, -1) == right->get_String(0, -1);
-  if (kind != kCmp_Int && kind != kCmp_Double && kind != kCmp_Money) return false;
+  if (MeetsDates(leftType, rightType) ? !ComparesHeldDates(leftType, rightType)
+                                      : kind != kCmp_Int && kind != kCmp_Double && kind != kCmp_Money)
+    return false;
   smart_ptr<I_ENode> const equal = MakeCmpPredicate(left, right, kPred_Equal, true);
   if (!equal) return false;
   bool const same = equal->get_Long(0) != 0;
