@@ -164,6 +164,18 @@ void ENode_Func_Conditional::CheckAgrees(ResultType type, char const* position) 
   throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName, position);
 }
 
+void ENode_Func_Conditional::RefuseItemsBesideVariant() const {
+  bool item = false;
+  bool variant = false;
+  for (uint32_t i = get_FirstResult(); i <= get_LastResult() && i <= get_ArgCount(); ++i) {
+    I_ENode const* const result = get_Arg(i);
+    ResultType const type = result ? result->get_ResultType() : kResult_NULL;
+    item = item || type == kResult_ENUM;
+    variant = variant || type == kResult_VARIANT;
+  }
+  if (item && variant) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Enum-type value as Variant");
+}
+
 // ---- IF
 
 ENode_Func_If::ENode_Func_If(smart_ptr<I_ENode> condition, smart_ptr<I_ENode> whenTrue,
@@ -209,6 +221,12 @@ I_ENode::ResultType ENode_Func_If::CalcResultType() {
   if (!SharedEnumeration(branches)) return ENode_Func_Conditional::CalcResultType();
   mResultType = kResult_ENUM;
   return mResultType;
+}
+
+smart_ptr<I_ENode> ENode_Func_If::Preprocess_alg(Environment* environment) {
+  ENode_Func_Conditional::Preprocess_alg(environment);
+  RefuseItemsBesideVariant();
+  return nullptr;
 }
 
 int64_t ENode_Func_If::get_LLong(uint32_t record) {
@@ -291,6 +309,12 @@ smart_ptr<I_Value> ENode_Func_IfNull::get_Variant(uint32_t record) {
 ByteRun ENode_Func_IfNull::ReadBytes(uint32_t record) {
   return Evaluate(BytesForm{record, this});
 }
+smart_ptr<I_ENode> ENode_Func_IfNull::Preprocess_alg(Environment* environment) {
+  ENode_Func_Conditional::Preprocess_alg(environment);
+  RefuseItemsBesideVariant();
+  return nullptr;
+}
+
 uint32_t ENode_Func_IfNull::get_ValueType() const {
   return get_HoldsRawBytes() ? ByteStorageType(nullptr) : FirstArgValueType(*this, 2);
 }
@@ -352,14 +376,18 @@ namespace {
 
 // Whether the values two variants hold are equal as `=` tells them, texts by
 // code units as NULLIF compares texts; values `=` cannot compare differ: of
-// two variants it compares only numbers, amounts and texts, so that a date
-// beside a text is no date-time error.
+// two variants it compares only numbers, amounts and texts, and dates and
+// times with each other, so that a date beside a text is no date-time error.
 bool SameHeldValues(smart_ptr<I_Value> value, smart_ptr<I_Value> compared) {
   smart_ptr<I_ENode> const left = MakeConstNodeFromValue(std::move(value));
   smart_ptr<I_ENode> const right = MakeConstNodeFromValue(std::move(compared));
-  CmpKind const kind = GetCmpKind(left->get_ResultType(), right->get_ResultType());
+  I_ENode::ResultType const leftType = left->get_ResultType();
+  I_ENode::ResultType const rightType = right->get_ResultType();
+  CmpKind const kind = GetCmpKind(leftType, rightType);
   if (kind == kCmp_Str) return left->get_String(0, -1) == right->get_String(0, -1);
-  if (kind != kCmp_Int && kind != kCmp_Double && kind != kCmp_Money) return false;
+  if (MeetsDates(leftType, rightType) ? !ComparesHeldDates(leftType, rightType)
+                                      : kind != kCmp_Int && kind != kCmp_Double && kind != kCmp_Money)
+    return false;
   smart_ptr<I_ENode> const equal = MakeCmpPredicate(left, right, kPred_Equal, true);
   if (!equal) return false;
   bool const same = equal->get_Long(0) != 0;
@@ -570,6 +598,8 @@ smart_ptr<I_ENode> ENode_Func_Coalesce::Preprocess_alg(Environment* environment)
   if (mResultType == kResult_VARIANT && MakesVariant()) return nullptr;
   for (uint16_t i = 1; i < mArgCount; ++i)
     CheckAgrees(mArgs[i]->get_ResultType(), std::to_string(i + 1).c_str());
+  // An ENUM result takes any later type, and a VARIANT would be read as an item.
+  RefuseItemsBesideVariant();
   if (mResultType == kResult_ENUM) {
     if (HasTextColumn())
       mResultType = kResult_STRING;

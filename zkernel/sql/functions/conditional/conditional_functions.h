@@ -94,6 +94,11 @@ class ENode_Func_Conditional : public ENode_Func,
   // The node's result type from the first argument that has one: a NULL
   // argument takes the type of the others.
   ResultType FirstArgumentType();
+  // Throws xFeatureError ERR_FEATURE_NOT_SUPPORTED "Enum-type value as
+  // Variant" when the arguments it may return are an ENUM and a VARIANT: a
+  // variant holds no item, and the refusal is the statement's, not that of
+  // the first row that chooses an item.
+  void RefuseItemsBesideVariant() const;
 
   bool mHeldUnsigned = false;
 };
@@ -121,6 +126,8 @@ class ENode_Func_If final : public ENode_Func_Conditional {
   // does not make the items numbers. Else the promotion of all three, the
   // condition's too.
   ResultType CalcResultType() override;
+  // The base's; an item beside a VARIANT is refused (RefuseItemsBesideVariant).
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  protected:
   uint32_t get_FirstResult() const override { return 2; }
@@ -151,6 +158,8 @@ class ENode_Func_IfNull final : public ENode_Func_Conditional {
   // ULLONG when both arguments are unsigned (FirstArgValueType); over bytes
   // their binary type.
   uint32_t get_ValueType() const override;
+  // The base's; an item beside a VARIANT is refused (RefuseItemsBesideVariant).
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  protected:
   ByteRun ReadBytes(uint32_t record) override;
@@ -225,8 +234,9 @@ class ENode_Func_NullIf final : public ENode_Func_Conditional {
 // it are not evaluated. Its type is a1's; a typed later argument of another
 // type is refused at preprocessing with its position, unless a1 is an ENUM
 // (a constant text then names one of its items: TakeTextsAsItems; beside a
-// text column the result is a text: HasTextColumn) or the arguments make a
-// VARIANT (MakesVariant).
+// text column the result is a text: HasTextColumn; beside a VARIANT it is
+// refused: RefuseItemsBesideVariant) or the arguments make a VARIANT
+// (MakesVariant).
 class ENode_Func_Coalesce final : public ENode_Func_Conditional {
  public:
   explicit ENode_Func_Coalesce(smart_ptr<ArrayOfENodes> arguments);

@@ -32,7 +32,13 @@ CmpKind GetCmpKind(I_ENode::ResultType left, I_ENode::ResultType right) {
   return static_cast<CmpKind>(GetComparisonKind(left, right));
 }
 
-I_ENode::ResultType HeldResultType(I_ENode& node, I_ENode::ResultType type, uint32_t record) {
+namespace {
+
+bool IsDateOrTime(I_ENode::ResultType type) {
+  return type == I_ENode::kResult_DATETIME || type == I_ENode::kResult_DATE || type == I_ENode::kResult_TIME;
+}
+
+I_ENode::ResultType HeldTypeOf(I_ENode& node, I_ENode::ResultType type, uint32_t record, bool dates) {
   if (type != I_ENode::kResult_VARIANT) return type;
   smart_ptr<I_Value> const variant = node.get_Variant(record);
   auto const* held =
@@ -40,8 +46,27 @@ I_ENode::ResultType HeldResultType(I_ENode& node, I_ENode::ResultType type, uint
   if (!held || node.get_IsNull()) return type;
   I_ENode::ResultType const heldType = FieldTypeToResultType(held->get_VariantValueType());
   bool const readable = heldType == I_ENode::kResult_INT || heldType == I_ENode::kResult_DOUBLE ||
-                        heldType == I_ENode::kResult_MONEY || heldType == I_ENode::kResult_STRING;
+                        heldType == I_ENode::kResult_MONEY || heldType == I_ENode::kResult_STRING ||
+                        (dates && IsDateOrTime(heldType));
   return readable ? heldType : type;
+}
+
+}  // namespace
+
+I_ENode::ResultType HeldResultType(I_ENode& node, I_ENode::ResultType type, uint32_t record) {
+  return HeldTypeOf(node, type, record, false);
+}
+
+I_ENode::ResultType HeldComparedType(I_ENode& node, I_ENode::ResultType type, uint32_t record) {
+  return HeldTypeOf(node, type, record, true);
+}
+
+bool MeetsDates(I_ENode::ResultType left, I_ENode::ResultType right) {
+  return IsDateOrTime(left) || IsDateOrTime(right);
+}
+
+bool ComparesHeldDates(I_ENode::ResultType left, I_ENode::ResultType right) {
+  return IsDateOrTime(left) && IsDateOrTime(right);
 }
 
 // ---- the predicate bases
@@ -287,14 +312,17 @@ ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> ri
   I_ENode::ResultType rightType = right ? right->get_ResultType() : I_ENode::kResult_NULL;
   bool const variant = leftType == I_ENode::kResult_VARIANT || rightType == I_ENode::kResult_VARIANT;
   if (record && left && right && variant) {
-    leftType = HeldResultType(*left, leftType, *record);
-    rightType = HeldResultType(*right, rightType, *record);
+    leftType = HeldComparedType(*left, leftType, *record);
+    rightType = HeldComparedType(*right, rightType, *record);
   }
   CmpKind kind = GetCmpKind(leftType, rightType);
   // Only the numbers, amounts and texts are read by their getters alone: an
   // enumeration's comparison asks an operand's own type whether it is a
-  // text, which a variant is not.
-  if (variant && kind != kCmp_Int && kind != kCmp_Double && kind != kCmp_Money && kind != kCmp_Str)
+  // text, which a variant is not. Dates and times meet only their like,
+  // which GetDateTimeOperand reads held too.
+  if (variant && (MeetsDates(leftType, rightType)
+                      ? !ComparesHeldDates(leftType, rightType)
+                      : kind != kCmp_Int && kind != kCmp_Double && kind != kCmp_Money && kind != kCmp_Str))
     kind = kCmp_None;
   if (kind == kCmp_None) {
     if (onlyTyped) return nullptr;

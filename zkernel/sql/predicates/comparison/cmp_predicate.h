@@ -45,6 +45,16 @@ CmpKind GetCmpKind(I_ENode::ResultType left, I_ENode::ResultType right);
 // which each record may give another type. Any other type, and a NULL
 // value, stays VARIANT, of no kind; a type other than VARIANT is `type`.
 I_ENode::ResultType HeldResultType(I_ENode& node, I_ENode::ResultType type, uint32_t record);
+// As HeldResultType, and a date, a time or a date-time held gives its own
+// type too: what a comparison and IN take a VARIANT operand as.
+I_ENode::ResultType HeldComparedType(I_ENode& node, I_ENode::ResultType type, uint32_t record);
+// Whether either of two types is a date, a time or a date-time.
+bool MeetsDates(I_ENode::ResultType left, I_ENode::ResultType right);
+// Whether a comparison of a VARIANT operand whose types (held ones taken)
+// are `left` and `right`, one a date, a time or a date-time (MeetsDates),
+// compares them: the other is one too. A text would be parsed as one and
+// fail, a number would meet the packed date.
+bool ComparesHeldDates(I_ENode::ResultType left, I_ENode::ResultType right);
 
 // The three-way outcome the operators decide from; kOrder_Unordered stands
 // for a pair without an order (a NaN operand): only NotEqual holds for it.

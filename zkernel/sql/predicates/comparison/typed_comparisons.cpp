@@ -98,6 +98,26 @@ DTFormat const& CurrentDateFormat() {
   return format ? *format : kLocaleFormat;
 }
 
+// A VARIANT holding a date, a time or a date-time as GetDateTimeOperand
+// reads that type; read once, as its value may come from a subquery.
+uint64_t HeldDateTimeOperand(I_ENode& node, uint32_t record) {
+  smart_ptr<I_Value> const variant = node.get_Variant(record);
+  auto const* held =
+      variant ? static_cast<I_ValueVariant const*>(variant->QueryInterface(kIID_ValueVariant)) : nullptr;
+  smart_ptr<I_Value> const value = held && !node.get_IsNull() ? held->get_VariantValue() : nullptr;
+  if (!value || value->get_IsNull()) return 0;
+  switch (value->get_Type()) {
+    case kTypeDateTime:
+      return static_cast<uint64_t>(value->get_LLong());
+    case kTypeDate:
+      return static_cast<uint64_t>(static_cast<uint32_t>(value->get_LLong())) << 32;
+    case kTypeTime:
+      return static_cast<uint32_t>(value->get_LLong());
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 I_Collator* CollatorOf(I_Localizable* locale) {
@@ -134,6 +154,8 @@ uint64_t GetDateTimeOperand(I_ENode& node, uint32_t record, bool textAsTime) {
       return static_cast<uint64_t>(static_cast<uint32_t>(node.get_LLong(record))) << 32;
     case I_ENode::kResult_TIME:
       return static_cast<uint32_t>(node.get_LLong(record));
+    case I_ENode::kResult_VARIANT:
+      return HeldDateTimeOperand(node, record);
     default:
       return 0;
   }

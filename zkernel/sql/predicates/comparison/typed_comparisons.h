@@ -49,7 +49,8 @@ int32_t OrderOfIntegers(int64_t left, bool leftUnsigned, int64_t right, bool rig
 // A STRING, DATETIME, DATE or TIME node as a packed date-time (the date in
 // the high 32 bits, midnight for a DATE; the date 0 for a TIME). A text is
 // parsed with the date format of the current database (its conversion errors
-// pass); NULL and any other type give 0.
+// pass); a VARIANT gives the date, time or date-time it holds as its type
+// does; NULL and any other type give 0.
 uint64_t GetDateTimeOperand(I_ENode& node, uint32_t record);
 // The same, but a text is read as a time of day (in the low half): what a
 // text compared with a TIME operand stands for.

@@ -120,7 +120,7 @@ smart_ptr<I_Type_Enumerated> const& PairOperand::get_Enumeration() {
 
 PairOperand::PairOperand(I_ENode& node, uint32_t record)
     : mNode(node),
-      mType(HeldResultType(node, node.get_ResultType(), record)),
+      mType(HeldComparedType(node, node.get_ResultType(), record)),
       mVariant(node.get_ResultType() == I_ENode::kResult_VARIANT) {}
 
 PairKind PairKindOf(I_ENode& left, I_ENode& right, uint32_t const* record) {
@@ -176,12 +176,14 @@ PairKind PairKindOfTypes(PairOperand& left, I_ENode& right, I_ENode::ResultType 
 
 PairKind PairKindOf(PairOperand& left, I_ENode& right, uint32_t const* record) {
   I_ENode::ResultType const ownType = right.get_ResultType();
-  I_ENode::ResultType const rightType = record ? HeldResultType(right, ownType, *record) : ownType;
+  I_ENode::ResultType const rightType = record ? HeldComparedType(right, ownType, *record) : ownType;
   PairKind kind = PairKindOfTypes(left, right, rightType);
   // A variant's value is read by its getters alone, as = reads it.
   bool const variant = left.get_IsVariant() || (record && ownType == I_ENode::kResult_VARIANT);
-  if (variant && kind.mKind != ValueKind::kInteger && kind.mKind != ValueKind::kDouble &&
-      kind.mKind != ValueKind::kAmount && kind.mKind != ValueKind::kString)
+  if (variant && (MeetsDates(left.get_Type(), rightType)
+                      ? !ComparesHeldDates(left.get_Type(), rightType)
+                      : kind.mKind != ValueKind::kInteger && kind.mKind != ValueKind::kDouble &&
+                            kind.mKind != ValueKind::kAmount && kind.mKind != ValueKind::kString))
     return PairKind{};
   return kind;
 }

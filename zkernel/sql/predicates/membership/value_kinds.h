@@ -81,8 +81,8 @@ struct PairKind {
 // A pair read as numbers of which one holds bytes that spell none is refused
 // as = refuses it.
 // With a record, a VARIANT operand counts as the type of the value it holds
-// there (HeldResultType), as = takes it, and a pair with one is read only as
-// numbers, amounts or texts.
+// there (HeldComparedType), as = takes it, and a pair with one is read only
+// as numbers, amounts or texts, or as two dates or times.
 PairKind PairKindOf(I_ENode& left, I_ENode& right, uint32_t const* record = nullptr);
 
 // A left operand that many right ones meet (IN's tested value): what

@@ -16,12 +16,14 @@
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/conversion/smart_compare.h"
+#include "zshared/values/core/value_interfaces.h"
 
 namespace tqr::zsql {
 namespace {
 
 // A date, time or date-time as the comparison operators read it: a date at
-// midnight, a time on the empty date. Nothing for any other value.
+// midnight, a time on the empty date; a variant holding one as that one.
+// Nothing for any other value.
 std::optional<int64_t> CalendarWord(I_Value const& value) {
   switch (value.get_Type()) {
     case kTypeDate:
@@ -30,6 +32,13 @@ std::optional<int64_t> CalendarWord(I_Value const& value) {
       return static_cast<int64_t>(static_cast<uint32_t>(value.get_Long()));
     case kTypeDateTime:
       return value.get_LLong();
+    case kTypeVariant: {
+      auto const* variant = static_cast<I_ValueVariant const*>(value.QueryInterface(kIID_ValueVariant));
+      uint32_t const held = variant ? variant->get_VariantValueType() : 0;
+      if (held != kTypeDate && held != kTypeTime && held != kTypeDateTime) return std::nullopt;
+      smart_ptr<I_Value> const payload = variant->get_VariantValue();
+      return payload ? CalendarWord(*payload) : std::nullopt;
+    }
     default:
       return std::nullopt;
   }
@@ -40,7 +49,10 @@ std::optional<int64_t> CalendarWord(I_Value const& value) {
 // pair. Compared as texts, the date's own text would meet only texts in the
 // database's format.
 std::optional<int64_t> TextAsCalendarWord(I_Value const& text, I_Value const& beside) {
-  if (text.get_Category() != VALUE_CATEGORY::String || !CalendarWord(beside)) return std::nullopt;
+  // A date a variant holds meets no text, as = has it.
+  if (text.get_Category() != VALUE_CATEGORY::String || beside.get_Type() == kTypeVariant ||
+      !CalendarWord(beside))
+    return std::nullopt;
   smart_ptr<I_ENode> const node = MakeConstNodeFromValue(text.Clone(true));
   return static_cast<int64_t>(GetDateTimeOperand(*node, 0, beside.get_Type() == kTypeTime));
 }
