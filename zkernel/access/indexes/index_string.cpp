@@ -637,8 +637,20 @@ char* Index_String_Page::EntryAt(uint32_t n) const {
 }
 
 char* Index_String_Page::CountAddress(uint32_t n) const {
-  char* entry = EntryAt(n);
-  return entry + KeyImageSize(entry, mData + kStringPageBytes);
+  EnsureOffsets();
+  if (n >= mOffsets.size()) throw xIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  // A count is the last four bytes of its entry, which ends where the next
+  // one starts: the offsets were measured with each key's image size.
+  return mData + 4 + EntryEnd(n) - 4;
+}
+
+uint64_t Index_String_Page::CountsBefore(uint32_t n) const {
+  EnsureOffsets();
+  if (n > mOffsets.size()) throw xIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  bool const swap = get_Swap();
+  uint64_t sum = 0;
+  for (uint32_t k = 0; k < n; ++k) sum += Load32(mData + EntryEnd(k), swap);
+  return sum;
 }
 
 uint32_t Index_String_Page::get_EntriesSize() const {

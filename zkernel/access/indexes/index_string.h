@@ -233,6 +233,9 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   int64_t EntryOfOffset(uint32_t offset) const;
   uint32_t CountAt(uint32_t n) const;
   void put_CountAt(uint32_t n, uint32_t count);
+  // The counts of the entries before entry n added up (the first slot of
+  // its list); n past the entries is ERR_INDEX_PAGE_CORRUPTED.
+  uint64_t CountsBefore(uint32_t n) const;
   // Positions for the prefix search: the first entry whose leading
   // characters are not below the value, the last whose are not above it.
   PagePosition PrefixLeft(I_Value const& value, uint32_t comparedLength);
@@ -270,6 +273,8 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   // Rebuilds the offsets when the loaded bytes are not the ones they were
   // made for.
   void EnsureOffsets() const;
+  // Where entry n ends (from byte 4); the offsets are made.
+  uint32_t EntryEnd(uint32_t n) const { return n + 1 < mOffsets.size() ? mOffsets[n + 1] : mEntriesSize; }
   void OpenSlot(uint32_t slot, uint32_t recID);
   // Loads data page `page` and answers its entry count; a page without
   // record ids is a damaged index.
