@@ -192,7 +192,14 @@ void ZCLI_CommonRunner::openOrCreateZarquineDatabase(ZCLI_CommonRunContext& cont
     if (!alwaysCreate && isDatabaseModeName(create))
       database.put_Mode(tqr::String2DatabaseMode(create.c_str()));
     applyKeys(args, database);
-    lifecycleOf(database).Create();
+    try {
+      lifecycleOf(database).CreateUnlessExists();
+    } catch (tqr::xException const& made) {
+      // Another process made the database since the open found none: this
+      // run opens it, as it would have had it come first.
+      if (made.get_ErrorCode() != tqr::ERR_DATABASE_ALREADY_EXISTS) throw;
+      openZarquineDatabase(context, args, database);
+    }
   }
 }
 

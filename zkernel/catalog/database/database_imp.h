@@ -159,6 +159,7 @@ class Database_imp : private DatabaseDestructionLock,
 
   // I_DatabaseEx.
   void Create() override;
+  void CreateUnlessExists() override;
   void Open() override;
   void Flush() override;
 
@@ -566,7 +567,8 @@ class Database_imp : private DatabaseDestructionLock,
   // Closes the schema store and the storage of an open that failed.
   void AbandonOpen_();
   // The storage's files, the system tables and the first schema records.
-  void CreateFilesAndSchema_();
+  void Create_(bool replacing);
+  void CreateFilesAndSchema_(bool replacing);
   // Closes the storage of a create that failed and deletes what it made.
   void AbandonCreate_();
   // The version check, the schema and the conversion of an older file.

@@ -89,6 +89,14 @@ void Database_imp::MakeBuiltInTypes_() {
 }
 
 void Database_imp::Create() {
+  Create_(true);
+}
+
+void Database_imp::CreateUnlessExists() {
+  Create_(false);
+}
+
+void Database_imp::Create_(bool replacing) {
   StGlobalEngineLock lock;
   // An open database keeps its identifier, types and files.
   if (mStorage->get_IsOpen()) TQR_THROW_INTERNAL(ERR_INTERNAL_EMBFILE_IS_OPENED, "tqr::Database_imp::Create");
@@ -99,7 +107,7 @@ void Database_imp::Create() {
   if (!get_Location()) throw xDBError(ERR_DB_LOCATION);
   ConfigureStorage_();
   try {
-    CreateFilesAndSchema_();
+    CreateFilesAndSchema_(replacing);
   } catch (...) {
     AbandonCreate_();
     throw;
@@ -109,7 +117,7 @@ void Database_imp::Create() {
   mWasUsed = 1;
 }
 
-void Database_imp::CreateFilesAndSchema_() {
+void Database_imp::CreateFilesAndSchema_(bool replacing) {
   // A crash before the files have their names leaves no database, and
   // nothing that stops the next create; the journal starts with them.
   mStorage->CreateUnderWorkingNames();
@@ -133,7 +141,7 @@ void Database_imp::CreateFilesAndSchema_() {
   // them, go to the database's own item: the next open reads them from there.
   SaveLocalizableSettings(mSchema);
   Flush();
-  mStorage->PutCreatedFilesInPlace();
+  mStorage->PutCreatedFilesInPlace(replacing);
 }
 
 void Database_imp::AbandonCreate_() {

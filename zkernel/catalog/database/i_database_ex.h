@@ -42,6 +42,10 @@ class I_DatabaseEx : public I_Database {
 
   // Life cycle (least forms: the storage and the schema store).
   virtual void Create() = 0;
+  // As Create, for a database the caller found missing: one that another
+  // process has made under the name meanwhile is kept, and the create fails
+  // with xDBError ERR_DATABASE_ALREADY_EXISTS, leaving no file of its own.
+  virtual void CreateUnlessExists() = 0;
   virtual void Open() = 0;
   virtual void Flush() = 0;
 

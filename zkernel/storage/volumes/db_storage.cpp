@@ -498,7 +498,7 @@ void DbStorage::ThrowOutMovedAside() {
   }
 }
 
-void DbStorage::PutCreatedFilesInPlace() {
+void DbStorage::PutCreatedFilesInPlace(bool replacing) {
   if (!mOpen) return;
   bool const renamed = mWorkingNames;
   if (mWorkingNames) {
@@ -515,6 +515,10 @@ void DbStorage::PutCreatedFilesInPlace() {
       if (volume && volume->get_Index() != 0) notHeld(PathOfSlot(volume->get_Index()));
     notHeld(PathOfSlot(0));
     notHeld(JournalPath());
+    // One that another process made and left since this create found none
+    // holds that process's committed work.
+    if (!replacing && MakeFile(PathOfSlot(0))->get_Exists())
+      throw xDBError(ERR_DATABASE_ALREADY_EXISTS, PathOfSlot(0).c_str());
     // A database the new one replaces stays whole until the new one is
     // complete, a change that its journal would take back included. Then it
     // moves aside, its description file first: from there on its name

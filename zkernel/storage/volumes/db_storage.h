@@ -195,9 +195,10 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // description file last (until it has its name there is no database),
   // begins the journal, and only then throws out the files it moved aside;
   // a journal that cannot begin fails it. A file of those names that
-  // another process holds is not replaced.
+  // another process holds is not replaced, nor, unless `replacing`, a
+  // database there (xDBError ERR_DATABASE_ALREADY_EXISTS).
   void CreateUnderWorkingNames();
-  void PutCreatedFilesInPlace();
+  void PutCreatedFilesInPlace(bool replacing = true);
   // As Open; with `journaled` an interrupted run is rolled back first
   // (rolledBack tells whether pages were written back) and a new run
   // begins. A journal that cannot be rolled back stops the open.
