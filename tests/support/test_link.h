@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -56,6 +57,7 @@ class TestLink final : public Link2Ex_Imp {
   // The rules: answered from the flags, the actions only noted.
   void DeleteLinkedRecords(uint32_t recID, I_Table*, bool, ERecursionDirection) override {
     mDeleted.push_back(recID);
+    if (mOnDelete) mOnDelete();
   }
   void DeleteAllLinkedRecords(I_Table*, bool, ERecursionDirection) override { ++mAllDeleted; }
   void UpdateLinkedRecords(uint32_t recID, I_Table*, bool, ERecursionDirection) override {
@@ -100,6 +102,8 @@ class TestLink final : public Link2Ex_Imp {
   bool mAllowDeletion = true;
   bool mAllowUpdate = true;
   std::vector<uint32_t> mDeleted;
+  // What a cascade of the deletion does besides.
+  std::function<void()> mOnDelete;
   std::vector<uint32_t> mUpdated;
   int mAllDeleted = 0;
 

@@ -57,6 +57,10 @@ uint32_t BLOBStorage::get_FirstSegment(uint32_t recID) {
   return mDataFile->Read_ulong(uint64_t{recID - 1} * 4);
 }
 
+bool BLOBStorage::get_HoldsRecord(uint32_t recID) const {
+  return mDataFile && recID != 0 && uint64_t{recID} * 4 <= mDataFile->get_Length();
+}
+
 void BLOBStorage::SetRecordCount(uint32_t count) {
   uint32_t oldCount =
       mNullMap ? static_cast<uint32_t>(std::min<uint64_t>(mNullMap->get_Length() * 8, UINT32_MAX)) : 0;

@@ -31,6 +31,8 @@ class BLOBStorage : public FldStorage {
   SegmentFile* get_SegmentFile() const { return static_cast<SegmentFile*>(mValuesFile.get()); }
   // The first segment of the record's chain, 0 when it has none.
   uint32_t get_FirstSegment(uint32_t recID);
+  // Whether the data file holds the record's segment number.
+  bool get_HoldsRecord(uint32_t recID) const;
 };
 
 // "<table>.<field>": the name a column's segment file reports itself by.

@@ -1062,16 +1062,21 @@ void ZBlob::RestorePrevious(uint32_t recID) {
 }
 
 void ZBlob::WriteValue(uint32_t recID) {
+  WriteValueOver(recID, ReadReference(recID));
+}
+
+void ZBlob::WriteValueOver(uint32_t recID, uint32_t stored) {
   ThrowIfNoValidKey();
   // What an earlier write replaced goes before this one allocates.
   ForgetReplaced();
-  uint32_t const stored = ReadReference(recID);
   uint32_t reference = CurrentReference();
   // The chain the last write stored in another record, which still holds
   // it, is that record's: one value written to many records is one such.
-  bool const anothers = !mDirty || (reference == mStoredChain && mStoredRecord != recID &&
-                                    ReadReference(mStoredRecord) == reference);
-  if (anothers && reference != 0 && reference != stored) {
+  auto const anothers = [&] {
+    return !mDirty ||
+           (reference == mStoredChain && mStoredRecord != recID && ReadReference(mStoredRecord) == reference);
+  };
+  if (reference != 0 && reference != stored && anothers()) {
     // Taken from another record: this record gets its own copy of the chain.
     reference = CopyChain(Segments(get_SegmentFile()), reference, QualifiedName());
     SetCurrentReference(reference);
@@ -1094,7 +1099,10 @@ void ZBlob::WriteValue(uint32_t recID) {
     mReplacedWith = reference;
     mReplacedRecord = recID;
   }
-  WriteReference(recID, reference);
+  // A record that keeps its reference, as a new record's NULL keeps the
+  // 0 it was grown with, has nothing to write.
+  BLOBStorage* const storage = get_BlobStorage();
+  if (stored != reference || !storage || !storage->get_HoldsRecord(recID)) WriteReference(recID, reference);
   mStoredChain = reference;
   mStoredRecord = recID;
   // The record's former chain belongs to no record now. Whatever record the

@@ -228,6 +228,8 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   std::vector<char> ReadDataAt(uint32_t reference) const;
   // The record's stored reference, read without touching the current value.
   uint32_t ReadReference(uint32_t recID);
+  // WriteValue of a record whose stored reference the caller has just read.
+  void WriteValueOver(uint32_t recID, uint32_t stored);
   // Whether a write keeps the data it replaces for RestorePrevious; a kind
   // that restores its value its own way says no.
   virtual bool get_KeepsReplacedData() const { return true; }

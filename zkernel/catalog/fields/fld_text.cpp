@@ -364,7 +364,8 @@ void TextBlobField::WriteValue(uint32_t recID) {
     else
       WriteData_(bytes.data(), static_cast<uint32_t>(bytes.size()));
   }
-  ZBlob::WriteValue(recID);
+  // The chains written above leave the record's own reference as it was.
+  ZBlob::WriteValueOver(recID, stored);
   // Empty text is stored as no chain, and reads back as NULL.
   if (CurrentReference() == 0) mText->put_IsNull(true);
 }

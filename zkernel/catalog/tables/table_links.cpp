@@ -19,6 +19,23 @@ bool Joins(I_Link const& link, I_Table const* table) {
   return LinkTableOf(link, 1).get() == table || LinkTableOf(link, 2).get() == table;
 }
 
+// The walks over a table's links go over the list as it stood when they
+// began: a cascade may take links out of it. A table has a few links, kept
+// aside on the stack, where a copy of the list cost an allocation at every
+// record added, changed or deleted.
+template <class Listed, class Visit>
+void ForEachListedAtStart(std::vector<Listed> const& links, Visit const& visit) {
+  constexpr size_t kOnStack = 4;
+  if (links.size() > kOnStack) {
+    for (Listed const& listed : std::vector<Listed>(links)) visit(listed);
+    return;
+  }
+  Listed kept[kOnStack]{};
+  size_t const count = links.size();
+  std::copy(links.begin(), links.end(), kept);
+  for (size_t i = 0; i < count; ++i) visit(kept[i]);
+}
+
 }  // namespace
 
 uint32_t Table::get_LinkCount() const {
@@ -108,33 +125,34 @@ void Table::DropLinks() {
 }
 
 void Table::CheckLinksAllowDeletion(uint32_t recID) {
-  for (ListedLink const& listed : std::vector<ListedLink>(mLinks))
+  ForEachListedAtStart(mLinks, [&](ListedLink const& listed) {
     if (!LinkAllowsDeletion(listed.face, this, recID))
       throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, LinkNameOf(*listed.link).c_str());
+  });
 }
 
 void Table::CheckLinksAllowUpdate(uint32_t recID) {
-  for (ListedLink const& listed : std::vector<ListedLink>(mLinks))
+  ForEachListedAtStart(mLinks, [&](ListedLink const& listed) {
     if (!LinkAllowsUpdate(listed.face, this, recID))
       throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, LinkNameOf(*listed.link).c_str());
+  });
 }
 
 void Table::DeleteLinkedRecordsOfLinks(uint32_t recID) {
-  // A cascade may take links out of the list: the walk keeps its own.
-  for (ListedLink const& listed : std::vector<ListedLink>(mLinks)) {
+  ForEachListedAtStart(mLinks, [&](ListedLink const& listed) {
     LinkDeletesLinkedRecords(listed.face, this, recID);
     if (get_RecID() != recID) put_RecID(recID);
-  }
+  });
 }
 
 void Table::UpdateLinkedRecordsOfLinks(uint32_t recID) {
-  for (ListedLink const& listed : std::vector<ListedLink>(mLinks))
-    LinkUpdatesLinkedRecords(listed.face, this, recID);
+  ForEachListedAtStart(mLinks,
+                       [&](ListedLink const& listed) { LinkUpdatesLinkedRecords(listed.face, this, recID); });
 }
 
 void Table::DeleteAllLinkedRecordsOfLinks() {
-  for (ListedLink const& listed : std::vector<ListedLink>(mLinks))
-    LinkDeletesAllLinkedRecords(listed.face, this);
+  ForEachListedAtStart(mLinks,
+                       [&](ListedLink const& listed) { LinkDeletesAllLinkedRecords(listed.face, this); });
 }
 
 void Table::put_LinkNamesCaseSensitive(bool sensitive) {

@@ -16,6 +16,8 @@
 #include "zkernel/catalog/fields/fld_json.h"
 #include "zkernel/catalog/schema/schema_in_memory.h"
 #include "zkernel/catalog/tables/record.h"
+#include "zkernel/storage/cache/file_aspect_cached.h"
+#include "zkernel/storage/files/logical_file.h"
 #include "zkernel/storage/records/segment_file.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -311,6 +313,48 @@ TEST_P(TextBlobFieldTest, PreviousTextIsTheStoredOne) {
   Load(*field, recID);
   EXPECT_TRUE(Text(*field) == stored);
   EXPECT_EQ(UsedSegments(*field->get_SegmentFile()), used);
+}
+
+// A store that leaves the record's reference as it stands, as a NULL over a
+// NULL or a new record's NULL does, writes nothing into the column's
+// segment numbers; every other store writes its new chain's number.
+TEST_P(TextBlobFieldTest, AStoreKeepingTheReferenceWritesNoSegmentNumber) {
+  smart_ptr<ZText> field = Make<ZText>(u"t", kTypeText, u"UTF-8");
+  std::u16string const kept = u"kept €";
+  std::u16string const other = u"other ü";
+  struct Case {
+    char const* name;
+    std::u16string const* before;
+    std::u16string const* after;
+    bool written;
+  };
+  for (Case const& c :
+       {Case{"NULL over NULL", nullptr, nullptr, false}, Case{"text over NULL", nullptr, &other, true},
+        Case{"NULL over a text", &kept, nullptr, true}, Case{"a text over itself", &kept, &kept, true}}) {
+    SCOPED_TRACE(c.name);
+    uint32_t const recID = Add(*field, c.before);
+    Load(*field, recID);
+    if (c.after) {
+      smart_ptr<I_Value> value(internal::CreateValue_Text(internal::kValueNullable, nullptr));
+      value->put_String(c.after->data(), c.after->data() + c.after->size());
+      field->put_Value(value);
+    } else {
+      field->put_IsNull(true, kValueAccess_ForUpdate);
+    }
+    auto* data = dynamic_cast<LogicalFile_Imp*>(field->get_Storage()->get_DataFile());
+    ASSERT_NE(data, nullptr);
+    smart_ptr<File_Aspect_Cached> aspect = GetCachedAspect(data->get_File());
+    ASSERT_NE(aspect, nullptr);
+    uint64_t const stamp = aspect->get_ChangeStamp();
+    field->WriteValue(recID);
+    EXPECT_EQ(aspect->get_ChangeStamp() != stamp, c.written);
+    RealTable::ReopenColumn(*field);
+    Load(*field, recID);
+    if (c.after)
+      EXPECT_TRUE(Text(*field) == *c.after) << "text differs";
+    else
+      EXPECT_TRUE(field->get_IsNull());
+  }
 }
 
 TEST_P(TextBlobFieldTest, DefaultTextFillsNewRecords) {

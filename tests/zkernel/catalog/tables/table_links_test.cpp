@@ -4,6 +4,7 @@
 // links have left the list and the database has been reopened.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "support/error_of.h"
@@ -191,6 +192,34 @@ TEST(TableLinks, RecordChangesAskEveryLinkInTurn) {
     EXPECT_EQ(link->mUpdated, std::vector<uint32_t>{4});
     EXPECT_EQ(link->mAllDeleted, 1);
     t.a->RemoveLink(link);
+  }
+}
+
+// A walk asks the links listed when it began, each once, however many the
+// table has: a cascade of the first one that takes every link out of the
+// list and enters a new one changes neither.
+TEST(TableLinks, AWalkAsksTheLinksListedWhenItBegan) {
+  for (size_t count : {1u, 4u, 5u, 9u}) {
+    SCOPED_TRACE(count);
+    Tables t;
+    std::vector<smart_ptr<TestLink>> links;
+    for (size_t i = 0; i < count; ++i) {
+      std::u16string const name = u"L" + std::u16string(1, static_cast<char16_t>(u'a' + i));
+      links.emplace_back(
+          new TestLink(nullptr, static_cast<int32_t>(i + 1), name.c_str(), t.a.get(), t.b.get()));
+      t.a->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(links.back().get())));
+    }
+    smart_ptr<TestLink> late(new TestLink(nullptr, 99, u"Late", t.a.get(), t.b.get()));
+    links.front()->mOnDelete = [&] {
+      for (smart_ptr<TestLink> const& link : links) t.a->RemoveLink(link.get());
+      t.a->AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(late.get())));
+    };
+    t.a->DeleteLinkedRecordsOfLinks(3);
+    for (size_t i = 0; i < count; ++i)
+      EXPECT_EQ(links[i]->mDeleted, std::vector<uint32_t>{3}) << "link " << i;
+    EXPECT_TRUE(late->mDeleted.empty());
+    EXPECT_EQ(t.a->get_LinkCount(), 1u);
+    t.a->RemoveLink(late.get());
   }
 }
 
