@@ -13,6 +13,7 @@
 
 #include "zkernel/access/indexes/i_index.h"
 #include "zkernel/access/indexes/index_not_unique.h"
+#include "zkernel/access/indexes/index_string.h"
 #include "zkernel/access/indexes/index_unique.h"
 #include "zkernel/access/indexes/key_collation.h"
 #include "zkernel/base/reporting/kernel_logs.h"
@@ -65,10 +66,18 @@ Index_Imp* AscendingLists(I_Index* index) {
   if (!index) return nullptr;
   std::type_info const& type = typeid(*index);
   char const* const name = type.name();
+  // A text index lists a key's records ascending unless it keys words, under
+  // which a record stands in no order of its own.
+  auto const text = [index] {
+    auto* own = static_cast<Index_String*>(index);
+    return own->get_ListsInKeyOrder() ? own : nullptr;
+  };
   if (name == typeid(Index_NotUnique).name()) return static_cast<Index_NotUnique*>(index);
   if (name == typeid(Index_Unique).name()) return static_cast<Index_Unique*>(index);
+  if (name == typeid(Index_String).name()) return text();
   if (type == typeid(Index_Unique)) return static_cast<Index_Unique*>(index);
   if (type == typeid(Index_NotUnique)) return static_cast<Index_NotUnique*>(index);
+  if (type == typeid(Index_String)) return text();
   return nullptr;
 }
 

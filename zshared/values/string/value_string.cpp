@@ -559,7 +559,13 @@ int Value_string::NaturalCompareToIndexValue_(const char16_t* a, int charsA, con
   I_Collator* const collator = mPinnedCollator ? mPinnedCollator
                                : mLocale       ? mLocale->get_Collator()
                                                : nullptr;
-  return Sign(pzu_strcoll_uu(a, charsA, b, charsB, collator));
+  // A collator found is asked straight, as the collation hook asks it; the
+  // hook finds the process's one when there is none here.
+  if (collator) {
+    int32_t status = 0;
+    return Sign(collator->Compare(a, charsA, b, charsB, &status));
+  }
+  return Sign(pzu_strcoll_uu(a, charsA, b, charsB, nullptr));
 }
 
 int Value_string::Chars(uint32_t bytes) const {

@@ -486,5 +486,49 @@ TEST(FieldValuePagedTest, KeysOfFewAndOfManyRecordsOfABigTable) {
   }
 }
 
+// A text key of few records of a big table comes as a list of its ids, as a
+// number's does, from one descent of the index; its records and its lowest
+// one are those of the key, and a key of many still comes as bits.
+TEST(FieldValuePagedTest, TextKeysOfFewAndOfManyRecordsOfABigTable) {
+  for (bool unique : {false, true}) {
+    SCOPED_TRACE(unique ? "unique" : "not unique");
+    smart_ptr<Table> table = PagedTable();
+    uint16_t const flags = kFieldFlagIndexed | kFieldFlagNullable | (unique ? kFieldFlagUnique : 0);
+    smart_ptr<I_Field> field = table->CreateField(String(u"s"), kTypeVarChar, flags, nullptr);
+    constexpr uint32_t kRecords = 3000;
+    // Not unique: records 1..2000 hold "key n % 1000", the rest "many";
+    // unique: record n holds "key n".
+    auto keyOf = [&](uint32_t n) {
+      return unique || n <= 2000 ? "key " + std::to_string(unique ? n : n % 1000) : std::string("many");
+    };
+    for (uint32_t n = 1; n <= kRecords; ++n) {
+      field->get_Value()->put_String(String(keyOf(n).c_str()));
+      table->AddRecord();
+    }
+    for (std::string key : {"key 7", "key 999", "key 0", "many", "key 3001", ""}) {
+      SCOPED_TRACE("key '" + key + "'");
+      Ids expected;
+      for (uint32_t r = 1; r <= kRecords; ++r)
+        if (keyOf(r) == key) expected.push_back(r);
+      smart_ptr<I_Value> searched = field->get_Value()->Clone(false);
+      searched->put_String(String(key.c_str()));
+      smart_ptr<I_Set> found = field->FindValue(*searched, nullptr, 0);
+      EXPECT_EQ(Members(found), expected);
+      if (!expected.empty() && expected.size() < kRecords / 32) {
+        EXPECT_NE(dynamic_cast<ArraySet*>(found.get()), nullptr) << "a few records come as a list";
+      }
+      smart_ptr<BitSet> some(new BitSet(kRecords));
+      Ids within;
+      for (uint32_t r : {7u, 9u, 1007u, 2500u}) {
+        some->Append(r);
+        if (std::find(expected.begin(), expected.end(), r) != expected.end()) within.push_back(r);
+      }
+      EXPECT_EQ(Members(field->FindValue(*searched, smart_ptr<const I_Set>(some.get()), 0)), within)
+          << "a selection still limits";
+      EXPECT_EQ(Members(field->FindValueAsArraySet(*searched, nullptr, 1, 0)), Lowest(expected, 1));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tqr
