@@ -104,8 +104,8 @@ class ENode_Func_Type_Str final : public StringFunctionNode {
 // The arguments are compared in their promoted result type: numbers as
 // numbers, dates and times by their codes, an enumeration's items by number
 // (the type's order), the rest as texts by UTF-16 code units. Beside the
-// items a constant text names one, as beside `>`. The greatest argument
-// answers every getter itself.
+// items a constant text names one, as beside `>`. Each argument is read
+// once a row: the result comes from the greatest value as it was compared.
 class ENode_Func_GREATEST final : public ENode_Func, public AmountNode, public HeldUnsignedNode {
  public:
   ENode_Func_GREATEST();
@@ -146,15 +146,32 @@ class ENode_Func_GREATEST final : public ENode_Func, public AmountNode, public H
   // value it holds for the record (HeldResultType); VARIANT when one holds
   // NULL or a value of another type.
   ResultType HeldPromotion(uint32_t record);
-  // Whether the greatest argument is a text that names mItem: the result
-  // reads the item, not the text (the number form read the name as 0).
-  bool NamesItem(I_ENode const* greatest) const;
   String const& ItemName() const;
+
+  // The form the last FindGreatest kept the greatest value in: the result is
+  // read from it, where reading the argument again would run a correlated
+  // subquery again (three times a level, as its length, to compare and to
+  // give it). None for a NULL and for a VARIANT result, which is read from
+  // the greatest argument. A form the kept value gives no exact answer in
+  // (the text of a real or a date) reads the greatest argument too.
+  enum Kept : uint8_t { kKept_None, kKept_Item, kKept_Amount, kKept_Double, kKept_Integer, kKept_Text };
+  // An INT result kept as its number, whose text is its decimal digits.
+  bool KeptPlainInteger() const;
+  // Whether the kept value gives the result's text: an item's name, a text,
+  // an integer's digits.
+  bool KeepsText() const;
+  std::u16string_view KeptText();
 
   // The enumeration whose names the constant texts are read in, where the
   // items meet them; null otherwise. mItem: the greatest item found.
   smart_ptr<I_Type_Enumerated> mItems;
   uint32_t mItem = 0;
+  Kept mKept = kKept_None;
+  bool mGreatestUnsigned = false;
+  int64_t mGreatestInt = 0;
+  double mGreatestDouble = 0;
+  __int128 mGreatestAmount = 0;
+  String mGreatestText;
   bool mHeldUnsigned = false;
 };
 
