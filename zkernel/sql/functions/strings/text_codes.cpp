@@ -198,15 +198,28 @@ I_ENode* ENode_Func_GREATEST::FindGreatest(uint32_t record) {
   // rounds above about 9.0e11; beside a real they compare as doubles.
   bool amounts = type == kResult_MONEY;
   for (uint32_t i = 1; i <= mArgCount && amounts; ++i) amounts = ReadsAsAmount(*get_Arg(i));
-  Kept const form = mItems                                            ? kKept_Item
+  Kept const form = get_HoldsRawBytes()                               ? kKept_Bytes
+                    : mItems                                          ? kKept_Item
                     : amounts                                         ? kKept_Amount
                     : type == kResult_DOUBLE || type == kResult_MONEY ? kKept_Double
                     : !IsText(type)                                   ? kKept_Integer
                                                                       : kKept_Text;
+  // Of bytes: the greatest run so far stays in one scratch while the next
+  // argument is read into the other.
+  ByteRun greatestBytes;
+  int slot = 0;
   for (uint32_t i = 1; i <= mArgCount; ++i) {
     I_ENode* const argument = get_Arg(i);
     bool greater = greatest == nullptr;
-    if (form == kKept_Item) {
+    if (form == kKept_Bytes) {
+      ByteRun const value = ReadResultBytes(*argument, record, slot);
+      if (value.mIsNull) {
+        mGreatestBytes = KeepBytes(value);
+        return Null(nullptr);
+      }
+      if (greater || CompareRawBytes(value, greatestBytes) > 0)
+        greatestBytes = value, slot = 1 - slot, greater = true;
+    } else if (form == kKept_Item) {
       // A name the type lacks fails here, as `>` fails on it.
       uint32_t const item = GetEnumOperand(*argument, mItems.get(), record);
       if (argument->get_IsNull()) return Null(nullptr);
@@ -235,13 +248,35 @@ I_ENode* ENode_Func_GREATEST::FindGreatest(uint32_t record) {
     if (greater) greatest = argument;
   }
   mIsNull = greatest == nullptr;
+  if (form == kKept_Bytes) mGreatestBytes = KeepBytes(greatestBytes);
   // A variant gives the greatest argument's value in its own type, read
   // from it.
   if (greatest && get_ResultType() != kResult_VARIANT) mKept = form;
   return greatest;
 }
 
+smart_ptr<I_ENode> ENode_Func_GREATEST::Preprocess_alg(Environment* environment) {
+  smart_ptr<I_ENode> replacement = ENode_Func::Preprocess_alg(environment);
+  std::vector<I_ENode*> arguments;
+  for (uint32_t i = 1; i <= mArgCount; ++i) arguments.push_back(get_Arg(i));
+  SettleByteResults(arguments);
+  return replacement;
+}
+
+uint8_t const* ENode_Func_GREATEST::get_Bytes(uint32_t record) {
+  if (!get_HoldsRawBytes()) return nullptr;
+  FindGreatest(record);
+  return mGreatestBytes;
+}
+
+uint32_t ENode_Func_GREATEST::get_StorageValueType(uint32_t* length,
+                                                   smart_ptr<PropertyContainer>* properties) {
+  if (get_HoldsRawBytes()) return ByteStorageType(length);
+  return ENode_Func::get_StorageValueType(length, properties);
+}
+
 uint32_t ENode_Func_GREATEST::get_ValueType() const {
+  if (get_HoldsRawBytes()) return ByteStorageType(nullptr);
   // The greatest of numbers one of which is unsigned is never negative.
   if (get_ResultType() == kResult_INT)
     for (uint32_t i = 1; i <= mArgCount; ++i)
@@ -357,12 +392,17 @@ String ENode_Func_GREATEST::get_String(uint32_t record, int32_t maxLength) {
 }
 
 void ENode_Func_GREATEST::InitStringKind() {
-  mStringKind = kStringKind_Fixed;
+  // The greatest argument's bytes are as long as they are.
+  mStringKind = get_HoldsRawBytes() ? kStringKind_Variable : kStringKind_Fixed;
   for (uint32_t i = 1; i <= mArgCount; ++i)
     if (get_Arg(i)->get_StringKind() == kStringKind_Variable) mStringKind = kStringKind_Variable;
 }
 
 int32_t ENode_Func_GREATEST::CalcStringLength(uint32_t record) {
+  if (get_HoldsRawBytes()) {
+    get_Bytes(record);
+    return get_KeptCount();
+  }
   int32_t longest = 0;
   for (uint32_t i = 1; i <= mArgCount; ++i)
     longest = std::max(longest, get_Arg(i)->get_MaxStringLength(record));
