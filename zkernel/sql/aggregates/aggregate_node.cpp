@@ -172,6 +172,10 @@ int64_t ENode_AgrFunc_Base::get_Amount(uint32_t) {
 String ENode_AgrFunc_Base::get_String(uint32_t, int32_t maxLength) {
   I_Value& result = CheckedResult();
   if (mIsNull) return String();
+  // A real reads as a real column does, where its own text pads it to six
+  // decimals (" 1234567.000000").
+  if (String text; LiteralTextOfReal(result, text))
+    return maxLength >= 0 && maxLength < text.length() ? String(text.c_str(), maxLength) : text;
   return result.get_String(maxLength);
 }
 

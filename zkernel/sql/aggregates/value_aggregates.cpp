@@ -10,6 +10,7 @@
 #include "zkernel/sql/aggregates/column_scan.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/values/array/array_text.h"
@@ -60,6 +61,18 @@ int CompareForExtreme(I_Value const& a, I_Value const& b) {
 I_ENode::ResultType ArgumentItemType(ENode_AgrFunc_Base const& node) {
   I_ENode const* argument = node.get_Arg(1);
   return argument ? argument->get_ElementResultType() : I_ENode::kResult_NULL;
+}
+
+// An empty value of the real column the argument reads, whose declared scale
+// (DECIMAL(10,2)) its text keeps, as a CAST of the column gives it: the
+// values an aggregate collects are plain reals, and listed 1.5 for 1.50.
+// Null for any other argument.
+smart_ptr<I_Value> RealColumnValue(I_ENode& argument) {
+  if (!dynamic_cast<ENode_Field*>(&argument)) return nullptr;
+  I_Field* const field = argument.FindField();
+  if (!field || (field->get_Type() != kTypeDouble && field->get_Type() != kTypeFloat)) return nullptr;
+  smart_ptr<I_Value> const value = field->get_Value();
+  return value ? value->Clone(false) : nullptr;
 }
 
 uint32_t ArgumentItemCount(ENode_AgrFunc_Base const& node) {
@@ -337,10 +350,12 @@ void ENode_AgrFunc_Group_Concat::Calculate(AggregateGroup const& group) {
     SetResultNull();
     return;
   }
+  smart_ptr<I_Value> const column = RealColumnValue(*argument);
   String joined;
   bool first = true;
   for (smart_ptr<I_Value> const& value : values) {
-    String const text = TextOfValue(*value, held);
+    if (column) column->Assign(*value);
+    String const text = TextOfValue(column ? *column : *value, held);
     if (text.isEmpty()) continue;
     if (!first) joined += mSeparator;
     first = false;

@@ -1,7 +1,6 @@
 #include "zkernel/sql/expressions/evaluate_node.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -16,6 +15,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/foundation/strings/number_text.h"
 #include "zshared/values/approximate/value_approximate.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/enums/value_enum.h"
@@ -380,14 +380,8 @@ bool LiteralTextOfReal(I_Value& value, String& text) {
   // The shortest text that reads back as the stored number: a literal's
   // six digits would lose the rest of a column's (1234567 as 1.23457e+06),
   // and a FLOAT's own, not its double's, is its shortest.
-  char digits[32];
-  double const number = value.get_Double();
-  std::to_chars_result const written =
-      type == kTypeFloat ? std::to_chars(digits, digits + sizeof digits, static_cast<float>(number))
-                         : std::to_chars(digits, digits + sizeof digits, number);
-  char16_t units[sizeof digits];
-  char16_t* const end = std::copy(digits, written.ptr, units);
-  text = String(units, end);
+  char16_t units[32];
+  text = String(units, u_ftos_shortest(value.get_Double(), type == kTypeFloat, units));
   return true;
 }
 

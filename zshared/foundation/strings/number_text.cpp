@@ -1,5 +1,6 @@
 #include "zshared/foundation/strings/number_text.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -150,6 +151,14 @@ double u_utof(const char16_t* text) {
 }
 char16_t* u_ftos(double value, char16_t* buffer) {
   return WriteWide(value, va_ftoa, buffer);
+}
+char16_t* u_ftos_shortest(double value, bool single, char16_t* buffer) {
+  char narrow[32];
+  std::to_chars_result const written =
+      single ? std::to_chars(narrow, narrow + sizeof narrow - 1, static_cast<float>(value))
+             : std::to_chars(narrow, narrow + sizeof narrow - 1, value);
+  *written.ptr = 0;
+  return Widen(narrow, buffer);
 }
 int64_t u_utoll(const char16_t* text) {
   return ReadNarrow<20>(text, ReadDecimalLLong);

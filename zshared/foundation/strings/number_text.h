@@ -26,6 +26,10 @@ uint32_t u_ustoul(const char16_t* text);  // first 10 code units
 char16_t* u_ultous(uint32_t value, char16_t* buffer);
 double u_utof(const char16_t* text);  // first 40 code units
 char16_t* u_ftos(double value, char16_t* buffer);
+// The shortest text that reads back as the same number, of a double, or of a
+// float when `single` (its own digits, not its double's): 1234567.5, 0.1,
+// 1e+300, -0, inf, nan. At most 24 units and the terminating zero.
+char16_t* u_ftos_shortest(double value, bool single, char16_t* buffer);
 int64_t u_utoll(const char16_t* text);  // first 20 code units, decimal only
 char16_t* u_lltou(int64_t value, char16_t* buffer);
 uint64_t u_ustoull(const char16_t* text);  // first 20 code units

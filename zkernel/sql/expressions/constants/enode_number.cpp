@@ -8,6 +8,7 @@
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/strings/number_text.h"
 #include "zshared/values/money/value_money.h"
 #include "zshared/values/numeric/value_nullable.h"
 #include "zshared/values/registry/value_registry.h"
@@ -211,7 +212,9 @@ void ENode_Double::InitStringKind() {
 
 String const& ENode_Double::Text() {
   if (mStringLength == 0) {
-    mText.setDouble(mValue);
+    // Every digit, as a real column reads: "%g" kept six.
+    char16_t units[32];
+    mText = String(units, u_ftos_shortest(mValue, mValueType == kTypeFloat, units));
     mStringLength = mText.length();
   }
   return mText;

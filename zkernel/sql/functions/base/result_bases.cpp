@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <utility>
 
 #include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/schema/i_field.h"
@@ -39,10 +39,14 @@ String UnsignedText(uint64_t value, int32_t maxLength) {
   return FirstUnits(std::move(text), maxLength);
 }
 
-String DoubleText(double value, int32_t maxLength) {
-  std::array<char, 64> buffer{};
-  std::snprintf(buffer.data(), buffer.size(), "%g", value);
-  return FirstUnits(String(buffer.data()), maxLength);
+// The shortest text that reads back as the real, a FLOAT's (`node` of that
+// value type) as its own: "%g" kept six digits, which a text column the
+// value is stored into would lose (1234567.5 as 1.23457e+06), where a real
+// column and a literal read with every digit.
+String DoubleText(I_ENode const& node, double value, int32_t maxLength) {
+  char16_t units[32];
+  char16_t* const end = u_ftos_shortest(value, node.get_ValueType() == kTypeFloat, units);
+  return FirstUnits(String(units, end), maxLength);
 }
 
 // A MONEY result's text, as a money value writes its amount: the double's
@@ -153,7 +157,7 @@ int64_t ENode_Func_Double::get_LLong(uint32_t record) {
 }
 
 String ENode_Func_Double::get_String(uint32_t record, int32_t maxLength) {
-  return DoubleText(get_Double(record), maxLength);
+  return DoubleText(*this, get_Double(record), maxLength);
 }
 
 char16_t* ENode_Func_Double::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
@@ -180,7 +184,7 @@ String ENode_Func_Num::get_String(uint32_t record, int32_t maxLength) {
     return NumberText(get_LLong(record), maxLength);
   }
   if (type == kResult_MONEY) return AmountText(*this, record, maxLength);
-  return DoubleText(get_Double(record), maxLength);
+  return DoubleText(*this, get_Double(record), maxLength);
 }
 
 char16_t* ENode_Func_Num::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
@@ -277,7 +281,7 @@ String ENode_Func_Oper::get_String(uint32_t record, int32_t maxLength) {
     return NumberText(get_LLong(record), maxLength);
   }
   if (type == kResult_MONEY) return AmountText(*this, record, maxLength);
-  return DoubleText(get_Double(record), maxLength);
+  return DoubleText(*this, get_Double(record), maxLength);
 }
 
 I_ENode::ResultType PromoteReadingVariantsAsReals(ENode_Func const& node) {

@@ -186,55 +186,97 @@ I_ENode::ResultType ENode_Func_GREATEST::HeldPromotion(uint32_t record) {
 
 I_ENode* ENode_Func_GREATEST::FindGreatest(uint32_t record) {
   if (mArgCount < get_ExpectedArgCountMin()) CheckArgCount(mArgCount);
+  mKept = kKept_None;
   ResultType type = get_ResultType();
   // A variant compares as the value it holds, which each record may give
   // another type; a NULL, or a value no comparison reads, makes no greatest.
   if (type == kResult_VARIANT && (type = HeldPromotion(record)) == kResult_VARIANT) return Null(nullptr);
   I_ENode* greatest = nullptr;
-  // The greatest value so far, in the form the type compares by.
-  int64_t greatestInt = 0;
-  bool greatestUnsigned = false;
-  double greatestDouble = 0;
-  __int128 greatestAmount = 0;
-  String greatestText;
+  // The greatest value so far, in the form the type compares by; kept, so
+  // that the result is read from it and not from the argument again.
   // Amounts and whole numbers compare on the ten-thousandths, which a double
   // rounds above about 9.0e11; beside a real they compare as doubles.
   bool amounts = type == kResult_MONEY;
   for (uint32_t i = 1; i <= mArgCount && amounts; ++i) amounts = ReadsAsAmount(*get_Arg(i));
+  Kept const form = get_HoldsRawBytes()                               ? kKept_Bytes
+                    : mItems                                          ? kKept_Item
+                    : amounts                                         ? kKept_Amount
+                    : type == kResult_DOUBLE || type == kResult_MONEY ? kKept_Double
+                    : !IsText(type)                                   ? kKept_Integer
+                                                                      : kKept_Text;
+  // Of bytes: the greatest run so far stays in one scratch while the next
+  // argument is read into the other.
+  ByteRun greatestBytes;
+  int slot = 0;
   for (uint32_t i = 1; i <= mArgCount; ++i) {
     I_ENode* const argument = get_Arg(i);
     bool greater = greatest == nullptr;
-    if (mItems) {
+    if (form == kKept_Bytes) {
+      ByteRun const value = ReadResultBytes(*argument, record, slot);
+      if (value.mIsNull) {
+        mGreatestBytes = KeepBytes(value);
+        return Null(nullptr);
+      }
+      if (greater || CompareRawBytes(value, greatestBytes) > 0)
+        greatestBytes = value, slot = 1 - slot, greater = true;
+    } else if (form == kKept_Item) {
       // A name the type lacks fails here, as `>` fails on it.
       uint32_t const item = GetEnumOperand(*argument, mItems.get(), record);
       if (argument->get_IsNull()) return Null(nullptr);
       if (greater || item > mItem) mItem = item, greater = true;
-    } else if (amounts) {
+    } else if (form == kKept_Amount) {
       __int128 const value = WideAmountOf(*argument, record);
       if (argument->get_IsNull()) return Null(nullptr);
-      if (greater || value > greatestAmount) greatestAmount = value, greater = true;
-    } else if (type == kResult_DOUBLE || type == kResult_MONEY) {
+      if (greater || value > mGreatestAmount) mGreatestAmount = value, greater = true;
+    } else if (form == kKept_Double) {
       double const value = argument->get_Double(record);
       if (argument->get_IsNull()) return Null(nullptr);
-      if (greater || value > greatestDouble) greatestDouble = value, greater = true;
-    } else if (!IsText(type)) {
+      if (greater || value > mGreatestDouble) mGreatestDouble = value, greater = true;
+    } else if (form == kKept_Integer) {
       int64_t const value = argument->get_LLong(record);
       if (argument->get_IsNull()) return Null(nullptr);
       bool const isUnsigned = IsUnsigned64(*argument);
-      if (greater || OrderOfIntegers(value, isUnsigned, greatestInt, greatestUnsigned) == kOrder_Greater)
-        greatestInt = value, greatestUnsigned = isUnsigned, greater = true;
+      if (greater || OrderOfIntegers(value, isUnsigned, mGreatestInt, mGreatestUnsigned) == kOrder_Greater)
+        mGreatestInt = value, mGreatestUnsigned = isUnsigned, greater = true;
     } else {
-      String value = argument->get_String(record, argument->get_MaxStringLength(record));
+      // Without a bound: measured first, a correlated subquery would run
+      // once more.
+      String value = argument->get_String(record, -1);
       if (argument->get_IsNull()) return Null(nullptr);
-      if (greater || value > greatestText) greatestText = std::move(value), greater = true;
+      if (greater || value > mGreatestText) mGreatestText = std::move(value), greater = true;
     }
     if (greater) greatest = argument;
   }
   mIsNull = greatest == nullptr;
+  if (form == kKept_Bytes) mGreatestBytes = KeepBytes(greatestBytes);
+  // A variant gives the greatest argument's value in its own type, read
+  // from it.
+  if (greatest && get_ResultType() != kResult_VARIANT) mKept = form;
   return greatest;
 }
 
+smart_ptr<I_ENode> ENode_Func_GREATEST::Preprocess_alg(Environment* environment) {
+  smart_ptr<I_ENode> replacement = ENode_Func::Preprocess_alg(environment);
+  std::vector<I_ENode*> arguments;
+  for (uint32_t i = 1; i <= mArgCount; ++i) arguments.push_back(get_Arg(i));
+  SettleByteResults(arguments);
+  return replacement;
+}
+
+uint8_t const* ENode_Func_GREATEST::get_Bytes(uint32_t record) {
+  if (!get_HoldsRawBytes()) return nullptr;
+  FindGreatest(record);
+  return mGreatestBytes;
+}
+
+uint32_t ENode_Func_GREATEST::get_StorageValueType(uint32_t* length,
+                                                   smart_ptr<PropertyContainer>* properties) {
+  if (get_HoldsRawBytes()) return ByteStorageType(length);
+  return ENode_Func::get_StorageValueType(length, properties);
+}
+
 uint32_t ENode_Func_GREATEST::get_ValueType() const {
+  if (get_HoldsRawBytes()) return ByteStorageType(nullptr);
   // The greatest of numbers one of which is unsigned is never negative.
   if (get_ResultType() == kResult_INT)
     for (uint32_t i = 1; i <= mArgCount; ++i)
@@ -265,25 +307,29 @@ I_ENode::ResultType ENode_Func_GREATEST::CalcResultType() {
   return mResultType;
 }
 
-bool ENode_Func_GREATEST::NamesItem(I_ENode const* greatest) const {
-  return mItems && greatest && greatest->get_ResultType() == kResult_STRING;
-}
-
 String const& ENode_Func_GREATEST::ItemName() const {
   return mItems->get_IdentAsString(static_cast<uint16_t>(mItem));
 }
 
+bool ENode_Func_GREATEST::KeptPlainInteger() const {
+  return mKept == kKept_Integer && get_ResultType() == kResult_INT;
+}
+
 int32_t ENode_Func_GREATEST::get_Long(uint32_t record) {
   I_ENode* const greatest = FindGreatest(record);
-  if (NamesItem(greatest)) return static_cast<int32_t>(mItem);
+  if (mKept == kKept_Item) return static_cast<int32_t>(mItem);
+  if (KeptPlainInteger() && !mGreatestUnsigned && mGreatestInt >= std::numeric_limits<int32_t>::min() &&
+      mGreatestInt <= std::numeric_limits<int32_t>::max())
+    return static_cast<int32_t>(mGreatestInt);
   return greatest ? greatest->get_Long(record) : 0;
 }
 
 int64_t ENode_Func_GREATEST::get_LLong(uint32_t record) {
   I_ENode* const greatest = FindGreatest(record);
-  if (NamesItem(greatest)) return mItem;
+  if (mKept == kKept_Item) return mItem;
   mHeldUnsigned = false;
   if (!greatest) return 0;
+  if (mKept == kKept_Integer) return mGreatestInt;
   int64_t const value = greatest->get_LLong(record);
   if (get_ResultType() == kResult_VARIANT) mHeldUnsigned = !greatest->get_IsNull() && IsUnsigned64(*greatest);
   return value;
@@ -291,12 +337,19 @@ int64_t ENode_Func_GREATEST::get_LLong(uint32_t record) {
 
 double ENode_Func_GREATEST::get_Double(uint32_t record) {
   I_ENode* const greatest = FindGreatest(record);
-  if (NamesItem(greatest)) return mItem;
+  if (mKept == kKept_Item) return mItem;
+  if (mKept == kKept_Double) return mGreatestDouble;
+  if (KeptPlainInteger())
+    return mGreatestUnsigned ? static_cast<double>(static_cast<uint64_t>(mGreatestInt))
+                             : static_cast<double>(mGreatestInt);
   return greatest ? greatest->get_Double(record) : 0;
 }
 
 int64_t ENode_Func_GREATEST::get_Amount(uint32_t record) {
   I_ENode* const greatest = FindGreatest(record);
+  if (mKept == kKept_Amount && mGreatestAmount >= std::numeric_limits<int64_t>::min() &&
+      mGreatestAmount <= std::numeric_limits<int64_t>::max())
+    return static_cast<int64_t>(mGreatestAmount);
   return greatest ? AmountOf(*greatest, record) : 0;
 }
 
@@ -308,32 +361,48 @@ smart_ptr<I_Value> ENode_Func_GREATEST::get_Variant(uint32_t record) {
   return variant;
 }
 
+std::u16string_view ENode_Func_GREATEST::KeptText() {
+  if (mKept == kKept_Item) {
+    String const& name = ItemName();
+    return std::u16string_view(name.getBuffer(), static_cast<size_t>(name.length()));
+  }
+  if (KeptPlainInteger()) {
+    if (mGreatestUnsigned)
+      mGreatestText.setULLong(static_cast<uint64_t>(mGreatestInt));
+    else
+      mGreatestText.setLLong(mGreatestInt);
+  }
+  return std::u16string_view(mGreatestText.getBuffer(), static_cast<size_t>(mGreatestText.length()));
+}
+
+bool ENode_Func_GREATEST::KeepsText() const {
+  return mKept == kKept_Item || mKept == kKept_Text || KeptPlainInteger();
+}
+
 char16_t* ENode_Func_GREATEST::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   I_ENode* const greatest = FindGreatest(record);
-  if (NamesItem(greatest)) {
-    String const& name = ItemName();
-    return CopyUnitsTo(std::u16string_view(name.getBuffer(), static_cast<size_t>(name.length())), buffer,
-                       capacity);
-  }
+  if (KeepsText()) return CopyUnitsTo(KeptText(), buffer, capacity);
   return greatest ? greatest->CopyString(record, buffer, capacity) : nullptr;
 }
 
 String ENode_Func_GREATEST::get_String(uint32_t record, int32_t maxLength) {
   I_ENode* const greatest = FindGreatest(record);
-  if (NamesItem(greatest)) {
-    String const& name = ItemName();
-    return FirstUnitsOf(std::u16string_view(name.getBuffer(), static_cast<size_t>(name.length())), maxLength);
-  }
+  if (KeepsText()) return FirstUnitsOf(KeptText(), maxLength);
   return greatest ? greatest->get_String(record, maxLength) : String();
 }
 
 void ENode_Func_GREATEST::InitStringKind() {
-  mStringKind = kStringKind_Fixed;
+  // The greatest argument's bytes are as long as they are.
+  mStringKind = get_HoldsRawBytes() ? kStringKind_Variable : kStringKind_Fixed;
   for (uint32_t i = 1; i <= mArgCount; ++i)
     if (get_Arg(i)->get_StringKind() == kStringKind_Variable) mStringKind = kStringKind_Variable;
 }
 
 int32_t ENode_Func_GREATEST::CalcStringLength(uint32_t record) {
+  if (get_HoldsRawBytes()) {
+    get_Bytes(record);
+    return get_KeptCount();
+  }
   int32_t longest = 0;
   for (uint32_t i = 1; i <= mArgCount; ++i)
     longest = std::max(longest, get_Arg(i)->get_MaxStringLength(record));

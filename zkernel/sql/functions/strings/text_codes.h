@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "zkernel/sql/expressions/amounts.h"
+#include "zkernel/sql/functions/conditional/byte_results.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zkernel/sql/functions/strings/string_function_node.h"
 #include "zkernel/text/formats/uuid.h"
@@ -104,9 +105,15 @@ class ENode_Func_Type_Str final : public StringFunctionNode {
 // The arguments are compared in their promoted result type: numbers as
 // numbers, dates and times by their codes, an enumeration's items by number
 // (the type's order), the rest as texts by UTF-16 code units. Beside the
-// items a constant text names one, as beside `>`. The greatest argument
-// answers every getter itself.
-class ENode_Func_GREATEST final : public ENode_Func, public AmountNode, public HeldUnsignedNode {
+// items a constant text names one, as beside `>`. Arguments that all hold
+// raw bytes compare byte for byte, as `>` compares them, and the result is
+// the greatest one's bytes (ByteResults), where read as texts they paired
+// into UTF-16 units (x'00ff' as 0000FDFF). Each argument is read once a row:
+// the result comes from the greatest value as it was compared.
+class ENode_Func_GREATEST final : public ENode_Func,
+                                  public AmountNode,
+                                  public ByteResults,
+                                  public HeldUnsignedNode {
  public:
   ENode_Func_GREATEST();
   smart_ptr<I_Node> Clone() const override { return new ENode_Func_GREATEST(*this); }
@@ -123,11 +130,17 @@ class ENode_Func_GREATEST final : public ENode_Func, public AmountNode, public H
   bool get_HoldsUnsigned64() const override { return mHeldUnsigned; }
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
-  // Variable when any argument's is.
+  // The base's, then whether every argument holds bytes.
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
+  // Of bytes: the greatest argument's, counted by get_KeptCount.
+  uint8_t const* get_Bytes(uint32_t record) override;
+  uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
+  // Variable when any argument's is, or of bytes.
   void InitStringKind() override;
-  // The largest of the arguments' maximal lengths.
+  // The largest of the arguments' maximal lengths; of bytes the greatest's count.
   int32_t CalcStringLength(uint32_t record) override;
-  // ULLONG for integers when an argument is an unsigned 64-bit number.
+  // ULLONG for integers when an argument is an unsigned 64-bit number; of
+  // bytes a binary type.
   uint32_t get_ValueType() const override;
   // Of an ENUM result: the enumeration every argument shares
   // (SharedEnumeration), whose order the item numbers compared follow, so
@@ -146,15 +159,42 @@ class ENode_Func_GREATEST final : public ENode_Func, public AmountNode, public H
   // value it holds for the record (HeldResultType); VARIANT when one holds
   // NULL or a value of another type.
   ResultType HeldPromotion(uint32_t record);
-  // Whether the greatest argument is a text that names mItem: the result
-  // reads the item, not the text (the number form read the name as 0).
-  bool NamesItem(I_ENode const* greatest) const;
   String const& ItemName() const;
+
+  // The form the last FindGreatest kept the greatest value in: the result is
+  // read from it, where reading the argument again would run a correlated
+  // subquery again (three times a level, as its length, to compare and to
+  // give it). None for a NULL and for a VARIANT result, which is read from
+  // the greatest argument. A form the kept value gives no exact answer in
+  // (the text of a real or a date) reads the greatest argument too.
+  enum Kept : uint8_t {
+    kKept_None,
+    kKept_Item,
+    kKept_Amount,
+    kKept_Double,
+    kKept_Integer,
+    kKept_Text,
+    kKept_Bytes
+  };
+  // An INT result kept as its number, whose text is its decimal digits.
+  bool KeptPlainInteger() const;
+  // Whether the kept value gives the result's text: an item's name, a text,
+  // an integer's digits.
+  bool KeepsText() const;
+  std::u16string_view KeptText();
 
   // The enumeration whose names the constant texts are read in, where the
   // items meet them; null otherwise. mItem: the greatest item found.
   smart_ptr<I_Type_Enumerated> mItems;
   uint32_t mItem = 0;
+  Kept mKept = kKept_None;
+  bool mGreatestUnsigned = false;
+  int64_t mGreatestInt = 0;
+  double mGreatestDouble = 0;
+  __int128 mGreatestAmount = 0;
+  String mGreatestText;
+  // Of bytes: the greatest argument's, kept (KeepBytes).
+  uint8_t const* mGreatestBytes = nullptr;
   bool mHeldUnsigned = false;
 };
 

@@ -102,7 +102,10 @@ TEST(ResultBases, ADoubleFunctionGivesEveryOtherForm) {
   };
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   Case const cases[] = {
-      {0.1 + 0.2, "0.3", 0, 0},
+      // The shortest text that reads back as the number: "%g" gave 0.3 and
+      // 1.23457e+06, other numbers.
+      {0.1 + 0.2, "0.30000000000000004", 0, 0},
+      {1234567.5, "1234567.5", 1234567, 1234567},
       {1e20, "1e+20", std::numeric_limits<int32_t>::max(), std::numeric_limits<int64_t>::max()},
       {2.9, "2.9", 2, 2},
       {-2.9, "-2.9", -2, -2},
