@@ -16,6 +16,7 @@
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/strings/number_text.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/type_names.h"
 #include "zshared/values/numeric/numeric_parse.h"
@@ -271,6 +272,20 @@ int64_t ENode_Func_Cast::PackedOf(I_Value const& converted) const {
                            : converted.get_LLong();
 }
 
+int64_t ENode_Func_Cast::UnsignedTextNumber(I_ENode& expression, uint32_t record) {
+  // The text is read once, so that a query in it runs once.
+  String text = expression.get_String(record, -1);
+  mIsNull = expression.get_IsNull();
+  if (mIsNull) return 0;
+  // A text's integer reading is signed and stops at 2^63 - 1: the unsigned
+  // target reads the number it spells above that, up to 2^64 - 1, as a
+  // ULLONG column stores it.
+  uint64_t const number = u_ustoull(text.c_str());
+  smart_ptr<ENode_Str> const node(new ENode_Str(std::move(text)));
+  int64_t const signedReading = node->get_LLong(0);
+  return signedReading == INT64_MAX ? static_cast<int64_t>(number) : signedReading;
+}
+
 template <class Number, class Read>
 Number ENode_Func_Cast::NumberOfBytesText(uint32_t record, Read read) {
   String text = get_String(record, -1);
@@ -323,6 +338,8 @@ int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
   }
   if (ReadsAsCutReal(*this)) return RealAsInteger(record);
   if (ChecksRange(*expression)) return InRange(*expression, record);
+  if (IsUnsigned64(*this) && expression->get_ResultType() == kResult_STRING && !SpellsHexNumber(*expression))
+    return UnsignedTextNumber(*expression, record);
   int64_t const value = expression->get_LLong(record);
   mIsNull = expression->get_IsNull();
   // The 64 bits pass as they are: a signed number cast to ULLONG reads as

@@ -81,6 +81,9 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   Number NumberOfBytesText(uint32_t record, Read read);
   // The real result cut toward 0, as a real reads as an integer.
   int64_t RealAsInteger(uint32_t record);
+  // A text's number for the ULLONG target: its signed reading, or above
+  // 2^63 - 1 where that reading stops at the limit; 0 for NULL.
+  int64_t UnsignedTextNumber(I_ENode& expression, uint32_t record);
   // Whether the expression's integer reading must lie in the narrow
   // integer target's range: a real's is cut and saturated as it stands.
   bool ChecksRange(I_ENode const& expression) const;

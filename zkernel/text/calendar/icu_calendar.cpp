@@ -10,10 +10,15 @@ constexpr int32_t kMinPackedYear = -(1 << 22);
 constexpr int32_t kMaxPackedYear = (1 << 22) - 1;
 }  // namespace
 
+void SetGregorianBeforeReform(UCalendar* calendar, UErrorCode* status) {
+  ucal_setGregorianChange(calendar, U_DATE_MIN, status);
+}
+
 UCalendarPtr OpenKernelCalendar(UErrorCode* status) {
   smart_ptr<I_Localizable> const sys = GetLocalizableSys_Exclusive();
   char const* locale = sys ? sys->get_LocaleName() : nullptr;
   UCalendarPtr calendar(ucal_open(nullptr, 0, locale, UCAL_GREGORIAN, status));
+  if (U_SUCCESS(*status)) SetGregorianBeforeReform(calendar.get(), status);
   if (U_FAILURE(*status)) calendar.reset();
   return calendar;
 }

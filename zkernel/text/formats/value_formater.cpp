@@ -144,6 +144,19 @@ void ValueFormater::Init(String const* pattern, EFormat format, String const* lo
   mDateFormat = open(UDAT_NONE, style);
   mTimeFormat = open(style, UDAT_NONE);
   mDateTimeFormat = open(style, style);
+
+  // The formats read the instant back into fields on the locale's calendar.
+  // Where that one is plainly Gregorian, both sides keep the Gregorian rules
+  // before 1582 as a date value does, instead of turning Julian; any other
+  // calendar (also one that ICU derives from the Gregorian, as the Buddhist)
+  // keeps ICU's own change, so that the two sides still agree.
+  UErrorCode own = U_ZERO_ERROR;
+  UCalendarPtr calendar(ucal_clone(udat_getCalendar(mDateFormat), &own));
+  if (U_SUCCESS(own)) SetGregorianBeforeReform(calendar.get(), &own);
+  if (U_SUCCESS(own)) SetGregorianBeforeReform(mCalendar.get(), &own);
+  if (U_FAILURE(own)) return;
+  for (UDateFormat* made : {mDateFormat, mTimeFormat, mDateTimeFormat})
+    udat_setCalendar(made, calendar.get());
 }
 
 String ValueFormater::FormatLLong(int64_t value) {
