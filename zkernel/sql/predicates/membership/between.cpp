@@ -39,7 +39,9 @@ ValueKind EvaluationKindOf(I_ENode& value, I_ENode& low, I_ENode& high) {
 // without one is UNKNOWN as its comparison is, and stays kNone, which reads
 // as NULL (an enumeration's item and a date); only one with a VARIANT, whose
 // comparison takes the type each record holds, or a NULL takes the
-// operands' kind as a whole.
+// operands' kind as a whole, and a VARIANT only until its record is known:
+// there the held values decide, and a pair = leaves UNKNOWN (a held date
+// beside a held number) stays so.
 struct BoundKinds {
   PairKind mLow;
   PairKind mHigh;
@@ -47,9 +49,9 @@ struct BoundKinds {
   bool IsKnown() const { return mLow.mKind != ValueKind::kNone && mHigh.mKind != ValueKind::kNone; }
 };
 
-bool TakesWholeKind(I_ENode& value, I_ENode& bound) {
-  auto const loose = [](I_ENode::ResultType type) {
-    return type == I_ENode::kResult_VARIANT || type == I_ENode::kResult_NULL;
+bool TakesWholeKind(I_ENode& value, I_ENode& bound, bool held) {
+  auto const loose = [held](I_ENode::ResultType type) {
+    return type == I_ENode::kResult_NULL || (!held && type == I_ENode::kResult_VARIANT);
   };
   return loose(value.get_ResultType()) || loose(bound.get_ResultType());
 }
@@ -57,8 +59,9 @@ bool TakesWholeKind(I_ENode& value, I_ENode& bound) {
 // With a record, a VARIANT's kind is that of the value it holds there.
 BoundKinds BoundKindsOf(I_ENode& value, I_ENode& low, I_ENode& high, uint32_t const* record = nullptr) {
   BoundKinds kinds{PairKindOf(value, low, record), PairKindOf(value, high, record)};
-  bool const lowWhole = kinds.mLow.mKind == ValueKind::kNone && TakesWholeKind(value, low);
-  bool const highWhole = kinds.mHigh.mKind == ValueKind::kNone && TakesWholeKind(value, high);
+  bool const held = record != nullptr;
+  bool const lowWhole = kinds.mLow.mKind == ValueKind::kNone && TakesWholeKind(value, low, held);
+  bool const highWhole = kinds.mHigh.mKind == ValueKind::kNone && TakesWholeKind(value, high, held);
   if (lowWhole || highWhole) {
     ValueKind const whole = EvaluationKindOf(value, low, high);
     if (lowWhole) kinds.mLow.mKind = whole;

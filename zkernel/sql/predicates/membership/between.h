@@ -4,14 +4,16 @@
 // value in the kind in which `<=` compares the pair (value_kinds.h), so that
 // x'10' BETWEEN 15 AND 17 reads the literal as the number 16 and an
 // enumeration's item lies between two names by the type's order. A pair
-// without such a kind is UNKNOWN, as its comparison is (an item and a date),
-// unless a VARIANT or a NULL is in it: it then compares in the kind of the
-// tested value's result type (DOUBLE and MONEY as doubles, STRING as texts,
-// every other type as 64-bit integers, which orders dates and times by their
-// encoding; an INT value with a DOUBLE or MONEY bound as doubles). Texts
-// compare as `>=` and `<=` compare them: by the collation the operands share
-// (a column's), else the database's. A NULL operand or an UNKNOWN pair makes
-// the predicate 0 in both forms; it is never NULL itself.
+// without such a kind is UNKNOWN, as its comparison is (an item and a date,
+// or a VARIANT's held date and a held number, as `=` has them), unless a
+// NULL is in it, or a VARIANT before its record is known: it then compares
+// in the kind of the tested value's result type (DOUBLE and MONEY as
+// doubles, STRING as texts, every other type as 64-bit integers, which
+// orders dates and times by their encoding; an INT value with a DOUBLE or
+// MONEY bound as doubles). Texts compare as `>=` and `<=` compare them: by
+// the collation the operands share (a column's), else the database's. A
+// NULL operand or an UNKNOWN pair makes the predicate 0 in both forms; it is
+// never NULL itself.
 #pragma once
 
 #include <compare>

@@ -7,6 +7,7 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zkernel/sql/queries/node_query_select.h"
 #include "zkernel/sql/queries/select_list.h"
@@ -22,8 +23,8 @@ namespace tqr::zsql {
 namespace {
 
 // A date, time or date-time as the comparison operators read it: a date at
-// midnight, a time on the empty date; a variant holding one as that one.
-// Nothing for any other value.
+// midnight, a time on the empty date. Nothing for any other value (a
+// variant's is HeldPair's).
 std::optional<int64_t> CalendarWord(I_Value const& value) {
   switch (value.get_Type()) {
     case kTypeDate:
@@ -32,13 +33,6 @@ std::optional<int64_t> CalendarWord(I_Value const& value) {
       return static_cast<int64_t>(static_cast<uint32_t>(value.get_Long()));
     case kTypeDateTime:
       return value.get_LLong();
-    case kTypeVariant: {
-      auto const* variant = static_cast<I_ValueVariant const*>(value.QueryInterface(kIID_ValueVariant));
-      uint32_t const held = variant ? variant->get_VariantValueType() : 0;
-      if (held != kTypeDate && held != kTypeTime && held != kTypeDateTime) return std::nullopt;
-      smart_ptr<I_Value> const payload = variant->get_VariantValue();
-      return payload ? CalendarWord(*payload) : std::nullopt;
-    }
     default:
       return std::nullopt;
   }
@@ -49,34 +43,76 @@ std::optional<int64_t> CalendarWord(I_Value const& value) {
 // pair. Compared as texts, the date's own text would meet only texts in the
 // database's format.
 std::optional<int64_t> TextAsCalendarWord(I_Value const& text, I_Value const& beside) {
-  // A date a variant holds meets no text, as = has it.
-  if (text.get_Category() != VALUE_CATEGORY::String || beside.get_Type() == kTypeVariant ||
-      !CalendarWord(beside))
-    return std::nullopt;
+  if (text.get_Category() != VALUE_CATEGORY::String || !CalendarWord(beside)) return std::nullopt;
   smart_ptr<I_ENode> const node = MakeConstNodeFromValue(text.Clone(true));
   return static_cast<int64_t>(GetDateTimeOperand(*node, 0, beside.get_Type() == kTypeTime));
 }
 
+// What CompareValues gives a pair with a variant: the value it holds decides
+// (HeldPair).
+constexpr int kHeldValues = 2;
+
 int CompareValues(I_Value const& left, I_Value const& right) {
-  // Converted into the other's type a date would be a time of 0 (midnight),
-  // and a time a date of 0.
-  if (left.get_Type() != right.get_Type()) {
-    std::optional<int64_t> a = CalendarWord(left);
-    std::optional<int64_t> b = CalendarWord(right);
-    if (!a) a = TextAsCalendarWord(left, right);
-    if (!b) b = TextAsCalendarWord(right, left);
-    if (a && b) return *a < *b ? -1 : (*a > *b ? 1 : 0);
-  }
-  if (left.get_Type() == right.get_Type()) {
+  uint32_t const type = left.get_Type();
+  uint32_t const rightType = right.get_Type();
+  if (type == rightType) {
+    if (type == kTypeVariant) return kHeldValues;
     int const order = left.Compare(right);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
   }
+  if (type == kTypeVariant || rightType == kTypeVariant) return kHeldValues;
+  // Converted into the other's type a date would be a time of 0 (midnight),
+  // and a time a date of 0.
+  std::optional<int64_t> a = CalendarWord(left);
+  std::optional<int64_t> b = CalendarWord(right);
+  if (!a) a = TextAsCalendarWord(left, right);
+  if (!b) b = TextAsCalendarWord(right, left);
+  if (a && b) return *a < *b ? -1 : (*a > *b ? 1 : 0);
   return SmartCompare(smart_ptr<I_Value const>(&left), smart_ptr<I_Value const>(&right));
 }
 
 bool IsNullValue(smart_ptr<I_Value> const& value) {
   return !value || value->get_IsNull();
 }
+
+// A variant beside another value met as = and the order comparisons meet
+// it: by the value it holds, numbers, amounts and texts, and dates and times
+// with each other; any other pair (a held date beside a number) is no
+// comparison. Compared as two variants, their bytes would tell a LONG 5
+// from a DOUBLE 5 and a date from the same day's midnight.
+class HeldPair {
+ public:
+  HeldPair(I_Value const& left, I_Value const& right)
+      : mLeft(MakeConstNodeFromValue(HeldValue(left))), mRight(MakeConstNodeFromValue(HeldValue(right))) {
+    I_ENode::ResultType const leftType = mLeft->get_ResultType();
+    I_ENode::ResultType const rightType = mRight->get_ResultType();
+    CmpKind const kind = GetCmpKind(leftType, rightType);
+    mCompares = MeetsDates(leftType, rightType)
+                    ? ComparesHeldDates(leftType, rightType)
+                    : kind == kCmp_Int || kind == kCmp_Double || kind == kCmp_Money || kind == kCmp_Str;
+  }
+
+  // Whether the comparison holds; nothing where it is UNKNOWN.
+  std::optional<bool> Holds(uint32_t comparison) const {
+    if (!mCompares) return std::nullopt;
+    smart_ptr<I_ENode> const test = MakeCmpPredicate(mLeft, mRight, static_cast<int32_t>(comparison), true);
+    if (!test) return std::nullopt;
+    bool const holds = test->get_Long(0) != 0;
+    if (test->get_IsNull()) return std::nullopt;
+    return holds;
+  }
+
+ private:
+  static smart_ptr<I_Value> HeldValue(I_Value const& value) {
+    if (value.get_Type() != kTypeVariant) return value.Clone(true);
+    auto const* variant = static_cast<I_ValueVariant const*>(value.QueryInterface(kIID_ValueVariant));
+    return variant ? variant->get_VariantValue() : nullptr;
+  }
+
+  smart_ptr<I_ENode> mLeft;
+  smart_ptr<I_ENode> mRight;
+  bool mCompares = false;
+};
 
 TruthValue Not(TruthValue truth) {
   if (truth == kTruth_Unknown) return truth;
@@ -126,8 +162,14 @@ TruthValue CompareRows(std::vector<smart_ptr<I_Value>> const& left,
         sawNull = true;
         continue;
       }
-      if (CompareValues(*left[i], *right[i]) != 0)
-        return comparison == kPred_NotEqual ? kTruth_True : kTruth_False;
+      int const order = CompareValues(*left[i], *right[i]);
+      if (order == kHeldValues) {
+        std::optional<bool> const same = HeldPair(*left[i], *right[i]).Holds(kPred_Equal);
+        if (!same) sawNull = true;
+        if (same && !*same) return comparison == kPred_NotEqual ? kTruth_True : kTruth_False;
+        continue;
+      }
+      if (order != 0) return comparison == kPred_NotEqual ? kTruth_True : kTruth_False;
     }
     if (sawNull) return kTruth_Unknown;
     return comparison == kPred_Equal ? kTruth_True : kTruth_False;
@@ -135,6 +177,15 @@ TruthValue CompareRows(std::vector<smart_ptr<I_Value>> const& left,
   for (size_t i = 0; i < left.size(); ++i) {
     if (IsNullValue(left[i]) || IsNullValue(right[i])) return kTruth_Unknown;
     int const order = CompareValues(*left[i], *right[i]);
+    if (order == kHeldValues) {
+      HeldPair const pair(*left[i], *right[i]);
+      std::optional<bool> const same = pair.Holds(kPred_Equal);
+      if (!same) return kTruth_Unknown;
+      if (*same) continue;
+      std::optional<bool> const holds = pair.Holds(comparison);
+      if (!holds) return kTruth_Unknown;
+      return *holds ? kTruth_True : kTruth_False;
+    }
     if (order != 0) return Satisfies(order, comparison) ? kTruth_True : kTruth_False;
   }
   return Satisfies(0, comparison) ? kTruth_True : kTruth_False;
