@@ -159,7 +159,10 @@ int FileWin::OpenHandle(bool readOnly, uint32_t* error) const {
 void FileWin::DoCreate() {
   mWrittenSinceFlush = 1;
   std::string path = NativePath(get_Path());
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // Create has thrown out what stood under the name: one that stands there
+  // now (a link planted in a shared folder, another creator) is not ours to
+  // follow or empty.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) ThrowWinException(SystemErrorFromErrno(errno), "DoCreate");
   if (!LockForWriting(fd)) {
     ::close(fd);

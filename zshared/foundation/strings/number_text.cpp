@@ -57,11 +57,13 @@ char* Print(char* buffer, int length) {
   return buffer + (length > 0 ? length : 0);
 }
 
-// A UTF-16 text read by an 8-bit reader from at most Units leading code units;
-// a null text reads as 0.
+// A UTF-16 text read by an 8-bit reader from at most Units code units after
+// its leading blanks, which the reader skips anyway: counted among the units
+// they would cut a number's last digits off; a null text reads as 0.
 template <size_t Units, class Read>
 auto ReadNarrow(const char16_t* text, Read read) -> decltype(read("")) {
   if (text == nullptr) return 0;
+  while (*text < 0x80 && IsBlank(static_cast<char>(*text)) && *text != 0) ++text;
   char narrow[Units + 1];
   Narrow(text, Units, narrow);
   return read(narrow);

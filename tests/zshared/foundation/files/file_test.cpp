@@ -132,6 +132,18 @@ TEST(FileWin, CreateEmptiesAnExistingFileButNotOneHeldElsewhere) {
   EXPECT_FALSE(file->get_IsOpenExternally());
 }
 
+// A link left under the name, pointing nowhere, is not followed: the create
+// fails and no file appears where it points.
+TEST(FileWin, CreateFollowsNoLinkStandingUnderTheName) {
+  TempFolder dir;
+  ASSERT_EQ(::symlink((dir / "target.bin").c_str(), (dir / "c.bin").c_str()), 0);
+  smart_ptr<I_File> file = FileAt(dir / "c.bin");
+  EXPECT_NE(ErrorCodeOf([&] { file->Create(); }), 0u);
+  EXPECT_FALSE(file->get_IsOpen());
+  struct stat st {};
+  EXPECT_NE(::stat((dir / "target.bin").c_str(), &st), 0);
+}
+
 // The text of the error an open fails with, its code first.
 std::string OpenFailure(I_File& file) {
   try {

@@ -45,7 +45,12 @@ TEST(NumberText, Utf16ParsersReadOnlyTheirLeadingUnits) {
   EXPECT_EQ(u_utoll(u"0x1F"), 0);
   EXPECT_EQ(u_utoll(u"010"), 10);
   EXPECT_EQ(u_ustoul(u"4294967295"), 4294967295u);
-  EXPECT_EQ(u_ustoul(u" 4294967295"), 429496729u);
+  // Leading blanks take none of the units: a number after them keeps its digits.
+  EXPECT_EQ(u_ustoul(u" 4294967295"), 4294967295u);
+  EXPECT_EQ(u_utoll(u"  \t1234567890123456789"), 1234567890123456789LL);
+  EXPECT_EQ(u_ustoull(u" 18446744073709551615"), 18446744073709551615ull);
+  EXPECT_EQ(u_utol(u"   -2147483648"), -2147483647 - 1);
+  EXPECT_EQ(u_utoll(u"   "), 0);
   EXPECT_EQ(u_utol(u"-2147483648"), -2147483647 - 1);
   EXPECT_EQ(u_utol(u"123456789012345"), 2147483647);  // 11 units still overflow
   EXPECT_EQ(u_utol(u"12\u00E93"), 12);
