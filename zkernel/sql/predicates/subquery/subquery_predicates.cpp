@@ -25,23 +25,16 @@ namespace {
 // midnight, a time on the empty date; a variant holding one as that one.
 // Nothing for any other value.
 std::optional<int64_t> CalendarWord(I_Value const& value) {
-  switch (value.get_Type()) {
-    case kTypeDate:
-      return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(value.get_Long())) << 32);
-    case kTypeTime:
-      return static_cast<int64_t>(static_cast<uint32_t>(value.get_Long()));
-    case kTypeDateTime:
-      return value.get_LLong();
-    case kTypeVariant: {
-      auto const* variant = static_cast<I_ValueVariant const*>(value.QueryInterface(kIID_ValueVariant));
-      uint32_t const held = variant ? variant->get_VariantValueType() : 0;
-      if (held != kTypeDate && held != kTypeTime && held != kTypeDateTime) return std::nullopt;
-      smart_ptr<I_Value> const payload = variant->get_VariantValue();
-      return payload ? CalendarWord(*payload) : std::nullopt;
-    }
-    default:
-      return std::nullopt;
+  if (value.get_Type() == kTypeVariant) {
+    auto const* variant = static_cast<I_ValueVariant const*>(value.QueryInterface(kIID_ValueVariant));
+    uint32_t const held = variant ? variant->get_VariantValueType() : 0;
+    if (held != kTypeDate && held != kTypeTime && held != kTypeDateTime) return std::nullopt;
+    smart_ptr<I_Value> const payload = variant->get_VariantValue();
+    return payload ? CalendarWord(*payload) : std::nullopt;
   }
+  std::optional<uint64_t> const packed = PackedDateTimeOf(value);
+  if (!packed) return std::nullopt;
+  return static_cast<int64_t>(*packed);
 }
 
 // A text beside a date, time or date-time read as the comparison operators
