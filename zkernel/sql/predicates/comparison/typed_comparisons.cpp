@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -106,19 +107,23 @@ uint64_t HeldDateTimeOperand(I_ENode& node, uint32_t record) {
       variant ? static_cast<I_ValueVariant const*>(variant->QueryInterface(kIID_ValueVariant)) : nullptr;
   smart_ptr<I_Value> const value = held && !node.get_IsNull() ? held->get_VariantValue() : nullptr;
   if (!value || value->get_IsNull()) return 0;
-  switch (value->get_Type()) {
-    case kTypeDateTime:
-      return static_cast<uint64_t>(value->get_LLong());
-    case kTypeDate:
-      return static_cast<uint64_t>(static_cast<uint32_t>(value->get_LLong())) << 32;
-    case kTypeTime:
-      return static_cast<uint32_t>(value->get_LLong());
-    default:
-      return 0;
-  }
+  return PackedDateTimeOf(*value).value_or(0);
 }
 
 }  // namespace
+
+std::optional<uint64_t> PackedDateTimeOf(I_Value const& value) {
+  switch (value.get_Type()) {
+    case kTypeDate:
+      return static_cast<uint64_t>(static_cast<uint32_t>(value.get_Long())) << 32;
+    case kTypeTime:
+      return static_cast<uint32_t>(value.get_Long());
+    case kTypeDateTime:
+      return static_cast<uint64_t>(value.get_LLong());
+    default:
+      return std::nullopt;
+  }
+}
 
 I_Collator* CollatorOf(I_Localizable* locale) {
   return locale ? locale->get_Collator() : nullptr;

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -57,6 +58,9 @@ uint64_t GetDateTimeOperand(I_ENode& node, uint32_t record);
 uint64_t GetDateTimeOperand(I_ENode& node, uint32_t record, bool textAsTime);
 // A text as GetDateTimeOperand reads it.
 uint64_t DateTimeOfText(String const& text, bool textAsTime);
+// A DATE, TIME or DATETIME value packed as GetDateTimeOperand packs a node
+// of its type; nothing for a value of any other type.
+std::optional<uint64_t> PackedDateTimeOf(I_Value const& value);
 
 // A node as a member number of the enumerated type: a text names a member
 // (or spells its number), any other node gives its number; "" and 0 are no

@@ -26,16 +26,9 @@ namespace {
 // midnight, a time on the empty date. Nothing for any other value (a
 // variant's is HeldPair's).
 std::optional<int64_t> CalendarWord(I_Value const& value) {
-  switch (value.get_Type()) {
-    case kTypeDate:
-      return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(value.get_Long())) << 32);
-    case kTypeTime:
-      return static_cast<int64_t>(static_cast<uint32_t>(value.get_Long()));
-    case kTypeDateTime:
-      return value.get_LLong();
-    default:
-      return std::nullopt;
-  }
+  std::optional<uint64_t> const packed = PackedDateTimeOf(value);
+  if (!packed) return std::nullopt;
+  return static_cast<int64_t>(*packed);
 }
 
 // A text beside a date, time or date-time read as the comparison operators
