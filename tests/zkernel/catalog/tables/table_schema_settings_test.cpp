@@ -23,6 +23,7 @@
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/method_sql.h"
 #include "zshared/foundation/encoding/locale.h"
+#include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
@@ -291,15 +292,15 @@ TEST_P(TableSchemaSettings, TheDatabasesCollationLeavesTheSchemasOrderAlone) {
   std::vector<CollationAttributes> const created = schemaOrder();
   constexpr int32_t kCaseFirst = 2;
   constexpr int32_t kStrength = 5;
-  constexpr int32_t kUpperFirst = 25;
   struct Setting {
     char const* mName;
     int32_t mAttribute;
     int32_t mValue;
   };
   for (Setting const& setting :
-       {Setting{"primary", kStrength, 0}, Setting{"secondary", kStrength, 1},
-        Setting{"identical", kStrength, 15}, Setting{"upper first", kCaseFirst, kUpperFirst}}) {
+       {Setting{"primary", kStrength, kColAttr_Primary}, Setting{"secondary", kStrength, kColAttr_Secondary},
+        Setting{"identical", kStrength, kColAttr_Identical},
+        Setting{"upper first", kCaseFirst, kColAttr_UpperFirst}}) {
     SCOPED_TRACE(setting.mName);
     Locale().put_CollationAttribute(setting.mAttribute, setting.mValue);
     EXPECT_TRUE(schemaOrder() == created);
