@@ -198,7 +198,7 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // another process holds is not replaced, nor, unless `replacing`, a
   // database there (xDBError ERR_DATABASE_ALREADY_EXISTS).
   void CreateUnderWorkingNames();
-  void PutCreatedFilesInPlace(bool replacing = true);
+  void PutCreatedFilesInPlace(bool replacing);
   // As Open; with `journaled` an interrupted run is rolled back first
   // (rolledBack tells whether pages were written back) and a new run
   // begins. A journal that cannot be rolled back stops the open.
