@@ -174,9 +174,7 @@ String ENode_AgrFunc_Base::get_String(uint32_t, int32_t maxLength) {
   if (mIsNull) return String();
   // A real reads as a real column does, where its own text pads it to six
   // decimals (" 1234567.000000").
-  if (String text; LiteralTextOfReal(result, text))
-    return maxLength >= 0 && maxLength < text.length() ? String(text.c_str(), maxLength) : text;
-  return result.get_String(maxLength);
+  return ColumnTextOf(result, maxLength);
 }
 
 smart_ptr<I_Value> ENode_AgrFunc_Base::get_Array(uint32_t) {

@@ -38,8 +38,7 @@ String TextOfValue(I_Value& value, bool held) {
   }
   if (auto* array = static_cast<I_ValueArray*>(value.QueryInterface(kIID_ValueArray)))
     return Array2String_Bare(array);
-  if (String text; LiteralTextOfReal(value, text)) return text;
-  return value.get_String(-1);
+  return ColumnTextOf(value, -1);
 }
 
 // The order of MIN and MAX: the values' own, but for a real NaN, which

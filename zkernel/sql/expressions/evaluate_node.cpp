@@ -385,6 +385,13 @@ bool LiteralTextOfReal(I_Value& value, String& text) {
   return true;
 }
 
+String ColumnTextOf(I_Value& value, int32_t maxLength) {
+  String text;
+  if (!LiteralTextOfReal(value, text)) return value.get_String(maxLength);
+  if (maxLength >= 0 && maxLength < text.length()) return String(text.c_str(), maxLength);
+  return text;
+}
+
 smart_ptr<I_Value> MakeVariantFromNode(I_ENode& node, uint32_t record) {
   if (node.get_ResultType() == I_ENode::kResult_VARIANT) {
     smart_ptr<I_Value> held = node.get_Variant(record);

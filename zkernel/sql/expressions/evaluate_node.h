@@ -41,6 +41,9 @@ smart_ptr<I_Value> MakeVariantFromNode(I_ENode& node, uint32_t record);
 // FLOAT's at 19 characters. False, and `text` untouched, for any other value
 // and for a declared scale, as DECIMAL(10,3) has, whose own text stays.
 bool LiteralTextOfReal(I_Value& value, String& text);
+// The value's text as a column of it reads: LiteralTextOfReal's for a real,
+// else the value's own; cut to maxLength units unless it is negative.
+String ColumnTextOf(I_Value& value, int32_t maxLength);
 
 // The Variant and Array paths of EvaluateNodeIntoValue.
 void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record);

@@ -273,10 +273,7 @@ String ENode_Field::get_RealString(uint32_t record, int32_t maxLength) {
   if (mIsNull) return String();
   smart_ptr<I_Value> value = get_EffectiveValue();
   if (!value) return Null(String());
-  String text;
-  if (!LiteralTextOfReal(*value, text)) return value->get_String(maxLength);
-  if (maxLength >= 0 && maxLength < text.length()) return String(text.c_str(), maxLength);
-  return text;
+  return ColumnTextOf(*value, maxLength);
 }
 
 smart_ptr<I_Value> ENode_Field::get_Variant(uint32_t record) {

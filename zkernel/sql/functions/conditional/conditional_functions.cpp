@@ -488,9 +488,7 @@ String ENode_Func_NullIf::get_String(uint32_t record, int32_t maxLength) {
   if (mResultType == kResult_VARIANT) {
     smart_ptr<I_Value> const held = HeldResult(record);
     if (!held) return String();
-    String text;
-    if (!LiteralTextOfReal(*held, text)) return held->get_String(maxLength);
-    return maxLength >= 0 && maxLength < text.length() ? String(text.c_str(), maxLength) : text;
+    return ColumnTextOf(*held, maxLength);
   }
   return Evaluate(StringForm{record, maxLength});
 }
