@@ -376,6 +376,18 @@ class Table : private TableDestructionLock,
   // Whether a calculated field other than `field` reads it (only indexed
   // ones with `onlyIndexed`).
   bool IsFieldUsedByMethods(I_Field const* field, bool onlyIndexed) const;
+  // The indexes over these calculated fields, their own and the compound
+  // ones that hold them, are made again from the fields' values.
+  void ReindexFormulaKeys(std::vector<I_Field*> const& calculated);
+  // A unique key over a calculated field that follows the converted one
+  // (`following`) is tried on the formula's values over the converted column
+  // while the old one still stands: a repeat throws xConstraintError
+  // ERR_CONSTRAINT_UNIQUE_VIOLATION with the table as it was.
+  void CheckFormulaKeysOverConverted(I_Field& field, Field_Imp& converted,
+                                     std::vector<I_Field*> const& following);
+  // xConstraintError ERR_CONSTRAINT_UNIQUE_VIOLATION under the key's name
+  // when two records without a NULL part give the key equal values.
+  void ThrowIfKeyRepeats(String const& name, std::vector<I_Field*> const& key);
 
   // Calculated fields are computed when a record loads.
   void AddCalculatedField(smart_ptr<I_Field> field);

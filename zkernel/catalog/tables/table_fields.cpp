@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/constraints/constraint_imp.h"
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -88,6 +89,33 @@ void RebindFormulasReading(std::vector<smart_ptr<I_Field>> const& calculated, I_
       formula->DropExpression();
     }
   }
+}
+
+// The calculated fields whose values follow the replaced field's: those
+// whose formula reads it, and those that read one of them in turn.
+std::vector<I_Field*> FormulasFollowing(std::vector<smart_ptr<I_Field>> const& calculated,
+                                        I_Field const* replaced) {
+  std::vector<I_Field*> following;
+  auto const reads = [&following, replaced](Method_SQL& formula) {
+    // A formula tells which fields it reads once it is compiled.
+    if (!formula.get_IsCompiled()) return false;
+    if (formula.UsesField(replaced)) return true;
+    for (I_Field const* field : following)
+      if (formula.UsesField(field)) return true;
+    return false;
+  };
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (smart_ptr<I_Field> const& field : calculated) {
+      Method_SQL* formula = field.get() == replaced ? nullptr : FormulaOf(field.get());
+      if (!formula || std::find(following.begin(), following.end(), field.get()) != following.end() ||
+          !reads(*formula))
+        continue;
+      following.push_back(field.get());
+      grown = true;
+    }
+  }
+  return following;
 }
 
 // ---- conversion into an enumeration
@@ -555,6 +583,89 @@ void Table::CheckConvertedInPlace(I_Field& field, Field_Imp& converted,
   RebuildConstraintMatrix();
 }
 
+void Table::CheckFormulaKeysOverConverted(I_Field& field, Field_Imp& converted,
+                                          std::vector<I_Field*> const& following) {
+  // Each unique key that holds such a formula: its name and its fields.
+  std::vector<std::pair<String, std::vector<I_Field*>>> keys;
+  for (I_Field* calculated : following) {
+    if (!calculated->get_Unique()) continue;
+    auto const* own = dynamic_cast<Field_Imp const*>(calculated);
+    I_Constraint const* constraint = own ? own->FindOwnConstraint(kConstraint_Unique) : nullptr;
+    keys.push_back({constraint ? constraint->get_Name() : calculated->get_Name(), {calculated}});
+  }
+  for (smart_ptr<I_Index> const& index : mCompoundIndexes) {
+    auto const* paged = dynamic_cast<Index_Imp const*>(index.get());
+    if (!paged || !paged->get_IsUnique()) continue;
+    std::vector<I_Field*> fields;
+    bool holds = false;
+    for (uint32_t n = 1; n <= paged->get_FieldCount(); ++n) {
+      I_Field* part = paged->get_Field(n);
+      fields.push_back(part);
+      holds = holds || std::find(following.begin(), following.end(), part) != following.end();
+    }
+    if (holds) keys.push_back({paged->get_Name(), std::move(fields)});
+  }
+  if (keys.empty()) return;
+  // The formulas read the converted column while it stands in the old
+  // one's place, and the old one again afterwards, whatever the outcome.
+  smart_ptr<I_Field> const kept(&field);
+  smart_ptr<I_Field> const trial(static_cast<I_Field*>(&converted));
+  mRecord->ReplaceField(&field, trial);
+  RebindFormulasReading(mCalculated, &field, &converted);
+  auto const restore = [&] {
+    mRecord->ReplaceField(trial.get(), kept);
+    RebindFormulasReading(mCalculated, &converted, &field);
+  };
+  try {
+    for (auto const& [name, key] : keys) ThrowIfKeyRepeats(name, key);
+  } catch (...) {
+    restore();
+    DiscardConvertedField(converted);
+    throw;
+  }
+  restore();
+}
+
+void Table::ThrowIfKeyRepeats(String const& name, std::vector<I_Field*> const& key) {
+  using Row = std::vector<smart_ptr<I_Value>>;
+  std::vector<Row> rows;
+  rows.reserve(get_RecordCount());
+  for (uint32_t record = 1; record <= get_PhysicalRecordCount(); ++record) {
+    if (!get_RecordExists(record)) continue;
+    Row row;
+    bool null = false;
+    for (I_Field* part : key) {
+      I_FieldEx* stored = AsFieldEx(part);
+      if (!stored) {
+        null = true;
+        break;
+      }
+      smart_ptr<I_Value> value = stored->get_Value()->Clone(false);
+      if (smart_ptr<I_Method> method = stored->get_IsMethod() ? stored->get_Method() : nullptr)
+        method->CalculateValue(record, *value);
+      else
+        stored->ReadValueInto(record, *value);
+      null = null || value->get_IsNull();
+      row.push_back(std::move(value));
+    }
+    // A key with a NULL part repeats no other.
+    if (!null) rows.push_back(std::move(row));
+  }
+  auto const compare = [](Row const& a, Row const& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+      if (int const order = a[i]->Compare(*b[i]); order != 0) return order;
+    return 0;
+  };
+  std::sort(rows.begin(), rows.end(), [&compare](Row const& a, Row const& b) { return compare(a, b) < 0; });
+  for (size_t r = 1; r < rows.size(); ++r) {
+    if (compare(rows[r], rows[r - 1]) != 0) continue;
+    String object = mName;
+    object += u".";
+    object += key.front()->get_Name();
+    throw xConstraintError(ERR_CONSTRAINT_UNIQUE_VIOLATION, object.c_str(), name.c_str());
+  }
+}
+
 smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCode, uint16_t flags,
                                        smart_ptr<I_PropertyContainer> properties,
                                        std::function<void(I_Field& converted)> const& checkConverted) {
@@ -603,6 +714,9 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
   // that does not convert leaves the field as it was.
   MoveFieldData(*converted, *field);
   if (checkConverted) CheckConvertedInPlace(*field, *converted, checkConverted);
+  std::vector<I_Field*> const following =
+      mCalculated.empty() ? std::vector<I_Field*>() : FormulasFollowing(mCalculated, field.get());
+  CheckFormulaKeysOverConverted(*field, *converted, following);
   uint16_t const id = field->get_ID();
   // Dropping the constraints clears the flags of the old field; when the
   // switch fails, the old field takes back its constraints, stored ones
@@ -645,6 +759,10 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
   // The old field's constraints went with it; the new one's flags bring theirs.
   converted->CreateFlagConstraint(this);
   RebindFormulasReading(mCalculated, field.get(), converted.get());
+  // The keys of an index over a formula that follows the field were
+  // computed from the old values, which the conversion may have changed
+  // (2.5 made the integer 2): they are made again from the converted ones.
+  ReindexFormulaKeys(following);
   return smart_ptr<I_Field>(converted.get());
 }
 

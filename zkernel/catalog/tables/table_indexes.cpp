@@ -1045,6 +1045,19 @@ void Table::ReindexCompoundIndexes() {
   for (auto const& index : indexes) ReindexCompoundIndex(index.get());
 }
 
+void Table::ReindexFormulaKeys(std::vector<I_Field*> const& calculated) {
+  if (calculated.empty()) return;
+  for (I_Field* field : calculated)
+    if (field->get_Indexed()) field->Reindex();
+  std::vector<smart_ptr<I_Index>> const indexes = mCompoundIndexes;
+  for (smart_ptr<I_Index> const& index : indexes) {
+    Index_Imp* paged = AsPaged(index.get());
+    bool const reads = paged && std::any_of(calculated.begin(), calculated.end(),
+                                            [paged](I_Field const* field) { return paged->HasField(field); });
+    if (reads) ReindexCompoundIndex(index.get());
+  }
+}
+
 void Table::ThrowOutCompoundIndex(I_Index const* index) {
   StGlobalEngineLock lock;
   uint32_t const position = CompoundIndexPosition(index);
