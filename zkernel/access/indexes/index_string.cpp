@@ -256,7 +256,8 @@ void Index_String::Insert(I_Value const* value, uint32_t recID) {
       uint32_t const image = page->KeyImageSizeOf(*AsKey(*value, holder));
       // A key too long for a page is refused before a page is touched.
       if (image > kMaxStringKeyImage) ThrowIndexError(ERR_INDEX_ERROR);
-      admit = mUnique && image >= kShortestCutKeyImage && SharesOnlyTheKey(*value, recID);
+      admit = mUnique && (image >= kShortestCutKeyImage || EncodedKeyMayMeetCut(*value)) &&
+              SharesOnlyTheKey(*value, recID);
     }
     mAdmitsPresentKey = admit;
     try {
@@ -284,6 +285,26 @@ void Index_String::Insert(I_Value const* value, uint32_t recID) {
     }
   }
   AddToRecordCount(1);
+}
+
+bool Index_String::EncodedKeysMayBeCut(uint32_t chars) {
+  EnsureRead();
+  if (!mConverter) return false;
+  uint64_t const widest = uint64_t{chars} * static_cast<uint32_t>(std::max(1, mConverter->get_MaxCharSize()));
+  return widest > stringformat::kMaxKeyBytesUtf16;
+}
+
+bool Index_String::EncodedKeyMayMeetCut(I_Value const& value) {
+  EnsureRead();
+  auto const* keys = dynamic_cast<Value_string const*>(get_Value());
+  if (!mConverter || !keys || value.get_IsNull()) return false;
+  smart_ptr<I_Value> holder;
+  uint8_t image[1 + stringformat::kMaxKeyBytesUtf16];
+  uint32_t const bytes = keys->EncodeKeyImage(*AsKey(value, holder), image) - 1;
+  // A cut keeps its whole characters: its 127 bytes less those of the
+  // character it divides, a pair of units at most.
+  uint32_t const divided = 2 * static_cast<uint32_t>(std::max(1, mConverter->get_MaxCharSize()));
+  return bytes + divided > stringformat::kMaxKeyBytesSingleByte;
 }
 
 smart_ptr<I_Value> Index_String::NewWholeValue() const {
