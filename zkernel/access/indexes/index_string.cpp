@@ -93,6 +93,17 @@ class StDiagnoseGuard {
   Thread_Mutex_Win* mLock = nullptr;
 };
 
+// Whether the converter opens every text with a signature, as UTF-32 does
+// with its byte-order mark: a key made of a text's first units has no room
+// for it beside them.
+bool WritesSignature(I_Converter& converter) {
+  char16_t const letter = u'A';
+  char bytes[64];
+  int32_t status = 0;
+  int const length = converter.FromUnicode(bytes, static_cast<int>(sizeof bytes), &letter, 1, &status);
+  return status > 0 || length > std::max(1, converter.get_MaxCharSize());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- index
@@ -147,8 +158,11 @@ void Index_String::AdoptFieldEncoding(I_Localizable* fieldLocale) {
   // A converter of the index's own: the field's goes when its encoding
   // changes, while this index may still serve the keys of its file.
   std::unique_ptr<I_Converter> converter(CreateConverter(encoding.getBufferA()));
-  // UTF-16 storage, also in the other byte order, keeps the values' keys.
-  if (!converter || converter->get_MaxCharSize() <= 0 || !converter->get_IsNotUTF16()) return;
+  // UTF-16 storage, also in the other byte order, keeps the values' keys,
+  // and so does an encoding that signs its texts.
+  if (!converter || converter->get_MaxCharSize() <= 0 || !converter->get_IsNotUTF16() ||
+      WritesSignature(*converter))
+    return;
   mFieldEncoding = std::u16string(encoding.view());
   mFieldConverter = std::move(converter);
   UseFieldKeys(true);
