@@ -301,8 +301,7 @@ void Index_String::Insert(I_Value const* value, uint32_t recID) {
   AddToRecordCount(1);
 }
 
-bool Index_String::EncodedKeysMayBeCut(uint32_t chars) {
-  EnsureRead();
+bool Index_String::EncodedKeysMayBeCut(uint32_t chars) const {
   if (!mConverter) return false;
   uint64_t const widest = uint64_t{chars} * static_cast<uint32_t>(std::max(1, mConverter->get_MaxCharSize()));
   return widest > stringformat::kMaxKeyBytesUtf16;

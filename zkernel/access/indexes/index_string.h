@@ -102,7 +102,7 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   // cut's whole characters or sort against a cut otherwise than the texts do
   // (it holds as many bytes as a cut may keep, or more). False for keys of
   // UTF-16 units, whose cut the callers tell by units.
-  bool EncodedKeysMayBeCut(uint32_t chars);
+  bool EncodedKeysMayBeCut(uint32_t chars) const;
   bool EncodedKeyMayMeetCut(I_Value const& value);
   // A unique index's page takes another record under a present key: the
   // records under it hold other whole texts.

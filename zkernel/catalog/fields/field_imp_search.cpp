@@ -462,6 +462,9 @@ bool Field_Imp::FindRangeInSortOrder(const Range& range, bool ascending, smart_p
   // keys that keep only a text's first units do not, and the sort itself
   // compares such texts whole.
   if (get_Type() == kTypeText || TextKeysMayBeCut(*mValue)) return false;
+  if (auto const* strings = dynamic_cast<Index_String const*>(SearchIndex());
+      strings && strings->EncodedKeysMayBeCut(MaxChars()))
+    return false;
   smart_ptr<Range> converted = ConvertRangeToFieldType(range);
   if (!IndexServes(SearchIndex(), converted->get_LeftValue().get(), "FindRange", 0, true, false))
     return false;
