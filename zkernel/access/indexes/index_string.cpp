@@ -93,6 +93,17 @@ class StDiagnoseGuard {
   Thread_Mutex_Win* mLock = nullptr;
 };
 
+// Whether the converter opens every text with a signature, as UTF-32 does
+// with its byte-order mark: a key made of a text's first units has no room
+// for it beside them.
+bool WritesSignature(I_Converter& converter) {
+  char16_t const letter = u'A';
+  char bytes[64];
+  int32_t status = 0;
+  int const length = converter.FromUnicode(bytes, static_cast<int>(sizeof bytes), &letter, 1, &status);
+  return status > 0 || length > std::max(1, converter.get_MaxCharSize());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- index
@@ -147,8 +158,11 @@ void Index_String::AdoptFieldEncoding(I_Localizable* fieldLocale) {
   // A converter of the index's own: the field's goes when its encoding
   // changes, while this index may still serve the keys of its file.
   std::unique_ptr<I_Converter> converter(CreateConverter(encoding.getBufferA()));
-  // UTF-16 storage, also in the other byte order, keeps the values' keys.
-  if (!converter || converter->get_MaxCharSize() <= 0 || !converter->get_IsNotUTF16()) return;
+  // UTF-16 storage, also in the other byte order, keeps the values' keys,
+  // and so does an encoding that signs its texts.
+  if (!converter || converter->get_MaxCharSize() <= 0 || !converter->get_IsNotUTF16() ||
+      WritesSignature(*converter))
+    return;
   mFieldEncoding = std::u16string(encoding.view());
   mFieldConverter = std::move(converter);
   UseFieldKeys(true);
@@ -256,7 +270,8 @@ void Index_String::Insert(I_Value const* value, uint32_t recID) {
       uint32_t const image = page->KeyImageSizeOf(*AsKey(*value, holder));
       // A key too long for a page is refused before a page is touched.
       if (image > kMaxStringKeyImage) ThrowIndexError(ERR_INDEX_ERROR);
-      admit = mUnique && image >= kShortestCutKeyImage && SharesOnlyTheKey(*value, recID);
+      admit = mUnique && (image >= kShortestCutKeyImage || EncodedKeyMayMeetCut(*value)) &&
+              SharesOnlyTheKey(*value, recID);
     }
     mAdmitsPresentKey = admit;
     try {
@@ -284,6 +299,25 @@ void Index_String::Insert(I_Value const* value, uint32_t recID) {
     }
   }
   AddToRecordCount(1);
+}
+
+bool Index_String::EncodedKeysMayBeCut(uint32_t chars) const {
+  if (!mConverter) return false;
+  uint64_t const widest = uint64_t{chars} * static_cast<uint32_t>(std::max(1, mConverter->get_MaxCharSize()));
+  return widest > stringformat::kMaxKeyBytesUtf16;
+}
+
+bool Index_String::EncodedKeyMayMeetCut(I_Value const& value) {
+  EnsureRead();
+  auto const* keys = dynamic_cast<Value_string const*>(get_Value());
+  if (!mConverter || !keys || value.get_IsNull()) return false;
+  smart_ptr<I_Value> holder;
+  uint8_t image[1 + stringformat::kMaxKeyBytesUtf16];
+  uint32_t const bytes = keys->EncodeKeyImage(*AsKey(value, holder), image) - 1;
+  // A cut keeps its whole characters: its 127 bytes less those of the
+  // character it divides, a pair of units at most.
+  uint32_t const divided = 2 * static_cast<uint32_t>(std::max(1, mConverter->get_MaxCharSize()));
+  return bytes + divided > stringformat::kMaxKeyBytesSingleByte;
 }
 
 smart_ptr<I_Value> Index_String::NewWholeValue() const {

@@ -96,6 +96,14 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   WordSplitter const* get_WordSplitter() const override { return mSplitter.get(); }
   // Null when the keys are stored as the value type writes them.
   I_Converter* get_StorageConverter() const { return mConverter; }
+  // Keys in an 8-bit encoding keep a text whole up to 255 bytes and cut a
+  // longer one after 127, maybe inside a character: whether texts of `chars`
+  // units may have their keys cut, and whether the value's key may be such a
+  // cut's whole characters or sort against a cut otherwise than the texts do
+  // (it holds as many bytes as a cut may keep, or more). False for keys of
+  // UTF-16 units, whose cut the callers tell by units.
+  bool EncodedKeysMayBeCut(uint32_t chars) const;
+  bool EncodedKeyMayMeetCut(I_Value const& value);
   // A unique index's page takes another record under a present key: the
   // records under it hold other whole texts.
   bool get_AdmitsPresentKey() const { return mAdmitsPresentKey; }

@@ -76,6 +76,9 @@ class I_SortSource : public I_Unknown {
   }
   // A value of the sorted type (the prototype of working values).
   virtual smart_ptr<I_Value> get_ValueModel() const = 0;
+  // Whether the index keeps some texts by their first bytes only, in the
+  // column's 8-bit encoding (the value model tells the cuts of UTF-16 keys).
+  virtual bool get_EncodedKeysMayBeCut() const { return false; }
   virtual bool get_Nullable() const = 0;
   // Record ids of the table run from 1 to this count.
   virtual uint32_t get_PhysicalRecordCount() const = 0;

@@ -39,7 +39,7 @@ using StoredUnits = std::array<char16_t, 256>;
 // are ordered by comparing the texts themselves.
 bool MayOutgrowKeys(I_SortSource& source) {
   smart_ptr<I_Value> model = source.get_ValueModel();
-  return model && TextKeysMayBeCut(*model);
+  return (model && TextKeysMayBeCut(*model)) || source.get_EncodedKeysMayBeCut();
 }
 
 bool IsNarrowInteger(uint32_t type) {

@@ -497,6 +497,10 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // Whether the field's texts run past its index keys and the searched value
   // (none for a search without one) is too long for a key to tell it apart.
   bool KeysTooShortFor(const I_Value* value) const;
+  // Whether the index keeps its keys in the field's 8-bit encoding, cuts
+  // some of the field's texts there, and the value's key may meet such a cut:
+  // the index cannot tell the value from the longer texts then.
+  bool MeetsCutEncodedKey(const I_Value* value) const;
   // Whether any value or range bound of a list searched at once is one the
   // index may not answer for.
   bool AnyKeyTooShort(SearchValueList const& values, RangeList const& ranges) const;

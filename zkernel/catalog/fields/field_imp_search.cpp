@@ -132,7 +132,13 @@ bool Field_Imp::KeysTooShortFor(const I_Value* value) const {
     VALUE_CATEGORY const category = value->get_Category();
     if (category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger) return false;
   }
-  return TextsOutgrowKeys() && TextTooLong(value);
+  return (TextsOutgrowKeys() && TextTooLong(value)) || MeetsCutEncodedKey(value);
+}
+
+bool Field_Imp::MeetsCutEncodedKey(const I_Value* value) const {
+  if (!value || !mStorage || HasFlags(kFieldFlagIndexByWords)) return false;
+  auto* index = dynamic_cast<Index_String*>(mStorage->get_Index(HasFlags(kFieldFlagIndexed)));
+  return index && index->EncodedKeysMayBeCut(MaxChars()) && index->EncodedKeyMayMeetCut(*value);
 }
 
 bool Field_Imp::IndexServes(I_Index* index, const I_Value* value, const char* operation, int32_t preference,
@@ -456,6 +462,9 @@ bool Field_Imp::FindRangeInSortOrder(const Range& range, bool ascending, smart_p
   // keys that keep only a text's first units do not, and the sort itself
   // compares such texts whole.
   if (get_Type() == kTypeText || TextKeysMayBeCut(*mValue)) return false;
+  if (auto const* strings = dynamic_cast<Index_String const*>(SearchIndex());
+      strings && strings->EncodedKeysMayBeCut(MaxChars()))
+    return false;
   smart_ptr<Range> converted = ConvertRangeToFieldType(range);
   if (!IndexServes(SearchIndex(), converted->get_LeftValue().get(), "FindRange", 0, true, false))
     return false;
@@ -487,12 +496,16 @@ bool Field_Imp::AnyKeyTooShort(SearchValueList const& values, RangeList const& r
   // The list is one index search: every text in it must fit a key, as each
   // would have to when searched alone, and a range open below is one with
   // no searched value.
-  if ((values.empty() && ranges.empty()) || !TextsOutgrowKeys()) return false;
+  if (values.empty() && ranges.empty()) return false;
+  bool const outgrow = TextsOutgrowKeys();
+  auto const tooLong = [&](const I_Value* value) {
+    return (outgrow && TextTooLong(value)) || MeetsCutEncodedKey(value);
+  };
   for (auto const& value : values)
-    if (TextTooLong(value.get())) return true;
+    if (tooLong(value.get())) return true;
   for (auto const& range : ranges) {
-    if (TextTooLong(range->get_LeftValue().get())) return true;
-    if (const I_Value* right = range->get_RightValue().get(); right && TextTooLong(right)) return true;
+    if (tooLong(range->get_LeftValue().get())) return true;
+    if (const I_Value* right = range->get_RightValue().get(); right && tooLong(right)) return true;
   }
   return false;
 }

@@ -176,6 +176,18 @@ bool ZString::put_MaxLength(uint32_t length) {
 
 void ZString::RebuildForMaxLength(uint32_t length) {
   Field_Imp::RebuildForMaxLength(length);
+  // The rebuild sized the values after the new column's field, whose locale
+  // leaves with it: they take this field's again, or they would no longer
+  // follow its collation.
+  if (auto const* text = dynamic_cast<Value_string const*>(mValue.get());
+      text && text->get_Localizable() != ValueLocale().get()) {
+    smart_ptr<I_Value> current = internal::CreateValue_String(
+        static_cast<uint16_t>(mValue->get_IsNullable() ? internal::kValueNullable : 0),
+        static_cast<int32_t>(mValue->get_MaxChars()), ValueLocale());
+    current->Assign(*mValue);
+    mValue = current;
+    mPrevValue = mValue->Clone(false);
+  }
   // The column's new items are read from here on, the index first.
   RebuildStorageCopy();
 }

@@ -4,6 +4,7 @@
 #include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/access/indexes/index_iterator.h"
+#include "zkernel/access/indexes/index_string.h"
 #include "zkernel/access/sorting/sort_map.h"
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/field_imp.h"
@@ -71,6 +72,11 @@ smart_ptr<I_Value> FieldSortSource::get_ValueModel() const {
   if (mBlob)
     return smart_ptr<I_Value>(internal::CreateValue(kTypeVarBinary, internal::kValueNullable, nullptr));
   return mField->get_Value();
+}
+
+bool FieldSortSource::get_EncodedKeysMayBeCut() const {
+  auto const* index = mBlob ? nullptr : dynamic_cast<Index_String const*>(PagedIndex(false));
+  return index && index->EncodedKeysMayBeCut(mField->get_Value()->get_MaxChars());
 }
 
 bool FieldSortSource::get_Nullable() const {

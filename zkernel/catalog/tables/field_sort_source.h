@@ -44,6 +44,7 @@ class FieldSortSource final : public UnknownImpl<I_SortSource> {
   INTERFACE_ITEM const* GetInterfaceTable() const override;
 
   smart_ptr<I_Value> get_ValueModel() const override;
+  bool get_EncodedKeysMayBeCut() const override;
   bool get_Nullable() const override;
   uint32_t get_PhysicalRecordCount() const override;
   void ReadRecordValue(uint32_t recID, I_Value& value) override;

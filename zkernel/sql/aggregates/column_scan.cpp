@@ -7,6 +7,7 @@
 
 #include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/access/indexes/index_string.h"
 #include "zkernel/access/indexes/key_collation.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_field_ex.h"
@@ -73,7 +74,9 @@ Index_Imp* GetValueOrderedIndex(I_ENode* argument, I_Table const& table) {
 
 bool KeysMayBeCut(Index_Imp const& index) {
   I_Value const* key = index.get_Value();
-  return key && TextKeysMayBeCut(*key);
+  if (!key) return false;
+  auto const* strings = dynamic_cast<Index_String const*>(&index);
+  return TextKeysMayBeCut(*key) || (strings && strings->EncodedKeysMayBeCut(key->get_MaxChars()));
 }
 
 bool KeysCompareAsValues(Index_Imp const& index, I_Value const& sample) {
