@@ -802,6 +802,44 @@ TEST(ZcliSafety, AWriterOneOfWhoseFilesIsHeldOpensTheWholeDatabaseForReading) {
   }
 }
 
+// A read-only run over a change that a killed writer left in the journal
+// can neither undo it nor read the rows half changed: it fails, writing
+// nothing, and says how to go on; a writable run then undoes the change.
+TEST(ZcliSafety, AReadOnlyRunOverAnInterruptedChangeSaysHowToUndoIt) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  auto writer = [](Database const& database, std::vector<std::string> const& options) {
+    std::vector<std::string> arguments = {"-f", "-e", "trace=pwrite64"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {ZCLI_PROGRAM, "--database=x.zdb", "--command=" + kGrowth});
+    return RunProgram(kStrace, arguments, Untraced(), std::string(), database.folder().path(""));
+  };
+  int writes = 0;
+  {
+    Database counted;
+    ASSERT_NO_FATAL_FAILURE(counted.fill());
+    ASSERT_EQ(writer(counted, {"-o", "writes.txt"}).status, 0);
+    std::ifstream trace(counted.folder().path("writes.txt"));
+    for (std::string line; std::getline(trace, line);) writes += line.find(" pwrite64(") != std::string::npos;
+  }
+  ASSERT_GT(writes, 20);
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  ProgramRun const killed = writer(
+      database, {"-o", "/dev/null", "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(writes / 2)});
+  ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+  auto const interrupted = FolderBytes(database.folder().path(""));
+  ProgramRun const reader = database.folder().run(
+      {"--database=x.zdb", "--read-only", "--format=csv", "--command=SELECT COUNT(*) FROM t"});
+  EXPECT_EQ(reader.status, 1);
+  EXPECT_EQ(reader.out, "");
+  EXPECT_EQ(
+      reader.err,
+      "zcli: 0x59508: File \"x.zdb_journal\" - is read only. (an interrupted change waits in the rollback "
+      "journal; open the database writable once to undo it)\n");
+  EXPECT_TRUE(FolderBytes(database.folder().path("")) == interrupted) << "the read-only run wrote a file";
+  EXPECT_EQ(database.rows(), kHundredRows);
+}
+
 // A description file whose mode field names another layout: the read-only
 // run fails on the file that layout lacks, and makes none.
 TEST(ZcliSafety, AReadOnlyRunOverADamagedModeWritesNothing) {
