@@ -1017,54 +1017,65 @@ TEST(ZcliSafety, TwoWritersTakingTurnsKeepEveryRowReportedAndNoneRefused) {
   EXPECT_FALSE(kept[1].empty());
 }
 
-// Two runs with --create=true that both find no database: the one whose
-// create comes second finds the database the other made and committed to
-// meanwhile, and opens it instead of putting an empty one in its place.
-// strace stops the late run once it has found nothing, as its create looks
-// for what an interrupted one left, and the other makes the database and
-// writes before it goes on.
+// Two runs with --create=true that both find no database: the one that
+// comes second to its create or its open finds the database the other made
+// and committed to meanwhile, and opens it instead of putting an empty one
+// in its place or failing. strace stops the late run at a call on the path
+// given, as its create looks for what an interrupted one left or as its
+// open finds no database, and the other makes the database and writes
+// before it goes on.
 TEST(ZcliSafety, ACreateOvertakenByAnotherProcessOpensTheDatabaseItMade) {
   if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
-  ZcliFolder folder;
-  auto insert = [](char const* n) {
-    return std::string("--command=CREATE TABLE IF NOT EXISTS t (n LONG); INSERT INTO t VALUES (") + n + ")";
+  struct Stop {
+    char const* where;
+    char const* path;
+    char const* calls;
   };
-  std::atomic<bool> lateDone = false;
-  ProgramRun late;
-  std::thread lateRun([&] {
-    late = RunProgram(kStrace,
-                      {"-f", "-o", "trace.txt", "-P", "x.zdb.creating", "-e", "trace=%stat,%fstat", "-e",
-                       "inject=%stat,%fstat:signal=STOP:when=1", ZCLI_PROGRAM, "--database=x.zdb",
-                       "--create=true", insert("2")},
-                      Untraced(), std::string(), folder.path(""));
-    lateDone = true;
-  });
-  // The trace's lines start with the id of the process they are of.
-  std::string stopped;
-  while (stopped.empty() && !lateDone) {
-    std::ifstream trace(folder.path("trace.txt"));
-    std::string const text((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
-    if (text.find("stopped by SIGSTOP") != std::string::npos)
-      stopped = text.substr(0, text.find(' '));
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (Stop const stop : {Stop{"its create finds no working file", "x.zdb.creating", "%stat,%fstat"},
+                          Stop{"its open finds no database", "x.zdb", "openat"}}) {
+    SCOPED_TRACE(std::string("stopped once ") + stop.where);
+    ZcliFolder folder;
+    auto insert = [](char const* n) {
+      return std::string("--command=CREATE TABLE IF NOT EXISTS t (n LONG); INSERT INTO t VALUES (") + n + ")";
+    };
+    std::atomic<bool> lateDone = false;
+    ProgramRun late;
+    std::thread lateRun([&] {
+      late = RunProgram(kStrace,
+                        {"-f", "-o", "trace.txt", "-P", stop.path, "-e", std::string("trace=") + stop.calls,
+                         "-e", std::string("inject=") + stop.calls + ":signal=STOP:when=1", ZCLI_PROGRAM,
+                         "--database=x.zdb", "--create=true", insert("2")},
+                        Untraced(), std::string(), folder.path(""));
+      lateDone = true;
+    });
+    // The trace's lines start with the id of the process they are of.
+    std::string stopped;
+    while (stopped.empty() && !lateDone) {
+      std::ifstream trace(folder.path("trace.txt"));
+      std::string const text((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+      if (text.find("stopped by SIGSTOP") != std::string::npos)
+        stopped = text.substr(0, text.find(' '));
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ProgramRun first;
+    if (!stopped.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(folder.path("x.zdb")));
+      first = folder.run({"--database=x.zdb", "--create=true", insert("1")});
+      ::kill(std::stoi(stopped), SIGCONT);
+    }
+    lateRun.join();
+    ASSERT_FALSE(stopped.empty()) << "the late run was not stopped: " << late.err;
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(late.status, 0) << late.err;
+    ProgramRun const rows =
+        folder.run({"--database=x.zdb", "--format=csv", "--command=SELECT n FROM t ORDER BY n"});
+    EXPECT_EQ(rows.out, "n\n1\n2\n") << rows.err;
+    for (auto const& entry : std::filesystem::directory_iterator(folder.path("")))
+      EXPECT_FALSE(entry.path().string().ends_with(".creating") ||
+                   entry.path().string().ends_with(".replaced"))
+          << entry.path() << " left behind";
   }
-  ProgramRun first;
-  if (!stopped.empty()) {
-    EXPECT_FALSE(std::filesystem::exists(folder.path("x.zdb")));
-    first = folder.run({"--database=x.zdb", "--create=true", insert("1")});
-    ::kill(std::stoi(stopped), SIGCONT);
-  }
-  lateRun.join();
-  ASSERT_FALSE(stopped.empty()) << "the late run was not stopped: " << late.err;
-  EXPECT_EQ(first.status, 0) << first.err;
-  EXPECT_EQ(late.status, 0) << late.err;
-  ProgramRun const rows =
-      folder.run({"--database=x.zdb", "--format=csv", "--command=SELECT n FROM t ORDER BY n"});
-  EXPECT_EQ(rows.out, "n\n1\n2\n") << rows.err;
-  for (auto const& entry : std::filesystem::directory_iterator(folder.path("")))
-    EXPECT_FALSE(entry.path().string().ends_with(".creating") || entry.path().string().ends_with(".replaced"))
-        << entry.path() << " left behind";
 }
 
 // Refused while a writer beside it writes, a read-only session made writable
