@@ -1017,6 +1017,69 @@ TEST(ZcliSafety, TwoWritersTakingTurnsKeepEveryRowReportedAndNoneRefused) {
   EXPECT_FALSE(kept[1].empty());
 }
 
+// A zcli run under strace that stops once it has made its first call of
+// `calls` on `path`, until it is let go.
+class StoppedRun {
+ public:
+  StoppedRun(ZcliFolder const& folder, std::string const& name, std::string const& path,
+             std::string const& calls, std::vector<std::string> const& arguments)
+      : mTrace(folder.path(name + ".txt")) {
+    std::vector<std::string> traced = {"-f",
+                                       "-o",
+                                       mTrace,
+                                       "-P",
+                                       path,
+                                       "-e",
+                                       "trace=" + calls,
+                                       "-e",
+                                       "inject=" + calls + ":signal=STOP:when=1",
+                                       ZCLI_PROGRAM};
+    traced.insert(traced.end(), arguments.begin(), arguments.end());
+    mThread = std::thread([this, traced, where = folder.path("")] {
+      mRun = RunProgram(kStrace, traced, Untraced(), std::string(), where);
+      mDone = true;
+    });
+    // The trace's lines start with the id of the process they are of.
+    while (mStopped.empty() && !mDone) {
+      std::ifstream trace(mTrace);
+      std::string const text((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+      if (text.find("stopped by SIGSTOP") != std::string::npos)
+        mStopped = text.substr(0, text.find(' '));
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~StoppedRun() { finish(); }
+  StoppedRun(StoppedRun const&) = delete;
+  StoppedRun& operator=(StoppedRun const&) = delete;
+
+  bool stopped() const { return !mStopped.empty(); }
+  // Lets the run go on and waits for its end.
+  ProgramRun const& finish() {
+    if (!mStopped.empty()) ::kill(std::stoi(mStopped), SIGCONT);
+    mStopped.clear();
+    if (mThread.joinable()) mThread.join();
+    return mRun;
+  }
+
+ private:
+  std::string mTrace;
+  std::atomic<bool> mDone = false;
+  std::string mStopped;
+  ProgramRun mRun;
+  std::thread mThread;
+};
+
+std::string InsertCommand(char const* n) {
+  return std::string("--command=CREATE TABLE IF NOT EXISTS t (n LONG); INSERT INTO t VALUES (") + n + ")";
+}
+
+void ExpectNoCreateLeftBehind(ZcliFolder const& folder) {
+  for (auto const& entry : std::filesystem::directory_iterator(folder.path("")))
+    EXPECT_FALSE(entry.path().string().ends_with(".creating") || entry.path().string().ends_with(".replaced"))
+        << entry.path() << " left behind";
+}
+
 // Two runs with --create=true that both find no database: the one that
 // comes second to its create or its open finds the database the other made
 // and committed to meanwhile, and opens it instead of putting an empty one
@@ -1035,47 +1098,50 @@ TEST(ZcliSafety, ACreateOvertakenByAnotherProcessOpensTheDatabaseItMade) {
                           Stop{"its open finds no database", "x.zdb", "openat"}}) {
     SCOPED_TRACE(std::string("stopped once ") + stop.where);
     ZcliFolder folder;
-    auto insert = [](char const* n) {
-      return std::string("--command=CREATE TABLE IF NOT EXISTS t (n LONG); INSERT INTO t VALUES (") + n + ")";
-    };
-    std::atomic<bool> lateDone = false;
-    ProgramRun late;
-    std::thread lateRun([&] {
-      late = RunProgram(kStrace,
-                        {"-f", "-o", "trace.txt", "-P", stop.path, "-e", std::string("trace=") + stop.calls,
-                         "-e", std::string("inject=") + stop.calls + ":signal=STOP:when=1", ZCLI_PROGRAM,
-                         "--database=x.zdb", "--create=true", insert("2")},
-                        Untraced(), std::string(), folder.path(""));
-      lateDone = true;
-    });
-    // The trace's lines start with the id of the process they are of.
-    std::string stopped;
-    while (stopped.empty() && !lateDone) {
-      std::ifstream trace(folder.path("trace.txt"));
-      std::string const text((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
-      if (text.find("stopped by SIGSTOP") != std::string::npos)
-        stopped = text.substr(0, text.find(' '));
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ProgramRun first;
-    if (!stopped.empty()) {
-      EXPECT_FALSE(std::filesystem::exists(folder.path("x.zdb")));
-      first = folder.run({"--database=x.zdb", "--create=true", insert("1")});
-      ::kill(std::stoi(stopped), SIGCONT);
-    }
-    lateRun.join();
-    ASSERT_FALSE(stopped.empty()) << "the late run was not stopped: " << late.err;
+    StoppedRun late(folder, "late", stop.path, stop.calls,
+                    {"--database=x.zdb", "--create=true", InsertCommand("2")});
+    ASSERT_TRUE(late.stopped()) << "the late run was not stopped: " << late.finish().err;
+    EXPECT_FALSE(std::filesystem::exists(folder.path("x.zdb")));
+    ProgramRun const first = folder.run({"--database=x.zdb", "--create=true", InsertCommand("1")});
+    ProgramRun const& lateRun = late.finish();
     EXPECT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(late.status, 0) << late.err;
+    EXPECT_EQ(lateRun.status, 0) << lateRun.err;
     ProgramRun const rows =
         folder.run({"--database=x.zdb", "--format=csv", "--command=SELECT n FROM t ORDER BY n"});
     EXPECT_EQ(rows.out, "n\n1\n2\n") << rows.err;
-    for (auto const& entry : std::filesystem::directory_iterator(folder.path("")))
-      EXPECT_FALSE(entry.path().string().ends_with(".creating") ||
-                   entry.path().string().ends_with(".replaced"))
-          << entry.path() << " left behind";
+    ExpectNoCreateLeftBehind(folder);
   }
+}
+
+// A create deletes what an interrupted one left only while nobody holds it,
+// and makes its own files so that none is deleted that way before it holds
+// it: two creates under way side by side leave the database of the one that
+// holds the files whole, and the other fails, saying that they are in use.
+// strace stops the late run once it has looked at a leftover working file,
+// and the other once it has made the first two of its own files and locked
+// them, and made the third.
+TEST(ZcliSafety, ACreateBesideAnotherUnderWayLeavesTheOthersFilesWhole) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  ZcliFolder folder;
+  std::ofstream(folder.path("x.zdb.creating")).close();
+  StoppedRun late(folder, "late", "x.zdb.creating", "close",
+                  {"--database=x.zdb", "--create=true", InsertCommand("2")});
+  ASSERT_TRUE(late.stopped()) << "the late run was not stopped: " << late.finish().err;
+  StoppedRun first(folder, "first", "x.blb.creating", "openat",
+                   {"--database=x.zdb", "--create=true", InsertCommand("1")});
+  ASSERT_TRUE(first.stopped()) << "the first run was not stopped: " << first.finish().err;
+  ProgramRun const lateRun = late.finish();
+  ProgramRun const firstRun = first.finish();
+  EXPECT_EQ(firstRun.status, 0) << firstRun.err;
+  // strace says first how it took the path of the leftover.
+  EXPECT_EQ(lateRun.status, 1);
+  EXPECT_TRUE(lateRun.err.ends_with(
+      "\nzcli: 0x59501: File \"x.zdb\" cannot be opened because it is used by another application.\n"))
+      << lateRun.err;
+  ProgramRun const rows = folder.run(
+      {"--database=x.zdb", "--format=csv", "--command=SELECT n, DIAGNOSE_DB() AS sound FROM t ORDER BY n"});
+  EXPECT_EQ(rows.out, "n,sound\n1,1\n") << rows.err;
+  ExpectNoCreateLeftBehind(folder);
 }
 
 // Refused while a writer beside it writes, a read-only session made writable
