@@ -248,7 +248,15 @@ std::string kernelErrorText(tqr::xException const& error) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%X: ", error.get_ErrorCode());
   char const* text = error.what();
-  return std::string(code) + (text ? text : "unknown error");
+  std::string message = std::string(code) + (text ? text : "unknown error");
+  // A file refused as read-only is all its message names; the reason the
+  // kernel gives beside it (a change a killed writer left, which only a
+  // writable open undoes) is what tells the user how to go on.
+  if (error.get_ErrorCode() == tqr::ERR_OS_FILE_READ_ONLY && error.has_Param(2)) {
+    char const* reason = error.get_Param(2).getBufferUtf8();
+    if (reason && *reason) message.append(" (").append(reason).append(")");
+  }
+  return message;
 }
 
 void printException(std::string_view prefix, tqr::xException const& error) {

@@ -104,12 +104,12 @@ void refuseLocalFolder(ZCLI_Args& args) {
 
 // A local database whose description file is there exists, whatever else of
 // it is missing (a file deleted, a disk not mounted yet): a create would
-// replace it, and every file of it that remains, with an empty one.
-bool localDescriptionExists(ZCLI_CommonRunContext const& context, ZCLI_Args& args) {
-  if (context.connection) return false;
+// replace it, and every file of it that remains, with an empty one. The
+// description is the one of the location the open was given.
+bool localDescriptionExists(ZCLI_CommonRunContext const& context) {
+  if (context.connection || !context.location) return false;
   tqr::String description;
-  tqr::MakeDbFileNames(tqr::String(args.get("database").c_str(), -1, "UTF-8"), &description, nullptr, nullptr,
-                       nullptr, nullptr);
+  tqr::MakeDbFileNames(context.location->get_Path(), &description, nullptr, nullptr, nullptr, nullptr);
   char const* path = description.getBufferUtf8();
   std::error_code error;
   return path && *path && std::filesystem::exists(path, error);
@@ -184,10 +184,16 @@ void ZCLI_CommonRunner::openOrCreateZarquineDatabase(ZCLI_CommonRunContext& cont
     openZarquineDatabase(context, args, database);
   } catch (tqr::xException const& error) {
     uint32_t code = error.get_ErrorCode();
-    if (!allowed ||
-        (code != tqr::ERR_OS_FILE_NOT_FOUND && code != tqr::ERR_CONNECTION_INVALID_DATABASE_NAME) ||
-        localDescriptionExists(context, args))
+    if (!allowed || (code != tqr::ERR_OS_FILE_NOT_FOUND && code != tqr::ERR_CONNECTION_INVALID_DATABASE_NAME))
       throw;
+    // A description there now is of a database that another process made
+    // since the open found none, which this run opens as it would have had
+    // it come first, or of one that misses another file, which the open
+    // names again.
+    if (localDescriptionExists(context)) {
+      openZarquineDatabase(context, args, database);
+      return;
+    }
     std::string create = args.get("create");
     if (!alwaysCreate && isDatabaseModeName(create))
       database.put_Mode(tqr::String2DatabaseMode(create.c_str()));

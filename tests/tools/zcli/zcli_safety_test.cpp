@@ -802,6 +802,44 @@ TEST(ZcliSafety, AWriterOneOfWhoseFilesIsHeldOpensTheWholeDatabaseForReading) {
   }
 }
 
+// A read-only run over a change that a killed writer left in the journal
+// can neither undo it nor read the rows half changed: it fails, writing
+// nothing, and says how to go on; a writable run then undoes the change.
+TEST(ZcliSafety, AReadOnlyRunOverAnInterruptedChangeSaysHowToUndoIt) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  auto writer = [](Database const& database, std::vector<std::string> const& options) {
+    std::vector<std::string> arguments = {"-f", "-e", "trace=pwrite64"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {ZCLI_PROGRAM, "--database=x.zdb", "--command=" + kGrowth});
+    return RunProgram(kStrace, arguments, Untraced(), std::string(), database.folder().path(""));
+  };
+  int writes = 0;
+  {
+    Database counted;
+    ASSERT_NO_FATAL_FAILURE(counted.fill());
+    ASSERT_EQ(writer(counted, {"-o", "writes.txt"}).status, 0);
+    std::ifstream trace(counted.folder().path("writes.txt"));
+    for (std::string line; std::getline(trace, line);) writes += line.find(" pwrite64(") != std::string::npos;
+  }
+  ASSERT_GT(writes, 20);
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  ProgramRun const killed = writer(
+      database, {"-o", "/dev/null", "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(writes / 2)});
+  ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+  auto const interrupted = FolderBytes(database.folder().path(""));
+  ProgramRun const reader = database.folder().run(
+      {"--database=x.zdb", "--read-only", "--format=csv", "--command=SELECT COUNT(*) FROM t"});
+  EXPECT_EQ(reader.status, 1);
+  EXPECT_EQ(reader.out, "");
+  EXPECT_EQ(
+      reader.err,
+      "zcli: 0x59508: File \"x.zdb_journal\" - is read only. (an interrupted change waits in the rollback "
+      "journal; open the database writable once to undo it)\n");
+  EXPECT_TRUE(FolderBytes(database.folder().path("")) == interrupted) << "the read-only run wrote a file";
+  EXPECT_EQ(database.rows(), kHundredRows);
+}
+
 // A description file whose mode field names another layout: the read-only
 // run fails on the file that layout lacks, and makes none.
 TEST(ZcliSafety, AReadOnlyRunOverADamagedModeWritesNothing) {
@@ -979,54 +1017,131 @@ TEST(ZcliSafety, TwoWritersTakingTurnsKeepEveryRowReportedAndNoneRefused) {
   EXPECT_FALSE(kept[1].empty());
 }
 
-// Two runs with --create=true that both find no database: the one whose
-// create comes second finds the database the other made and committed to
-// meanwhile, and opens it instead of putting an empty one in its place.
-// strace stops the late run once it has found nothing, as its create looks
-// for what an interrupted one left, and the other makes the database and
-// writes before it goes on.
-TEST(ZcliSafety, ACreateOvertakenByAnotherProcessOpensTheDatabaseItMade) {
-  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
-  ZcliFolder folder;
-  auto insert = [](char const* n) {
-    return std::string("--command=CREATE TABLE IF NOT EXISTS t (n LONG); INSERT INTO t VALUES (") + n + ")";
-  };
-  std::atomic<bool> lateDone = false;
-  ProgramRun late;
-  std::thread lateRun([&] {
-    late = RunProgram(kStrace,
-                      {"-f", "-o", "trace.txt", "-P", "x.zdb.creating", "-e", "trace=%stat,%fstat", "-e",
-                       "inject=%stat,%fstat:signal=STOP:when=1", ZCLI_PROGRAM, "--database=x.zdb",
-                       "--create=true", insert("2")},
-                      Untraced(), std::string(), folder.path(""));
-    lateDone = true;
-  });
-  // The trace's lines start with the id of the process they are of.
-  std::string stopped;
-  while (stopped.empty() && !lateDone) {
-    std::ifstream trace(folder.path("trace.txt"));
-    std::string const text((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
-    if (text.find("stopped by SIGSTOP") != std::string::npos)
-      stopped = text.substr(0, text.find(' '));
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// A zcli run under strace that stops once it has made its first call of
+// `calls` on `path`, until it is let go.
+class StoppedRun {
+ public:
+  StoppedRun(ZcliFolder const& folder, std::string const& name, std::string const& path,
+             std::string const& calls, std::vector<std::string> const& arguments)
+      : mTrace(folder.path(name + ".txt")) {
+    std::vector<std::string> traced = {"-f",
+                                       "-o",
+                                       mTrace,
+                                       "-P",
+                                       path,
+                                       "-e",
+                                       "trace=" + calls,
+                                       "-e",
+                                       "inject=" + calls + ":signal=STOP:when=1",
+                                       ZCLI_PROGRAM};
+    traced.insert(traced.end(), arguments.begin(), arguments.end());
+    mThread = std::thread([this, traced, where = folder.path("")] {
+      mRun = RunProgram(kStrace, traced, Untraced(), std::string(), where);
+      mDone = true;
+    });
+    // The trace's lines start with the id of the process they are of.
+    while (mStopped.empty() && !mDone) {
+      std::ifstream trace(mTrace);
+      std::string const text((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+      if (text.find("stopped by SIGSTOP") != std::string::npos)
+        mStopped = text.substr(0, text.find(' '));
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
-  ProgramRun first;
-  if (!stopped.empty()) {
-    EXPECT_FALSE(std::filesystem::exists(folder.path("x.zdb")));
-    first = folder.run({"--database=x.zdb", "--create=true", insert("1")});
-    ::kill(std::stoi(stopped), SIGCONT);
+  ~StoppedRun() { finish(); }
+  StoppedRun(StoppedRun const&) = delete;
+  StoppedRun& operator=(StoppedRun const&) = delete;
+
+  bool stopped() const { return !mStopped.empty(); }
+  // Lets the run go on and waits for its end.
+  ProgramRun const& finish() {
+    if (!mStopped.empty()) ::kill(std::stoi(mStopped), SIGCONT);
+    mStopped.clear();
+    if (mThread.joinable()) mThread.join();
+    return mRun;
   }
-  lateRun.join();
-  ASSERT_FALSE(stopped.empty()) << "the late run was not stopped: " << late.err;
-  EXPECT_EQ(first.status, 0) << first.err;
-  EXPECT_EQ(late.status, 0) << late.err;
-  ProgramRun const rows =
-      folder.run({"--database=x.zdb", "--format=csv", "--command=SELECT n FROM t ORDER BY n"});
-  EXPECT_EQ(rows.out, "n\n1\n2\n") << rows.err;
+
+ private:
+  std::string mTrace;
+  std::atomic<bool> mDone = false;
+  std::string mStopped;
+  ProgramRun mRun;
+  std::thread mThread;
+};
+
+std::string InsertCommand(char const* n) {
+  return std::string("--command=CREATE TABLE IF NOT EXISTS t (n LONG); INSERT INTO t VALUES (") + n + ")";
+}
+
+void ExpectNoCreateLeftBehind(ZcliFolder const& folder) {
   for (auto const& entry : std::filesystem::directory_iterator(folder.path("")))
     EXPECT_FALSE(entry.path().string().ends_with(".creating") || entry.path().string().ends_with(".replaced"))
         << entry.path() << " left behind";
+}
+
+// Two runs with --create=true that both find no database: the one that
+// comes second to its create or its open finds the database the other made
+// and committed to meanwhile, and opens it instead of putting an empty one
+// in its place or failing. strace stops the late run at a call on the path
+// given, as its create looks for what an interrupted one left or as its
+// open finds no database, and the other makes the database and writes
+// before it goes on.
+TEST(ZcliSafety, ACreateOvertakenByAnotherProcessOpensTheDatabaseItMade) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  struct Stop {
+    char const* where;
+    char const* path;
+    char const* calls;
+  };
+  for (Stop const stop : {Stop{"its create finds no working file", "x.zdb.creating", "%stat,%fstat"},
+                          Stop{"its open finds no database", "x.zdb", "openat"}}) {
+    SCOPED_TRACE(std::string("stopped once ") + stop.where);
+    ZcliFolder folder;
+    StoppedRun late(folder, "late", stop.path, stop.calls,
+                    {"--database=x.zdb", "--create=true", InsertCommand("2")});
+    ASSERT_TRUE(late.stopped()) << "the late run was not stopped: " << late.finish().err;
+    EXPECT_FALSE(std::filesystem::exists(folder.path("x.zdb")));
+    ProgramRun const first = folder.run({"--database=x.zdb", "--create=true", InsertCommand("1")});
+    ProgramRun const& lateRun = late.finish();
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(lateRun.status, 0) << lateRun.err;
+    ProgramRun const rows =
+        folder.run({"--database=x.zdb", "--format=csv", "--command=SELECT n FROM t ORDER BY n"});
+    EXPECT_EQ(rows.out, "n\n1\n2\n") << rows.err;
+    ExpectNoCreateLeftBehind(folder);
+  }
+}
+
+// A create deletes what an interrupted one left only while nobody holds it,
+// and makes its own files so that none is deleted that way before it holds
+// it: two creates under way side by side leave the database of the one that
+// holds the files whole, and the other fails, saying that they are in use.
+// strace stops the late run once it has looked at a leftover working file,
+// and the other once it has made the first two of its own files and locked
+// them, and made the third.
+TEST(ZcliSafety, ACreateBesideAnotherUnderWayLeavesTheOthersFilesWhole) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  ZcliFolder folder;
+  std::ofstream(folder.path("x.zdb.creating")).close();
+  StoppedRun late(folder, "late", "x.zdb.creating", "close",
+                  {"--database=x.zdb", "--create=true", InsertCommand("2")});
+  ASSERT_TRUE(late.stopped()) << "the late run was not stopped: " << late.finish().err;
+  StoppedRun first(folder, "first", "x.blb.creating", "openat",
+                   {"--database=x.zdb", "--create=true", InsertCommand("1")});
+  ASSERT_TRUE(first.stopped()) << "the first run was not stopped: " << first.finish().err;
+  ProgramRun const lateRun = late.finish();
+  ProgramRun const firstRun = first.finish();
+  EXPECT_EQ(firstRun.status, 0) << firstRun.err;
+  // strace says first how it took the path of the leftover.
+  EXPECT_EQ(lateRun.status, 1);
+  EXPECT_TRUE(lateRun.err.ends_with(
+      "\nzcli: 0x59501: File \"x.zdb\" cannot be opened because it is used by another application.\n"))
+      << lateRun.err;
+  ProgramRun const rows = folder.run(
+      {"--database=x.zdb", "--format=csv", "--command=SELECT n, DIAGNOSE_DB() AS sound FROM t ORDER BY n"});
+  EXPECT_EQ(rows.out, "n,sound\n1,1\n") << rows.err;
+  ExpectNoCreateLeftBehind(folder);
 }
 
 // Refused while a writer beside it writes, a read-only session made writable

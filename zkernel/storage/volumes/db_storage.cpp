@@ -14,6 +14,7 @@
 #include "zshared/foundation/databases/db_file_names.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/files/file.h"
 #include "zshared/foundation/files/file_ram.h"
 #include "zshared/foundation/files/file_win.h"
 #include "zshared/foundation/locations/i_location.h"
@@ -86,6 +87,17 @@ xOSFileError NamedByOwnName(xOSFileError const& error, std::string const& workin
       named.FindAndReplaceParams(param, String(text.data(), static_cast<int>(text.size())));
   }
   return named;
+}
+
+// A file of this storage's names that nobody holds goes; one that another
+// process has just made and holds stays, also when it comes between the
+// look and the deletion.
+void ThrowOutUnlessHeld(I_File& file) {
+  if (auto* own = dynamic_cast<File*>(&file)) {
+    own->ThrowOutUnlessHeld();
+    return;
+  }
+  if (file.get_Exists() && !file.get_IsOpenExternally()) file.ThrowOut();
 }
 
 void RenameOnDisk(I_File const& file, std::string const& to) {
@@ -413,8 +425,7 @@ void DbStorage::CreateVolumes(bool underWorkingNames) {
   // An interrupted create leaves its files under working names, whatever
   // mode it made them for; a create of another process still holds them.
   for (uint16_t slot = 0; underWorkingNames && slot < 4; ++slot) {
-    smart_ptr<I_File> const left = MakeFile(WorkingNameOf(slot));
-    if (left->get_Exists() && !left->get_IsOpenExternally()) left->ThrowOut();
+    ThrowOutUnlessHeld(*MakeFile(WorkingNameOf(slot)));
   }
   MakeDescription();
   if (!mVolumes[0]) return;
@@ -486,9 +497,8 @@ void DbStorage::ThrowOutMovedAside() {
   std::array<std::string, 5> const paths{PathOfSlot(0), PathOfSlot(1), PathOfSlot(2), PathOfSlot(3),
                                          JournalPath()};
   for (std::string const& path : paths) {
-    smart_ptr<I_File> const aside = MakeFile(path + kAsideNameEnding);
     try {
-      if (aside->get_Exists() && !aside->get_IsOpenExternally()) aside->ThrowOut();
+      ThrowOutUnlessHeld(*MakeFile(path + kAsideNameEnding));
     } catch (xOSFileError const&) {
       // The new database is whole and in place; a replaced file the disk
       // would not delete only takes room until the next create of this name
@@ -779,7 +789,7 @@ void DbStorage::ThrowOutFailedCreate() {
     if (!file) return;
     // A volume whose creation stopped half way may still hold its file.
     if (file->get_IsOpen()) file->Close();
-    if (file->get_Exists() && !file->get_IsOpenExternally()) file->ThrowOut();
+    ThrowOutUnlessHeld(*file);
   };
   for (VolumeOnFile* volume : DistinctVolumes())
     if (volume) throwOut(volume->get_File());

@@ -45,10 +45,7 @@ uint64_t File::get_Size() const {
 void File::Create() {
   StGlobalEngineLock lock;
   if (get_IsOpen()) ThrowFileException(ERR_OS_FILE_OPEN, get_Path());
-  if (get_Exists()) {
-    if (get_IsOpenExternally()) ThrowFileException(ERR_OS_FILE_BUSY, get_Path());
-    ThrowOut();
-  }
+  if (get_Exists() && !ThrowOutUnlessHeld()) ThrowFileException(ERR_OS_FILE_BUSY, get_Path());
   ClearDataMembers();
   DoCreate();
 }
@@ -75,6 +72,26 @@ void File::ThrowOut() {
   if (get_IsOpen()) ThrowFileException(ERR_OS_FILE_OPEN, get_Path());
   DoThrowOut();
   ClearDataMembers();
+}
+
+bool File::ThrowOutUnlessHeld() {
+  StGlobalEngineLock lock;
+  if (!get_Exists()) return true;
+  // One that this object may not delete is refused as ThrowOut refuses it.
+  if (get_IsReadOnly() || get_IsOpen()) {
+    if (get_IsOpenExternally()) return false;
+    ThrowOut();
+    return true;
+  }
+  if (!DoThrowOutUnlessHeld()) return false;
+  ClearDataMembers();
+  return true;
+}
+
+bool File::DoThrowOutUnlessHeld() {
+  if (get_IsOpenExternally()) return false;
+  DoThrowOut();
+  return true;
 }
 
 smart_ptr<I_Location> File::get_Location() const {

@@ -41,6 +41,11 @@ class File : public UnknownImpl<I_File, AspectHost_imp>, public noncopyable {
   void Open() override;
   void Close() override;
   void ThrowOut() override;
+  // Deletes the file unless another open holds it: false, with the file
+  // left, when one does. For files whose holders lock them the test and the
+  // deletion are one step, so that a file another process has just made and
+  // holds is never deleted for one that nobody held a moment before.
+  bool ThrowOutUnlessHeld();
 
   smart_ptr<I_Location> get_Location() const override;
   void put_Location(smart_ptr<I_Location> location) override;
@@ -72,6 +77,8 @@ class File : public UnknownImpl<I_File, AspectHost_imp>, public noncopyable {
   virtual uint64_t DoGetLengthOfClosed() = 0;
   virtual uint64_t DoGetLengthOfOpened() = 0;
   virtual void DoThrowOut() = 0;
+  // The test and the deletion of ThrowOutUnlessHeld; here one after the other.
+  virtual bool DoThrowOutUnlessHeld();
   virtual uint32_t DoRead(void* buffer, uint64_t position, uint32_t count) = 0;
   virtual uint32_t DoWrite(const void* buffer, uint64_t position, uint32_t count) = 0;
 

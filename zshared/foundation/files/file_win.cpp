@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/native_path.h"
@@ -86,6 +88,14 @@ bool IsSameFile(int fd, int other) {
   return ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether the name still stands for the open file: another process may
+// have deleted it, and made another under the name, since it was opened.
+bool IsNamedFile(int fd, std::string const& path) {
+  struct stat a, b;
+  return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 bool HasReadOnlyAttribute(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -160,13 +170,28 @@ void FileWin::DoCreate() {
   mWrittenSinceFlush = 1;
   std::string path = NativePath(get_Path());
   // Create has thrown out what stood under the name: one that stands there
-  // now (a link planted in a shared folder, another creator) is not ours to
-  // follow or empty.
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowWinException(SystemErrorFromErrno(errno), "DoCreate");
-  if (!LockForWriting(fd)) {
-    ::close(fd);
-    ThrowWinException(kSharingViolation, "DoCreate");
+  // now (a link planted in a shared folder, another creator's file) is not
+  // ours to follow or empty. Until it is locked, the file made here looks to
+  // another process like one that nobody holds, which it may delete as a
+  // leftover of its own: the file is then made again, so that what is
+  // written here has the name. One that another open holds longer than a
+  // look or a deletion takes is in use.
+  int fd = -1;
+  for (int attempt = 1;; ++attempt) {
+    if (fd < 0) {
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0 && errno == EEXIST) ThrowFileException(ERR_OS_FILE_BUSY, get_Path());
+      if (fd < 0) ThrowWinException(SystemErrorFromErrno(errno), "DoCreate");
+    }
+    bool const locked = LockForWriting(fd);
+    bool const named = IsNamedFile(fd, path);
+    if (locked && named) break;
+    if (!named || attempt == 10) {
+      ::close(fd);
+      fd = -1;
+    }
+    if (attempt == 10) ThrowFileException(ERR_OS_FILE_BUSY, get_Path());
+    if (named) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (::ftruncate(fd, 0) != 0) {
     int err = errno;
@@ -334,6 +359,34 @@ void FileWin::DoThrowOut() {
   bool folder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   if ((folder ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) != 0)
     ThrowWinException(SystemErrorFromErrno(errno), "DoThrowOut");
+}
+
+bool FileWin::DoThrowOutUnlessHeld() {
+  std::string const path = NativePath(get_Path());
+  int const fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    uint32_t const error = SystemErrorFromErrno(errno);
+    return error == kFileNotFound || error == kPathNotFound;
+  }
+  // Every holder locks a byte of the two: with both locked here none holds
+  // the file, and none can take it until its name is gone. The name may
+  // stand for another file by now, made since this one was deleted.
+  bool deleted = false;
+  if (LockBytes(fd, F_WRLCK, kHolderByte, 2)) {
+    if (IsNamedFile(fd, path)) {
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        int const failure = errno;
+        ::close(fd);
+        ThrowWinException(SystemErrorFromErrno(failure), "DoThrowOut");
+      }
+      deleted = true;
+    } else {
+      struct stat named;
+      deleted = ::stat(path.c_str(), &named) != 0 && errno == ENOENT;
+    }
+  }
+  ::close(fd);
+  return deleted;
 }
 
 void FileWin::ThrowLostWrite(uint32_t error, const char* source) {

@@ -60,6 +60,7 @@ class FileWin : public File {
   uint64_t DoGetLengthOfClosed() override;
   uint64_t DoGetLengthOfOpened() override;
   void DoThrowOut() override;
+  bool DoThrowOutUnlessHeld() override;
   uint32_t DoRead(void* buffer, uint64_t position, uint32_t count) override;
   uint32_t DoWrite(const void* buffer, uint64_t position, uint32_t count) override;
 
