@@ -21,7 +21,9 @@
 namespace tqr {
 
 class I_DatabaseEx;
+class I_FieldEx;
 class I_Link;
+class I_Value;
 class I_View;
 
 // A set of bits.
@@ -115,6 +117,13 @@ class I_Trigger : public I_Unknown {
   }
   // The set of the kind; null for other kinds and for a trigger that keeps none.
   virtual ArraySet const* get_FieldReferences(ETriggerReferencing /*kind*/) const { return nullptr; }
+  // The value of the field as NEW or OLD that the innermost firing under way
+  // kept when its body began: a change of the table in the body (or in a
+  // trigger it fires) loads other records into the field, and the body still
+  // reads its own. Null where the body reads the field as it stands.
+  virtual I_Value const* get_FiringValue(I_FieldEx const& /*field*/, ETriggerReferencing /*kind*/) const {
+    return nullptr;
+  }
   // Readies the body without running it, so that the object firing it can
   // learn the fields it reads before it fires (then with prepare false).
   virtual void Prepare() {}

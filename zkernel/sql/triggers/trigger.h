@@ -10,7 +10,9 @@
 // own table may fire the trigger again while it runs (up to
 // kMaxTriggerNesting firings deep on a thread; deeper is ERR_COMMAND_NOT_ALLOWED).
 // While the body is prepared its NEW and OLD references register their
-// fields. A rename of the owner rewrites the stored text.
+// fields; a firing of a table's row trigger whose body may change the table
+// keeps their values as it begins, which the body reads. A rename of the
+// owner rewrites the stored text.
 //
 // Stored form: an item of kind Trigger below the database's item with the
 // attributes ID, IsEnable, IsForEachRow, Name, TriggeredTime,
@@ -20,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zkernel/base/reporting/statistics.h"
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -76,6 +79,7 @@ class Trigger final
   void CompileLoaded() override;
   void AddFieldReference(uint16_t fieldId, ETriggerReferencing kind) override;
   ArraySet const* get_FieldReferences(ETriggerReferencing kind) const override;
+  I_Value const* get_FiringValue(I_FieldEx const& field, ETriggerReferencing kind) const override;
   bool get_IsActive() const override { return mEnabled && mRun; }
   void put_IsActive(bool active) override { mRun = active; }
   void put_Events(uint16_t events) override;
@@ -148,6 +152,17 @@ class Trigger final
   // table its right record. The link changes no record, so both read the
   // stored values.
   void LoadLinkRecordValues();
+  // A value of NEW or OLD as a firing's body began.
+  struct FiringValue {
+    I_FieldEx const* field;
+    ETriggerReferencing kind;
+    smart_ptr<I_Value> value;
+  };
+  using FiringRow = std::vector<FiringValue>;
+  // The NEW and OLD values the body reads, kept for a row trigger of a table
+  // whose body may change the table; empty for one that may set NEW, which
+  // may not change its table and reads the fields themselves.
+  FiringRow KeepFiringRow() const;
 
   // The owners hold the trigger; the trigger names them without holding
   // them, so that neither keeps the other alive.
@@ -175,6 +190,9 @@ class Trigger final
   TriggerFieldReferences mFields;
   // Firings of this trigger under way on the stack.
   uint32_t mBusy = 0;
+  // The rows those firings keep, the innermost last: a body changing its own
+  // table fires the trigger again, and each firing reads its own row.
+  std::vector<FiringRow> mFiringRows;
   // The owner that the firings under way are for, kept when their body
   // drops or replaces the trigger; held only until they end.
   smart_ptr<I_Table> mFiringTable;

@@ -2,8 +2,11 @@
 // each firing and run; and the text's rewrite when the owner gets a new name.
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "zkernel/catalog/database/schema_objects.h"
+#include "zkernel/catalog/fields/field_copy.h"
+#include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/catalog/links/link_imp.h"
 #include "zkernel/catalog/schema/consumer.h"
 #include "zkernel/faces/schema/i_field_ex.h"
@@ -17,6 +20,7 @@
 #include "zkernel/sql/triggers/trigger.h"
 #include "zkernel/sql/triggers/trigger_statements.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr::zsql {
 namespace {
@@ -233,6 +237,14 @@ void Trigger::RunBody(TriggerRun& run, uint32_t recID) {
           else if (smart_ptr<I_Value> value = field->get_Value())
             value->put_LLong(0);
         }
+  // Kept before WHEN reads them, and given back whatever the body throws.
+  struct StFiringRow {
+    std::vector<FiringRow>& rows;
+    StFiringRow(std::vector<FiringRow>& r, FiringRow row) : rows(r) { rows.push_back(std::move(row)); }
+    ~StFiringRow() { rows.pop_back(); }
+    StFiringRow(StFiringRow const&) = delete;
+    StFiringRow& operator=(StFiringRow const&) = delete;
+  } const firingRow(mFiringRows, KeepFiringRow());
   if (run.condition) {
     int64_t const answer = run.condition->get_LLong(recID);
     if (run.condition->get_IsNull() || answer == 0) return;
@@ -245,6 +257,49 @@ void Trigger::RunBody(TriggerRun& run, uint32_t recID) {
     RunTriggerBody(*run.body, *run.environment);
   }
   mStatistics.Increment(0);
+}
+
+Trigger::FiringRow Trigger::KeepFiringRow() const {
+  FiringRow row;
+  if (!mTable || !mForEachRow) return row;
+  if (mTime == kTriggeredTime_Before && !(mEvents & kTriggerEvent_Delete)) return row;
+  ArraySet const* news = mFields.get_Set(kTriggerReferencing_New);
+  ArraySet const* olds = mFields.get_Set(kTriggerReferencing_Old);
+  auto keep = [&](I_Field* field) {
+    auto* value = field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
+    // A formula's NEW computes from the values the record holds.
+    if (!value || value->get_IsMethod()) return;
+    uint16_t const id = field->get_ID();
+    if (news && news->Include(id))
+      if (smart_ptr<I_Value> now = value->get_Value()) {
+        // A BLOB's value is the reference of its data, which a change of the
+        // record in the body frees: its bytes are kept.
+        auto const* blob = IsBlobLikeType(value->get_Type()) ? dynamic_cast<ZBlob const*>(value) : nullptr;
+        if (blob) {
+          smart_ptr<I_Value> bytes(internal::CreateValue(kTypeVarBinary, internal::kValueNullable, nullptr));
+          blob->ReadDataAtInto(now->get_IsNull() ? 0 : now->get_ULong(), *bytes);
+          row.push_back({value, kTriggerReferencing_New, std::move(bytes)});
+        } else {
+          row.push_back({value, kTriggerReferencing_New, now->Clone(true)});
+        }
+      }
+    if (olds && olds->Include(id))
+      if (smart_ptr<I_Value> before = value->get_OriginalValue(0))
+        row.push_back({value, kTriggerReferencing_Old, before->Clone(true)});
+  };
+  if ((!news || news->get_Count() == 0) && (!olds || olds->get_Count() == 0)) return row;
+  for (uint16_t position = 1; position <= mTable->get_FieldCount(); ++position)
+    keep(mTable->FieldAt(position));
+  for (char16_t const* name : {u"RecID", u"OID"})
+    if (smart_ptr<I_Field> field = mTable->get_FieldByName(String(name))) keep(field.get());
+  return row;
+}
+
+I_Value const* Trigger::get_FiringValue(I_FieldEx const& field, ETriggerReferencing kind) const {
+  if (mFiringRows.empty()) return nullptr;
+  for (FiringValue const& kept : mFiringRows.back())
+    if (kept.field == &field && kept.kind == kind) return kept.value.get();
+  return nullptr;
 }
 
 void Trigger::AddFieldReference(uint16_t fieldId, ETriggerReferencing kind) {

@@ -134,6 +134,7 @@ ENode_Field_Desc::ENode_Field_Desc(ENode_Field_Desc const& other)
       mName(other.mName),
       mColumnNumber(other.mColumnNumber),
       mOldOnDelete(other.mOldOnDelete),
+      mFiringTrigger(other.mFiringTrigger),
       mDescriptorCount(other.mDescriptorCount),
       mElementPrepared(other.mElementPrepared) {
   if (other.mPath) {
@@ -436,6 +437,7 @@ I_FieldEx* ENode_Field_Desc::LookUpTriggerField(Environment& environment) {
   }
   // The trigger keeps the NEW or OLD values of the fields its body reads.
   if (field) trigger->AddFieldReference(field->get_ID(), mReferencing);
+  mFiringTrigger = trigger;
   return field;
 }
 

@@ -24,6 +24,7 @@
 namespace tqr {
 
 class ENode_ParameterDef;
+class I_Trigger;
 
 // The links a path walks, in path order.
 using ArrayOfPointedOperations = ArrayOfSmartPtrs<smart_ptr<I_Link>>;
@@ -81,6 +82,8 @@ class ENode_Field_Desc final : public ENode_Field {
   void put_Element(smart_ptr<I_ENode> element) { mElement = std::move(element); }
   bool get_ElementPrepared() const { return mElementPrepared; }
   bool get_OldOnDelete() const { return mOldOnDelete; }
+  // The trigger whose NEW or OLD the name resolved to; null for any other.
+  I_Trigger const* get_FiringTrigger() const { return mFiringTrigger; }
   // The name resolved to the value of a column that a USING join made of
   // several tables' columns, read by no field alone: a select list names
   // that value after it as it names a field.
@@ -131,6 +134,8 @@ class ENode_Field_Desc final : public ENode_Field {
   smart_ptr<ArrayOfPathNames> mPath;
   uint32_t mColumnNumber = 0;
   bool mOldOnDelete = false;
+  // Not held: the trigger holds the body the descriptor is part of.
+  I_Trigger const* mFiringTrigger = nullptr;
   uint32_t mDescriptorCount = 0;
   smart_ptr<I_ENode> mElement;
   bool mElementPrepared = false;

@@ -186,6 +186,13 @@ void ENode_Field::LoadFieldValue(uint32_t record) {
     return;
   }
   StLoading loading(mLoading);
+  // A BLOB's kept value is its bytes, which its own node reads.
+  if (!IsBlobLikeType(mValueType))
+    if (I_Value const* kept = get_FiringValue()) {
+      value->Assign(*kept);
+      mIsNull = value->get_IsNull();
+      return;
+    }
   if (mReferencing == kTriggerReferencing_Old) {
     // Record 0: the values the trigger kept of the record before the change.
     value->Assign(*mField->get_OriginalValue(0));
@@ -209,6 +216,12 @@ void ENode_Field::LoadFieldValue(uint32_t record) {
     return;
   }
   mIsNull = value->get_IsNull();
+}
+
+I_Value const* ENode_Field::get_FiringValue() const {
+  if (mReferencing == kTriggerReferencing_None || !mDescriptor || !mField) return nullptr;
+  I_Trigger const* trigger = mDescriptor->get_FiringTrigger();
+  return trigger ? trigger->get_FiringValue(*mField, mReferencing) : nullptr;
 }
 
 void ENode_Field::LoadValue(uint32_t record) {
@@ -723,16 +736,27 @@ ENode_BlobField::ENode_BlobField(ENode_Field_Desc* descriptor, I_FieldEx* field,
 }
 
 uint32_t ENode_BlobField::LoadReference(uint32_t record) {
+  if (I_Value const* kept = get_FiringValue()) {
+    // The bytes a trigger's firing kept: no reference reads them.
+    mIsNull = kept->get_IsNull();
+    return 0;
+  }
   LoadFieldValue(record);
   I_Value* const value = ValueBuffer();
   return mIsNull || !value ? 0 : value->get_ULong();
 }
 
 uint32_t ENode_BlobField::DataSizeAt(uint32_t reference) const {
+  if (I_Value const* kept = get_FiringValue()) return kept->get_IsNull() ? 0 : kept->get_Length();
   return mBlob && reference != 0 ? mBlob->get_DataSizeAt(reference) : 0;
 }
 
 uint32_t ENode_BlobField::ReadLeadingDataAt(uint32_t reference, char* buffer, uint32_t size) const {
+  if (I_Value const* kept = get_FiringValue()) {
+    uint32_t const count = kept->get_IsNull() ? 0 : std::min(size, kept->get_Length());
+    if (count > 0) std::memcpy(buffer, kept->begin(), count);
+    return count;
+  }
   return mBlob && reference != 0 ? mBlob->ReadLeadingDataAt(reference, buffer, size) : 0;
 }
 
@@ -741,6 +765,13 @@ uint32_t ENode_BlobField::get_LoadedSize() const {
 }
 
 bool ENode_BlobField::LoadData(uint32_t record) {
+  if (I_Value const* kept = get_FiringValue()) {
+    mIsNull = kept->get_IsNull() || !mData;
+    if (mData) mData->Assign(*kept);
+    if (mIsNull) return false;
+    mStringLength = static_cast<int32_t>(std::min<uint32_t>(mData->get_Length(), INT32_MAX));
+    return true;
+  }
   uint32_t const reference = LoadReference(record);
   if (mIsNull || !mBlob || !mData) {
     if (mData) mData->put_IsNull(true);
@@ -789,6 +820,11 @@ uint8_t const* ENode_BlobField::get_Bytes(uint32_t record) {
 }
 
 int32_t ENode_BlobField::CalcStringLength(uint32_t record) {
+  if (I_Value const* kept = get_FiringValue()) {
+    uint32_t const size = kept->get_IsNull() ? 0 : kept->get_Length();
+    mStringLength = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
+    return mStringLength;
+  }
   uint32_t const reference = LoadReference(record);
   mStringLength = static_cast<int32_t>(std::min<uint32_t>(DataSizeAt(reference), INT32_MAX));
   return mStringLength;

@@ -117,6 +117,9 @@ class ENode_Field : public ENode {
 
   // Fills the value object and the is-NULL flag for `record` (0: none named).
   void LoadFieldValue(uint32_t record);
+  // The value of NEW or OLD that the trigger's firing under way kept for
+  // this field; null for any other reference, or where the field is read.
+  I_Value const* get_FiringValue() const;
   // The value inside a variant, else the value object itself.
   smart_ptr<I_Value> get_EffectiveValue() const;
   // CopyString and get_String of a field whose value may be a FLOAT or a
@@ -308,7 +311,8 @@ class ENode_BlobField final : public ENode_Field {
   // as every getter finds it (a joined row, a trigger's NEW values).
   uint32_t LoadReference(uint32_t record);
   // The data behind a reference LoadReference gave: their size and their
-  // first `size` bytes (the count copied).
+  // first `size` bytes (the count copied); of the bytes a trigger's firing
+  // kept for NEW, whatever the reference.
   uint32_t DataSizeAt(uint32_t reference) const;
   uint32_t ReadLeadingDataAt(uint32_t reference, char* buffer, uint32_t size) const;
   // The size of the data the last read of the bytes gave.
