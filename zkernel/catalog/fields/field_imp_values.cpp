@@ -2,8 +2,6 @@
 // default value or default expression, and the text of a calculated field's
 // method.
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +15,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hashes/hex_text.h"
 #include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/strings/number_text.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
 
@@ -55,9 +54,8 @@ String BytesText(I_Value const& value) {
 // the same number; the shortest text that does is what the value's parser
 // reads.
 String ExactNumberText(double number) {
-  std::array<char, 32> text{};
-  auto const end = std::to_chars(text.data(), text.data() + text.size(), number).ptr;
-  return String(text.data(), static_cast<int>(end - text.data()));
+  char16_t units[32];
+  return String(units, u_ftos_shortest(number, false, units));
 }
 
 // The stored text of a default.
