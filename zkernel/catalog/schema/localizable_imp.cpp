@@ -261,6 +261,17 @@ void Localizable_Imp::put_LocaleName(String const& name) {
 }
 
 void Localizable_Imp::put_LocaleName(char const* name) {
+  PutLocale_(name, mAttributes);
+}
+
+void Localizable_Imp::put_LocaleWithItsDefaults(String const& name) {
+  std::map<int32_t, int32_t> attributes = mAttributes;
+  for (int32_t attribute = 0; attribute < kCollationAttributeCount; ++attribute)
+    attributes[attribute] = kColAttr_Default;
+  PutLocale_(name.getBufferA(), std::move(attributes));
+}
+
+void Localizable_Imp::PutLocale_(char const* name, std::map<int32_t, int32_t> attributes) {
   StGlobalEngineLock engine;
   I_SchemaStorable_Impl* stored = StoredFace(this);
   if (stored) stored->ThrowIfSchemaReadOnly();
@@ -270,7 +281,7 @@ void Localizable_Imp::put_LocaleName(char const* name) {
     if (!locale) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::string("Locale ") + name);
   }
   // Without a locale: back to the parent's; own attributes stay on a collator of it.
-  ChangeCollation_(std::move(locale), mAttributes);
+  ChangeCollation_(std::move(locale), std::move(attributes));
   if (stored) {
     String const text(name ? name : "");
     stored->get_SchemaContainer()->WriteString(*stored, String(u"LocaleName"), &text);

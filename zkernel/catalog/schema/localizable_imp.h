@@ -48,6 +48,10 @@ class Localizable_Imp : public I_Localizable {
   char const* get_LocaleName() const override;
   void put_LocaleName(String const& name) override;
   void put_LocaleName(char const* name) override;
+  // As put_LocaleName, with every collation attribute the object's own at
+  // the locale's default, so that none set above reaches it: one collator
+  // made, where a put_CollationAttribute for each would make one each.
+  void put_LocaleWithItsDefaults(String const& name);
   int32_t get_CollationAttribute(int32_t attribute) const override;
   void put_CollationAttribute(int32_t attribute, int32_t value) override;
   String get_IOEncoding() const override;
@@ -155,6 +159,8 @@ class Localizable_Imp : public I_Localizable {
   // the failure propagates.
   void ChangeCollation_(std::optional<std::unique_ptr<I_Locale>> locale,
                         std::map<int32_t, int32_t> attributes);
+  // put_LocaleName's work, with these attributes the object's own.
+  void PutLocale_(char const* name, std::map<int32_t, int32_t> attributes);
   // After a change of this object's collation or of one above it; `moved`:
   // whether its own order changed, so that its hook runs.
   void FollowCollation_(bool moved);

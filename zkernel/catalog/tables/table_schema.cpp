@@ -29,8 +29,6 @@
 #include "zkernel/storage/table_storage/table_storage_factory.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zkernel/storage/volumes/i_file_embedded.h"
-#include "zshared/foundation/encoding/locale.h"
-#include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
@@ -235,12 +233,10 @@ void NativeSysTable::put_StorageEncoding(char16_t const* encoding) {
 
 void NativeSysTable::put_LocaleName(char16_t const* locale) {
   StSchemaWriteSuspender const quiet(*mTable);
-  mTable->Localizable_Imp::put_LocaleName(String(locale));
   // The database's collation is read from these tables, after they open:
   // their texts keep the locale's own order, which no attribute set above
   // them reaches, or their indexes would hold keys of another order.
-  for (int32_t attribute = 0; attribute < kCollationAttributeCount; ++attribute)
-    mTable->Localizable_Imp::put_CollationAttribute(attribute, kColAttr_Default);
+  mTable->Localizable_Imp::put_LocaleWithItsDefaults(String(locale));
 }
 
 bool NativeSysTable::get_NeedByteSwap() const {
