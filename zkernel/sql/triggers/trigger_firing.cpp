@@ -80,7 +80,9 @@ void Trigger::Compile() {
     }
     mPrepared = MakeRun();
   } catch (...) {
-    Uncompile();
+    // What the text uses stays used: a body that no longer prepares (a
+    // table it writes got a column) still names what it named.
+    ForgetBody();
     throw;
   }
 }
