@@ -282,6 +282,18 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   void AppendNull(uint32_t recID) override;
   void ReadSavedValue(uint32_t recID) override;
   smart_ptr<I_Value> get_OriginalValue(uint32_t recID) override;
+  // What the record buffer holds of the field for the current record: its
+  // value, its previous value and its change marks. A trigger whose body
+  // changes the table loads other records into the buffer; the table puts
+  // its caller's state back after.
+  struct BufferState {
+    smart_ptr<I_Value> value;
+    smart_ptr<I_Value> previous;
+    EChangeKind kind = kChange_None;
+    bool dirty = false;
+  };
+  BufferState KeepBufferState() const;
+  void PutBackBufferState(BufferState const& state);
   smart_ptr<I_Set> FindNullsEx(smart_ptr<const I_Set> selection, int32_t preference,
                                Node_Explain* explain) override;
   smart_ptr<I_Set> FindNotNullsEx(smart_ptr<const I_Set> selection, int32_t preference,

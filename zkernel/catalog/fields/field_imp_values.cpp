@@ -105,6 +105,19 @@ void Field_Imp::put_IsNull(bool isNull, EValueAccess access) {
   if (mValue->get_IsNull() != isNull) get_ValueForUpdate(access)->put_IsNull(isNull);
 }
 
+Field_Imp::BufferState Field_Imp::KeepBufferState() const {
+  return {mValue ? mValue->Clone(true) : nullptr, mPrevValue ? mPrevValue->Clone(true) : nullptr, mChangeKind,
+          mDirty};
+}
+
+void Field_Imp::PutBackBufferState(BufferState const& state) {
+  // Into the value objects themselves: expression nodes hold them.
+  if (mValue && state.value) mValue->Assign(*state.value);
+  if (mPrevValue && state.previous) mPrevValue->Assign(*state.previous);
+  mChangeKind = state.kind;
+  mDirty = state.dirty;
+}
+
 bool Field_Imp::get_IsDirty() const {
   StGlobalEngineLock lock;
   if (HasFlags(kFieldFlagMethod)) {

@@ -5,8 +5,13 @@
 // id, a statement-level one once per operation with 0); which slots are
 // occupied also decides the path of the set-wise update and whether a table
 // may be truncated. The callers hold the engine lock.
+#include <utility>
+#include <vector>
+
 #include "zkernel/base/context/restore_value.h"
+#include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/schema/consumer.h"
+#include "zkernel/catalog/tables/record.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 
@@ -40,6 +45,36 @@ char16_t const* SlotText(uint16_t event, TriggeredTime time) {
       return before ? u"Before delete" : u"After delete";
   }
 }
+
+// The record buffer's current record and each field's state in it.
+class KeptCurrentRecord {
+ public:
+  explicit KeptCurrentRecord(smart_ptr<Record_Imp> record) : mRecord(std::move(record)) {
+    if (!mRecord) return;
+    mRecID = mRecord->get_RecID();
+    ArrayOfFields const& fields = mRecord->get_Fields();
+    mFields.reserve(fields.get_Count());
+    for (uint32_t i = 1; i <= fields.get_Count(); ++i)
+      if (auto* field = dynamic_cast<Field_Imp*>(fields.get_ItemAt(i).get()))
+        mFields.push_back({smart_ptr<Field_Imp>(field), field->KeepBufferState()});
+  }
+  void PutBack() const {
+    if (!mRecord) return;
+    mRecord->put_RecID(mRecID);
+    for (Kept const& kept : mFields) kept.field->PutBackBufferState(kept.state);
+  }
+
+ private:
+  struct Kept {
+    // Held: the body may drop the field.
+    smart_ptr<Field_Imp> field;
+    Field_Imp::BufferState state;
+  };
+  // Held: the body may make the table let its buffer go.
+  smart_ptr<Record_Imp> mRecord;
+  uint32_t mRecID = 0;
+  std::vector<Kept> mFields;
+};
 
 }  // namespace
 
@@ -115,16 +150,26 @@ void Table::FireTrigger(uint16_t event, TriggeredTime time, bool forEachRow, uin
   if (!get_HasTrigger(event, time, forEachRow)) return;
   smart_ptr<I_Trigger> const trigger = get_Trigger(event, time, forEachRow);
   if (!trigger->get_IsActive()) return;
-  if (forEachRow)
+  if (forEachRow) {
     FireRowTrigger(*trigger, time, event, recID, true);
-  else
-    trigger->Fire(recID, true);
+    return;
+  }
+  // The body may change this table, which loads other records into the
+  // record buffer: the caller's record (the one it is about to add, say)
+  // comes back after it.
+  KeptCurrentRecord const kept(mRecord);
+  trigger->Fire(recID, true);
+  kept.PutBack();
 }
 
 void Table::FireRowTrigger(I_Trigger& trigger, TriggeredTime time, uint16_t event, uint32_t recID,
                            bool recompile) {
   if (time != kTriggeredTime_Before || event == kTriggerEvent_Delete) {
+    // The body may change this table, which loads other records into the
+    // record buffer: the caller's current record comes back after it.
+    KeptCurrentRecord const kept(mRecord);
     trigger.Fire(recID, recompile);
+    kept.PutBack();
     return;
   }
   StRestoreValue<I_Trigger*> const preparing(mPreparingRow, &trigger);

@@ -11,6 +11,7 @@
 #include "zkernel/catalog/schema/consumer.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zkernel/sql/parser/lexer.h"
 #include "zkernel/sql/procedures/node_block.h"
 #include "zkernel/sql/procedures/routine_statements.h"
@@ -79,7 +80,9 @@ void Trigger::Compile() {
     }
     mPrepared = MakeRun();
   } catch (...) {
-    Uncompile();
+    // What the text uses stays used: a body that no longer prepares (a
+    // table it writes got a column) still names what it named.
+    ForgetBody();
     throw;
   }
 }
@@ -267,10 +270,17 @@ Trigger::FiringRow Trigger::KeepFiringRow() const {
   ArraySet const* olds = mFields.get_Set(kTriggerReferencing_Old);
   auto keep = [&](I_Field* field) {
     auto* value = field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
-    // A formula's NEW computes from the values the record holds.
-    if (!value || value->get_IsMethod()) return;
+    if (!value) return;
+    bool const formula = value->get_IsMethod();
+    if (formula && IsBlobLikeType(value->get_Type())) return;
     uint16_t const id = field->get_ID();
-    if (news && news->Include(id))
+    if (news && news->Include(id)) {
+      // A formula computes from the values the fields hold, which are the
+      // record's now and another one's once the body changed the table: its
+      // value is computed and kept now, as the body would read it.
+      if (formula)
+        if (smart_ptr<I_Method> method = value->get_Method(); dynamic_cast<Method_SQL*>(method.get()))
+          value->ReadValue(0);
       if (smart_ptr<I_Value> now = value->get_Value()) {
         // A BLOB's value is the reference of its data, which a change of the
         // record in the body frees: its bytes are kept.
@@ -283,6 +293,7 @@ Trigger::FiringRow Trigger::KeepFiringRow() const {
           row.push_back({value, kTriggerReferencing_New, now->Clone(true)});
         }
       }
+    }
     if (olds && olds->Include(id))
       if (smart_ptr<I_Value> before = value->get_OriginalValue(0))
         row.push_back({value, kTriggerReferencing_Old, before->Clone(true)});

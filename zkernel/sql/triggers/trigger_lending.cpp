@@ -142,8 +142,8 @@ void Trigger::LendTo(I_TableEx& table) {
   if (mLentTo || mTime != kTriggeredTime_InsteadOf)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Data change through a view inside its own trigger");
   // The body is compiled again against the table's fields, and so again
-  // when it is given back.
-  Uncompile();
+  // when it is given back; what it uses stays used until then.
+  ForgetBody();
   mLentTo = smart_ptr<I_TableEx>(&table);
   mTime = kTriggeredTime_Before;
   try {

@@ -1,7 +1,7 @@
 // What the trigger tests in SQL cannot reach: definitions that come back
 // after the database is opened again, and what their bodies use with them, the text that follows a renamed
 // table, the walker's aliases after a failed walk, and the edges of a firing (a jump leaving the body, the
-// nesting count).
+// nesting count, the caller's current record after a body that changed the table).
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -421,6 +421,109 @@ TEST_F(LinkTriggers, FireAroundLinkingAndUnlinking) {
   EXPECT_EQ(RecordsOf(Kernel(), u"hist"), 1u);
   ASSERT_EQ(ErrorOf([&] { LinkExOf(link.get())->UnlinkRecords(LinkPair{1, 2}); }), 0u);
   EXPECT_EQ(RecordsOf(Kernel(), u"hist"), 2u);
+}
+
+// A trigger whose body changes its own table loads other records into the
+// table's record buffer; a caller of the table interface finds its own
+// current record after the change, as it does on a table without the
+// trigger: the same record, values and change marks, and what it adds or
+// changes next is what it gave.
+class OwnTableFiring : public SqlSessionTest {
+ protected:
+  // The current record as a caller reads it: its id, then each field's
+  // value, changed mark and change kind.
+  static std::string CurrentOf(I_Table& table) {
+    auto& kernel = *static_cast<I_TableEx*>(table.QueryInterface(I_TableEx::kInterfaceId));
+    std::string state = "record " + std::to_string(kernel.get_RecID());
+    for (uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
+      smart_ptr<I_Field> field = table.get_Field(i);
+      auto* face = static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx));
+      auto text = [](smart_ptr<I_Value> const& value) {
+        return std::string(value->get_IsNull() ? "NULL" : value->get_String().getBufferUtf8());
+      };
+      state += " | " + text(field->get_Value()) + (field->get_IsDirty() ? " dirty " : " clean ") +
+               std::to_string(face->get_ChangeKind());
+    }
+    return state;
+  }
+};
+
+TEST_F(OwnTableFiring, TheCallerKeepsItsCurrentRecord) {
+  struct Case {
+    char const* name;
+    char16_t const* trigger;
+  } const cases[] = {
+      {"after insert",
+       u"AFTER INSERT ON fired FOR EACH ROW WHEN (NEW.n < 100) INSERT INTO fired VALUES (NEW.n + 100, 0)"},
+      {"after update",
+       u"AFTER UPDATE ON fired FOR EACH ROW WHEN (NEW.n < 100) INSERT INTO fired VALUES (NEW.n + 100, 0)"},
+      {"after delete",
+       u"AFTER DELETE ON fired FOR EACH ROW WHEN (OLD.n < 100) INSERT INTO fired VALUES (OLD.n + 100, 0)"},
+      {"before delete",
+       u"BEFORE DELETE ON fired FOR EACH ROW WHEN (OLD.n < 100) UPDATE fired SET m = 9 WHERE n = 3"},
+      {"before insert statement",
+       u"BEFORE INSERT ON fired FOR EACH STATEMENT UPDATE fired SET m = 9 WHERE n = 3"},
+      {"after insert statement",
+       u"AFTER INSERT ON fired FOR EACH STATEMENT UPDATE fired SET m = 9 WHERE n = 3"},
+      {"before update statement",
+       u"BEFORE UPDATE ON fired FOR EACH STATEMENT INSERT INTO fired VALUES (100, 0)"},
+      {"after update statement",
+       u"AFTER UPDATE ON fired FOR EACH STATEMENT INSERT INTO fired VALUES (100, 0)"},
+      {"before delete statement",
+       u"BEFORE DELETE ON fired FOR EACH STATEMENT INSERT INTO fired VALUES (100, 0)"},
+      {"after delete statement",
+       u"AFTER DELETE ON fired FOR EACH STATEMENT INSERT INTO fired VALUES (100, 0)"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<I_Table> plain = MakeTable(u"plain", {1, 2, 3});
+    smart_ptr<I_Table> fired = MakeTable(u"fired", {1, 2, 3});
+    for (char16_t const* text :
+         {u"ALTER TABLE plain ADD COLUMN m LONG", u"ALTER TABLE fired ADD COLUMN m LONG"})
+      ASSERT_EQ(RunSql(*Sql(), text), 0u);
+    ASSERT_EQ(RunSql(*Sql(), (std::u16string(u"CREATE TRIGGER own ") + c.trigger).c_str()), 0u);
+    StGlobalEngineLock lock;
+    for (I_Table* table : {plain.get(), fired.get()}) {
+      table->SetBlank(kValueAccess_ForAdd);
+      table->get_Field(1)->get_Value()->put_Long(4);
+      table->get_Field(2)->get_Value()->put_Long(40);
+      ASSERT_EQ(table->AddRecord(), 4u);
+    }
+    EXPECT_EQ(CurrentOf(*fired), CurrentOf(*plain)) << "after AddRecord";
+    for (I_Table* table : {plain.get(), fired.get()}) {
+      auto& kernel = *static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId));
+      ASSERT_TRUE(kernel.put_RecID(2));
+      smart_ptr<I_Value> value(table->get_Field(2)->get_Value()->Clone(true));
+      value->put_Long(20);
+      table->get_Field(2)->put_Value(value);
+      kernel.UpdateRecord();
+    }
+    EXPECT_EQ(CurrentOf(*fired), CurrentOf(*plain)) << "after UpdateRecord";
+    for (I_Table* table : {plain.get(), fired.get()}) {
+      auto& kernel = *static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId));
+      ASSERT_TRUE(kernel.put_RecID(1));
+      kernel.DeleteRecord();
+    }
+    EXPECT_EQ(CurrentOf(*fired), CurrentOf(*plain)) << "after DeleteRecord";
+    // The next change through the interface reaches the caller's record.
+    for (I_Table* table : {plain.get(), fired.get()}) {
+      auto& kernel = *static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId));
+      smart_ptr<I_Value> value(table->get_Field(2)->get_Value()->Clone(true));
+      value->put_Long(77);
+      table->get_Field(2)->put_Value(value);
+      kernel.UpdateRecord();
+    }
+    EXPECT_EQ(CurrentOf(*fired), CurrentOf(*plain)) << "after the second UpdateRecord";
+    // What the caller wrote, as it wrote it.
+    auto rows = [&](char16_t const* table) {
+      smart_ptr<zsql::I_Cursor> cursor = Sql()->SqlSelect(String(
+          (std::u16string(u"SELECT n, m FROM ") + table + u" WHERE n < 100 AND n <> 3 ORDER BY n").c_str()));
+      return cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
+    };
+    EXPECT_EQ(rows(u"fired"), rows(u"plain"));
+    ASSERT_EQ(RunSql(*Sql(), u"DROP TABLE plain"), 0u);
+    ASSERT_EQ(RunSql(*Sql(), u"DROP TABLE fired"), 0u);
+  }
 }
 
 class StoredText : public SqlSessionTest {};
