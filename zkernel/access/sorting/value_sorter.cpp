@@ -7,8 +7,10 @@
 
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/access/indexes/index_string.h"
+#include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/foundation/system/system_probes.h"
 #include "zshared/values/core/i_value.h"
@@ -332,6 +334,30 @@ ValueSorter_Indirect_Str::ValueSorter_Indirect_Str(smart_ptr<I_Index> target, I_
   }
   auto const* strings = dynamic_cast<Index_String const*>(mTarget.get());
   mKeptUnits = strings && strings->get_StorageConverter() ? kKeptUnitsEncoded : kKeptUnitsUtf16;
+}
+
+void ValueSorter_Indirect_Str::Sort() {
+  // The texts of one column are weighed under one collator: it is found once
+  // for the sort, not at every comparison. A selection's sorter pinned it
+  // for good.
+  auto* text = mTarget ? dynamic_cast<Value_string*>(mWork.get()) : nullptr;
+  I_Localizable* locale = text ? text->get_Localizable() : nullptr;
+  I_Collator* collator = locale ? locale->get_Collator() : nullptr;
+  if (!collator) {
+    ValueSorter_Indirect::Sort();
+    return;
+  }
+  struct StPinned {
+    ~StPinned() { mText->put_PinnedCollator(nullptr); }
+    Value_string* mText;
+  } const pinned{text};
+  text->put_PinnedCollator(collator);
+  // A comparison asks the collator, which costs far more than moving an
+  // item: a merge sort asks it about half as often as an introsort does.
+  std::stable_sort(mItems.begin(), mItems.end(), [this](uint64_t a, uint64_t b) {
+    int const c = CompareValues(a, b);
+    return c != 0 ? c < 0 : RecIDAt(a) < RecIDAt(b);
+  });
 }
 
 uint32_t ValueSorter_Indirect_Str::TailRoom() const {

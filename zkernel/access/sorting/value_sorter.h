@@ -190,6 +190,7 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
  public:
   ValueSorter_Indirect_Str(smart_ptr<I_Index> target, I_Value const& prototype, uint64_t budget);
   void Reserve(uint64_t expectedCount) override;
+  void Sort() override;
   bool IsConsistent() const override;
   // Whether IsPastFirst may be given a text's UTF-16 units in place of its
   // value: its images are the texts' own units.
