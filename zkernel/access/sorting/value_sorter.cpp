@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/access/indexes/index_string.h"
@@ -295,19 +296,40 @@ void ValueSorter_Indirect::CopyToArraySet(ArraySet& out, BitSet& groupStarts, ui
   }
 }
 
+class ValueSorter_Indirect::SortedItems final : public Index_Imp::SortedValues {
+ public:
+  explicit SortedItems(ValueSorter_Indirect& sorter) : mSorter(sorter) {}
+  size_t get_Count() const override { return mSorter.mItems.size(); }
+  uint32_t RecIDAt(size_t n) const override { return mSorter.RecIDAt(mSorter.mItems[n]); }
+  bool IsNullAt(size_t n) const override { return mSorter.NullAt(mSorter.mItems[n]); }
+  I_Value const& ValueAt(size_t n) override {
+    mSorter.ReadImage(mSorter.ImageAt(mSorter.mItems[n]));
+    return *mSorter.mWork;
+  }
+
+ private:
+  ValueSorter_Indirect& mSorter;
+};
+
 void ValueSorter_Indirect::FlushToIndex() {
   if (!mTarget || mCount == 0) return;
   PrepareSort();
   Sort();
   try {
-    for (uint64_t offset : mItems) {
-      uint32_t const recID = RecIDAt(offset);
-      if (recID == 0) throw xIndexError(ERR_INDEX_ERROR, mTarget->get_IndexFileName());
-      if (NullAt(offset))
-        mWork->put_IsNull(true);
-      else
-        ReadImage(ImageAt(offset));
-      mTarget->InsertKey(*mWork, recID);
+    // A paged index still empty takes the sorted items page by page; what it
+    // cannot take so goes in key by key.
+    auto* paged = dynamic_cast<Index_Imp*>(mTarget.get());
+    SortedItems items(*this);
+    if (!paged || !paged->AppendSortedValues(items)) {
+      for (uint64_t offset : mItems) {
+        uint32_t const recID = RecIDAt(offset);
+        if (recID == 0) throw xIndexError(ERR_INDEX_ERROR, mTarget->get_IndexFileName());
+        if (NullAt(offset))
+          mWork->put_IsNull(true);
+        else
+          ReadImage(ImageAt(offset));
+        mTarget->InsertKey(*mWork, recID);
+      }
     }
   } catch (...) {
     // The buffer is emptied on every path; the error goes on to the builder.

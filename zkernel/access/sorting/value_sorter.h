@@ -164,6 +164,9 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   }
 
  private:
+  // The sorted items as an index's bulk build reads them.
+  class SortedItems;
+
   // Until the first drop no row is weighed, and a drop weighs every item
   // held: a few more than the first ones, or as many again, keep both short
   // while each drop still frees room for many rows.
