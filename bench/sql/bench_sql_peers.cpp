@@ -13,6 +13,8 @@
 // - analytic: GROUP BY g with COUNT, SUM, AVG; a filtered SUM; ORDER BY v
 //   LIMIT 10; COUNT(DISTINCT g); a SUM over g IN a list of 1,000 values;
 //   ORDER BY s LIMIT 10; each run three times;
+// - CREATE INDEX over s, which a count through it checks and which goes again
+//   untimed, so that the later steps meet t as before;
 // - 100,000 point SELECTs by k; 1,000 range SELECTs BETWEEN ? AND ? ORDER BY k
 //   of 100 rows each; the same short SELECTs as texts with their keys written
 //   in (parsed and planned each time);
@@ -191,6 +193,8 @@ char const* const kIndexesOfIndexed[] = {"CREATE INDEX d_k ON d (k)", "CREATE IN
                                          "CREATE INDEX d_v ON d (v)"};
 char const* const kInsertIndexed = "INSERT INTO d (k, s, v) VALUES (?, ?, ?)";
 char const* const kDeleteIndexed = "DELETE FROM d WHERE k % 2 = 0";
+char const* const kTextIndex = "CREATE INDEX t_s ON t (s)";
+char const* const kTextIndexCount = "SELECT COUNT(*), MIN(s) FROM t WHERE s BETWEEN 'name-1' AND 'name-2'";
 char const* const kStateIndexed = "SELECT COUNT(*), SUM(k), SUM(v), MIN(s), MAX(s) FROM d";
 char const* const kCreateLong = "CREATE TABLE long_text (b TEXT)";
 char const* const kInsertLong = "INSERT INTO long_text (b) VALUES (?)";
@@ -246,6 +250,7 @@ char const* const kJoinStep = "join 100,000 rows to t";
 char const* const kJoinUnindexedStep = "join 100,000 rows, no index";
 char const* const kUpdateStep = "UPDATE 10% by key";
 char const* const kDeleteStep = "DELETE 10% by key";
+char const* const kTextIndexStep = "CREATE INDEX over t.s";
 char const* const kDeleteIndexedStep = "DELETE half, 3 indexes";
 char const* const kCommitStep = "1,000 durable 1-row INSERTs";
 char const* const kWideStep = "CREATE TABLE of 2,000 columns";
@@ -259,6 +264,7 @@ struct StepName {
   char const* step;
 };
 StepName const kStepNames[] = {
+    {"text-index", kTextIndexStep},
     {"point", kPointStep},
     {"range", kRangeStep},
     {"text-point", kTextPointStep},
@@ -327,6 +333,10 @@ class Side {
   virtual void Query(std::string const& text, Digest& digest) = 0;
   // The side's own check of its whole database: whether it found it sound.
   virtual bool CheckIntegrity() = 0;
+  // Drops an index of a table, in the side's own words.
+  virtual void DropIndex(char const* index, char const*) {
+    Exec((std::string("DROP INDEX ") + index).c_str());
+  }
 };
 
 // ---- SQLite
@@ -600,6 +610,9 @@ class ZarquineSide final : public Side {
     mDatabase->get_BaseDatabase()->Close();
   }
   void Exec(char const* text) override { mConnection->SqlExecute(Text16(text)); }
+  void DropIndex(char const* index, char const* table) override {
+    Exec((std::string("DROP INDEX ") + index + " ON " + table).c_str());
+  }
   // The engine keeps no transactions: what a transaction makes durable on the
   // peers, a flush of the database makes durable here.
   void Begin() override {}
@@ -693,6 +706,13 @@ void Analytics(Side& side, Results& results) {
       }
     });
   }
+}
+
+void TextIndex(Side& side, Results& results) {
+  Timed(results, kTextIndexStep, [&](Digest&) { side.Exec(sql::kTextIndex); });
+  if (!IsChosen(kTextIndexStep)) return;
+  side.Query(sql::kTextIndexCount, results[kTextIndexStep].digest);
+  side.DropIndex("t_s", "t");
 }
 
 void Oltp(Side& side, Work const& work, Results& results) {
@@ -844,6 +864,7 @@ Results RunSide(Peer peer, Work const& work) {
         ZarquineSide side(folder / "zarquine.zdb");
         Load(side, work, results);
         Analytics(side, results);
+        TextIndex(side, results);
         Oltp(side, work, results);
       }
       ZarquineShutDown();
@@ -853,6 +874,7 @@ Results RunSide(Peer peer, Work const& work) {
       SqliteSide side(folder / "sqlite.db");
       Load(side, work, results);
       Analytics(side, results);
+      TextIndex(side, results);
       Oltp(side, work, results);
       break;
     }
@@ -860,6 +882,7 @@ Results RunSide(Peer peer, Work const& work) {
       DuckSide side(folder / "duck.db");
       Load(side, work, results);
       Analytics(side, results);
+      TextIndex(side, results);
       break;
     }
   }
@@ -1014,8 +1037,8 @@ void PrintTable(uint32_t rows, std::map<Peer, SideRun> const& runs) {
   std::vector<char const*> steps = {kInsertStep};
   for (sql::Analytic const& query : sql::kAnalytic) steps.push_back(query.step);
   for (char const* step :
-       {kPointStep, kRangeStep, kTextPointStep, kTextRangeStep, kJoinStep, kJoinUnindexedStep, kUpdateStep,
-        kDeleteStep, kDeleteIndexedStep, kCommitStep, kWideStep, kCheckStep})
+       {kTextIndexStep, kPointStep, kRangeStep, kTextPointStep, kTextRangeStep, kJoinStep, kJoinUnindexedStep,
+        kUpdateStep, kDeleteStep, kDeleteIndexedStep, kCommitStep, kWideStep, kCheckStep})
     steps.push_back(step);
   for (char const* step : steps) {
     if (!IsChosen(step)) continue;

@@ -51,6 +51,8 @@ class Index_Compound final : public Index_String {
 
  protected:
   smart_ptr<Index_Page_imp> MakeIndexPage() override;
+  // Its keys are laid out by parts of their own.
+  bool get_AppendsSortedValues() const override { return false; }
   // A record's whole key: each field's value in its part.
   smart_ptr<I_Value> NewWholeValue() const override;
   bool ReadWholeValue(uint32_t recID, I_Value& value) override;

@@ -593,6 +593,70 @@ void Index_Imp::BuildFromSortedMap(MapSet& map) {
   Touch();
 }
 
+bool Index_Imp::MakeKeyImage(I_Value const& key, std::vector<char>& image) const {
+  image.assign(std::max<size_t>(mKeySize, key.get_ByteLengthForIndex()), 0);
+  key.CopyToIndex(image.data(), get_NeedByteSwap());
+  return true;
+}
+
+bool Index_Imp::AppendSortedValues(SortedValues& items) {
+  size_t const count = items.get_Count();
+  if (count == 0 || count > 0xFFFFFFFFu || !get_AppendsSortedValues() || !get_KeysAreValues()) return false;
+  StDiagnoseLock lock;
+  EnsureRead();
+  if (get_DataPageCount() != 0 || mSortMap) return false;
+  bool const unique = get_IsUnique() || get_HasUniqueKeys();
+  bool const swap = get_NeedByteSwap();
+  // First the runs, told by the index's own comparison of the images the
+  // pages would hold, and each run's record ids in order; nothing is written
+  // until every key is known to stand in order.
+  std::vector<size_t> runEnds;
+  std::vector<uint32_t> recIDs(count);
+  std::vector<char> previous, current;
+  size_t start = 0;
+  auto endRun = [&](size_t end) {
+    std::sort(recIDs.begin() + static_cast<std::ptrdiff_t>(start),
+              recIDs.begin() + static_cast<std::ptrdiff_t>(end));
+    // The same record twice would be one pair, counted once.
+    for (size_t n = start + 1; n < end; ++n)
+      if (recIDs[n - 1] == recIDs[n]) return false;
+    runEnds.push_back(end);
+    start = end;
+    return true;
+  };
+  for (size_t n = 0; n < count; ++n) {
+    recIDs[n] = items.RecIDAt(n);
+    if (recIDs[n] == 0 || items.IsNullAt(n)) return false;
+    smart_ptr<I_Value> holder;
+    if (!MakeKeyImage(*AsKey(items.ValueAt(n), holder), current)) return false;
+    if (n != 0) {
+      int const order = mKeyValue->CompareIndexValues(previous.data(), current.data(), swap);
+      if (order > 0 || (order == 0 && unique)) return false;
+      if (order < 0 && !endRun(n)) return false;
+    }
+    previous.swap(current);
+  }
+  if (!endRun(count)) return false;
+  smart_ptr<IndexIterator_Imp> iterator = get_IndexIterator();
+  if (!iterator) return false;
+  ChangePages([&] {
+    BeginPageChange();
+    size_t first = 0;
+    for (size_t const end : runEnds) {
+      smart_ptr<I_Value> holder;
+      iterator->AppendValue(*AsKey(items.ValueAt(first), holder), static_cast<uint32_t>(end - first));
+      for (size_t n = first; n < end; ++n) iterator->AppendRecID(recIDs[n]);
+      ++mHeader.mDistinctValueCount;
+      first = end;
+    }
+  });
+  mHeader.mRecordCount += static_cast<uint32_t>(count);
+  mHeaderChanged = true;
+  mPageValid = false;
+  Touch();
+  return true;
+}
+
 void Index_Imp::AppendFirstPage(SearchContext& context, uint32_t logical) {
   BeginPageChange();
   mKindPage->OnInsertLogicalPage(logical);

@@ -38,6 +38,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -260,6 +261,28 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // keys. A unique index refuses a map with a repeated key before anything
   // is written; an index that holds data refuses any map (ERR_INDEX_BUILD).
   virtual void BuildFromSortedMap(MapSet& map);
+  // A bulk build's values in the order a sort of them gave: item n's record
+  // id, whether it is NULL, and its value put where the source keeps it
+  // (valid until the next item is asked for).
+  class SortedValues {
+   public:
+    virtual ~SortedValues() = default;
+    virtual size_t get_Count() const = 0;
+    virtual uint32_t RecIDAt(size_t n) const = 0;
+    virtual bool IsNullAt(size_t n) const = 0;
+    virtual I_Value const& ValueAt(size_t n) = 0;
+  };
+  // Fills an index without data pages from sorted values, as
+  // BuildFromSortedMap fills it from a map: each run of items whose keys the
+  // index holds equal becomes one entry, its record ids ascending, and every
+  // item is counted. Answers false with nothing written when that does not
+  // give what inserting them one by one gives, which the caller does then:
+  // the kind does not append so, the index holds data or has a sort map to
+  // tell, an item is NULL or has record id 0, a key ranks below the one
+  // before it (a sort by the values need not be the keys' order: a key may
+  // cut a long text, or hold it in another encoding), a key is too long for
+  // a page, or a unique index meets a key twice.
+  bool AppendSortedValues(SortedValues& items);
   // None for 0; the n-th field of a compound index while n is within its
   // list, else the one field for any other n.
   I_Field* get_Field(uint32_t n) const {
@@ -337,6 +360,12 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // A new file is about to be laid out: the kind settles how its keys are
   // made before the header takes get_ExpectedKeyRules.
   virtual void BeginNewFile() {}
+  // Whether AppendSortedValues may fill the kind: its iterator appends keys
+  // in order, each key the value's own with its list ascending.
+  virtual bool get_AppendsSortedValues() const { return false; }
+  // The key's image as the pages store it, in the file's byte order, into
+  // `image`; false when a page could not hold it.
+  virtual bool MakeKeyImage(I_Value const& key, std::vector<char>& image) const;
 
  private:
   bool FindRangeInto(Range const& range, RecIDSink& sink);

@@ -68,6 +68,7 @@ class Index_NotUnique : public Index_Imp {
   Index_NotUnique(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id,
                   String const& name, uint32_t option, bool listsSorted);
   smart_ptr<Index_Page_imp> MakeIndexPage() override;
+  bool get_AppendsSortedValues() const override { return mListsSorted; }
 
  private:
   void WriteBigRun(I_Value const& value, std::vector<uint32_t> const& recIDs);

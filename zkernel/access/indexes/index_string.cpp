@@ -222,6 +222,16 @@ smart_ptr<IndexIterator_Imp> Index_String::get_IndexIterator() {
   return smart_ptr<IndexIterator_Imp>(new Index_String_Iterator(this));
 }
 
+bool Index_String::MakeKeyImage(I_Value const& key, std::vector<char>& image) const {
+  auto const* page = static_cast<Index_String_Page const*>(get_KindPage());
+  if (!page) return false;
+  uint32_t const size = page->KeyImageSizeOf(key);
+  if (size > kMaxStringKeyImage) return false;
+  image.resize(size);
+  page->WriteKey(key, image.data());
+  return true;
+}
+
 smart_ptr<I_Value> Index_String::MakeConvertedKeyValue() const {
   smart_ptr<I_Value> copy = get_Value()->Clone(false);
   if (!mConverter) return copy;
@@ -1232,11 +1242,15 @@ void Index_String_Page::AppendEntry(I_Value const& value, uint32_t entrySize) {
   uint32_t const values = get_V();
   uint32_t const recIDs = get_R();
   if (get_FreeSpace() < entrySize) mIndex->ThrowIndexError(ERR_INDEX_BUILD);
-  char* at = get_Data() + 4 + get_EntriesSize();
-  WriteKey(value, at);
+  uint32_t const offset = get_EntriesSize();
+  char* at = get_Data() + 4 + offset;
+  if (WriteKey(value, at) + 4 != entrySize) mIndex->ThrowIndexError(ERR_INDEX_BUILD);
   std::memset(at + entrySize - 4, 0, 4);
   put_VR(values + 1, recIDs);
-  RebuildOffsets();
+  // The offsets follow the new entry, as an insert's do: a page of many
+  // entries is not read again for each.
+  mOffsets.push_back(offset);
+  mEntriesSize += entrySize;
 }
 
 std::vector<char> Index_String_Page::CopyOfEntry(uint32_t n) const {

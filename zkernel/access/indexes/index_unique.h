@@ -31,6 +31,7 @@ class Index_Unique final : public Index_Imp {
 
  protected:
   smart_ptr<Index_Page_imp> MakeIndexPage() override;
+  bool get_AppendsSortedValues() const override { return true; }
 };
 
 class Index_Unique_Page final : public Index_Page_imp {

@@ -4,11 +4,14 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/access/indexes/index_string.h"
+#include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/foundation/system/system_probes.h"
 #include "zshared/values/core/i_value.h"
@@ -293,19 +296,40 @@ void ValueSorter_Indirect::CopyToArraySet(ArraySet& out, BitSet& groupStarts, ui
   }
 }
 
+class ValueSorter_Indirect::SortedItems final : public Index_Imp::SortedValues {
+ public:
+  explicit SortedItems(ValueSorter_Indirect& sorter) : mSorter(sorter) {}
+  size_t get_Count() const override { return mSorter.mItems.size(); }
+  uint32_t RecIDAt(size_t n) const override { return mSorter.RecIDAt(mSorter.mItems[n]); }
+  bool IsNullAt(size_t n) const override { return mSorter.NullAt(mSorter.mItems[n]); }
+  I_Value const& ValueAt(size_t n) override {
+    mSorter.ReadImage(mSorter.ImageAt(mSorter.mItems[n]));
+    return *mSorter.mWork;
+  }
+
+ private:
+  ValueSorter_Indirect& mSorter;
+};
+
 void ValueSorter_Indirect::FlushToIndex() {
   if (!mTarget || mCount == 0) return;
   PrepareSort();
   Sort();
   try {
-    for (uint64_t offset : mItems) {
-      uint32_t const recID = RecIDAt(offset);
-      if (recID == 0) throw xIndexError(ERR_INDEX_ERROR, mTarget->get_IndexFileName());
-      if (NullAt(offset))
-        mWork->put_IsNull(true);
-      else
-        ReadImage(ImageAt(offset));
-      mTarget->InsertKey(*mWork, recID);
+    // A paged index still empty takes the sorted items page by page; what it
+    // cannot take so goes in key by key.
+    auto* paged = dynamic_cast<Index_Imp*>(mTarget.get());
+    SortedItems items(*this);
+    if (!paged || !paged->AppendSortedValues(items)) {
+      for (uint64_t offset : mItems) {
+        uint32_t const recID = RecIDAt(offset);
+        if (recID == 0) throw xIndexError(ERR_INDEX_ERROR, mTarget->get_IndexFileName());
+        if (NullAt(offset))
+          mWork->put_IsNull(true);
+        else
+          ReadImage(ImageAt(offset));
+        mTarget->InsertKey(*mWork, recID);
+      }
     }
   } catch (...) {
     // The buffer is emptied on every path; the error goes on to the builder.
@@ -332,6 +356,30 @@ ValueSorter_Indirect_Str::ValueSorter_Indirect_Str(smart_ptr<I_Index> target, I_
   }
   auto const* strings = dynamic_cast<Index_String const*>(mTarget.get());
   mKeptUnits = strings && strings->get_StorageConverter() ? kKeptUnitsEncoded : kKeptUnitsUtf16;
+}
+
+void ValueSorter_Indirect_Str::Sort() {
+  // The texts of one column are weighed under one collator: it is found once
+  // for the sort, not at every comparison. A selection's sorter pinned it
+  // for good.
+  auto* text = mTarget ? dynamic_cast<Value_string*>(mWork.get()) : nullptr;
+  I_Localizable* locale = text ? text->get_Localizable() : nullptr;
+  I_Collator* collator = locale ? locale->get_Collator() : nullptr;
+  if (!collator) {
+    ValueSorter_Indirect::Sort();
+    return;
+  }
+  struct StPinned {
+    ~StPinned() { mText->put_PinnedCollator(nullptr); }
+    Value_string* mText;
+  } const pinned{text};
+  text->put_PinnedCollator(collator);
+  // A comparison asks the collator, which costs far more than moving an
+  // item: a merge sort asks it about half as often as an introsort does.
+  std::stable_sort(mItems.begin(), mItems.end(), [this](uint64_t a, uint64_t b) {
+    int const c = CompareValues(a, b);
+    return c != 0 ? c < 0 : RecIDAt(a) < RecIDAt(b);
+  });
 }
 
 uint32_t ValueSorter_Indirect_Str::TailRoom() const {

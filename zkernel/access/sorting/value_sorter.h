@@ -164,6 +164,9 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   }
 
  private:
+  // The sorted items as an index's bulk build reads them.
+  class SortedItems;
+
   // Until the first drop no row is weighed, and a drop weighs every item
   // held: a few more than the first ones, or as many again, keep both short
   // while each drop still frees room for many rows.
@@ -190,6 +193,7 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
  public:
   ValueSorter_Indirect_Str(smart_ptr<I_Index> target, I_Value const& prototype, uint64_t budget);
   void Reserve(uint64_t expectedCount) override;
+  void Sort() override;
   bool IsConsistent() const override;
   // Whether IsPastFirst may be given a text's UTF-16 units in place of its
   // value: its images are the texts' own units.

@@ -1,0 +1,453 @@
+// A string or real index built in bulk from its column, where a sorted run
+// fills the pages at once, must read as the same pairs inserted one by one
+// give: every key, each key's record ids in order, the counters, every
+// search, a clean diagnosis. The texts are the awkward ones: keys equal under
+// a collation but not in their units, long texts sharing a key, keys cut
+// inside a character of an 8-bit storage encoding, long runs of one key.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "index_fixture.h"
+#include "support/error_of.h"
+#include "zkernel/access/indexes/index_build.h"
+#include "zkernel/access/indexes/index_string.h"
+#include "zkernel/access/sorting/sort_fakes.h"
+#include "zkernel/catalog/schema/localizable_imp.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/values/ranges/range.h"
+#include "zshared/values/registry/value_registry.h"
+
+namespace tqr::test {
+namespace index_build_texts_test {
+namespace {
+
+constexpr int32_t kStrength = 5;
+
+// A locale of the test's own: a name, a strength and a storage encoding,
+// each when given.
+class TestLocale final : public UnknownImpl<Localizable_Imp> {
+ public:
+  TestLocale(char const* name, int32_t strength, char const* encoding)
+      : UnknownImpl<Localizable_Imp>(true, false, false) {
+    if (name) put_LocaleName(name);
+    if (strength >= 0) put_CollationAttribute(kStrength, strength);
+    if (encoding) put_StorageEncoding(encoding);
+  }
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{kIID_Localizable, FaceOffset<I_Localizable>(this)}, {0, 0}};
+    return kTable;
+  }
+};
+
+std::u16string Times(std::u16string const& unit, size_t count) {
+  std::u16string text;
+  for (size_t n = 0; n < count; ++n) text += unit;
+  return text;
+}
+
+std::u16string Utf16(std::string const& ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
+
+std::u16string const kE = u"\u00E9";
+std::u16string const kEuro = u"\u20AC";
+std::u16string const kSmile = u"\U0001F600";
+
+// Texts whose order or keys a collation, a cut or an encoding decides.
+std::vector<std::u16string> AwkwardTexts() {
+  std::vector<std::u16string> texts = {
+      u"",
+      u"a",
+      u"A",
+      u"\u00E4",
+      u"\u00C4",
+      u"a\u0308",  // ä decomposed
+      u"b",
+      u"B",
+      u"z",
+      u"\u00E5",
+      u"\u00F6",
+      u"o",
+      u"resume",
+      u"r\u00E9sum\u00E9",
+      u"R\u00C9SUM\u00C9",
+      u"-x",
+      u"x-",
+      u" x",
+      Times(u"a", 126) + kSmile + u"x",
+      Times(u"a", 126) + kSmile + u"y",
+      Times(u"a", 127),
+      Times(u"a", 128),
+      Times(u"a", 127) + kE + u"x",
+      Times(u"a", 127) + kE + u"y",
+      Times(u"A", 300) + u"1",
+      Times(u"a", 300) + u"2",
+      Times(kE, 63),
+      Times(kE, 64),
+      Times(kE, 200) + u"a",
+      Times(kE, 200) + u"b",
+      Times(kEuro, 42),
+      Times(kEuro, 42) + u"y",
+      Times(kEuro, 85),
+      Times(kEuro, 86),
+      Times(kEuro, 100) + u"a",
+      Times(kEuro, 100) + u"b",
+      Times(kSmile, 31),
+      Times(kSmile, 70) + u"a",
+      Times(kSmile, 70) + u"b",
+  };
+  return texts;
+}
+
+struct TextCase {
+  char const* mName;
+  char const* mLocale;    // null: the system's collation
+  int32_t mStrength;      // -1: the locale's own
+  char const* mEncoding;  // null: UTF-16 keys
+  bool mUnique;
+  // A unique index's column holds the awkward texts once each, several of
+  // which share a key, rather than the few that differ in their keys.
+  bool mEveryAwkward;
+};
+
+void PrintTo(TextCase const& row, std::ostream* out) {
+  *out << row.mName;
+}
+
+TextCase const kTextCases[] = {
+    {"System", nullptr, -1, nullptr, false, false},
+    {"Secondary", "en_US", 1, nullptr, false, false},
+    {"Primary", "en_US", 0, nullptr, false, false},
+    {"Swedish", "sv_SE", -1, nullptr, false, false},
+    {"Utf8", nullptr, -1, "UTF-8", false, false},
+    {"Utf8Secondary", "en_US", 1, "UTF-8", false, false},
+    {"Latin1Swedish", "sv_SE", -1, "ISO-8859-1", false, false},
+    {"UniqueSystem", nullptr, -1, nullptr, true, false},
+    {"UniqueUtf8", nullptr, -1, "UTF-8", true, false},
+    {"UniqueSwedishUtf8SharedKeys", "sv_SE", -1, "UTF-8", true, true},
+};
+
+class IndexBuildTextsTest : public ::testing::TestWithParam<std::tuple<TextCase, bool>> {
+ protected:
+  IndexBuildTextsTest() {
+    (void)NewValue(kTypeULong);  // registers the standard values
+    if (C().mLocale || C().mEncoding)
+      mLocale = smart_ptr<I_Localizable>(new TestLocale(C().mLocale, C().mStrength, C().mEncoding));
+  }
+  TextCase const& C() const { return std::get<0>(GetParam()); }
+  bool Swapped() const { return std::get<1>(GetParam()); }
+
+  smart_ptr<I_Value> Model() const {
+    return smart_ptr<I_Value>(internal::CreateValue_VarChar(internal::kValueNullable, 1200, mLocale));
+  }
+  smart_ptr<I_Value> Value(std::u16string const& text) const {
+    smart_ptr<I_Value> value = Model();
+    value->put_String(text.data(), text.data() + text.size());
+    return value;
+  }
+  smart_ptr<Index_String> NewIndex(IndexVolume& volume) const {
+    smart_ptr<I_Value> model = Model();
+    return smart_ptr<Index_String>(
+        new Index_String(model.get(), nullptr, volume.File(), 1, String("names"), 0, C().mUnique));
+  }
+  // The records of a column: numbered names spread the keys over many pages,
+  // the awkward texts come again and again (once each on a unique index),
+  // one name fills a run of big pages, and every tenth record is NULL.
+  smart_ptr<SortSourceFake> Column() const {
+    smart_ptr<SortSourceFake> source(new SortSourceFake(Model(), true));
+    std::vector<std::u16string> const awkward = AwkwardTexts();
+    std::vector<std::u16string> const distinct = {u"",
+                                                  u"a",
+                                                  u"A",
+                                                  u"b",
+                                                  u"\u00E4",
+                                                  u"-x",
+                                                  u"x-",
+                                                  u" x",
+                                                  u"r\u00E9sum\u00E9",
+                                                  Times(kEuro, 42),
+                                                  Times(kEuro, 42) + u"y",
+                                                  Times(kSmile, 31),
+                                                  Times(u"a", 126),
+                                                  Times(kE, 63)};
+    std::vector<std::u16string> const& once = C().mEveryAwkward ? awkward : distinct;
+    std::mt19937 random(7);
+    uint32_t const records = C().mUnique ? 2500 : 6000;
+    for (uint32_t n = 0; n < records; ++n) {
+      if (!C().mUnique && n % 10 == 3) {
+        source->mValues.push_back(nullptr);
+        continue;
+      }
+      std::u16string text;
+      if (C().mUnique)
+        text = n < once.size() ? once[n] : Utf16("name-" + std::to_string(n * 7919 % 10007));
+      else if (n % 3 == 0)
+        text = awkward[random() % awkward.size()];
+      else if (n % 3 == 1)
+        text = Utf16("name-" + std::to_string(random() % 1500));
+      else
+        text = u"many";
+      source->mValues.push_back(Value(text));
+    }
+    return source;
+  }
+
+  smart_ptr<I_Localizable> mLocale;
+};
+
+// (key units, record id) of the index walked in key order.
+std::vector<std::pair<std::u16string, uint32_t>> PairsOf(Index_Imp& index) {
+  std::vector<std::pair<std::u16string, uint32_t>> pairs;
+  smart_ptr<IndexIterator_Imp> walk = index.get_IndexIterator();
+  smart_ptr<I_Value> key = walk->get_Value();
+  for (uint32_t recID = walk->First(); recID != 0; recID = walk->Next(nullptr)) {
+    walk->ReadValue(*key);
+    pairs.emplace_back(std::u16string(key->get_String(-1).view()), recID);
+  }
+  return pairs;
+}
+
+// Both indexes walk the same record ids in the same runs of one key, each
+// key equal to the other's under the values' comparison: texts that one key
+// stands for may leave either of them as its image (the first one stored).
+void ExpectSameWalk(Index_Imp& bulk, Index_Imp& one) {
+  smart_ptr<IndexIterator_Imp> walkA = bulk.get_IndexIterator();
+  smart_ptr<IndexIterator_Imp> walkB = one.get_IndexIterator();
+  smart_ptr<I_Value> keyA = walkA->get_Value();
+  smart_ptr<I_Value> keyB = walkB->get_Value();
+  bool changedA = true, changedB = true;
+  uint32_t recA = walkA->First(), recB = walkB->First();
+  for (uint32_t n = 0; recA != 0 || recB != 0; ++n) {
+    SCOPED_TRACE("pair " + std::to_string(n));
+    ASSERT_EQ(recA, recB);
+    ASSERT_EQ(changedA, changedB);
+    walkA->ReadValue(*keyA);
+    walkB->ReadValue(*keyB);
+    ASSERT_EQ(keyA->Compare(*keyB), 0);
+    recA = walkA->Next(&changedA);
+    recB = walkB->Next(&changedB);
+  }
+}
+
+TEST_P(IndexBuildTextsTest, BuiltFromTheColumnReadsAsInsertedOneByOne) {
+  smart_ptr<SortSourceFake> source = Column();
+  uint32_t const records = source->get_PhysicalRecordCount();
+  IndexVolume oneVolume(Swapped());
+  IndexVolume bulkVolume(Swapped());
+  smart_ptr<Index_String> one = NewIndex(oneVolume);
+  smart_ptr<Index_String> bulk = NewIndex(bulkVolume);
+  one->Create();
+  smart_ptr<I_Value> work = Model();
+  uint32_t const oneError = ErrorOf([&] {
+    for (uint32_t id = 1; id <= records; ++id) {
+      source->ReadRecordValue(id, *work);
+      one->Insert(work.get(), id);
+    }
+  });
+  uint32_t const bulkError =
+      ErrorOf([&] { BuildIndex(smart_ptr<I_SortSource>(source.get()), nullptr, *bulk); });
+  // A unique index over texts equal under its collation refuses them either way.
+  ASSERT_EQ(bulkError, oneError);
+  if (oneError != 0) {
+    EXPECT_EQ(oneError, ERR_INDEX_UNIQUE_VIOLATION);
+    EXPECT_FALSE(bulk->get_IsValid());
+    return;
+  }
+  EXPECT_EQ(bulk->get_RecordCount(), one->get_RecordCount());
+  EXPECT_EQ(bulk->get_DistinctValueCount(), one->get_DistinctValueCount());
+  ExpectSameWalk(*bulk, *one);
+  EXPECT_TRUE(bulk->Diagnose(nullptr, 0));
+  std::vector<std::u16string> probes = AwkwardTexts();
+  for (char const* extra : {"many", "name-1", "name-7", "name-1499", "n", "zz"})
+    probes.push_back(Utf16(extra));
+  for (std::u16string const& text : probes) {
+    SCOPED_TRACE("text of " + std::to_string(text.size()) + " units starting " +
+                 std::string(text.begin(),
+                             text.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(8, text.size()))));
+    smart_ptr<I_Value> value = Value(text);
+    EXPECT_EQ(IdsOf(bulk->FindAsBitSet(*value, records)), IdsOf(one->FindAsBitSet(*value, records)));
+    EXPECT_EQ(IdsOf(bulk->FindAsBitSet(Range(true, value, nullptr, false), records)),
+              IdsOf(one->FindAsBitSet(Range(true, value, nullptr, false), records)));
+    EXPECT_EQ(IdsOf(bulk->FindAsBitSet(Range(false, nullptr, value, false), records)),
+              IdsOf(one->FindAsBitSet(Range(false, nullptr, value, false), records)));
+  }
+  // Both read back the same from their files, and take changes alike.
+  bulk->Close();
+  bulk = NewIndex(bulkVolume);
+  bulk->Open();
+  EXPECT_TRUE(bulk->get_IsValid());
+  smart_ptr<I_Value> many = Value(u"many");
+  for (uint32_t id = 3; id <= records; id += 3) {
+    source->ReadRecordValue(id, *work);
+    bulk->Remove(work.get(), id);
+    one->Remove(work.get(), id);
+  }
+  bulk->Insert(many.get(), records + 1);
+  one->Insert(many.get(), records + 1);
+  ExpectSameWalk(*bulk, *one);
+  EXPECT_EQ(bulk->get_DistinctValueCount(), one->get_DistinctValueCount());
+  EXPECT_TRUE(bulk->Diagnose(nullptr, 0));
+}
+
+std::string TextCaseName(::testing::TestParamInfo<std::tuple<TextCase, bool>> const& info) {
+  return std::string(std::get<0>(info.param).mName) + (std::get<1>(info.param) ? "_Swapped" : "_Native");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, IndexBuildTextsTest,
+                         ::testing::Combine(::testing::ValuesIn(kTextCases), ::testing::Bool()),
+                         TextCaseName);
+
+// Sorted values handed to the bulk build as a sorter hands them.
+class SortedTexts final : public Index_Imp::SortedValues {
+ public:
+  SortedTexts(smart_ptr<I_Value> model, std::vector<std::pair<std::u16string, uint32_t>> items)
+      : mWork(std::move(model)), mItems(std::move(items)) {}
+  size_t get_Count() const override { return mItems.size(); }
+  uint32_t RecIDAt(size_t n) const override { return mItems[n].second; }
+  bool IsNullAt(size_t) const override { return false; }
+  I_Value const& ValueAt(size_t n) override {
+    mWork->put_String(mItems[n].first.data(), mItems[n].first.data() + mItems[n].first.size());
+    return *mWork;
+  }
+
+ private:
+  smart_ptr<I_Value> mWork;
+  std::vector<std::pair<std::u16string, uint32_t>> mItems;
+};
+
+class SortedAppendTest : public ::testing::TestWithParam<bool> {};
+
+// Keys out of the index's order, or a key twice on a unique index, are left
+// to the insertion key by key: nothing is written.
+TEST_P(SortedAppendTest, TakesOnlyKeysInTheIndexOrder) {
+  (void)NewValue(kTypeULong);
+  smart_ptr<I_Localizable> secondary(new TestLocale("en_US", 1, nullptr));
+  smart_ptr<I_Value> model(internal::CreateValue_VarChar(internal::kValueNullable, 40, secondary));
+  struct Row {
+    char const* mName;
+    bool mUnique;
+    std::vector<std::pair<std::u16string, uint32_t>> mItems;
+    bool mTaken;
+    uint32_t mDistinct;
+  };
+  std::vector<Row> const rows = {
+      // "A" and "a" are one key, its list ascending whatever order they came in.
+      {"CaseVariantsShareAKey", false, {{u"a", 5}, {u"A", 2}, {u"b", 1}}, true, 2},
+      {"OutOfOrder", false, {{u"b", 1}, {u"a", 2}}, false, 0},
+      {"UniqueOnce", true, {{u"a", 1}, {u"b", 2}}, true, 2},
+      {"UniqueTwice", true, {{u"a", 1}, {u"A", 2}}, false, 0},
+      {"RecordZero", false, {{u"a", 0}}, false, 0},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.mName);
+    IndexVolume volume(GetParam());
+    smart_ptr<Index_String> index(
+        new Index_String(model.get(), nullptr, volume.File(), 1, String("names"), 0, row.mUnique));
+    index->Create();
+    SortedTexts items(model->Clone(false), row.mItems);
+    EXPECT_EQ(index->AppendSortedValues(items), row.mTaken);
+    EXPECT_EQ(index->get_DataPageCount() != 0, row.mTaken);
+    EXPECT_EQ(index->get_RecordCount(), row.mTaken ? row.mItems.size() : 0u);
+    EXPECT_EQ(index->get_DistinctValueCount(), row.mDistinct);
+    if (row.mName == std::string("CaseVariantsShareAKey")) {
+      smart_ptr<I_Value> key = model->Clone(false);
+      key->put_String(String(u"A"));
+      EXPECT_EQ(IdsOf(index->FindAsBitSet(*key, 9)), (std::vector<uint32_t>{2, 5}));
+      std::vector<std::pair<std::u16string, uint32_t>> const pairs = PairsOf(*index);
+      ASSERT_EQ(pairs.size(), 3u);
+      EXPECT_EQ(pairs[0].second, 2u);
+      EXPECT_EQ(pairs[1].second, 5u);
+    }
+    EXPECT_TRUE(index->Diagnose(nullptr, 0));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SortedAppendTest, ::testing::Bool(), OrderName);
+
+// Real keys: -0 and 0 are one key, NaN stands above every number, and equal
+// values of a column come from the sorter in runs.
+class IndexBuildRealsTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
+
+TEST_P(IndexBuildRealsTest, BuiltFromTheColumnReadsAsInsertedOneByOne) {
+  auto const& [unique, swapped] = GetParam();
+  smart_ptr<SortSourceFake> source(new SortSourceFake(NewValue(kTypeDouble), true));
+  std::vector<double> const awkward = {0.0,
+                                       -0.0,
+                                       std::numeric_limits<double>::quiet_NaN(),
+                                       std::numeric_limits<double>::infinity(),
+                                       -std::numeric_limits<double>::infinity(),
+                                       std::numeric_limits<double>::denorm_min(),
+                                       -std::numeric_limits<double>::max(),
+                                       1e300};
+  std::mt19937 random(11);
+  uint32_t const records = 5000;
+  for (uint32_t n = 0; n < records; ++n) {
+    smart_ptr<I_Value> value = NewValue(kTypeDouble);
+    if (unique) {
+      // One zero only: -0 equals it.
+      value->put_Double(n < 6 ? awkward[n + 1] : n * 0.25 - 299.875);
+    } else if (n % 7 == 1) {
+      source->mValues.push_back(nullptr);
+      continue;
+    } else {
+      value->put_Double(n % 5 == 0 ? awkward[random() % awkward.size()]
+                                   : static_cast<double>(random() % 900) / 8 - 50);
+    }
+    source->mValues.push_back(value);
+  }
+  IndexVolume oneVolume(swapped);
+  IndexVolume bulkVolume(swapped);
+  auto make = [&](IndexVolume& volume) {
+    return unique ? smart_ptr<Index_Imp>(NewUnique(volume.File(), kTypeDouble).get())
+                  : smart_ptr<Index_Imp>(NewNotUnique(volume.File(), kTypeDouble).get());
+  };
+  smart_ptr<Index_Imp> one = make(oneVolume);
+  smart_ptr<Index_Imp> bulk = make(bulkVolume);
+  one->Create();
+  smart_ptr<I_Value> work = NewValue(kTypeDouble);
+  for (uint32_t id = 1; id <= records; ++id) {
+    source->ReadRecordValue(id, *work);
+    one->Insert(work.get(), id);
+  }
+  BuildIndex(smart_ptr<I_SortSource>(source.get()), nullptr, *bulk);
+  EXPECT_EQ(bulk->get_RecordCount(), one->get_RecordCount());
+  EXPECT_EQ(bulk->get_DistinctValueCount(), one->get_DistinctValueCount());
+  auto pairs = [](Index_Imp& index) {
+    std::vector<std::pair<std::string, uint32_t>> found;
+    smart_ptr<IndexIterator_Imp> walk = index.get_IndexIterator();
+    smart_ptr<I_Value> key = index.get_Value()->Clone(false);
+    for (uint32_t recID = walk->First(); recID != 0; recID = walk->Next(nullptr)) {
+      walk->ReadValue(*key);
+      found.emplace_back(std::to_string(key->get_Double()), recID);
+    }
+    return found;
+  };
+  EXPECT_EQ(pairs(*bulk), pairs(*one));
+  EXPECT_TRUE(bulk->Diagnose(nullptr, 0));
+  for (double probe : {0.0, -0.0, 1e300, -50.0, 12.5}) {
+    smart_ptr<I_Value> value = NewValue(kTypeDouble);
+    value->put_Double(probe);
+    EXPECT_EQ(IdsOf(bulk->FindAsBitSet(*value, records)), IdsOf(one->FindAsBitSet(*value, records)))
+        << "probe " << probe;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IndexBuildRealsTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](::testing::TestParamInfo<std::tuple<bool, bool>> const& row) {
+                           return std::string(std::get<0>(row.param) ? "Unique" : "NotUnique") +
+                                  (std::get<1>(row.param) ? "_Swapped" : "_Native");
+                         });
+
+}  // namespace
+}  // namespace index_build_texts_test
+}  // namespace tqr::test
