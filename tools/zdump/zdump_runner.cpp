@@ -22,6 +22,8 @@
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/databases/db_file_names.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/extensions/engine_extensions.h"
 
@@ -378,6 +380,18 @@ StLoadedAside::~StLoadedAside() {
   throwOutWork();
 }
 
+// A database file that its permissions keep from being written is opened
+// for reading, as one another process holds is: named as read-only, not as
+// held.
+void refuseReadOnlyFiles(std::string const& database) {
+  for (std::string const& file : databaseFilesOf(database)) {
+    struct stat found;
+    if (file.empty() || ::stat(file.c_str(), &found) != 0) continue;
+    if ((found.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(file.c_str(), W_OK) != 0)
+      throw tqr::xOSFileError(tqr::ERR_OS_FILE_READ_ONLY, file.c_str());
+  }
+}
+
 // Two paths that are, or would be, one file.
 bool sameFile(std::string const& one, std::string const& two) {
   std::error_code error;
@@ -604,6 +618,12 @@ int ZCLI_ZdumpRunner::loadStep(ZCLI_CommonRunContext& context, ZCLI_Args& args, 
       made.location = tqr::smart_ptr<tqr::I_Disk_Location>(tqr::CreateDiskLocation(aside->path().c_str()));
   }
   ZCLI_CommonRunner::openOrCreateZarquineDatabase(made, args, base, true);
+  if (!context.connection && base.get_IsReadOnly()) refuseReadOnlyFiles(args.get("database"));
+  // An open beside another process that holds the files reads them only:
+  // every statement of the dump would be refused in turn. Made writable
+  // before anything runs, the database names the file held, or is written
+  // once that process has gone.
+  if (base.get_IsReadOnly()) base.put_IsReadOnly(false);
   tqr::smart_ptr<tqr::I_Location> location(made.location);
   tqr::smart_ptr<tqr::DumpResult> result;
   if (format == "sql-external") {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/pseudo_terminal.h"
 #include "support/temp_folder.h"
 
 namespace tqr::test {
@@ -240,6 +241,52 @@ TEST(ZdumpSafety, ALoadMeetingAnotherLoadOfTheSameNewDatabaseStops) {
   EXPECT_EQ(alone.status, 0) << alone.err;
   EXPECT_EQ(folder.rows("y.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
   EXPECT_EQ(folder.filesOf("y."), (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb"}));
+}
+
+// A load into a database it may only read (a console beside it holds the
+// files, or their permissions keep them from being written) ends at once
+// with the kernel's reason, having run none of the dump's statements; once
+// the reader has gone, the same load fills the database.
+TEST(ZdumpSafety, ALoadIntoADatabaseItMayOnlyReadRunsNothing) {
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  std::vector<std::string> const load = {"--database=copy.zdb", "--action=load", "--dump=full.sql"};
+  auto tables = [&folder] {
+    ProgramRun const run = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--read-only", "--format=csv",
+                                                     "--command=SELECT fld_name FROM (SHOW TABLES) AS x"});
+    return run.out + run.err;
+  };
+  ASSERT_EQ(folder.sql("copy.zdb", "CREATE TABLE kept (n LONG); INSERT INTO kept VALUES (7)").status, 0);
+  {
+    SCOPED_TRACE("a reader beside it");
+    PseudoTerminal reader(ZCLI_PROGRAM, {"--database=copy.zdb", "--read-only"}, {}, folder.path(""));
+    ASSERT_TRUE(reader.waitFor("zcli> ")) << reader.output();
+    reader.type("SELECT n FROM kept;\r");
+    ASSERT_TRUE(reader.waitFor("(1 row)")) << reader.output();
+    ProgramRun const refused = folder.run(ZDUMP_PROGRAM, load);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(
+        refused.err,
+        "zdump: 0x59501: File \"copy.zdb\" cannot be opened because it is used by another application.\n");
+    EXPECT_EQ(tables(), "fld_name\nkept\n");
+    reader.type("exit\r");
+    EXPECT_EQ(reader.waitExit(), 0);
+  }
+  std::vector<std::string> const files = {"copy.zdb", "copy.dat", "copy.ind", "copy.blb"};
+  for (std::string const& name : files)
+    std::filesystem::permissions(folder.path(name), std::filesystem::perms::owner_read);
+  ProgramRun const unwritable = folder.run(ZDUMP_PROGRAM, load);
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_EQ(unwritable.err, "zdump: 0x59508: File \"copy.zdb\" - is read only.\n");
+  EXPECT_EQ(tables(), "fld_name\nkept\n");
+  for (std::string const& name : files)
+    std::filesystem::permissions(folder.path(name),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ProgramRun const alone = folder.run(ZDUMP_PROGRAM, load);
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(tables(), "fld_name\nkept\nt\n");
+  EXPECT_EQ(folder.rows("copy.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
 }
 
 TEST(ZdumpSafety, ADumpStoppedByAFullDiskLeavesTheOldDump) {
