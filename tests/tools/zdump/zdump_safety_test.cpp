@@ -243,6 +243,56 @@ TEST(ZdumpSafety, ALoadMeetingAnotherLoadOfTheSameNewDatabaseStops) {
   EXPECT_EQ(folder.filesOf("y."), (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb"}));
 }
 
+// The work folder a killed load left beside its database's place goes with
+// the next create of the database, by zcli, and with the next load into
+// the database once something else has made it; while a live load holds
+// the folder, it stays, and a create that would make the database under
+// that load is refused.
+TEST(ZdumpSafety, AKilledLoadsWorkFolderGoesWithTheNextCreateOrLoad) {
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  std::vector<std::string> const create = {"--database=y.zdb", "--create=true", "--format=csv",
+                                           "--command=SELECT 1"};
+  std::vector<std::string> const load = {"--database=y.zdb", "--action=load", "--dump=full.sql"};
+  std::vector<std::string> const database = {"y.blb", "y.dat", "y.ind", "y.zdb"};
+  std::vector<unsigned char> const left = {'l', 'e', 'f', 't'};
+  auto leave = [&folder] {
+    std::filesystem::create_directory(folder.path("y.zdb.zdump-load"));
+    WriteBytes(folder.path("y.zdb.zdump-load/y.dat.creating"), "left");
+  };
+  leave();
+  ProgramRun const made = folder.run(ZCLI_PROGRAM, create);
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(folder.filesOf("y."), database) << "after zcli made the database";
+  leave();
+  ProgramRun const loaded = folder.run(ZDUMP_PROGRAM, load);
+  EXPECT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(folder.filesOf("y."), database) << "after a load into it";
+  EXPECT_EQ(folder.rows("y.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
+
+  for (std::string const& name : folder.filesOf("y.")) std::filesystem::remove_all(folder.path(name));
+  leave();
+  int const held = ::open(folder.path("y.zdb.zdump-load").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ProgramRun const refused = folder.run(ZCLI_PROGRAM, create);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "zcli: 'y.zdb' is being loaded by another zdump\n");
+  EXPECT_EQ(folder.filesOf("y."), std::vector<std::string>{"y.zdb.zdump-load"});
+  EXPECT_EQ(folder.read("y.zdb.zdump-load/y.dat.creating"), left);
+  ::close(held);
+  ASSERT_EQ(folder.run(ZCLI_PROGRAM, create).status, 0);
+  leave();
+  int const heldAgain = ::open(folder.path("y.zdb.zdump-load").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(heldAgain, 0);
+  ASSERT_EQ(::flock(heldAgain, LOCK_EX), 0);
+  ProgramRun const beside = folder.run(ZDUMP_PROGRAM, load);
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  EXPECT_EQ(folder.read("y.zdb.zdump-load/y.dat.creating"), left);
+  ::close(heldAgain);
+}
+
 // A load into a database it may only read (a console beside it holds the
 // files, or their permissions keep them from being written) ends at once
 // with the kernel's reason, having run none of the dump's statements; once
