@@ -443,6 +443,65 @@ TEST(ZdumpSafety, ATableWhoseFilesTheFileTableLostFailsTheDump) {
   EXPECT_EQ(written.find("CREATE TABLE \"t\""), std::string::npos) << written;
 }
 
+// A database refused as no database, for a rollback journal whose header
+// does not check or a volume cut short, is refused by zcli and by zdump's
+// dump and load with the message and the kernel's reason beside it, which
+// names the part that is damaged.
+TEST(ZdumpSafety, ADamagedJournalOrVolumeIsToldWithWhatIsDamaged) {
+  Folder folder;
+  std::string insert = "INSERT INTO t VALUES ";
+  for (int id = 1; id <= 100; ++id) insert += (id > 1 ? ", (" : "(") + std::to_string(id) + ", 'text')";
+  std::string const growth =
+      "UPDATE t SET v = REPEAT('u', 190) WHERE id > 50; INSERT INTO t SELECT id + 1000, REPEAT('y', 150) "
+      "FROM t; "
+      "INSERT INTO t SELECT id + 10000, REPEAT('y', 150) FROM t; "
+      "INSERT INTO t SELECT id + 100000, REPEAT('y', 150) FROM t";
+  for (char const* database : {"j.zdb", "v.zdb"})
+    ASSERT_EQ(folder.sql(database, "CREATE TABLE t (id LONG INDEXED, v VARCHAR(200)); " + insert).status, 0);
+  // A change the file size limit stops leaves its journal.
+  ASSERT_EQ(folder.run(ZCLI_PROGRAM, {"--database=j.zdb", "--command=" + growth}, 400000).status, 1);
+  std::vector<unsigned char> journal = folder.read("j.zdb_journal");
+  ASSERT_GT(journal.size(), 3u);
+  journal[3] ^= 0x5A;
+  WriteBytes(folder.path("j.zdb_journal"), std::string(journal.begin(), journal.end()));
+  std::vector<unsigned char> const volume = folder.read("v.dat");
+  ASSERT_GE(volume.size(), 4096u);
+  std::filesystem::resize_file(folder.path("v.dat"), FileTableOf(volume) + 10);
+  WriteBytes(folder.path("load.sql"), "CREATE TABLE u (n LONG);\n");
+  struct Case {
+    char const* database;
+    std::string message;
+  };
+  Case const cases[] = {
+      {"j.zdb",
+       "0x59509: File \"j.zdb_journal\" is not Zarquine2 database. (rollback journal header is damaged)"},
+      {"v.zdb",
+       "0x59509: File \"v.dat\" is not Zarquine2 database. (damaged volume: the file is shorter than its "
+       "segment map and file table)"},
+  };
+  for (Case const& c : cases) {
+    std::string const database = std::string("--database=") + c.database;
+    struct Run {
+      char const* program;
+      char const* tool;
+      std::vector<std::string> arguments;
+    };
+    Run const runs[] = {
+        {ZCLI_PROGRAM, "zcli", {database, "--format=csv", "--command=SELECT COUNT(*) FROM t"}},
+        {ZCLI_PROGRAM, "zcli", {database, "--read-only", "--format=csv", "--command=SELECT COUNT(*) FROM t"}},
+        {ZDUMP_PROGRAM, "zdump", {database, "--action=create", "--dump=out.sql"}},
+        {ZDUMP_PROGRAM, "zdump", {database, "--action=load", "--dump=load.sql"}},
+    };
+    for (Run const& run : runs) {
+      SCOPED_TRACE(std::string(c.database) + ": " + run.tool + " " + run.arguments.back());
+      ProgramRun const refused = folder.run(run.program, run.arguments);
+      EXPECT_EQ(refused.status, 1);
+      EXPECT_EQ(refused.out, "");
+      EXPECT_EQ(refused.err, std::string(run.tool) + ": " + c.message + "\n");
+    }
+  }
+}
+
 // A database that refuses to close (its shutdown trigger fails, so every
 // close does) ends a dump and a load with the close's error and status 1;
 // the errors of a load's commands are told before it.
