@@ -249,10 +249,13 @@ std::string kernelErrorText(tqr::xException const& error) {
   std::snprintf(code, sizeof code, "0x%X: ", error.get_ErrorCode());
   char const* text = error.what();
   std::string message = std::string(code) + (text ? text : "unknown error");
-  // A file refused as read-only is all its message names; the reason the
-  // kernel gives beside it (a change a killed writer left, which only a
-  // writable open undoes) is what tells the user how to go on.
-  if (error.get_ErrorCode() == tqr::ERR_OS_FILE_READ_ONLY && error.has_Param(2)) {
+  // A file refused as read-only, or as no database, is all its message
+  // names; the reason the kernel gives beside it (a change a killed writer
+  // left, which only a writable open undoes; the part of the file that is
+  // damaged) is what tells the user how to go on.
+  uint32_t const errorCode = error.get_ErrorCode();
+  if ((errorCode == tqr::ERR_OS_FILE_READ_ONLY || errorCode == tqr::ERR_OS_FILE_NOT_ZARQUINE_DATABASE) &&
+      error.has_Param(2)) {
     char const* reason = error.get_Param(2).getBufferUtf8();
     if (reason && *reason) message.append(" (").append(reason).append(")");
   }

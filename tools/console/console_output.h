@@ -66,7 +66,8 @@ void printException(std::string_view prefix, std::exception const& error);
 void printCurrentException(std::string_view prefix);
 
 // The message of a kernel error: "0x" + upper-case hexadecimal code + ": " + text,
-// and for a file refused as read-only the kernel's reason in parentheses.
+// and for a file refused as read-only or as no database the kernel's reason
+// in parentheses.
 std::string kernelErrorText(tqr::xException const& error);
 
 }  // namespace ZCLI

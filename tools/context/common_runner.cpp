@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "tools/console/console_output.h"
+#include "tools/context/load_work_folder.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/schema/encryptable.h"
 #include "zkernel/sql/sessions/local_connection.h"
@@ -102,17 +103,23 @@ void refuseLocalFolder(ZCLI_Args& args) {
     throw std::runtime_error("cannot open database '" + database + "': it is a folder");
 }
 
+// The description file of the location the run was given.
+std::string descriptionOf(ZCLI_CommonRunContext const& context) {
+  tqr::String description;
+  tqr::MakeDbFileNames(context.location->get_Path(), &description, nullptr, nullptr, nullptr, nullptr);
+  char const* path = description.getBufferUtf8();
+  return path ? path : "";
+}
+
 // A local database whose description file is there exists, whatever else of
 // it is missing (a file deleted, a disk not mounted yet): a create would
 // replace it, and every file of it that remains, with an empty one. The
 // description is the one of the location the open was given.
 bool localDescriptionExists(ZCLI_CommonRunContext const& context) {
   if (context.connection || !context.location) return false;
-  tqr::String description;
-  tqr::MakeDbFileNames(context.location->get_Path(), &description, nullptr, nullptr, nullptr, nullptr);
-  char const* path = description.getBufferUtf8();
+  std::string const path = descriptionOf(context);
   std::error_code error;
-  return path && *path && std::filesystem::exists(path, error);
+  return !path.empty() && std::filesystem::exists(path, error);
 }
 
 }  // namespace
@@ -198,6 +205,11 @@ void ZCLI_CommonRunner::openOrCreateZarquineDatabase(ZCLI_CommonRunContext& cont
     if (!alwaysCreate && isDatabaseModeName(create))
       database.put_Mode(tqr::String2DatabaseMode(create.c_str()));
     applyKeys(args, database);
+    // A database made beside the work folder a killed load left would keep
+    // it for good; one a live load is making would be lost to it.
+    if (std::string const description = context.connection || !context.location ? "" : descriptionOf(context);
+        !description.empty())
+      throwOutLeftLoadWork(description, args.get("database"), true);
     try {
       lifecycleOf(database).CreateUnlessExists();
     } catch (tqr::xException const& made) {

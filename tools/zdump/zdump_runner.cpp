@@ -18,10 +18,13 @@
 #include <vector>
 
 #include "tools/console/console_output.h"
+#include "tools/context/load_work_folder.h"
 #include "tools/options/option_spec.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/databases/db_file_names.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/extensions/engine_extensions.h"
 
@@ -234,7 +237,9 @@ StReplacedOnSuccess::~StReplacedOnSuccess() {
 // place, are replaced by the next load). The work folder is locked while a
 // load uses it: a load that finds it unlocked throws out what a killed one
 // left there, and one that finds it locked stops. A load that fails throws
-// the work folder out and leaves nothing in place.
+// the work folder out and leaves nothing in place. A killed load's folder
+// goes too with the next create of the database, or a load into it once
+// another program has made it.
 class StLoadedAside {
  public:
   // Nothing is set aside for a path where something stands already, or
@@ -293,7 +298,7 @@ StLoadedAside::StLoadedAside(std::string const& database) {
   std::vector<std::string> const files = databaseFilesOf(database);
   if (files[0].empty() || std::filesystem::exists(std::filesystem::symlink_status(files[0], error))) return;
   std::filesystem::path const place = std::filesystem::path(files[0]);
-  std::string const folder = files[0] + ".zdump-load";
+  std::string const folder = loadWorkFolderOf(files[0]);
   std::vector<std::string> const work =
       databaseFilesOf((std::filesystem::path(folder) / place.filename()).string());
   for (size_t slot = 0; slot < files.size(); ++slot) {
@@ -302,31 +307,11 @@ StLoadedAside::StLoadedAside(std::string const& database) {
         worked.parent_path() != std::filesystem::path(folder))
       return;
   }
-  for (int attempt = 0; mLock < 0; ++attempt) {
-    // Where no folder can be made (a folder of the path missing, no right
-    // to write there), the load goes where the path says, to fail as its
-    // create does and with the create's own message.
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
-    int const lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock < 0) throwSystemError("cannot open", folder);
-    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-      int const failure = errno;
-      ::close(lock);
-      if (failure == EWOULDBLOCK)
-        throw std::runtime_error("'" + database + "' is being loaded by another zdump");
-      errno = failure;
-      throwSystemError("cannot lock", folder);
-    }
-    // The folder may have gone with the load that held it before.
-    struct stat locked, named;
-    if (::fstat(lock, &locked) == 0 && ::stat(folder.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
-        locked.st_ino == named.st_ino) {
-      mLock = lock;
-    } else {
-      ::close(lock);
-      if (attempt == 10) throw std::runtime_error("cannot lock '" + folder + "'");
-    }
-  }
+  // Where no folder can be made (a folder of the path missing, no right to
+  // write there), the load goes where the path says, to fail as its create
+  // does and with the create's own message.
+  mLock = lockLoadWorkFolder(folder, database, true, true);
+  if (mLock < 0) return;
   mFolder = folder;
   mFiles = files;
   mWorkFiles = work;
@@ -376,6 +361,18 @@ StLoadedAside::~StLoadedAside() {
   // Files placed without their description are of no database; they go too.
   for (std::string const& placed : mPlaced) ::unlink(placed.c_str());
   throwOutWork();
+}
+
+// A database file that its permissions keep from being written is opened
+// for reading, as one another process holds is: named as read-only, not as
+// held.
+void refuseReadOnlyFiles(std::string const& database) {
+  for (std::string const& file : databaseFilesOf(database)) {
+    struct stat found;
+    if (file.empty() || ::stat(file.c_str(), &found) != 0) continue;
+    if ((found.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(file.c_str(), W_OK) != 0)
+      throw tqr::xOSFileError(tqr::ERR_OS_FILE_READ_ONLY, file.c_str());
+  }
 }
 
 // Two paths that are, or would be, one file.
@@ -602,8 +599,16 @@ int ZCLI_ZdumpRunner::loadStep(ZCLI_CommonRunContext& context, ZCLI_Args& args, 
     aside.emplace(args.get("database"));
     if (aside->active())
       made.location = tqr::smart_ptr<tqr::I_Disk_Location>(tqr::CreateDiskLocation(aside->path().c_str()));
+    else
+      throwOutLeftLoadWork(databaseFilesOf(args.get("database"))[0], args.get("database"), false);
   }
   ZCLI_CommonRunner::openOrCreateZarquineDatabase(made, args, base, true);
+  if (!context.connection && base.get_IsReadOnly()) refuseReadOnlyFiles(args.get("database"));
+  // An open beside another process that holds the files reads them only:
+  // every statement of the dump would be refused in turn. Made writable
+  // before anything runs, the database names the file held, or is written
+  // once that process has gone.
+  if (base.get_IsReadOnly()) base.put_IsReadOnly(false);
   tqr::smart_ptr<tqr::I_Location> location(made.location);
   tqr::smart_ptr<tqr::DumpResult> result;
   if (format == "sql-external") {

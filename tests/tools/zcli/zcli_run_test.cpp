@@ -332,7 +332,9 @@ TEST(ZcliDatabase, AFileThatIsNoDatabaseIsNamedAsWritten) {
   std::filesystem::create_directory(folder.path("sub"));
   std::ofstream(folder.path("sub/text.zdb"), std::ios::binary) << "hello";
   ProgramRun run = folder.run({"--database=sub/text.zdb", "--command=SELECT 1"});
-  EXPECT_EQ(run.err, "zcli: 0x59509: File \"sub/text.zdb\" is not Zarquine2 database.\n");
+  EXPECT_EQ(run.err,
+            "zcli: 0x59509: File \"sub/text.zdb\" is not Zarquine2 database. (damaged volume: the file is "
+            "shorter than a volume header)\n");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.status, 1);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/pseudo_terminal.h"
 #include "support/temp_folder.h"
 
 namespace tqr::test {
@@ -242,6 +243,102 @@ TEST(ZdumpSafety, ALoadMeetingAnotherLoadOfTheSameNewDatabaseStops) {
   EXPECT_EQ(folder.filesOf("y."), (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb"}));
 }
 
+// The work folder a killed load left beside its database's place goes with
+// the next create of the database, by zcli, and with the next load into
+// the database once something else has made it; while a live load holds
+// the folder, it stays, and a create that would make the database under
+// that load is refused.
+TEST(ZdumpSafety, AKilledLoadsWorkFolderGoesWithTheNextCreateOrLoad) {
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  std::vector<std::string> const create = {"--database=y.zdb", "--create=true", "--format=csv",
+                                           "--command=SELECT 1"};
+  std::vector<std::string> const load = {"--database=y.zdb", "--action=load", "--dump=full.sql"};
+  std::vector<std::string> const database = {"y.blb", "y.dat", "y.ind", "y.zdb"};
+  std::vector<unsigned char> const left = {'l', 'e', 'f', 't'};
+  auto leave = [&folder] {
+    std::filesystem::create_directory(folder.path("y.zdb.zdump-load"));
+    WriteBytes(folder.path("y.zdb.zdump-load/y.dat.creating"), "left");
+  };
+  leave();
+  ProgramRun const made = folder.run(ZCLI_PROGRAM, create);
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(folder.filesOf("y."), database) << "after zcli made the database";
+  leave();
+  ProgramRun const loaded = folder.run(ZDUMP_PROGRAM, load);
+  EXPECT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(folder.filesOf("y."), database) << "after a load into it";
+  EXPECT_EQ(folder.rows("y.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
+
+  for (std::string const& name : folder.filesOf("y.")) std::filesystem::remove_all(folder.path(name));
+  leave();
+  int const held = ::open(folder.path("y.zdb.zdump-load").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ProgramRun const refused = folder.run(ZCLI_PROGRAM, create);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "zcli: 'y.zdb' is being loaded by another zdump\n");
+  EXPECT_EQ(folder.filesOf("y."), std::vector<std::string>{"y.zdb.zdump-load"});
+  EXPECT_EQ(folder.read("y.zdb.zdump-load/y.dat.creating"), left);
+  ::close(held);
+  ASSERT_EQ(folder.run(ZCLI_PROGRAM, create).status, 0);
+  leave();
+  int const heldAgain = ::open(folder.path("y.zdb.zdump-load").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(heldAgain, 0);
+  ASSERT_EQ(::flock(heldAgain, LOCK_EX), 0);
+  ProgramRun const beside = folder.run(ZDUMP_PROGRAM, load);
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  EXPECT_EQ(folder.read("y.zdb.zdump-load/y.dat.creating"), left);
+  ::close(heldAgain);
+}
+
+// A load into a database it may only read (a console beside it holds the
+// files, or their permissions keep them from being written) ends at once
+// with the kernel's reason, having run none of the dump's statements; once
+// the reader has gone, the same load fills the database.
+TEST(ZdumpSafety, ALoadIntoADatabaseItMayOnlyReadRunsNothing) {
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  std::vector<std::string> const load = {"--database=copy.zdb", "--action=load", "--dump=full.sql"};
+  auto tables = [&folder] {
+    ProgramRun const run = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--read-only", "--format=csv",
+                                                     "--command=SELECT fld_name FROM (SHOW TABLES) AS x"});
+    return run.out + run.err;
+  };
+  ASSERT_EQ(folder.sql("copy.zdb", "CREATE TABLE kept (n LONG); INSERT INTO kept VALUES (7)").status, 0);
+  {
+    SCOPED_TRACE("a reader beside it");
+    PseudoTerminal reader(ZCLI_PROGRAM, {"--database=copy.zdb", "--read-only"}, {}, folder.path(""));
+    ASSERT_TRUE(reader.waitFor("zcli> ")) << reader.output();
+    reader.type("SELECT n FROM kept;\r");
+    ASSERT_TRUE(reader.waitFor("(1 row)")) << reader.output();
+    ProgramRun const refused = folder.run(ZDUMP_PROGRAM, load);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(
+        refused.err,
+        "zdump: 0x59501: File \"copy.zdb\" cannot be opened because it is used by another application.\n");
+    EXPECT_EQ(tables(), "fld_name\nkept\n");
+    reader.type("exit\r");
+    EXPECT_EQ(reader.waitExit(), 0);
+  }
+  std::vector<std::string> const files = {"copy.zdb", "copy.dat", "copy.ind", "copy.blb"};
+  for (std::string const& name : files)
+    std::filesystem::permissions(folder.path(name), std::filesystem::perms::owner_read);
+  ProgramRun const unwritable = folder.run(ZDUMP_PROGRAM, load);
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_EQ(unwritable.err, "zdump: 0x59508: File \"copy.zdb\" - is read only.\n");
+  EXPECT_EQ(tables(), "fld_name\nkept\n");
+  for (std::string const& name : files)
+    std::filesystem::permissions(folder.path(name),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ProgramRun const alone = folder.run(ZDUMP_PROGRAM, load);
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(tables(), "fld_name\nkept\nt\n");
+  EXPECT_EQ(folder.rows("copy.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
+}
+
 TEST(ZdumpSafety, ADumpStoppedByAFullDiskLeavesTheOldDump) {
   Folder folder;
   ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
@@ -344,6 +441,65 @@ TEST(ZdumpSafety, ATableWhoseFilesTheFileTableLostFailsTheDump) {
   std::string const written(text.begin(), text.end());
   EXPECT_NE(written.find("CREATE TABLE \"u\""), std::string::npos) << written;
   EXPECT_EQ(written.find("CREATE TABLE \"t\""), std::string::npos) << written;
+}
+
+// A database refused as no database, for a rollback journal whose header
+// does not check or a volume cut short, is refused by zcli and by zdump's
+// dump and load with the message and the kernel's reason beside it, which
+// names the part that is damaged.
+TEST(ZdumpSafety, ADamagedJournalOrVolumeIsToldWithWhatIsDamaged) {
+  Folder folder;
+  std::string insert = "INSERT INTO t VALUES ";
+  for (int id = 1; id <= 100; ++id) insert += (id > 1 ? ", (" : "(") + std::to_string(id) + ", 'text')";
+  std::string const growth =
+      "UPDATE t SET v = REPEAT('u', 190) WHERE id > 50; INSERT INTO t SELECT id + 1000, REPEAT('y', 150) "
+      "FROM t; "
+      "INSERT INTO t SELECT id + 10000, REPEAT('y', 150) FROM t; "
+      "INSERT INTO t SELECT id + 100000, REPEAT('y', 150) FROM t";
+  for (char const* database : {"j.zdb", "v.zdb"})
+    ASSERT_EQ(folder.sql(database, "CREATE TABLE t (id LONG INDEXED, v VARCHAR(200)); " + insert).status, 0);
+  // A change the file size limit stops leaves its journal.
+  ASSERT_EQ(folder.run(ZCLI_PROGRAM, {"--database=j.zdb", "--command=" + growth}, 400000).status, 1);
+  std::vector<unsigned char> journal = folder.read("j.zdb_journal");
+  ASSERT_GT(journal.size(), 3u);
+  journal[3] ^= 0x5A;
+  WriteBytes(folder.path("j.zdb_journal"), std::string(journal.begin(), journal.end()));
+  std::vector<unsigned char> const volume = folder.read("v.dat");
+  ASSERT_GE(volume.size(), 4096u);
+  std::filesystem::resize_file(folder.path("v.dat"), FileTableOf(volume) + 10);
+  WriteBytes(folder.path("load.sql"), "CREATE TABLE u (n LONG);\n");
+  struct Case {
+    char const* database;
+    std::string message;
+  };
+  Case const cases[] = {
+      {"j.zdb",
+       "0x59509: File \"j.zdb_journal\" is not Zarquine2 database. (rollback journal header is damaged)"},
+      {"v.zdb",
+       "0x59509: File \"v.dat\" is not Zarquine2 database. (damaged volume: the file is shorter than its "
+       "segment map and file table)"},
+  };
+  for (Case const& c : cases) {
+    std::string const database = std::string("--database=") + c.database;
+    struct Run {
+      char const* program;
+      char const* tool;
+      std::vector<std::string> arguments;
+    };
+    Run const runs[] = {
+        {ZCLI_PROGRAM, "zcli", {database, "--format=csv", "--command=SELECT COUNT(*) FROM t"}},
+        {ZCLI_PROGRAM, "zcli", {database, "--read-only", "--format=csv", "--command=SELECT COUNT(*) FROM t"}},
+        {ZDUMP_PROGRAM, "zdump", {database, "--action=create", "--dump=out.sql"}},
+        {ZDUMP_PROGRAM, "zdump", {database, "--action=load", "--dump=load.sql"}},
+    };
+    for (Run const& run : runs) {
+      SCOPED_TRACE(std::string(c.database) + ": " + run.tool + " " + run.arguments.back());
+      ProgramRun const refused = folder.run(run.program, run.arguments);
+      EXPECT_EQ(refused.status, 1);
+      EXPECT_EQ(refused.out, "");
+      EXPECT_EQ(refused.err, std::string(run.tool) + ": " + c.message + "\n");
+    }
+  }
 }
 
 // A database that refuses to close (its shutdown trigger fails, so every

@@ -1,0 +1,64 @@
+#include "tools/context/load_work_folder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace ZCLI {
+namespace {
+
+[[noreturn]] void throwFolderError(std::string const& what, std::string const& folder) {
+  throw std::system_error(errno, std::generic_category(), what + " '" + folder + "'");
+}
+
+}  // namespace
+
+std::string loadWorkFolderOf(std::string const& descriptionFile) {
+  return descriptionFile + ".zdump-load";
+}
+
+int lockLoadWorkFolder(std::string const& folder, std::string const& database, bool make, bool refuseHeld) {
+  for (int attempt = 0;; ++attempt) {
+    if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+    int const lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock < 0) {
+      if (!make && errno == ENOENT) return -1;
+      throwFolderError("cannot open", folder);
+    }
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+      int const failure = errno;
+      ::close(lock);
+      if (failure == EWOULDBLOCK) {
+        if (!refuseHeld) return -1;
+        throw std::runtime_error("'" + database + "' is being loaded by another zdump");
+      }
+      errno = failure;
+      throwFolderError("cannot lock", folder);
+    }
+    // The folder may have gone with the load that held it before.
+    struct stat locked, named;
+    if (::fstat(lock, &locked) == 0 && ::stat(folder.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+        locked.st_ino == named.st_ino)
+      return lock;
+    ::close(lock);
+    if (attempt == 10) throw std::runtime_error("cannot lock '" + folder + "'");
+  }
+}
+
+void throwOutLeftLoadWork(std::string const& descriptionFile, std::string const& database, bool refuseHeld) {
+  std::string const folder = loadWorkFolderOf(descriptionFile);
+  int const lock = lockLoadWorkFolder(folder, database, false, refuseHeld);
+  if (lock < 0) return;
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  ::close(lock);
+  if (error) throw std::system_error(error, "cannot remove '" + folder + "'");
+}
+
+}  // namespace ZCLI
