@@ -10,7 +10,9 @@
 // real or a text, an integer target is the whole number it gives. Argument 1 is
 // the expression, argument 2 the type definition (ENode_TypeDef) of the
 // target; the target is taken at preprocessing, where a type that cannot be
-// cast to is refused.
+// cast to is refused. A DECIMAL target with a precision refuses a number
+// whose whole part has more digits than the precision leaves beside the
+// scale, and reads its expression once, as a real (a whole number as itself).
 #pragma once
 
 #include <cstdint>
@@ -96,6 +98,12 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   bool ReadsAsWholeNumber(I_ENode const& expression) const;
   // The cast's whole number, as the unsigned target reads it too.
   String WholeNumberText(uint32_t record, int32_t maxLength);
+  // A number given to a DECIMAL target with a precision, refused with
+  // ERR_NUMERIC_VALUE_OUT_OF_RANGE when its whole part has too many digits.
+  void CheckDecimalDigits(double number) const;
+  void CheckDecimalInteger(I_ENode const& expression, int64_t number) const;
+  // The text of the number a DECIMAL target with a precision gives.
+  String DecimalText(uint32_t record, int32_t maxLength);
 
   smart_ptr<ENode_TypeDef> mTargetType;
   // Whose date format a temporal target reads and writes its texts by, as
@@ -109,6 +117,9 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   // Bytes that spell no number cast to a text: a number read of the cast
   // reads the text.
   bool mBytesAsText = false;
+  // 10 to the number of digits a DECIMAL target leaves before the point; 0
+  // for a DECIMAL without precision and for the other targets.
+  double mDecimalLimit = 0;
 };
 
 }  // namespace tqr
