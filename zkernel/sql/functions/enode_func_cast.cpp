@@ -198,10 +198,6 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
   return nullptr;
 }
 
-bool ENode_Func_Cast::ChecksRange(I_ENode const& expression) const {
-  return mNarrow && !IsRealResult(expression.get_ResultType());
-}
-
 int64_t ENode_Func_Cast::InRange(I_ENode& expression, uint32_t record) {
   int64_t const number = expression.get_LLong(record);
   mIsNull = expression.get_IsNull();
@@ -353,7 +349,7 @@ int32_t ENode_Func_Cast::get_Long(uint32_t record) {
     return mIsNull ? 0 : static_cast<int32_t>(std::clamp<int64_t>(whole, INT32_MIN, INT32_MAX));
   }
   // The number's own 64 bits are checked: its 32-bit reading has lost them.
-  if (ChecksRange(*expression)) return static_cast<int32_t>(InRange(*expression, record));
+  if (mNarrow) return static_cast<int32_t>(InRange(*expression, record));
   if (mDecimalLimit > 0) return static_cast<int32_t>(get_LLong(record));
   int32_t const value = expression->get_Long(record);
   mIsNull = expression->get_IsNull();
@@ -374,7 +370,7 @@ int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
     return mIsNull ? 0 : static_cast<int64_t>(numparse::SaturateToUInt64(real));
   }
   if (ReadsAsCutReal(*this)) return RealAsInteger(record);
-  if (ChecksRange(*expression)) return InRange(*expression, record);
+  if (mNarrow) return InRange(*expression, record);
   if (IsUnsigned64(*this) && expression->get_ResultType() == kResult_STRING && !SpellsHexNumber(*expression))
     return UnsignedTextNumber(*expression, record);
   int64_t const value = expression->get_LLong(record);
@@ -399,7 +395,7 @@ double ENode_Func_Cast::get_Double(uint32_t record) {
                                                               : static_cast<double>(PackedOf(*converted));
   }
   // Every narrow target's number is exact as a real.
-  if (ChecksRange(*expression)) return static_cast<double>(InRange(*expression, record));
+  if (mNarrow) return static_cast<double>(InRange(*expression, record));
   // The integer the cast gives, not the real it was cut from: CAST(1.5 AS
   // LONG) + 0.5 is 1.5.
   if (ReadsAsWholeNumber(*expression)) {
@@ -450,7 +446,7 @@ char16_t* ENode_Func_Cast::CopyString(uint32_t record, char16_t* buffer, int32_t
                    : CopyUnitsTo(std::u16string_view(text.c_str(), text.length()), buffer, capacity);
   }
   // The text is the expression's, once its number is known to fit.
-  if (ChecksRange(*expression)) {
+  if (mNarrow) {
     InRange(*expression, record);
     if (mIsNull) return nullptr;
   }
@@ -469,7 +465,7 @@ String ENode_Func_Cast::get_String(uint32_t record, int32_t maxLength) {
   }
   if (ReadsAsWholeNumber(*expression)) return WholeNumberText(record, maxLength);
   if (mDecimalLimit > 0) return DecimalText(record, maxLength);
-  if (ChecksRange(*expression)) {
+  if (mNarrow) {
     InRange(*expression, record);
     if (mIsNull) return String();
   }

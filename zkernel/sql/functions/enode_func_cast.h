@@ -6,7 +6,8 @@
 // goes through a value of the target type, which parses or narrows it, as it
 // does for a BOOLEAN target, which is 1 or 0 as its column stores it. An
 // integer target narrower than 64 bits refuses a number beyond its range,
-// as a column of the type does; a real keeps its own reading. Read as a
+// as a column of the type does, a real's or an amount's by its whole number
+// (300.5 for a BYTE). Read as a
 // real or a text, an integer target is the whole number it gives. Argument 1 is
 // the expression, argument 2 the type definition (ENode_TypeDef) of the
 // target; the target is taken at preprocessing, where a type that cannot be
@@ -86,11 +87,9 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   // A text's number for the ULLONG target: its signed reading, or above
   // 2^63 - 1 where that reading stops at the limit; 0 for NULL.
   int64_t UnsignedTextNumber(I_ENode& expression, uint32_t record);
-  // Whether the expression's integer reading must lie in the narrow
-  // integer target's range: a real's is cut and saturated as it stands.
-  bool ChecksRange(I_ENode const& expression) const;
-  // The expression's 64-bit reading, refused with ERR_NUMERIC_VALUE_OUT_OF_RANGE
-  // outside the target's range, as a column of the type refuses it.
+  // The expression's 64-bit reading (a real's cut toward 0, an amount's
+  // rounded), refused with ERR_NUMERIC_VALUE_OUT_OF_RANGE outside the narrow
+  // target's range, as a column of the type refuses it.
   int64_t InRange(I_ENode& expression, uint32_t record);
   // Whether an integer target is read as the whole number the cast gives
   // where the expression's own real or text reading would keep what that
