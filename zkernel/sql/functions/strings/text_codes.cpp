@@ -4,15 +4,20 @@
 #include <limits>
 #include <vector>
 
+#include "zkernel/base/context/client_context.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/sql/functions/conditional/conditional_functions.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/strings/number_text.h"
 #include "zshared/values/core/type_names.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/money/value_money.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 
@@ -345,11 +350,21 @@ double ENode_Func_GREATEST::get_Double(uint32_t record) {
   return greatest ? greatest->get_Double(record) : 0;
 }
 
+bool ENode_Func_GREATEST::KeptAmount(int64_t& amount) const {
+  if (mKept == kKept_Double) {
+    amount = AmountOfDouble(mGreatestDouble);
+    return true;
+  }
+  if (mKept != kKept_Amount || mGreatestAmount < std::numeric_limits<int64_t>::min() ||
+      mGreatestAmount > std::numeric_limits<int64_t>::max())
+    return false;
+  amount = static_cast<int64_t>(mGreatestAmount);
+  return true;
+}
+
 int64_t ENode_Func_GREATEST::get_Amount(uint32_t record) {
   I_ENode* const greatest = FindGreatest(record);
-  if (mKept == kKept_Amount && mGreatestAmount >= std::numeric_limits<int64_t>::min() &&
-      mGreatestAmount <= std::numeric_limits<int64_t>::max())
-    return static_cast<int64_t>(mGreatestAmount);
+  if (int64_t amount = 0; greatest && KeptAmount(amount)) return amount;
   return greatest ? AmountOf(*greatest, record) : 0;
 }
 
@@ -379,15 +394,52 @@ bool ENode_Func_GREATEST::KeepsText() const {
   return mKept == kKept_Item || mKept == kKept_Text || KeptPlainInteger();
 }
 
+bool ENode_Func_GREATEST::KeptValueText(I_ENode const& greatest, String& text) const {
+  ResultType const type = get_ResultType();
+  if (type == kResult_DOUBLE && mKept == kKept_Double) {
+    // A FLOAT's own shortest text, as the argument writes it.
+    char16_t units[32];
+    text = String(units, u_ftos_shortest(mGreatestDouble, greatest.get_ValueType() == kTypeFloat, units));
+    return true;
+  }
+  if (type == kResult_MONEY) {
+    int64_t amount = 0;
+    if (!KeptAmount(amount)) return false;
+    Value_money money;
+    PutAmount(money, amount);
+    text = money.get_String(-1);
+    return true;
+  }
+  if (mKept != kKept_Integer || (type != kResult_DATE && type != kResult_TIME && type != kResult_DATETIME))
+    return false;
+  // Written by the database's date format, as a column of the type writes it.
+  uint32_t const code = type == kResult_DATE ? kTypeDate : type == kResult_TIME ? kTypeTime : kTypeDateTime;
+  smart_ptr<I_Value> value(internal::CreateValue(code, internal::kValueNullable, GetCurrentDb()));
+  if (!value) return false;
+  // A time's 32-bit setter leaves a NULL as it is.
+  value->put_IsNull(false);
+  if (code == kTypeDateTime)
+    value->put_LLong(mGreatestInt);
+  else
+    value->put_Long(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(mGreatestInt))));
+  text = value->get_String();
+  return true;
+}
+
 char16_t* ENode_Func_GREATEST::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   I_ENode* const greatest = FindGreatest(record);
   if (KeepsText()) return CopyUnitsTo(KeptText(), buffer, capacity);
+  if (String text; greatest && KeptValueText(*greatest, text))
+    return CopyUnitsTo(std::u16string_view(text.c_str(), static_cast<size_t>(text.length())), buffer,
+                       capacity);
   return greatest ? greatest->CopyString(record, buffer, capacity) : nullptr;
 }
 
 String ENode_Func_GREATEST::get_String(uint32_t record, int32_t maxLength) {
   I_ENode* const greatest = FindGreatest(record);
   if (KeepsText()) return FirstUnitsOf(KeptText(), maxLength);
+  if (String text; greatest && KeptValueText(*greatest, text))
+    return FirstUnitsOf(std::u16string_view(text.c_str(), static_cast<size_t>(text.length())), maxLength);
   return greatest ? greatest->get_String(record, maxLength) : String();
 }
 

@@ -165,8 +165,8 @@ class ENode_Func_GREATEST final : public ENode_Func,
   // read from it, where reading the argument again would run a correlated
   // subquery again (three times a level, as its length, to compare and to
   // give it). None for a NULL and for a VARIANT result, which is read from
-  // the greatest argument. A form the kept value gives no exact answer in
-  // (the text of a real or a date) reads the greatest argument too.
+  // the greatest argument. A real's, an amount's or a date's text is written
+  // from the kept value (KeptValueText).
   enum Kept : uint8_t {
     kKept_None,
     kKept_Item,
@@ -182,6 +182,13 @@ class ENode_Func_GREATEST final : public ENode_Func,
   // an integer's digits.
   bool KeepsText() const;
   std::u16string_view KeptText();
+  // The kept amount of a MONEY result, a real's rounded as a money value
+  // rounds it; false where none is kept or it lies beyond 64 bits.
+  bool KeptAmount(int64_t& amount) const;
+  // The text of a real, MONEY, date or time result written from the kept
+  // value, so that the greatest argument is not read again: false for the
+  // other forms.
+  bool KeptValueText(I_ENode const& greatest, String& text) const;
 
   // The enumeration whose names the constant texts are read in, where the
   // items meet them; null otherwise. mItem: the greatest item found.
