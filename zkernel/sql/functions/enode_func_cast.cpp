@@ -165,6 +165,9 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
   if (mFormatDatabase == nullptr) mFormatDatabase = GetCurrentDb();
   // The unsigned target keeps the bits of its 64-bit number as they are.
   if (code == kTypeULLong) mValueType = kTypeULLong;
+  // A float cast to FLOAT stays one, whose text is its own shortest (0.1),
+  // not its double's (0.10000000149011612).
+  if (code == kTypeFloat && get_Arg(1) && get_Arg(1)->get_ValueType() == kTypeFloat) mValueType = kTypeFloat;
   // DECIMAL(5,2) holds three digits before its point, as a column of it
   // would; a scale beyond the precision names no such count.
   mDecimalLimit = 0;
@@ -472,6 +475,11 @@ String ENode_Func_Cast::get_String(uint32_t record, int32_t maxLength) {
   String text = expression->get_String(record, maxLength);
   mIsNull = expression->get_IsNull();
   return mIsNull ? String() : text;
+}
+
+uint32_t ENode_Func_Cast::get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) {
+  if (mValueType == kTypeFloat) return kTypeFloat;
+  return ENode_Func::get_StorageValueType(length, properties);
 }
 
 void ENode_Func_Cast::InitStringKind() {

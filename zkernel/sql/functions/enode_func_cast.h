@@ -44,6 +44,9 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   void InitStringKind() override;
   // The expression's maximal length, whatever length the target names.
   int32_t CalcStringLength(uint32_t record) override;
+  // FLOAT for a float cast to FLOAT, whose number is a float's; the base's
+  // otherwise.
+  uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
 
   // The base's checks and preprocessing, then the target: a refused type
   // throws xFeatureError ERR_FEATURE_NOT_SUPPORTED "Cast to <type name>"; a
