@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/functions/conditional/byte_results.h"
@@ -155,17 +156,19 @@ class ENode_Func_GREATEST final : public ENode_Func,
   // The greatest argument for the record, or null (the null mark set) when
   // an argument is NULL.
   I_ENode* FindGreatest(uint32_t record);
-  // The promotion of the arguments' types, a VARIANT's as the type of the
-  // value it holds for the record (HeldResultType); VARIANT when one holds
-  // NULL or a value of another type.
-  ResultType HeldPromotion(uint32_t record);
+  // Of a VARIANT result: reads each argument once as a variant into
+  // mHeldVariants and the value it holds into mHeldContents, and gives the
+  // promotion of the types they hold, a VARIANT argument's as the type of
+  // its value for the record; VARIANT when one is NULL or holds a value of
+  // another type than a number or a text.
+  ResultType ReadHeldValues(uint32_t record);
   String const& ItemName() const;
 
   // The form the last FindGreatest kept the greatest value in: the result is
   // read from it, where reading the argument again would run a correlated
   // subquery again (three times a level, as its length, to compare and to
-  // give it). None for a NULL and for a VARIANT result, which is read from
-  // the greatest argument. A real's, an amount's or a date's text is written
+  // give it). None for a NULL and for a VARIANT result, which is given from
+  // the greatest argument's variant (mGreatestVariant). A real's, an amount's or a date's text is written
   // from the kept value (KeptValueText).
   enum Kept : uint8_t {
     kKept_None,
@@ -203,6 +206,12 @@ class ENode_Func_GREATEST final : public ENode_Func,
   // Of bytes: the greatest argument's, kept (KeepBytes).
   uint8_t const* mGreatestBytes = nullptr;
   bool mHeldUnsigned = false;
+  // Of a VARIANT result: the arguments ReadHeldValues read and the values
+  // they hold, and the greatest of them, which the result is given from.
+  std::vector<smart_ptr<I_Value>> mHeldVariants;
+  std::vector<smart_ptr<I_Value>> mHeldContents;
+  smart_ptr<I_Value> mGreatestVariant;
+  smart_ptr<I_Value> mGreatestContent;
 };
 
 // Installs the catalogue's makers of this file's classes.
