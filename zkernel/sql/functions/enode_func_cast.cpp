@@ -1,6 +1,7 @@
 #include "zkernel/sql/functions/enode_func_cast.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -164,6 +165,14 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
   if (mFormatDatabase == nullptr) mFormatDatabase = GetCurrentDb();
   // The unsigned target keeps the bits of its 64-bit number as they are.
   if (code == kTypeULLong) mValueType = kTypeULLong;
+  // A float cast to FLOAT stays one, whose text is its own shortest (0.1),
+  // not its double's (0.10000000149011612).
+  if (code == kTypeFloat && get_Arg(1) && get_Arg(1)->get_ValueType() == kTypeFloat) mValueType = kTypeFloat;
+  // DECIMAL(5,2) holds three digits before its point, as a column of it
+  // would; a scale beyond the precision names no such count.
+  mDecimalLimit = 0;
+  if (code == kTypeDecimal && target->mPrecision != 0 && target->mScale <= target->mPrecision)
+    mDecimalLimit = std::pow(10.0, target->mPrecision - target->mScale);
   mNarrow = true;
   switch (code) {
     case kTypeByte:
@@ -192,10 +201,6 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
   return nullptr;
 }
 
-bool ENode_Func_Cast::ChecksRange(I_ENode const& expression) const {
-  return mNarrow && !IsRealResult(expression.get_ResultType());
-}
-
 int64_t ENode_Func_Cast::InRange(I_ENode& expression, uint32_t record) {
   int64_t const number = expression.get_LLong(record);
   mIsNull = expression.get_IsNull();
@@ -218,6 +223,36 @@ String ENode_Func_Cast::WholeNumberText(uint32_t record, int32_t maxLength) {
     text.setULLong(static_cast<uint64_t>(number));
   else
     text.setLLong(number);
+  return FirstUnitsOf(std::u16string_view(text.c_str(), text.length()), maxLength);
+}
+
+void ENode_Func_Cast::CheckDecimalDigits(double number) const {
+  if (mDecimalLimit > 0 && std::fabs(number) >= mDecimalLimit)
+    throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+}
+
+void ENode_Func_Cast::CheckDecimalInteger(I_ENode const& expression, int64_t number) const {
+  CheckDecimalDigits(IsUnsigned64(expression) ? static_cast<double>(static_cast<uint64_t>(number))
+                                              : static_cast<double>(number));
+}
+
+String ENode_Func_Cast::DecimalText(uint32_t record, int32_t maxLength) {
+  I_ENode* const expression = get_Arg(1);
+  String text;
+  if (expression->get_ResultType() == kResult_INT) {
+    int64_t const number = get_LLong(record);
+    if (mIsNull) return String();
+    if (IsUnsigned64(*expression))
+      text.setULLong(static_cast<uint64_t>(number));
+    else
+      text.setLLong(number);
+  } else {
+    double const real = get_Double(record);
+    if (mIsNull) return String();
+    char16_t units[32];
+    char16_t* const end = u_ftos_shortest(real, false, units);
+    text = String(units, static_cast<int32_t>(end - units));
+  }
   return FirstUnitsOf(std::u16string_view(text.c_str(), text.length()), maxLength);
 }
 
@@ -317,7 +352,8 @@ int32_t ENode_Func_Cast::get_Long(uint32_t record) {
     return mIsNull ? 0 : static_cast<int32_t>(std::clamp<int64_t>(whole, INT32_MIN, INT32_MAX));
   }
   // The number's own 64 bits are checked: its 32-bit reading has lost them.
-  if (ChecksRange(*expression)) return static_cast<int32_t>(InRange(*expression, record));
+  if (mNarrow) return static_cast<int32_t>(InRange(*expression, record));
+  if (mDecimalLimit > 0) return static_cast<int32_t>(get_LLong(record));
   int32_t const value = expression->get_Long(record);
   mIsNull = expression->get_IsNull();
   return value;
@@ -337,11 +373,12 @@ int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
     return mIsNull ? 0 : static_cast<int64_t>(numparse::SaturateToUInt64(real));
   }
   if (ReadsAsCutReal(*this)) return RealAsInteger(record);
-  if (ChecksRange(*expression)) return InRange(*expression, record);
+  if (mNarrow) return InRange(*expression, record);
   if (IsUnsigned64(*this) && expression->get_ResultType() == kResult_STRING && !SpellsHexNumber(*expression))
     return UnsignedTextNumber(*expression, record);
   int64_t const value = expression->get_LLong(record);
   mIsNull = expression->get_IsNull();
+  if (!mIsNull && mDecimalLimit > 0) CheckDecimalInteger(*expression, value);
   // The 64 bits pass as they are: a signed number cast to ULLONG reads as
   // its two's complement, and an unsigned one above 2^63 - 1 cast to LLONG
   // as a negative number.
@@ -361,7 +398,7 @@ double ENode_Func_Cast::get_Double(uint32_t record) {
                                                               : static_cast<double>(PackedOf(*converted));
   }
   // Every narrow target's number is exact as a real.
-  if (ChecksRange(*expression)) return static_cast<double>(InRange(*expression, record));
+  if (mNarrow) return static_cast<double>(InRange(*expression, record));
   // The integer the cast gives, not the real it was cut from: CAST(1.5 AS
   // LONG) + 0.5 is 1.5.
   if (ReadsAsWholeNumber(*expression)) {
@@ -372,6 +409,7 @@ double ENode_Func_Cast::get_Double(uint32_t record) {
   }
   double const value = expression->get_Double(record);
   mIsNull = expression->get_IsNull();
+  if (!mIsNull) CheckDecimalDigits(value);
   return value;
 }
 
@@ -387,7 +425,9 @@ int64_t ENode_Func_Cast::get_Amount(uint32_t record) {
   // An amount or a whole number stays what it is.
   int64_t const amount = AmountOf(*expression, record);
   mIsNull = expression->get_IsNull();
-  return mIsNull ? 0 : amount;
+  if (mIsNull) return 0;
+  CheckDecimalDigits(RealOfWideAmount(amount));
+  return amount;
 }
 
 char16_t* ENode_Func_Cast::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
@@ -403,8 +443,13 @@ char16_t* ENode_Func_Cast::CopyString(uint32_t record, char16_t* buffer, int32_t
     return mIsNull ? nullptr
                    : CopyUnitsTo(std::u16string_view(text.c_str(), text.length()), buffer, capacity);
   }
+  if (mDecimalLimit > 0) {
+    String const text = DecimalText(record, -1);
+    return mIsNull ? nullptr
+                   : CopyUnitsTo(std::u16string_view(text.c_str(), text.length()), buffer, capacity);
+  }
   // The text is the expression's, once its number is known to fit.
-  if (ChecksRange(*expression)) {
+  if (mNarrow) {
     InRange(*expression, record);
     if (mIsNull) return nullptr;
   }
@@ -422,13 +467,19 @@ String ENode_Func_Cast::get_String(uint32_t record, int32_t maxLength) {
     return FirstUnitsOf(std::u16string_view(text.c_str(), text.length()), maxLength);
   }
   if (ReadsAsWholeNumber(*expression)) return WholeNumberText(record, maxLength);
-  if (ChecksRange(*expression)) {
+  if (mDecimalLimit > 0) return DecimalText(record, maxLength);
+  if (mNarrow) {
     InRange(*expression, record);
     if (mIsNull) return String();
   }
   String text = expression->get_String(record, maxLength);
   mIsNull = expression->get_IsNull();
   return mIsNull ? String() : text;
+}
+
+uint32_t ENode_Func_Cast::get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) {
+  if (mValueType == kTypeFloat) return kTypeFloat;
+  return ENode_Func::get_StorageValueType(length, properties);
 }
 
 void ENode_Func_Cast::InitStringKind() {

@@ -6,11 +6,14 @@
 // goes through a value of the target type, which parses or narrows it, as it
 // does for a BOOLEAN target, which is 1 or 0 as its column stores it. An
 // integer target narrower than 64 bits refuses a number beyond its range,
-// as a column of the type does; a real keeps its own reading. Read as a
+// as a column of the type does, a real's or an amount's by its whole number
+// (300.5 for a BYTE). Read as a
 // real or a text, an integer target is the whole number it gives. Argument 1 is
 // the expression, argument 2 the type definition (ENode_TypeDef) of the
 // target; the target is taken at preprocessing, where a type that cannot be
-// cast to is refused.
+// cast to is refused. A DECIMAL target with a precision refuses a number
+// whose whole part has more digits than the precision leaves beside the
+// scale, and reads its expression once, as a real (a whole number as itself).
 #pragma once
 
 #include <cstdint>
@@ -41,6 +44,9 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   void InitStringKind() override;
   // The expression's maximal length, whatever length the target names.
   int32_t CalcStringLength(uint32_t record) override;
+  // FLOAT for a float cast to FLOAT, whose number is a float's; the base's
+  // otherwise.
+  uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
 
   // The base's checks and preprocessing, then the target: a refused type
   // throws xFeatureError ERR_FEATURE_NOT_SUPPORTED "Cast to <type name>"; a
@@ -84,11 +90,9 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   // A text's number for the ULLONG target: its signed reading, or above
   // 2^63 - 1 where that reading stops at the limit; 0 for NULL.
   int64_t UnsignedTextNumber(I_ENode& expression, uint32_t record);
-  // Whether the expression's integer reading must lie in the narrow
-  // integer target's range: a real's is cut and saturated as it stands.
-  bool ChecksRange(I_ENode const& expression) const;
-  // The expression's 64-bit reading, refused with ERR_NUMERIC_VALUE_OUT_OF_RANGE
-  // outside the target's range, as a column of the type refuses it.
+  // The expression's 64-bit reading (a real's cut toward 0, an amount's
+  // rounded), refused with ERR_NUMERIC_VALUE_OUT_OF_RANGE outside the narrow
+  // target's range, as a column of the type refuses it.
   int64_t InRange(I_ENode& expression, uint32_t record);
   // Whether an integer target is read as the whole number the cast gives
   // where the expression's own real or text reading would keep what that
@@ -96,6 +100,12 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   bool ReadsAsWholeNumber(I_ENode const& expression) const;
   // The cast's whole number, as the unsigned target reads it too.
   String WholeNumberText(uint32_t record, int32_t maxLength);
+  // A number given to a DECIMAL target with a precision, refused with
+  // ERR_NUMERIC_VALUE_OUT_OF_RANGE when its whole part has too many digits.
+  void CheckDecimalDigits(double number) const;
+  void CheckDecimalInteger(I_ENode const& expression, int64_t number) const;
+  // The text of the number a DECIMAL target with a precision gives.
+  String DecimalText(uint32_t record, int32_t maxLength);
 
   smart_ptr<ENode_TypeDef> mTargetType;
   // Whose date format a temporal target reads and writes its texts by, as
@@ -109,6 +119,9 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   // Bytes that spell no number cast to a text: a number read of the cast
   // reads the text.
   bool mBytesAsText = false;
+  // 10 to the number of digits a DECIMAL target leaves before the point; 0
+  // for a DECIMAL without precision and for the other targets.
+  double mDecimalLimit = 0;
 };
 
 }  // namespace tqr

@@ -58,14 +58,26 @@ char* Print(char* buffer, int length) {
 }
 
 // A UTF-16 text read by an 8-bit reader from at most Units code units after
-// its leading blanks, which the reader skips anyway: counted among the units
-// they would cut a number's last digits off; a null text reads as 0.
+// its leading blanks and the leading zeros of its number, which change no
+// number: counted among the units they would cut its last digits off. One
+// zero stays before a point or the text's end ("0.5", "0"), and all before
+// an "x", which an "0x" would make a hexadecimal real. A null text reads as 0.
 template <size_t Units, class Read>
 auto ReadNarrow(const char16_t* text, Read read) -> decltype(read("")) {
   if (text == nullptr) return 0;
   while (*text < 0x80 && IsBlank(static_cast<char>(*text)) && *text != 0) ++text;
   char narrow[Units + 1];
-  Narrow(text, Units, narrow);
+  size_t sign = 0;
+  if (*text == u'-' || *text == u'+') narrow[sign++] = static_cast<char>(*text++);
+  const char16_t* digits = text;
+  while (*digits == u'0') ++digits;
+  if (digits != text) {
+    if (*digits >= u'0' && *digits <= u'9')
+      text = digits;
+    else if (*digits != u'x' && *digits != u'X')
+      text = digits - 1;
+  }
+  Narrow(text, Units - sign, narrow + sign);
   return read(narrow);
 }
 

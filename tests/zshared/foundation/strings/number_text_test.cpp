@@ -59,6 +59,40 @@ TEST(NumberText, Utf16ParsersReadOnlyTheirLeadingUnits) {
   EXPECT_EQ(u_utoll(nullptr), 0);
 }
 
+// Leading zeros take none of the units either; one stays for a zero, and
+// all before an "x", which would make the real reader take a hexadecimal.
+TEST(NumberText, Utf16ParsersSkipLeadingZeros) {
+  struct Case {
+    const char16_t* text;
+    int32_t asLong;
+    uint32_t asULong;
+    int64_t asLLong;
+    uint64_t asULLong;
+    double asReal;
+  };
+  const Case cases[] = {
+      {u"000000000000000000001", 1, 1, 1, 1, 1.0},
+      {u"00000000000000000000000042", 42, 42, 42, 42, 42.0},
+      {u"  -00000000000000000000007", -7, 4294967289u, -7, 18446744073709551609ull, -7.0},
+      {u"+0000000000000000000000000009223372036854775807", 2147483647, 922337203u, 9223372036854775807LL,
+       9223372036854775807ull, 9223372036854775807.0},
+      {u"0000000000000000000000000", 0, 0, 0, 0, 0.0},
+      {u"0000000000000000000000000000000000000000000.5", 0, 0, 0, 0, 0.5},
+      {u"00x1p3", 0, 0, 0, 0, 0.0},
+      {u"0x1p3", 0, 0, 0, 0, 8.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+    EXPECT_EQ(u_utol(c.text), c.asLong);
+    EXPECT_EQ(u_ustoul(c.text), c.asULong);
+    EXPECT_EQ(u_utoll(c.text), c.asLLong);
+    EXPECT_EQ(u_ustoull(c.text), c.asULLong);
+    EXPECT_DOUBLE_EQ(u_utof(c.text), c.asReal);
+  }
+  // Significant digits beyond the units are still cut, as before.
+  EXPECT_EQ(u_utoll(u"0001234567890123456789012"), 9223372036854775807LL);
+}
+
 TEST(NumberText, Utf16FormattersReturnPastTheLastDigit) {
   char16_t buffer[32];
   char16_t* end = u_ltou(-12, buffer);

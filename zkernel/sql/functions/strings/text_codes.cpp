@@ -4,15 +4,21 @@
 #include <limits>
 #include <vector>
 
+#include "zkernel/base/context/client_context.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/sql/functions/conditional/conditional_functions.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/strings/number_text.h"
 #include "zshared/values/core/type_names.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/money/value_money.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 
@@ -173,13 +179,28 @@ ENode_Func_GREATEST::ENode_Func_GREATEST() {
            u"Return greatest value in the list");
 }
 
-I_ENode::ResultType ENode_Func_GREATEST::HeldPromotion(uint32_t record) {
+I_ENode::ResultType ENode_Func_GREATEST::ReadHeldValues(uint32_t record) {
+  mHeldVariants.clear();
+  mHeldContents.clear();
   ResultType type = kResult_NULL;
   for (uint32_t i = 1; i <= mArgCount; ++i) {
     I_ENode& argument = *get_Arg(i);
-    ResultType const held = HeldResultType(argument, argument.get_ResultType(), record);
-    if (held == kResult_VARIANT) return held;
-    type = PromoteResultType(type, held);
+    smart_ptr<I_Value> variant = MakeVariantFromNode(argument, record);
+    auto const* held =
+        variant ? static_cast<I_ValueVariant const*>(variant->QueryInterface(kIID_ValueVariant)) : nullptr;
+    // A value of its own, made from the variant's bytes.
+    smart_ptr<I_Value> content = held ? held->get_VariantValue() : nullptr;
+    if (!content || content->get_IsNull()) return kResult_VARIANT;
+    ResultType heldType = argument.get_ResultType();
+    if (heldType == kResult_VARIANT) {
+      heldType = FieldTypeToResultType(held->get_VariantValueType());
+      if (heldType != kResult_INT && heldType != kResult_DOUBLE && heldType != kResult_MONEY &&
+          heldType != kResult_STRING)
+        return kResult_VARIANT;
+    }
+    type = PromoteResultType(type, heldType);
+    mHeldVariants.push_back(std::move(variant));
+    mHeldContents.push_back(std::move(content));
   }
   return type;
 }
@@ -187,11 +208,16 @@ I_ENode::ResultType ENode_Func_GREATEST::HeldPromotion(uint32_t record) {
 I_ENode* ENode_Func_GREATEST::FindGreatest(uint32_t record) {
   if (mArgCount < get_ExpectedArgCountMin()) CheckArgCount(mArgCount);
   mKept = kKept_None;
+  mGreatestVariant = nullptr;
+  mGreatestContent = nullptr;
   ResultType type = get_ResultType();
   // A variant compares as the value it holds, which each record may give
   // another type; a NULL, or a value no comparison reads, makes no greatest.
-  if (type == kResult_VARIANT && (type = HeldPromotion(record)) == kResult_VARIANT) return Null(nullptr);
+  // Each argument is read once, as a variant, and compared and given from it.
+  bool const variants = type == kResult_VARIANT;
+  if (variants && (type = ReadHeldValues(record)) == kResult_VARIANT) return Null(nullptr);
   I_ENode* greatest = nullptr;
+  size_t greatestIndex = 0;
   // The greatest value so far, in the form the type compares by; kept, so
   // that the result is read from it and not from the argument again.
   // Amounts and whole numbers compare on the ten-thousandths, which a double
@@ -208,10 +234,26 @@ I_ENode* ENode_Func_GREATEST::FindGreatest(uint32_t record) {
   // argument is read into the other.
   ByteRun greatestBytes;
   int slot = 0;
+  bool const fromHeld = variants && (form == kKept_Double || form == kKept_Integer || form == kKept_Text);
   for (uint32_t i = 1; i <= mArgCount; ++i) {
     I_ENode* const argument = get_Arg(i);
     bool greater = greatest == nullptr;
-    if (form == kKept_Bytes) {
+    if (fromHeld) {
+      I_Value& held = *mHeldContents[i - 1];
+      if (form == kKept_Double) {
+        double const value = held.get_Double();
+        if (greater || value > mGreatestDouble) mGreatestDouble = value, greater = true;
+      } else if (form == kKept_Integer) {
+        int64_t const value = held.get_LLong();
+        bool const isUnsigned = held.get_Type() == kTypeULLong ||
+                                (argument->get_ResultType() != kResult_VARIANT && IsUnsigned64(*argument));
+        if (greater || OrderOfIntegers(value, isUnsigned, mGreatestInt, mGreatestUnsigned) == kOrder_Greater)
+          mGreatestInt = value, mGreatestUnsigned = isUnsigned, greater = true;
+      } else {
+        String value = ColumnTextOf(held, -1);
+        if (greater || value > mGreatestText) mGreatestText = std::move(value), greater = true;
+      }
+    } else if (form == kKept_Bytes) {
       ByteRun const value = ReadResultBytes(*argument, record, slot);
       if (value.mIsNull) {
         mGreatestBytes = KeepBytes(value);
@@ -245,12 +287,18 @@ I_ENode* ENode_Func_GREATEST::FindGreatest(uint32_t record) {
       if (argument->get_IsNull()) return Null(nullptr);
       if (greater || value > mGreatestText) mGreatestText = std::move(value), greater = true;
     }
-    if (greater) greatest = argument;
+    if (greater) greatest = argument, greatestIndex = i - 1;
   }
   mIsNull = greatest == nullptr;
+  if (greatest && fromHeld) {
+    mGreatestVariant = mHeldVariants[greatestIndex];
+    mGreatestContent = mHeldContents[greatestIndex];
+  }
+  mHeldVariants.clear();
+  mHeldContents.clear();
   if (form == kKept_Bytes) mGreatestBytes = KeepBytes(greatestBytes);
-  // A variant gives the greatest argument's value in its own type, read
-  // from it.
+  // A variant gives the greatest argument's value in its own type, from
+  // the variant it was read as.
   if (greatest && get_ResultType() != kResult_VARIANT) mKept = form;
   return greatest;
 }
@@ -258,7 +306,17 @@ I_ENode* ENode_Func_GREATEST::FindGreatest(uint32_t record) {
 smart_ptr<I_ENode> ENode_Func_GREATEST::Preprocess_alg(Environment* environment) {
   smart_ptr<I_ENode> replacement = ENode_Func::Preprocess_alg(environment);
   std::vector<I_ENode*> arguments;
-  for (uint32_t i = 1; i <= mArgCount; ++i) arguments.push_back(get_Arg(i));
+  bool item = false;
+  bool variant = false;
+  for (uint32_t i = 1; i <= mArgCount; ++i) {
+    arguments.push_back(get_Arg(i));
+    ResultType const type = get_Arg(i) ? get_Arg(i)->get_ResultType() : kResult_NULL;
+    item = item || type == kResult_ENUM;
+    variant = variant || type == kResult_VARIANT;
+  }
+  // A variant holds no item: refused for the statement, as COALESCE refuses
+  // it, not at the first row whose greatest is the item.
+  if (item && variant) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Enum-type value as Variant");
   SettleByteResults(arguments);
   return replacement;
 }
@@ -321,6 +379,7 @@ int32_t ENode_Func_GREATEST::get_Long(uint32_t record) {
   if (KeptPlainInteger() && !mGreatestUnsigned && mGreatestInt >= std::numeric_limits<int32_t>::min() &&
       mGreatestInt <= std::numeric_limits<int32_t>::max())
     return static_cast<int32_t>(mGreatestInt);
+  if (mGreatestContent) return mGreatestContent->get_Long();
   return greatest ? greatest->get_Long(record) : 0;
 }
 
@@ -330,6 +389,11 @@ int64_t ENode_Func_GREATEST::get_LLong(uint32_t record) {
   mHeldUnsigned = false;
   if (!greatest) return 0;
   if (mKept == kKept_Integer) return mGreatestInt;
+  if (mGreatestContent) {
+    mHeldUnsigned = mGreatestContent->get_Type() == kTypeULLong ||
+                    (greatest->get_ResultType() != kResult_VARIANT && IsUnsigned64(*greatest));
+    return mGreatestContent->get_LLong();
+  }
   int64_t const value = greatest->get_LLong(record);
   if (get_ResultType() == kResult_VARIANT) mHeldUnsigned = !greatest->get_IsNull() && IsUnsigned64(*greatest);
   return value;
@@ -342,20 +406,32 @@ double ENode_Func_GREATEST::get_Double(uint32_t record) {
   if (KeptPlainInteger())
     return mGreatestUnsigned ? static_cast<double>(static_cast<uint64_t>(mGreatestInt))
                              : static_cast<double>(mGreatestInt);
+  if (mGreatestContent) return mGreatestContent->get_Double();
   return greatest ? greatest->get_Double(record) : 0;
+}
+
+bool ENode_Func_GREATEST::KeptAmount(int64_t& amount) const {
+  if (mKept == kKept_Double) {
+    amount = AmountOfDouble(mGreatestDouble);
+    return true;
+  }
+  if (mKept != kKept_Amount || mGreatestAmount < std::numeric_limits<int64_t>::min() ||
+      mGreatestAmount > std::numeric_limits<int64_t>::max())
+    return false;
+  amount = static_cast<int64_t>(mGreatestAmount);
+  return true;
 }
 
 int64_t ENode_Func_GREATEST::get_Amount(uint32_t record) {
   I_ENode* const greatest = FindGreatest(record);
-  if (mKept == kKept_Amount && mGreatestAmount >= std::numeric_limits<int64_t>::min() &&
-      mGreatestAmount <= std::numeric_limits<int64_t>::max())
-    return static_cast<int64_t>(mGreatestAmount);
+  if (int64_t amount = 0; greatest && KeptAmount(amount)) return amount;
   return greatest ? AmountOf(*greatest, record) : 0;
 }
 
 smart_ptr<I_Value> ENode_Func_GREATEST::get_Variant(uint32_t record) {
   I_ENode* const greatest = FindGreatest(record);
   if (!greatest) return nullptr;
+  if (mGreatestVariant) return mGreatestVariant;
   smart_ptr<I_Value> variant = MakeVariantFromNode(*greatest, record);
   mIsNull = !variant;
   return variant;
@@ -379,15 +455,58 @@ bool ENode_Func_GREATEST::KeepsText() const {
   return mKept == kKept_Item || mKept == kKept_Text || KeptPlainInteger();
 }
 
+bool ENode_Func_GREATEST::KeptValueText(I_ENode const& greatest, String& text) const {
+  ResultType const type = get_ResultType();
+  if (type == kResult_DOUBLE && mKept == kKept_Double) {
+    // A FLOAT's own shortest text, as the argument writes it.
+    char16_t units[32];
+    text = String(units, u_ftos_shortest(mGreatestDouble, greatest.get_ValueType() == kTypeFloat, units));
+    return true;
+  }
+  if (type == kResult_MONEY) {
+    int64_t amount = 0;
+    if (!KeptAmount(amount)) return false;
+    Value_money money;
+    PutAmount(money, amount);
+    text = money.get_String(-1);
+    return true;
+  }
+  if (mKept != kKept_Integer || (type != kResult_DATE && type != kResult_TIME && type != kResult_DATETIME))
+    return false;
+  // Written by the database's date format, as a column of the type writes it.
+  uint32_t const code = type == kResult_DATE ? kTypeDate : type == kResult_TIME ? kTypeTime : kTypeDateTime;
+  smart_ptr<I_Value> value(internal::CreateValue(code, internal::kValueNullable, GetCurrentDb()));
+  if (!value) return false;
+  // A time's 32-bit setter leaves a NULL as it is.
+  value->put_IsNull(false);
+  if (code == kTypeDateTime)
+    value->put_LLong(mGreatestInt);
+  else
+    value->put_Long(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(mGreatestInt))));
+  text = value->get_String();
+  return true;
+}
+
 char16_t* ENode_Func_GREATEST::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   I_ENode* const greatest = FindGreatest(record);
   if (KeepsText()) return CopyUnitsTo(KeptText(), buffer, capacity);
+  if (String text; greatest && KeptValueText(*greatest, text))
+    return CopyUnitsTo(std::u16string_view(text.c_str(), static_cast<size_t>(text.length())), buffer,
+                       capacity);
+  if (mGreatestContent) {
+    String const text = ColumnTextOf(*mGreatestContent, -1);
+    return CopyUnitsTo(std::u16string_view(text.c_str(), static_cast<size_t>(text.length())), buffer,
+                       capacity);
+  }
   return greatest ? greatest->CopyString(record, buffer, capacity) : nullptr;
 }
 
 String ENode_Func_GREATEST::get_String(uint32_t record, int32_t maxLength) {
   I_ENode* const greatest = FindGreatest(record);
   if (KeepsText()) return FirstUnitsOf(KeptText(), maxLength);
+  if (String text; greatest && KeptValueText(*greatest, text))
+    return FirstUnitsOf(std::u16string_view(text.c_str(), static_cast<size_t>(text.length())), maxLength);
+  if (mGreatestContent) return ColumnTextOf(*mGreatestContent, maxLength);
   return greatest ? greatest->get_String(record, maxLength) : String();
 }
 

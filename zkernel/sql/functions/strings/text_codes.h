@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/functions/conditional/byte_results.h"
@@ -155,18 +156,20 @@ class ENode_Func_GREATEST final : public ENode_Func,
   // The greatest argument for the record, or null (the null mark set) when
   // an argument is NULL.
   I_ENode* FindGreatest(uint32_t record);
-  // The promotion of the arguments' types, a VARIANT's as the type of the
-  // value it holds for the record (HeldResultType); VARIANT when one holds
-  // NULL or a value of another type.
-  ResultType HeldPromotion(uint32_t record);
+  // Of a VARIANT result: reads each argument once as a variant into
+  // mHeldVariants and the value it holds into mHeldContents, and gives the
+  // promotion of the types they hold, a VARIANT argument's as the type of
+  // its value for the record; VARIANT when one is NULL or holds a value of
+  // another type than a number or a text.
+  ResultType ReadHeldValues(uint32_t record);
   String const& ItemName() const;
 
   // The form the last FindGreatest kept the greatest value in: the result is
   // read from it, where reading the argument again would run a correlated
   // subquery again (three times a level, as its length, to compare and to
-  // give it). None for a NULL and for a VARIANT result, which is read from
-  // the greatest argument. A form the kept value gives no exact answer in
-  // (the text of a real or a date) reads the greatest argument too.
+  // give it). None for a NULL and for a VARIANT result, which is given from
+  // the greatest argument's variant (mGreatestVariant). A real's, an amount's or a date's text is written
+  // from the kept value (KeptValueText).
   enum Kept : uint8_t {
     kKept_None,
     kKept_Item,
@@ -182,6 +185,13 @@ class ENode_Func_GREATEST final : public ENode_Func,
   // an integer's digits.
   bool KeepsText() const;
   std::u16string_view KeptText();
+  // The kept amount of a MONEY result, a real's rounded as a money value
+  // rounds it; false where none is kept or it lies beyond 64 bits.
+  bool KeptAmount(int64_t& amount) const;
+  // The text of a real, MONEY, date or time result written from the kept
+  // value, so that the greatest argument is not read again: false for the
+  // other forms.
+  bool KeptValueText(I_ENode const& greatest, String& text) const;
 
   // The enumeration whose names the constant texts are read in, where the
   // items meet them; null otherwise. mItem: the greatest item found.
@@ -196,6 +206,12 @@ class ENode_Func_GREATEST final : public ENode_Func,
   // Of bytes: the greatest argument's, kept (KeepBytes).
   uint8_t const* mGreatestBytes = nullptr;
   bool mHeldUnsigned = false;
+  // Of a VARIANT result: the arguments ReadHeldValues read and the values
+  // they hold, and the greatest of them, which the result is given from.
+  std::vector<smart_ptr<I_Value>> mHeldVariants;
+  std::vector<smart_ptr<I_Value>> mHeldContents;
+  smart_ptr<I_Value> mGreatestVariant;
+  smart_ptr<I_Value> mGreatestContent;
 };
 
 // Installs the catalogue's makers of this file's classes.
