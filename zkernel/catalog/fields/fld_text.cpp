@@ -185,17 +185,23 @@ I_Converter* TextBlobField::StorageConverter() const {
   return StoredTextConverter(get_StorageConverter());
 }
 
-std::vector<char> TextBlobField::EncodeText(const I_Value& text, uint32_t recID) const {
+std::span<char const> TextBlobField::EncodeText(const I_Value& text, uint32_t recID,
+                                                std::vector<char>& made) const {
   if (text.get_IsNull()) return {};
   auto const owner = [this] { return QualifiedName(); };
-  // A text value's own UTF-16 units are read where they lie: a copy of
-  // them doubled a long text while it was stored.
-  if (auto const* own = dynamic_cast<Value_string const*>(&text); own && !own->get_IsSingleByte())
-    return EncodeStoredText(StorageConverter(), reinterpret_cast<char16_t const*>(text.begin()),
-                            text.get_Length(), owner, recID);
+  I_Converter* const converter = StorageConverter();
+  // A text value's own UTF-16 units are read where they lie, and are the
+  // stored bytes as they stand without a converter: each copy of them added
+  // a long text's size while it was stored.
+  if (auto const* own = dynamic_cast<Value_string const*>(&text); own && !own->get_IsSingleByte()) {
+    if (!converter) return {reinterpret_cast<char const*>(text.begin()), size_t{text.get_Length()} * 2};
+    made = EncodeStoredText(converter, reinterpret_cast<char16_t const*>(text.begin()), text.get_Length(),
+                            owner, recID);
+    return made;
+  }
   String const units = text.get_String(-1);
-  return EncodeStoredText(StorageConverter(), units.getBuffer(), static_cast<uint32_t>(units.length()), owner,
-                          recID);
+  made = EncodeStoredText(converter, units.getBuffer(), static_cast<uint32_t>(units.length()), owner, recID);
+  return made;
 }
 
 uint32_t TextBlobField::DecodeInto(uint32_t reference, I_Value& value) const {
@@ -358,7 +364,8 @@ void TextBlobField::WriteValue(uint32_t recID) {
   mPrevTextRecord = recID;
   mPrevTextReference = stored;
   if (!get_RawMode()) {
-    std::vector<char> const bytes = EncodeText(*mText, recID);
+    std::vector<char> made;
+    std::span<char const> const bytes = EncodeText(*mText, recID, made);
     if (bytes.empty() && !mText->get_IsNull() && KeepsEmptyText())
       WriteEmptyChain_();
     else
