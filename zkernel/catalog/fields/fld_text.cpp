@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "zkernel/access/columns/i_fld_storage.h"
@@ -209,6 +210,33 @@ uint32_t TextBlobField::DecodeInto(uint32_t reference, I_Value& value) const {
     value.put_IsNull(true);
     return 0;
   }
+  // Stored as the machine's units, a text goes from its chain straight into
+  // a text value: read into bytes first and then into units, a long text was
+  // held three times over while it was read.
+  if (typeid(value) == typeid(Value_text_null) && !StorageConverter()) {
+    auto& text = static_cast<Value_text_null&>(value);
+    uint32_t const size = DataSizeAt_(reference);
+    uint32_t const units = size / 2;
+    text.ResizeChars(static_cast<int>(units));
+    // A text near 4 GiB wraps the size of its buffer; the read through units keeps within it.
+    if (text.get_Allocated() < 2 * size_t{units} + 2) return DecodeThroughUnits(reference, value);
+    text.put_IsSingleByte(false);
+    char* const buffer = const_cast<char*>(text.begin());
+    try {
+      if (units > 0) ReadDataAt_(reference, buffer, 2 * units);
+    } catch (...) {
+      text.put_IsNull(true);
+      throw;
+    }
+    buffer[2 * size_t{units}] = buffer[2 * size_t{units} + 1] = 0;
+    text.put_ByteLength(2 * units);
+    text.put_IsNull(false);
+    return size;
+  }
+  return DecodeThroughUnits(reference, value);
+}
+
+uint32_t TextBlobField::DecodeThroughUnits(uint32_t reference, I_Value& value) const {
   std::vector<char> const bytes = ReadDataAt(reference);
   std::u16string const units =
       DecodeStoredText(StorageConverter(), bytes.data(), bytes.size(), [this] { return QualifiedName(); });

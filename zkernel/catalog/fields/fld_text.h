@@ -139,6 +139,8 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   std::span<char const> EncodeText(const I_Value& text, uint32_t recID, std::vector<char>& made) const;
   // The text of the chain at `reference` into the value; answers the stored size.
   uint32_t DecodeInto(uint32_t reference, I_Value& value) const;
+  // DecodeInto through the stored bytes and their units, for any value and encoding.
+  uint32_t DecodeThroughUnits(uint32_t reference, I_Value& value) const;
   // The record's text into a fresh value of the field's kind (NULL for reference 0).
   smart_ptr<I_Value> ReadTextAt(uint32_t reference) const;
   // Null for UTF-16 storage.
