@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "zkernel/access/columns/i_fld_storage.h"
@@ -185,17 +186,23 @@ I_Converter* TextBlobField::StorageConverter() const {
   return StoredTextConverter(get_StorageConverter());
 }
 
-std::vector<char> TextBlobField::EncodeText(const I_Value& text, uint32_t recID) const {
+std::span<char const> TextBlobField::EncodeText(const I_Value& text, uint32_t recID,
+                                                std::vector<char>& made) const {
   if (text.get_IsNull()) return {};
   auto const owner = [this] { return QualifiedName(); };
-  // A text value's own UTF-16 units are read where they lie: a copy of
-  // them doubled a long text while it was stored.
-  if (auto const* own = dynamic_cast<Value_string const*>(&text); own && !own->get_IsSingleByte())
-    return EncodeStoredText(StorageConverter(), reinterpret_cast<char16_t const*>(text.begin()),
-                            text.get_Length(), owner, recID);
+  I_Converter* const converter = StorageConverter();
+  // A text value's own UTF-16 units are read where they lie, and are the
+  // stored bytes as they stand without a converter: each copy of them added
+  // a long text's size while it was stored.
+  if (auto const* own = dynamic_cast<Value_string const*>(&text); own && !own->get_IsSingleByte()) {
+    if (!converter) return {reinterpret_cast<char const*>(text.begin()), size_t{text.get_Length()} * 2};
+    made = EncodeStoredText(converter, reinterpret_cast<char16_t const*>(text.begin()), text.get_Length(),
+                            owner, recID);
+    return made;
+  }
   String const units = text.get_String(-1);
-  return EncodeStoredText(StorageConverter(), units.getBuffer(), static_cast<uint32_t>(units.length()), owner,
-                          recID);
+  made = EncodeStoredText(converter, units.getBuffer(), static_cast<uint32_t>(units.length()), owner, recID);
+  return made;
 }
 
 uint32_t TextBlobField::DecodeInto(uint32_t reference, I_Value& value) const {
@@ -203,6 +210,33 @@ uint32_t TextBlobField::DecodeInto(uint32_t reference, I_Value& value) const {
     value.put_IsNull(true);
     return 0;
   }
+  // Stored as the machine's units, a text goes from its chain straight into
+  // a text value: read into bytes first and then into units, a long text was
+  // held three times over while it was read.
+  if (typeid(value) == typeid(Value_text_null) && !StorageConverter()) {
+    auto& text = static_cast<Value_text_null&>(value);
+    uint32_t const size = DataSizeAt_(reference);
+    uint32_t const units = size / 2;
+    text.ResizeChars(static_cast<int>(units));
+    // A text near 4 GiB wraps the size of its buffer; the read through units keeps within it.
+    if (text.get_Allocated() < 2 * size_t{units} + 2) return DecodeThroughUnits(reference, value);
+    text.put_IsSingleByte(false);
+    char* const buffer = const_cast<char*>(text.begin());
+    try {
+      if (units > 0) ReadDataAt_(reference, buffer, 2 * units);
+    } catch (...) {
+      text.put_IsNull(true);
+      throw;
+    }
+    buffer[2 * size_t{units}] = buffer[2 * size_t{units} + 1] = 0;
+    text.put_ByteLength(2 * units);
+    text.put_IsNull(false);
+    return size;
+  }
+  return DecodeThroughUnits(reference, value);
+}
+
+uint32_t TextBlobField::DecodeThroughUnits(uint32_t reference, I_Value& value) const {
   std::vector<char> const bytes = ReadDataAt(reference);
   std::u16string const units =
       DecodeStoredText(StorageConverter(), bytes.data(), bytes.size(), [this] { return QualifiedName(); });
@@ -358,7 +392,8 @@ void TextBlobField::WriteValue(uint32_t recID) {
   mPrevTextRecord = recID;
   mPrevTextReference = stored;
   if (!get_RawMode()) {
-    std::vector<char> const bytes = EncodeText(*mText, recID);
+    std::vector<char> made;
+    std::span<char const> const bytes = EncodeText(*mText, recID, made);
     if (bytes.empty() && !mText->get_IsNull() && KeepsEmptyText())
       WriteEmptyChain_();
     else

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -132,10 +133,14 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   // NULL, as the query's own values do: as a chain of no bytes. A stored
   // table's column keeps it as no chain, which reads back as NULL.
   bool KeepsEmptyText() const;
-  // The stored form of a text: the converter's bytes, or UTF-16 units.
-  std::vector<char> EncodeText(const I_Value& text, uint32_t recID) const;
+  // The stored form of a text: the converter's bytes, or UTF-16 units. The
+  // bytes are made in `made`, unless the text's own units are its stored
+  // form: those are answered where they lie, valid while the text is unchanged.
+  std::span<char const> EncodeText(const I_Value& text, uint32_t recID, std::vector<char>& made) const;
   // The text of the chain at `reference` into the value; answers the stored size.
   uint32_t DecodeInto(uint32_t reference, I_Value& value) const;
+  // DecodeInto through the stored bytes and their units, for any value and encoding.
+  uint32_t DecodeThroughUnits(uint32_t reference, I_Value& value) const;
   // The record's text into a fresh value of the field's kind (NULL for reference 0).
   smart_ptr<I_Value> ReadTextAt(uint32_t reference) const;
   // Null for UTF-16 storage.
