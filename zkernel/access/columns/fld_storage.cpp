@@ -514,7 +514,14 @@ void FldStorage::DeleteIndex() {
             mTableStorage->MakeFile(kFileSortMap, mField->get_ID(), kStorage_Default, true, IsTemporary());
         map && map->get_Exists())
       map->ThrowOut();
-  CloseAndThrowOut(index->get_LogicalFile());
+  // The storage holds the index no more: the field lists it no more either,
+  // also when throwing out its file fails.
+  try {
+    CloseAndThrowOut(index->get_LogicalFile());
+  } catch (...) {
+    if (mField) mField->UnregisterIndex(index.get());
+    throw;
+  }
   if (mField) mField->UnregisterIndex(index.get());
 }
 

@@ -373,6 +373,20 @@ class Table : private TableDestructionLock,
   smart_ptr<I_Field> ConvertField(smart_ptr<I_Field> field, uint32_t typeCode, uint16_t flags,
                                   smart_ptr<I_PropertyContainer> properties,
                                   std::function<void(I_Field& converted)> const& checkConverted = {});
+  // As ConvertField, but the old column's files wait aside once the
+  // converted column stands in its place, so that a failure of what follows
+  // (the rest of a statement, the flush that commits it) can still take the
+  // conversion back: FinishConversion throws the old files out,
+  // TakeBackConversion puts the old column back as it was. One conversion
+  // of the table waits so at a time: the next one finishes it first.
+  smart_ptr<I_Field> ConvertFieldKeepingOld(
+      smart_ptr<I_Field> field, uint32_t typeCode, uint16_t flags, smart_ptr<I_PropertyContainer> properties,
+      std::function<void(I_Field& converted)> const& checkConverted = {});
+  void FinishConversion();
+  // Throws nothing: what cannot be put back leaves the database refusing
+  // commits until it is opened again, and its rollback journal then gives
+  // back the state before.
+  void TakeBackConversion();
   // Whether a calculated field other than `field` reads it (only indexed
   // ones with `onlyIndexed`).
   bool IsFieldUsedByMethods(I_Field const* field, bool onlyIndexed) const;
@@ -718,6 +732,35 @@ class Table : private TableDestructionLock,
   // aside meanwhile. A failure puts the old field's files, index and item
   // back and passes on; the caller takes out the converted column.
   void SwitchToConvertedColumn(I_Field& source, Field_Imp& target, uint16_t id);
+  // Puts back what the switch did, each step tried whatever failed before
+  // it: whether all of it was put back.
+  bool PutBackSwitchedColumn(I_Field& source, Field_Imp& target, uint16_t id, bool oldIndexGone,
+                             bool targetRenamed, bool schemaChanged);
+  // What a conversion changed once the converted column took the old one's
+  // place, for taking it back.
+  struct SwitchedColumn {
+    smart_ptr<I_Field> mOld;
+    smart_ptr<I_Field> mConverted;
+    uint16_t mID = 0;
+    bool mKeepForeignKeys = false;
+    std::vector<ConvertedFieldConstraint> mDropped;
+    bool mWasUnique = false;
+    bool mWasIndexed = false;
+    // The calculated fields that follow the old one, and the table's list
+    // of calculated fields before.
+    std::vector<I_Field*> mFollowing;
+    std::vector<smart_ptr<I_Field>> mCalculatedBefore;
+    // Whether the old column had files (set aside), and a stored item.
+    bool mOldFiles = false;
+    bool mStored = false;
+    // Whether the record holds the converted column.
+    bool mReplaced = false;
+  };
+  // The old field's flags come back with the constraints put back.
+  void RestoreFlagsOfConvertedField(SwitchedColumn const& switched);
+  // Undoes the conversion, last change first, each step tried whatever
+  // failed before it: whether all of it was undone.
+  bool PutBackConvertedColumn(SwitchedColumn& switched);
   // Files under the aside id that an earlier conversion could not remove.
   void ThrowOutAsideColumnFiles();
   // Whether a stored column of the table has its data file in the volume.
@@ -753,6 +796,8 @@ class Table : private TableDestructionLock,
   smart_ptr<Record_Imp> mRecord;
   smart_ptr<I_Storage> mStorage;
   std::vector<smart_ptr<I_Field>> mCalculated;
+  // A conversion whose old column's files wait aside (ConvertFieldKeepingOld).
+  std::optional<SwitchedColumn> mSwitchedColumn;
   // Whether a field ever told NoteDeclaredNotNull: only then are the
   // record's values looked at for it.
   bool mHasDeclaredNotNull = false;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/catalog/constraints/constraint_factory.h"
 #include "zkernel/catalog/constraints/constraint_imp.h"
 #include "zkernel/catalog/constraints/constraint_names.h"
@@ -30,6 +31,15 @@ bool IndexesItsField(I_Constraint const& constraint) {
   EConstraintKind const kind = constraint.get_Kind();
   return constraint.get_FieldCount() == 1 &&
          (kind == kConstraint_PrimaryKey || kind == kConstraint_Unique || kind == kConstraint_Index);
+}
+
+// Whether the field keeps the index that its key or index constraint of the
+// kind asks for, unique for a key.
+bool HoldsIndexFor(I_FieldEx& field, EConstraintKind kind) {
+  bool const key = kind == kConstraint_PrimaryKey || kind == kConstraint_Unique;
+  if (key ? !field.get_Unique() : !field.get_Indexed()) return false;
+  smart_ptr<I_FldStorage> const storage = field.get_Storage();
+  return !storage || !storage->get_Exists() || storage->get_Index(false) != nullptr;
 }
 
 I_SchemaStorable_Impl* SchemaPartOf(I_Unknown const* object) {
@@ -354,14 +364,18 @@ std::vector<Table::ConvertedFieldConstraint> Table::ConstraintsOfConvertedField(
 void Table::RestoreConstraintsOfConvertedField(std::vector<ConvertedFieldConstraint> const& constraints) {
   for (ConvertedFieldConstraint const& removed : constraints) {
     I_Constraint& constraint = *removed.mConstraint;
-    if (std::find(mConstraints.begin(), mConstraints.end(), removed.mConstraint) != mConstraints.end())
-      continue;
+    bool const listed =
+        std::find(mConstraints.begin(), mConstraints.end(), removed.mConstraint) != mConstraints.end();
+    I_FieldEx* field = constraint.get_Field(1);
+    bool const keyed = field && IndexesItsField(constraint);
+    // A key or index whose removal failed part way is still listed, but its
+    // field may have lost the index (or its uniqueness): that is made again.
+    if (listed && (!keyed || HoldsIndexFor(*field, constraint.get_Kind()))) continue;
     // The index that the field makes again for the constraint bears the
     // name it had.
-    I_FieldEx* field = constraint.get_Field(1);
-    if (field && IndexesItsField(constraint) && !field->get_Indexed() && !removed.mIndexName.isEmpty())
+    if (keyed && (listed || !field->get_Indexed()) && !removed.mIndexName.isEmpty())
       field->put_IndexName(removed.mIndexName);
-    AddConstraint(removed.mConstraint);
+    if (!listed) AddConstraint(removed.mConstraint);
     // The old values met the constraint before: its key or index is only
     // built again, without the test of each record that a new one gets.
     if (field) {
@@ -371,7 +385,7 @@ void Table::RestoreConstraintsOfConvertedField(std::vector<ConvertedFieldConstra
       else if (kind == kConstraint_Index)
         field->ApplyIndexed(true);
     }
-    if (!removed.mStored) continue;
+    if (!removed.mStored || listed) continue;
     if (I_SchemaStorable_Impl* part = SchemaPartOf(&constraint)) {
       part->put_SchemaParent(SchemaPart());
       part->SaveToSchema(0, 0);

@@ -498,8 +498,7 @@ void Table::SwitchToConvertedColumn(I_Field& source, Field_Imp& target, uint16_t
   bool const oldFiles = oldStorage && oldStorage->get_Exists();
   bool const stored = !IsSystemType(source.get_Type());
   // Until the new item is stored the old one describes the table, over the
-  // old files: each step before it is undone on a failure, and only then do
-  // the old files go.
+  // old files: each step before it is undone on a failure.
   bool oldIndexGone = false;
   bool targetRenamed = false;
   bool schemaChanged = false;
@@ -519,20 +518,44 @@ void Table::SwitchToConvertedColumn(I_Field& source, Field_Imp& target, uint16_t
       SaveFieldToSchema(target);
     }
   } catch (...) {
-    if (schemaChanged) {
-      RemoveFieldFromSchema(target);
-      if (old && old->get_SchemaID() == 0) SaveFieldToSchema(source);
-    }
-    if (targetRenamed) {
-      if (smart_ptr<I_FldStorage> storage = target.get_Storage()) storage->DeleteIndex();
-      target.MoveColumnFilesTo(Field_Imp::kConvertFieldID);
-    }
-    if (oldIndexGone) {
-      old->MoveColumnFilesTo(id);
-      oldStorage->Reindex();
-    }
+    if (!PutBackSwitchedColumn(source, target, id, oldIndexGone, targetRenamed, schemaChanged))
+      RefuseCommitsOf(mDatabase);
     throw;
   }
+}
+
+bool Table::PutBackSwitchedColumn(I_Field& source, Field_Imp& target, uint16_t id, bool oldIndexGone,
+                                  bool targetRenamed, bool schemaChanged) {
+  auto* old = dynamic_cast<Field_Imp*>(&source);
+  smart_ptr<I_FldStorage> const oldStorage = old ? old->get_Storage() : nullptr;
+  // Every step is tried, whichever failed before it: what is put back is
+  // put back, and the caller hears whether all of it was.
+  bool whole = true;
+  auto const step = [&whole](auto&& work) {
+    try {
+      work();
+    } catch (xException const&) {  // told by the result; the caller throws the cause
+      whole = false;
+    }
+  };
+  if (schemaChanged) step([&] { RemoveFieldFromSchema(target); });
+  if (targetRenamed)
+    step([&] {
+      if (smart_ptr<I_FldStorage> storage = target.get_Storage()) storage->DeleteIndex();
+      target.MoveColumnFilesTo(Field_Imp::kConvertFieldID);
+    });
+  // The old item names the field's files by its id: they take it back
+  // before the item is stored again. A write to the old field since its
+  // item went (its position, as the record took it back) made an item of
+  // that write alone, which the whole one replaces.
+  if (oldIndexGone) step([&] { old->MoveColumnFilesTo(id); });
+  if (schemaChanged && old)
+    step([&] {
+      if (old->get_SchemaID() != 0) RemoveFieldFromSchema(source);
+      SaveFieldToSchema(source);
+    });
+  if (oldIndexGone) step([&] { oldStorage->Reindex(); });
+  return whole;
 }
 
 void Table::ThrowOutAsideColumnFiles() {
@@ -551,7 +574,7 @@ void Table::ThrowOutReplacedColumn(I_Field& source) {
   try {
     storage->ThrowOut();
   } catch (xException const& error) {
-    // The conversion is complete and stored: what is left is files under
+    // The conversion is complete: what is left is files under
     // the aside id that no item names, which the next conversion of the
     // table clears before it moves a column there.
     String text = mName;
@@ -670,6 +693,18 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
                                        smart_ptr<I_PropertyContainer> properties,
                                        std::function<void(I_Field& converted)> const& checkConverted) {
   StGlobalEngineLock lock;
+  smart_ptr<I_Field> converted =
+      ConvertFieldKeepingOld(std::move(field), typeCode, flags, std::move(properties), checkConverted);
+  FinishConversion();
+  return converted;
+}
+
+smart_ptr<I_Field> Table::ConvertFieldKeepingOld(
+    smart_ptr<I_Field> field, uint32_t typeCode, uint16_t flags, smart_ptr<I_PropertyContainer> properties,
+    std::function<void(I_Field& converted)> const& checkConverted) {
+  StGlobalEngineLock lock;
+  // A conversion of the table still waiting for its end is through.
+  FinishConversion();
   ThrowIfNoValidKey();
   if (!field) return nullptr;
   if (auto* encryptable = dynamic_cast<Encryptable_Imp*>(field.get())) encryptable->ThrowIfNoValidKey();
@@ -724,46 +759,123 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
   bool const keepForeignKeys = (flags & kConvertKeepsForeignKeys) != 0;
   std::vector<ConvertedFieldConstraint> const dropped =
       ConstraintsOfConvertedField(field.get(), keepForeignKeys);
-  bool const wasUnique = field->get_Unique();
-  bool const wasIndexed = field->get_Indexed();
+  auto* oldImp = dynamic_cast<Field_Imp*>(field.get());
+  smart_ptr<I_FldStorage> const oldStorage = oldImp ? oldImp->get_Storage() : nullptr;
+  SwitchedColumn switched{field,
+                          smart_ptr<I_Field>(converted.get()),
+                          id,
+                          keepForeignKeys,
+                          dropped,
+                          field->get_Unique(),
+                          field->get_Indexed(),
+                          following,
+                          mCalculated,
+                          oldStorage && oldStorage->get_Exists(),
+                          !IsSystemType(field->get_Type()),
+                          false};
   try {
     RemoveConstraintsOfConvertedField(field.get(), keepForeignKeys);
     SwitchToConvertedColumn(*field, *converted, id);
   } catch (...) {
     DiscardConvertedField(*converted);
     RestoreConstraintsOfConvertedField(dropped);
-    if (wasUnique && !field->get_Unique())
-      field->put_Unique(true);
-    else if (wasIndexed && !field->get_Indexed())
-      field->put_Indexed(true);
+    RestoreFlagsOfConvertedField(switched);
     throw;
   }
-  // A full-text index reads text: a field that no longer holds any leaves
-  // the indexes over it; one that still does may hold other texts now (cut
-  // to a shorter length), which its indexes take by a rebuild. The table's
-  // manager holds the old field: it goes either way.
-  if (IsFtsTextFieldType(field->get_Type()) && !IsFtsTextFieldType(typeCode))
-    DropFieldFullText(static_cast<I_TableEx*>(this), id);
-  else if (IsFtsTextFieldType(field->get_Type()))
-    MarkFieldFullTextForRebuild(static_cast<I_TableEx*>(this), id);
-  else
-    Fts_ResetMaintenanceManager(nullptr);
-  ReleaseFieldLocale(field.get());
-  mRecord->ReplaceField(field.get(), smart_ptr<I_Field>(converted.get()));
-  // A pointer field is also a link of the database, which goes with it.
-  if (auto* link = static_cast<I_Link*>(field->QueryInterface(kIID_Link)); link && mDatabase)
-    mDatabase->DropLink(smart_ptr<I_Link>(link));
-  ThrowOutReplacedColumn(*field);
-  if (field->get_IsMethod()) RemoveCalculatedField(field.get());
-  if (converted->get_IsMethod()) AddCalculatedField(smart_ptr<I_Field>(converted.get()));
-  // The old field's constraints went with it; the new one's flags bring theirs.
-  converted->CreateFlagConstraint(this);
-  RebindFormulasReading(mCalculated, field.get(), converted.get());
-  // The keys of an index over a formula that follows the field were
-  // computed from the old values, which the conversion may have changed
-  // (2.5 made the integer 2): they are made again from the converted ones.
-  ReindexFormulaKeys(following);
+  // From here the converted column stands stored in the old one's place,
+  // and the old column's files wait aside: a failure of any later step, here
+  // or in what the caller does next, gives the old column back whole.
+  try {
+    mRecord->ReplaceField(field.get(), smart_ptr<I_Field>(converted.get()));
+    switched.mReplaced = true;
+    if (field->get_IsMethod()) RemoveCalculatedField(field.get());
+    if (converted->get_IsMethod()) AddCalculatedField(smart_ptr<I_Field>(converted.get()));
+    // The old field's constraints went with it; the new one's flags bring theirs.
+    converted->CreateFlagConstraint(this);
+    RebindFormulasReading(mCalculated, field.get(), converted.get());
+    // The keys of an index over a formula that follows the field were
+    // computed from the old values, which the conversion may have changed
+    // (2.5 made the integer 2): they are made again from the converted ones.
+    ReindexFormulaKeys(following);
+    // A full-text index reads text: a field that no longer holds any leaves
+    // the indexes over it; one that still does may hold other texts now (cut
+    // to a shorter length), which its indexes take by a rebuild. The table's
+    // manager holds the old field: it goes either way.
+    if (IsFtsTextFieldType(field->get_Type()) && !IsFtsTextFieldType(typeCode))
+      DropFieldFullText(static_cast<I_TableEx*>(this), id);
+    else if (IsFtsTextFieldType(field->get_Type()))
+      MarkFieldFullTextForRebuild(static_cast<I_TableEx*>(this), id);
+    else
+      Fts_ResetMaintenanceManager(nullptr);
+    // A pointer field is also a link of the database, which goes with it.
+    if (auto* link = static_cast<I_Link*>(field->QueryInterface(kIID_Link)); link && mDatabase)
+      mDatabase->DropLink(smart_ptr<I_Link>(link));
+  } catch (...) {
+    if (!PutBackConvertedColumn(switched)) RefuseCommitsOf(mDatabase);
+    throw;
+  }
+  mSwitchedColumn = std::move(switched);
   return smart_ptr<I_Field>(converted.get());
+}
+
+void Table::RestoreFlagsOfConvertedField(SwitchedColumn const& switched) {
+  // Dropping the constraints cleared the old field's flags; the constraints
+  // put back bring most of them back.
+  I_Field& field = *switched.mOld;
+  if (switched.mWasUnique && !field.get_Unique())
+    field.put_Unique(true);
+  else if (switched.mWasIndexed && !field.get_Indexed())
+    field.put_Indexed(true);
+}
+
+bool Table::PutBackConvertedColumn(SwitchedColumn& switched) {
+  auto& converted = dynamic_cast<Field_Imp&>(*switched.mConverted);
+  I_Field& old = *switched.mOld;
+  bool whole = true;
+  auto const step = [&whole](auto&& work) {
+    try {
+      work();
+    } catch (xException const&) {  // told by the result; the caller throws the cause
+      whole = false;
+    }
+  };
+  // Last change first. The constraints made over the converted column go
+  // while it stands in the record.
+  step([&] { RemoveConstraintsOfConvertedField(&converted, switched.mKeepForeignKeys); });
+  mCalculated = switched.mCalculatedBefore;
+  if (mRecord) mRecord->ForgetUserFields();
+  if (switched.mReplaced) {
+    mRecord->ReplaceField(&converted, switched.mOld);
+    RebindFormulasReading(mCalculated, &converted, &old);
+  }
+  RebuildConstraintMatrix();
+  if (!PutBackSwitchedColumn(old, converted, switched.mID, switched.mOldFiles, true, switched.mStored))
+    whole = false;
+  step([&] { DiscardConvertedField(converted); });
+  step([&] { RestoreConstraintsOfConvertedField(switched.mDropped); });
+  step([&] { RestoreFlagsOfConvertedField(switched); });
+  // The formulas' keys were made from the converted values.
+  step([&] { ReindexFormulaKeys(switched.mFollowing); });
+  // Prepared statements that read the converted field are made again.
+  CountSchemaChange();
+  return whole;
+}
+
+void Table::FinishConversion() {
+  StGlobalEngineLock lock;
+  if (!mSwitchedColumn) return;
+  smart_ptr<I_Field> const old = std::move(mSwitchedColumn->mOld);
+  mSwitchedColumn.reset();
+  ReleaseFieldLocale(old.get());
+  ThrowOutReplacedColumn(*old);
+}
+
+void Table::TakeBackConversion() {
+  StGlobalEngineLock lock;
+  if (!mSwitchedColumn) return;
+  SwitchedColumn switched = std::move(*mSwitchedColumn);
+  mSwitchedColumn.reset();
+  if (!PutBackConvertedColumn(switched)) RefuseCommitsOf(mDatabase);
 }
 
 // ---- the constraints of the fields' flags

@@ -675,7 +675,7 @@ void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain
     if (renamed) mField->put_Name(mDefinition->get_Name());
     // The new default is tried on the converted column too: one its type
     // cannot take fails the change while the old column still stands.
-    converted = table.ConvertField(
+    converted = table.ConvertFieldKeepingOld(
         mField, mDefinition->get_CreationType(), mDefinition->MakeFlags(), mDefinition->MakeProperties(),
         tried || mDefinition->mDefault
             ? std::function<void(I_Field&)>([this, &environment, tried](I_Field& field) {
@@ -690,20 +690,78 @@ void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain
   }
   gOnChangeTypeZeroedObjectPtr = previous;
   if (!converted) converted = mField;
+  smart_ptr<I_Field> const before = mField;
   mField = converted;
-  // A kind whose storage keeps every value nullable takes the definition's
-  // NOT NULL, or drops it, only here.
-  if (auto* own = dynamic_cast<Field_Imp*>(converted.get()))
-    own->DeclareNotNull((mDefinition->MakeFlags() & (kFieldFlagNullable | kFieldFlagMethod)) == 0);
-  // Renamed only once converted: a refused conversion keeps the old name.
-  if (converted->get_Name() != mDefinition->get_Name()) converted->put_Name(mDefinition->get_Name());
-  for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i)
-    mConstraints->get_ItemAt(i)->Execute(environment, explain);
-  // Made once the column is converted: a refused change leaves no sequence.
-  mDefinition->MakeSerialSequence(environment);
-  mDefinition->ApplyDefault(*converted);
+  // Until the statement's flush is through, a failure gives the old column
+  // back, with the name it had.
+  bool renamedAfter = false;
+  try {
+    // A kind whose storage keeps every value nullable takes the definition's
+    // NOT NULL, or drops it, only here.
+    if (auto* own = dynamic_cast<Field_Imp*>(converted.get()))
+      own->DeclareNotNull((mDefinition->MakeFlags() & (kFieldFlagNullable | kFieldFlagMethod)) == 0);
+    // Renamed only once converted: a refused conversion keeps the old name.
+    if (converted->get_Name() != mDefinition->get_Name()) {
+      renamedAfter = true;
+      converted->put_Name(mDefinition->get_Name());
+    }
+    for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i)
+      mConstraints->get_ItemAt(i)->Execute(environment, explain);
+    // Made once the column is converted: a refused change leaves no sequence.
+    mDefinition->MakeSerialSequence(environment);
+    mDefinition->ApplyDefault(*converted);
+  } catch (...) {
+    if (converted != before) TakeBackConversion(table, *before, *converted, oldName, renamedAfter);
+    mField = before;
+    throw;
+  }
+  if (converted != before) mConverted = {before, oldName, renamedAfter};
   SetAffectedToRecordCount(environment, mTable.get());
   environment.mQueryFlags |= kSchemaWasModified;
+}
+
+void Node_Alter_Change_Modify::TakeBackConversion(Table& table, I_Field& before, I_Field& converted,
+                                                  String const& oldName, bool renamedAfter) {
+  StGlobalEngineLock lock;
+  StWarningsModeSaver quiet;
+  // A rename that cannot be undone leaves the database refusing commits, as
+  // a conversion that cannot be does: the files keep the state before.
+  auto const rename = [&table](I_Field& field, String const& name) {
+    try {
+      if (field.get_Name() != name) field.put_Name(name);
+    } catch (xException const&) {  // the statement's own error is the one thrown
+      RefuseCommitsOf(table.get_DatabasePtr());
+    }
+  };
+  // The texts of the checks and formulas follow the converted column back
+  // to the old name before the old column takes its place again.
+  if (renamedAfter) rename(converted, oldName);
+  table.TakeBackConversion();
+  rename(before, oldName);
+}
+
+void Node_Alter_Change_Modify::TakeBackAfterFailedFlush() {
+  if (!mConverted.mBefore) return;
+  Converted const converted = std::move(mConverted);
+  mConverted = {};
+  Table& table = AlterTableObject(mTable.get());
+  TakeBackConversion(table, *converted.mBefore, *mField, converted.mOldName, converted.mRenamedAfter);
+  mField = converted.mBefore;
+  // The state taken back is written in place of the one the flush could
+  // not write. When that fails too, the files hold neither: the database
+  // refuses commits, and the rollback journal gives back the state before
+  // at the next open.
+  try {
+    FlushAfterDefinition(table.get_DatabaseEx());
+  } catch (xException const&) {  // the statement's own error is the one thrown
+    RefuseCommitsOf(table.get_DatabasePtr());
+  }
+}
+
+void Node_Alter_Change_Modify::FinishAfterFlush() {
+  if (!mConverted.mBefore) return;
+  mConverted = {};
+  AlterTableObject(mTable.get()).FinishConversion();
 }
 
 // ---- the actions on one column

@@ -22,6 +22,7 @@
 
 namespace tqr {
 class I_TableEx;
+class Table;
 }  // namespace tqr
 
 namespace tqr::zsql {
@@ -63,9 +64,17 @@ class Node_Alter_Change_Modify final : public Node_AlterAction {
   void PreprocessSql(SqlEnvironment& environment) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
   bool get_LosesData() const override { return true; }
+  void TakeBackAfterFailedFlush() override;
+  void FinishAfterFlush() override;
 
  private:
   Node_Alter_Change_Modify(Node_Alter_Change_Modify const& other);
+
+  // The old column comes back in the converted one's place, under `oldName`
+  // (the converted one first, when the statement renamed it after the
+  // conversion); what cannot leaves the database refusing commits.
+  static void TakeBackConversion(Table& table, I_Field& before, I_Field& converted, String const& oldName,
+                                 bool renamedAfter);
 
   // The unnamed option constraints take the names of the field's
   // constraints of their kinds, in order.
@@ -100,6 +109,14 @@ class Node_Alter_Change_Modify final : public Node_AlterAction {
   smart_ptr<I_Field> mField;
   // The field's ID, which a conversion by an earlier action hands on.
   uint16_t mFieldID = 0;
+  // A conversion done, until the statement's flush is through: the old
+  // field, its name, and whether the converted one was renamed after.
+  struct Converted {
+    smart_ptr<I_Field> mBefore;
+    String mOldName;
+    bool mRenamedAfter = false;
+  };
+  Converted mConverted;
 };
 
 // The base of the actions on one named column.

@@ -201,9 +201,16 @@ void Node_AlterTable::Execute(SqlEnvironment& environment, Node_Explain* explain
         StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(*table);
     StRunningStatement running(table);
     for (uint32_t i = 1; i <= mActions->get_Count(); ++i) {
-      mActions->get_ItemAt(i)->Execute(environment, explain);
-      FlushAfterDefinition(environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject()
-                                                    : nullptr);
+      Node_AlterAction& action = *mActions->get_ItemAt(i);
+      action.Execute(environment, explain);
+      try {
+        FlushAfterDefinition(environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject()
+                                                      : nullptr);
+      } catch (...) {
+        action.TakeBackAfterFailedFlush();
+        throw;
+      }
+      action.FinishAfterFlush();
     }
   } catch (...) {
     ReleaseTables();

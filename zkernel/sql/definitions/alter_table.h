@@ -35,6 +35,11 @@ class Node_AlterAction : public SqlNode {
   // is refused before any action runs. The others note how to take
   // themselves back (StStatementUndo::NoteSchemaChange).
   virtual bool get_LosesData() const { return false; }
+  // The flush after the action failed: an action that keeps its change open
+  // until then (a converted column, whose old files wait aside) takes it
+  // back. Once the flush is through, it closes the change.
+  virtual void TakeBackAfterFailedFlush() {}
+  virtual void FinishAfterFlush() {}
 
  protected:
   Node_AlterAction() = default;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/storage/volumes/byte_order.h"
@@ -392,14 +393,29 @@ void RollbackJournal::Reset() {
   // without changes, the flushes of a close). The memory is emptied all the
   // same: pages passed over in the run are wanted again in the next.
   bool const empty = mEmptyOnDisk;
+  // The records are forgotten only once the empty header is written: a
+  // write of it that fails leaves the journal whole, on the disk and in
+  // memory, and its pages are not journaled again, so that it still gives
+  // back the state before the commit, also over the changes made since.
+  if (!empty) WriteEmptyHeader();
   ResetMemory();
   if (!empty) {
-    WriteHeader();
     mFile->put_Length(kJournalPageSize, true);
     mFile->Flush();
   }
   mUnflushed = false;
   mEmptyOnDisk = true;
+}
+
+void RollbackJournal::WriteEmptyHeader() {
+  auto const kept = std::tuple{mUsedLength, mServicePages, mActive, mLastServiceEnd};
+  mUsedLength = kJournalPageSize;
+  mServicePages = 0;
+  mActive = 0;
+  mLastServiceEnd = 0;
+  LayOutHeader(mHeaderPage.data());
+  std::tie(mUsedLength, mServicePages, mActive, mLastServiceEnd) = kept;
+  WriteExact(mHeaderPage.data(), 0, kJournalPageSize);
 }
 
 bool RollbackJournal::OpenForRollback(bool readOnly) {

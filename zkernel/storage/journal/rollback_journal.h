@@ -196,6 +196,8 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   bool IsRecordValid(JournalRecord const& record) const;
   JournalRecord const* Damaged();
   void WriteHeader();
+  // The header of an emptied journal, the records still held in memory.
+  void WriteEmptyHeader();
   // The header page as WriteHeader writes it, in `page`.
   void LayOutHeader(uint8_t* page);
   void WriteServicePage(ServicePage& page);

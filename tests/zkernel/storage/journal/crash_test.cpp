@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/crash_disk.h"
@@ -184,6 +185,39 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
     return failed;
   }
 
+  // The transaction's writes and its commit, a write of the commit failing
+  // at `failAt` (0 for none); after a failed commit, another page of the
+  // data file is written, which journals the page it overwrites, and the
+  // transaction is abandoned. Answers the writes the commit attempted and
+  // whether it failed.
+  std::pair<uint64_t, bool> CommitFailingAt(uint64_t failAt) {
+    mDisk.Load(mBase);
+    std::unique_ptr<DbStorage> storage = MakeStorage();
+    storage->Open(true);
+    smart_ptr<I_File> file = storage->get_Volume(GetParam().mSlot)->CreateEmbeddedFile(kDataName);
+    file->Open();
+    std::vector<uint8_t> page(4096);
+    for (auto const& [index, fill] : GetParam().mWrites) {
+      std::fill(page.begin(), page.end(), fill);
+      file->Write(page.data(), uint64_t{index} * 4096, 4096);
+    }
+    CreateOtherFile(*storage, page);
+    mDisk.PlanFailureAt(failAt);
+    bool const failed = test::ErrorOf([&] { storage->Flush(); }) != 0;
+    uint64_t const attempts = mDisk.get_Attempts();
+    mDisk.PlanFailureAt(0);
+    if (!failed) {
+      file->Close();
+      storage->Close();
+      return {attempts, false};
+    }
+    std::fill(page.begin(), page.end(), uint8_t{0xEE});
+    file->Write(page.data(), 0, 4096);
+    storage->Abandon({});
+    file = nullptr;
+    return {attempts, true};
+  }
+
   // The first file whose presence or bytes differ from before the
   // transaction, or "".
   std::string Difference() const { return test::FirstDifference(mBase, mDisk.LiveImages()); }
@@ -277,6 +311,25 @@ TEST_P(CrashTest, AnAbandonedTransactionLeavesTheFilesAsTheyWere) {
     EXPECT_EQ(Check(k), "before");
   }
   EXPECT_GT(rollbacksFailed, 0u) << "some failure must have hit the rollback";
+}
+
+// A commit that fails before its journal's empty header is written (at a
+// write of the journal, of the volumes, or of that header once the volumes
+// are synced) is no commit: the journal still protects every page it wrote,
+// also from a change made after it, so that the transaction abandoned then
+// leaves the data as before. The commit's last two writes, the journal's
+// cut and sync behind that header, are left out.
+TEST_P(CrashTest, ACommitThatFailedIsAbandonedWholeAfterALaterChange) {
+  if (GetParam().mCached) GTEST_SKIP() << "the data file is written through";
+  Prepare();
+  auto const [writes, failedWithout] = CommitFailingAt(0);
+  ASSERT_FALSE(failedWithout);
+  ASSERT_GT(writes, 2u);
+  for (uint64_t k = 1; k + 2 <= writes; ++k) {
+    SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(writes));
+    bool const failed = CommitFailingAt(k).second;
+    EXPECT_EQ(Check(k), failed ? "before" : "after");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,206 @@
+// ALTER TABLE MODIFY and CHANGE on a disk where one write fails: whatever
+// write of the statement throws (the new column's files, the copy of the
+// values, the old column's files set aside, the indexes made again, the
+// stored definition, the flush after it), a statement that fails leaves the
+// table as it was, in the session (its columns, rows, indexes and
+// constraints with their own names, the rows each index finds) and after
+// the database is opened again; a statement the failure did not reach
+// leaves the new definition. The session then takes an insert and commits
+// it, or refuses every commit until the database is opened again.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/crash_database.h"
+#include "support/crash_disk.h"
+#include "support/error_of.h"
+#include "support/kernel_environment.h"
+#include "tests/zkernel/sql/crash/sql_statement_crash.h"
+#include "zkernel/catalog/database/database_imp.h"
+#include "zkernel/sql/sessions/sql_database.h"
+#include "zkernel/storage/volumes/db_storage.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+namespace alter_convert_failure_test {
+namespace {
+
+using test::Joined;
+using test::RowsOf;
+
+// A column of reals with an index, a unique text, a formula over the reals
+// with an index of its own and a compound index over it: the conversion
+// of the reals changes the formula's values, and so the keys of both.
+constexpr char const* kFixture =
+    "CREATE TABLE t (id LONG INDEXED, a DOUBLE INDEXED, u VARCHAR(20) UNIQUE, k LONG, "
+    "c LONG METHOD('a * 2') INDEXED);"
+    "CREATE INDEX ck ON t (c, k);"
+    "INSERT INTO t (id, a, u, k) VALUES (1, 2.5, 'u1', 10), (2, 1.0, 'u2', 20), (3, 7.25, 'u3', 30)";
+
+constexpr char const* kInsert = "INSERT INTO t (id, u, k) VALUES (4, 'u4', 40)";
+
+struct Alteration {
+  char const* mName;
+  char const* mText;
+  DbMode mMode = kDscDatBlbInd;
+};
+
+void PrintTo(Alteration const& alteration, std::ostream* out) {
+  *out << alteration.mName << " (" << alteration.mText << ")";
+}
+
+// The sweep is spread over at most this many failing writes a statement
+// (each of the about 100 that these statements make).
+constexpr uint64_t kMostFailures = 150;
+
+class AlterConvertFailure : public ::testing::TestWithParam<Alteration> {
+ protected:
+  smart_ptr<zsql::I_SqlDatabase> MakeDatabase() {
+    smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+    test::PlaceOnCrashDisk(Native(*sql), mDisk, "alter.zdb", GetParam().mMode);
+    return sql;
+  }
+  static Database_imp& Native(zsql::I_SqlDatabase& sql) {
+    return dynamic_cast<Database_imp&>(*sql.get_BaseDatabase());
+  }
+
+  void Prepare() {
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Native(*sql).Create();
+    sql->SqlExecute(String(kFixture));
+    Native(*sql).Flush();
+    mBefore = State(*sql);
+    Native(*sql).Close();
+    mDisk.Restart();
+    mBase = mDisk.Durable();
+  }
+
+  // The table's definition, rows and what each index finds, through SQL;
+  // a failing query gives its error code.
+  static std::string State(zsql::I_SqlDatabase& sql) {
+    std::string state;
+    auto const add = [&](std::string const& query) {
+      state += query + ":\n";
+      try {
+        state += Joined(RowsOf(sql, query));
+      } catch (xException const& error) {
+        state += "error " + std::to_string(error.get_ErrorCode()) + "\n";
+      }
+    };
+    add("SELECT fld_name, fld_type, fld_max_length, fld_nullable FROM (SHOW COLUMNS FROM t) AS x");
+    add("SELECT fld_name, fld_field_name, fld_unique, fld_valid FROM (SHOW INDEXES FROM t) AS x ORDER BY "
+        "fld_name");
+    add("SELECT fld_name, fld_kind, fld_field_names, fld_enabled FROM (SHOW CONSTRAINTS FROM t) AS x ORDER "
+        "BY fld_name");
+    add("SELECT * FROM t ORDER BY id");
+    // The converted column by the name it has now.
+    std::vector<std::string> const columns = RowsOf(sql, "SELECT fld_name FROM (SHOW COLUMNS FROM t) AS x");
+    std::string const second = columns.size() > 1 ? columns[1] : "a";
+    add("SELECT id FROM t WHERE id = 2");
+    add("SELECT id FROM t WHERE " + second + " >= 2 ORDER BY id");
+    add("SELECT id FROM t WHERE u = 'u3'");
+    add("SELECT id FROM t WHERE c >= 4 ORDER BY id");
+    add("SELECT id FROM t WHERE c = 2 AND k = 20");
+    add("SELECT DIAGNOSE_DB()");
+    return state;
+  }
+
+  // The writes of the statement when none fails; its state after.
+  uint64_t WritesOfTheStatement() {
+    mDisk.Load(mBase);
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Native(*sql).Open();
+    mDisk.PlanFailureAt(0);
+    sql->SqlExecute(String(GetParam().mText));
+    uint64_t const writes = mDisk.get_Attempts();
+    mAfter = State(*sql);
+    Native(*sql).Close();
+    return writes;
+  }
+
+  std::string Reopened() {
+    mDisk.Restart();
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    try {
+      Native(*sql).Open();
+    } catch (xException const& error) {
+      return std::string("does not open: ") + error.what();
+    }
+    std::string state = State(*sql);
+    if (!Native(*sql).get_Storage()->Diagnose(nullptr, kVerbose_None)) state += "the volumes do not check\n";
+    state += test::FileCountMismatch(Native(*sql));
+    Native(*sql).Close();
+    return state;
+  }
+
+  test::CrashDisk mDisk;
+  test::CrashDisk::Images mBase;
+  std::string mBefore;
+  std::string mAfter;
+};
+
+TEST_P(AlterConvertFailure, AFailedWriteLeavesTheTableAsItWasOrAltered) {
+  Prepare();
+  uint64_t const writes = WritesOfTheStatement();
+  ASSERT_GT(writes, 0u);
+  ASSERT_NE(mAfter, mBefore);
+  uint64_t const step = writes > kMostFailures ? (writes + kMostFailures - 1) / kMostFailures : 1;
+  uint64_t failures = 0;
+  for (uint64_t k = 1; k <= writes; k += step) {
+    SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(writes));
+    mDisk.Load(mBase);
+    std::string expected;
+    bool refused = false;
+    {
+      smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+      Native(*sql).Open();
+      mDisk.PlanFailureAt(k);
+      uint32_t const error = test::ErrorOf([&] { sql->SqlExecute(String(GetParam().mText)); });
+      mDisk.PlanFailureAt(0);
+      failures += error != 0 ? 1 : 0;
+      expected = error == 0 ? mAfter : mBefore;
+      EXPECT_EQ(State(*sql), expected)
+          << "in the session, the statement " << (error ? "failed" : "succeeded");
+      // The session goes on with the state it shows, or refuses every
+      // commit, and then the next open finds the state before.
+      for (char const* next : {"insert", "flush"}) {
+        try {
+          if (std::string(next) == "insert")
+            sql->SqlExecute(String(kInsert));
+          else
+            Native(*sql).Flush();
+        } catch (xRollbackError const&) {
+          refused = true;
+          break;
+        } catch (xException const& failure) {
+          ADD_FAILURE() << "the " << next << " fails " << failure.what();
+          break;
+        }
+      }
+      if (!refused) expected = State(*sql);
+      EXPECT_TRUE(!refused || error != 0) << "a statement that succeeded left commits refused";
+      if (refused) expected = mBefore;
+      uint32_t const closing = test::ErrorOf([&] { Native(*sql).Close(); });
+      EXPECT_TRUE(closing == 0 || refused) << "the close fails " << closing;
+    }
+    EXPECT_EQ(Reopened(), expected) << "after opening again" << (refused ? ", commits refused" : "");
+  }
+  EXPECT_GT(failures, 0u) << "no write failed the statement";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, AlterConvertFailure,
+    ::testing::Values(Alteration{"ModifyIndexedReals", "ALTER TABLE t MODIFY a LONG"},
+                      Alteration{"ModifyUniqueText", "ALTER TABLE t MODIFY u VARCHAR(30)"},
+                      Alteration{"ChangeIndexedReals", "ALTER TABLE t CHANGE a b LONG"},
+                      Alteration{"ChangeUnderACheck", "ALTER TABLE t CHANGE a b LONG CHECK (b > 0)"},
+                      Alteration{"ModifyIndexedRealsInFourFiles", "ALTER TABLE t MODIFY a LONG",
+                                 kDsc_Dat_Blb_Ind}),
+    [](::testing::TestParamInfo<Alteration> const& row) { return std::string(row.param.mName); });
+
+}  // namespace
+}  // namespace alter_convert_failure_test
+}  // namespace tqr
