@@ -205,18 +205,6 @@ class IndexBuildTextsTest : public ::testing::TestWithParam<std::tuple<TextCase,
   smart_ptr<I_Localizable> mLocale;
 };
 
-// (key units, record id) of the index walked in key order.
-std::vector<std::pair<std::u16string, uint32_t>> PairsOf(Index_Imp& index) {
-  std::vector<std::pair<std::u16string, uint32_t>> pairs;
-  smart_ptr<IndexIterator_Imp> walk = index.get_IndexIterator();
-  smart_ptr<I_Value> key = walk->get_Value();
-  for (uint32_t recID = walk->First(); recID != 0; recID = walk->Next(nullptr)) {
-    walk->ReadValue(*key);
-    pairs.emplace_back(std::u16string(key->get_String(-1).view()), recID);
-  }
-  return pairs;
-}
-
 // Both indexes walk the same record ids in the same runs of one key, each
 // key equal to the other's under the values' comparison: texts that one key
 // stands for may leave either of them as its image (the first one stored).
@@ -363,7 +351,7 @@ TEST_P(SortedAppendTest, TakesOnlyKeysInTheIndexOrder) {
       smart_ptr<I_Value> key = model->Clone(false);
       key->put_String(String(u"A"));
       EXPECT_EQ(IdsOf(index->FindAsBitSet(*key, 9)), (std::vector<uint32_t>{2, 5}));
-      std::vector<std::pair<std::u16string, uint32_t>> const pairs = PairsOf(*index);
+      std::vector<std::pair<std::u16string, uint32_t>> const pairs = TextPairsOf(*index);
       ASSERT_EQ(pairs.size(), 3u);
       EXPECT_EQ(pairs[0].second, 2u);
       EXPECT_EQ(pairs[1].second, 5u);

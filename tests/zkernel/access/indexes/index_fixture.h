@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/kernel_strings.h"
@@ -71,6 +72,18 @@ std::vector<uint32_t> IdsOf(SetPtr const& set) {
   if (!set) return ids;
   for (uint32_t n = 1; n <= set->get_Count(); ++n) ids.push_back((*set)(n));
   return ids;
+}
+
+// Every (key text, record id) pair of the index in walk order.
+inline std::vector<std::pair<std::u16string, uint32_t>> TextPairsOf(Index_Imp& index) {
+  std::vector<std::pair<std::u16string, uint32_t>> pairs;
+  smart_ptr<IndexIterator_Imp> walk = index.get_IndexIterator();
+  smart_ptr<I_Value> key = walk->get_Value();
+  for (uint32_t recID = walk->First(); recID != 0; recID = walk->Next(nullptr)) {
+    walk->ReadValue(*key);
+    pairs.emplace_back(std::u16string(key->get_String().view()), recID);
+  }
+  return pairs;
 }
 
 // The index's walk gives the model's (key, record id) pairs in order, and so

@@ -87,18 +87,6 @@ std::u16string KeyText(I_Value const& key) {
   return std::u16string(key.get_String().view());
 }
 
-// Every (key, record id) pair in walk order.
-std::vector<std::pair<std::u16string, uint32_t>> Walk(Index_Imp& index) {
-  std::vector<std::pair<std::u16string, uint32_t>> pairs;
-  smart_ptr<IndexIterator_Imp> walk = index.get_IndexIterator();
-  smart_ptr<I_Value> key = walk->get_Value();
-  for (uint32_t recID = walk->First(); recID != 0; recID = walk->Next(nullptr)) {
-    walk->ReadValue(*key);
-    pairs.emplace_back(KeyText(*key), recID);
-  }
-  return pairs;
-}
-
 std::vector<uint8_t> Bytes(std::string const& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
@@ -167,11 +155,11 @@ TEST_P(StringPageTest, EntriesAreKeyImagesOfTheirOwnSizeAndCounts) {
 TEST_P(StringPageTest, ChangesSurviveCloseAndReopen) {
   for (uint32_t r = 1; r <= 3000; ++r) mIndex->Insert(Text(u"k" + std::u16string(r % 97 + 1, u'x')).get(), r);
   mIndex->Insert(Null().get(), 3001);
-  auto const before = Walk(*mIndex);
+  auto const before = test::TextPairsOf(*mIndex);
   mIndex->Close();
   mIndex = NewString(mVolume.File(), false);
   mIndex->Open();
-  EXPECT_EQ(Walk(*mIndex), before);
+  EXPECT_EQ(test::TextPairsOf(*mIndex), before);
   EXPECT_EQ(mIndex->get_RecordCount(), 3001u);
   EXPECT_EQ(mIndex->get_DistinctValueCount(), 97u);
   EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
@@ -206,7 +194,7 @@ TEST_P(StringPageTest, KeyPointsNarrowTextSearchesAndFollowFirstKeys) {
     mIndex->Insert(Text(text.substr(0, text.size() - 1)).get(), 9000 + page);
     ASSERT_TRUE(mIndex->Diagnose(nullptr, 0)) << "page " << page;
   }
-  auto const walked = Walk(*mIndex);
+  auto const walked = test::TextPairsOf(*mIndex);
   for (size_t n = 0; n < walked.size(); n += 13) {
     SCOPED_TRACE(String(walked[n].first.c_str()).getBufferUtf8());
     auto found = IdsOf(mIndex->FindAsBitSet(*Text(walked[n].first), 100000));
@@ -398,7 +386,7 @@ TEST_P(StringPageTest, AStorageEncodingKeepsKeysInSingleBytes) {
                                      "cafe"));
   EXPECT_EQ(Raw(page + 23, 5), (std::vector<uint8_t>{4, 'c', 'a', 'f', 0xE9}));
   std::vector<std::u16string> walked;
-  for (auto const& pair : Walk(*mIndex)) walked.push_back(pair.first);
+  for (auto const& pair : test::TextPairsOf(*mIndex)) walked.push_back(pair.first);
   EXPECT_EQ(walked, (std::vector<std::u16string>{u"\u00C4rger", u"cafe", u"caf\u00E9", u"zebra"}));
   EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*Text(u"caf\u00E9", locale), 10)), (std::vector<uint32_t>{2}));
   EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
@@ -527,7 +515,8 @@ TEST_F(StringIndexTest, AUniqueIndexRefusesAPresentKey) {
   EXPECT_EQ(ErrorOf([&] { index->Insert(Text(u"pear").get(), 2); }), ERR_INDEX_UNIQUE_VIOLATION);
   EXPECT_EQ(index->get_RecordCount(), 1u);
   index->Insert(Text(u"peach").get(), 2);
-  EXPECT_EQ(Walk(*index), (std::vector<std::pair<std::u16string, uint32_t>>{{u"peach", 2}, {u"pear", 1}}));
+  EXPECT_EQ(test::TextPairsOf(*index),
+            (std::vector<std::pair<std::u16string, uint32_t>>{{u"peach", 2}, {u"pear", 1}}));
 }
 
 TEST_F(StringIndexTest, KeysWalkInCollationOrder) {
@@ -537,7 +526,7 @@ TEST_F(StringIndexTest, KeysWalkInCollationOrder) {
   std::vector<std::u16string> const texts{u"b", u"A", u"a", u"C", u"ab", u"B"};
   for (uint32_t r = 0; r < texts.size(); ++r) index->Insert(Text(texts[r], locale).get(), r + 1);
   std::vector<std::u16string> walked;
-  for (auto const& pair : Walk(*index)) walked.push_back(pair.first);
+  for (auto const& pair : test::TextPairsOf(*index)) walked.push_back(pair.first);
   // Letters before their capitals and "ab" between "A" and "b", unlike the
   // code-unit order that would put every capital first.
   EXPECT_EQ(walked, (std::vector<std::u16string>{u"a", u"A", u"ab", u"b", u"B", u"C"}));
@@ -618,7 +607,7 @@ TEST_P(StringByWordsTest, EachKeptWordIsAKeyOfTheRecordOnce) {
   EXPECT_EQ(index->get_RecordCount(), 1u);
   std::vector<std::pair<std::u16string, uint32_t>> expected;
   for (auto const& key : row.mKeys) expected.emplace_back(key, 7);
-  EXPECT_EQ(Walk(*index), expected);
+  EXPECT_EQ(test::TextPairsOf(*index), expected);
   index->Remove(Text(row.mText, locale).get(), 7);
   EXPECT_EQ(index->get_RecordCount(), 0u);
   EXPECT_EQ(index->get_DataPageCount(), 0u);
@@ -660,7 +649,7 @@ TEST(StringByWords, AUniqueIndexRefusingOneWordKeepsNoneOfTheRecord) {
   index->Create();
   index->Insert(Text(u"dog").get(), 1);
   EXPECT_EQ(ErrorOf([&] { index->Insert(Text(u"cat dog zebra").get(), 2); }), ERR_INDEX_UNIQUE_VIOLATION);
-  EXPECT_EQ(Walk(*index), (std::vector<std::pair<std::u16string, uint32_t>>{{u"dog", 1}}));
+  EXPECT_EQ(test::TextPairsOf(*index), (std::vector<std::pair<std::u16string, uint32_t>>{{u"dog", 1}}));
   EXPECT_EQ(index->get_RecordCount(), 1u);
   EXPECT_TRUE(index->Diagnose(nullptr, 0));
 }
