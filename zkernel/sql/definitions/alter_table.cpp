@@ -201,9 +201,19 @@ void Node_AlterTable::Execute(SqlEnvironment& environment, Node_Explain* explain
         StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(*table);
     StRunningStatement running(table);
     for (uint32_t i = 1; i <= mActions->get_Count(); ++i) {
-      mActions->get_ItemAt(i)->Execute(environment, explain);
-      FlushAfterDefinition(environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject()
-                                                    : nullptr);
+      try {
+        mActions->get_ItemAt(i)->Execute(environment, explain);
+        FlushAfterDefinition(environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject()
+                                                      : nullptr);
+      } catch (xOSFileError const& error) {
+        // A file that refused a write stopped the action, or the flush that
+        // commits it, at a point nothing takes back: the files must never
+        // take what it left. Refusing commits until the database is opened
+        // again lets the rollback journal give back the last commit's state.
+        if (Table* own = AlteredTableObject(table))
+          RefuseCommitsAfterFileFailure(own->get_DatabasePtr(), error);
+        throw;
+      }
     }
   } catch (...) {
     ReleaseTables();
