@@ -101,6 +101,7 @@ FailureCase const kCases[] = {
      "UPDATE parent SET note = REPEAT('g', 7000), payload = REPEAT('h', 4000) WHERE id <= 3", kFourFiles},
     {"UpdateUnique", "UPDATE parent SET code = 'Q' || id"},
     {"DeleteWithCascade", "DELETE FROM parent WHERE id <= 3"},
+    {"Truncate", "TRUNCATE audit"},
     {"Merge",
      "MERGE INTO incoming USING parent ON incoming.id = parent.id WHEN MATCHED THEN UPDATE SET name = "
      "parent.name WHEN NOT MATCHED THEN INSERT (id, code, name) VALUES (parent.id, parent.code, "
@@ -113,6 +114,7 @@ FailureCase const kCases[] = {
     {"CreateIndex", "CREATE INDEX child_label ON child (label)"},
     {"CreateUniqueIndex", "CREATE UNIQUE INDEX child_label_once ON child (label)", kFourFiles},
     {"DropIndex", "DROP INDEX parent_name ON parent"},
+    {"DropTable", "DROP TABLE incoming"},
     {"AddColumnWithDefault", "ALTER TABLE child ADD extra VARCHAR(20) DEFAULT 'x'"},
     {"AddUniqueColumn", "ALTER TABLE child ADD serial LONG UNIQUE", kFourFiles},
     {"AddCheckedColumn", "ALTER TABLE child ADD w LONG DEFAULT 3 CHECK (w > 0)"},
