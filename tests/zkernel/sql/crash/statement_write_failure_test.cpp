@@ -83,6 +83,9 @@ struct FailureCase {
   CrashLayout mLayout = kOneFile;
   // Run before it, in the same session and not yet written.
   char const* mSetUp = nullptr;
+  // The write this many writes after the failed one fails too (0: none),
+  // as what takes the change back writes.
+  uint64_t mThenFailsAfter = 0;
 };
 
 void PrintTo(FailureCase const& c, std::ostream* out) {
@@ -111,6 +114,11 @@ FailureCase const kCases[] = {
      "note = REPEAT('z', 5000)"},
     {"CreateTable", "CREATE TABLE extra (k LONG PRIMARY KEY, s VARCHAR(30) UNIQUE, t TEXT)"},
     {"CreateTableAs", "CREATE TABLE copied AS SELECT id, code, note, payload FROM parent", kFourFiles},
+    // The table that a failed create drops cannot go either.
+    {"CreateTableWhoseDropFails", "CREATE TABLE extra (k LONG PRIMARY KEY, s VARCHAR(30) UNIQUE, t TEXT)",
+     kOneFile, nullptr, 3},
+    {"CreateTableAsWhoseDropFails", "CREATE TABLE copied AS SELECT id, code, note, payload FROM parent",
+     kFourFiles, nullptr, 3},
     {"CreateIndex", "CREATE INDEX child_label ON child (label)"},
     {"CreateUniqueIndex", "CREATE UNIQUE INDEX child_label_once ON child (label)", kFourFiles},
     {"DropIndex", "DROP INDEX parent_name ON parent"},
@@ -310,7 +318,10 @@ class StatementWriteFailure : public ::testing::TestWithParam<FailureCase> {
       Database_imp& native = Native(*sql);
       native.Open();
       if (step.mSetUp) sql->SqlExecute(String(step.mSetUp));
-      mDisk.PlanFailureAt(k);
+      if (step.mThenFailsAfter != 0)
+        mDisk.PlanFailuresAt(k, step.mThenFailsAfter);
+      else
+        mDisk.PlanFailureAt(k);
       Run(*sql, statementError, flushError);
       mDisk.PlanFailureAt(0);
       sawFailure = sawFailure || statementError != 0 || flushError != 0;
