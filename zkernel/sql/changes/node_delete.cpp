@@ -212,7 +212,16 @@ void Node_Truncate::Execute(SqlEnvironment& environment, Node_Explain* explain) 
   // The emptying throws the files out at once, beside the record paths
   // that note what goes: the records are noted first.
   if (ChangeJournal* journal = ChangeJournal::Current()) NoteEveryRecord(*journal, table);
-  RunAsOne(undo, [&] { table.Truncate(); });
+  try {
+    RunAsOne(undo, [&] { table.Truncate(); });
+  } catch (xOSFileError const& error) {
+    // A file that refused a write left the table half emptied, its files
+    // thrown out in part, which no undo gives back. Refusing commits until
+    // the database is opened again lets the rollback journal give back the
+    // last commit's state.
+    RefuseCommitsAfterFileFailure(table.get_DatabasePtr(), error);
+    throw;
+  }
   environment.mAffectedCount = count;
   FinishRemoval(environment, entry.get(), u"Truncate");
 }

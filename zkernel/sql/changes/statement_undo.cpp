@@ -102,6 +102,13 @@ void PutBackAfterFailure(Table& table, std::function<void()> const& putBack) {
   }
 }
 
+void RefuseCommitsAfterFileFailure(I_Database* database, xException const& error) {
+  uint32_t const code = error.get_ErrorCode();
+  if (!database || !database->get_IsOpen() || code == ERR_OS_FILE_NOT_OPEN || code == ERR_OS_FILE_READ_ONLY)
+    return;
+  RefuseCommitsOf(database);
+}
+
 void FlushAfterDefinition(I_DatabaseEx* database) {
   if (database && !tCurrentStatementUndo) database->Flush();
 }

@@ -44,6 +44,7 @@ class I_KeyValue;
 class I_Link;
 class I_Table;
 class Table;
+class xException;
 }  // namespace tqr
 
 namespace tqr::zsql {
@@ -188,6 +189,13 @@ bool ListsTable(I_Database const& database, I_Table const& table);
 // database refusing commits and gives way to the statement's own error.
 // What it writes is noted in no journal.
 void PutBackAfterFailure(Table& table, std::function<void()> const& putBack);
+
+// A statement that a file stopped half way (a write or a read refused) left
+// what nothing takes back: `database` refuses commits from now on, so that
+// the rollback journal gives back the last commit's state when it is opened
+// again. A database that was closed or read-only refused before anything
+// changed, and stays as it is.
+void RefuseCommitsAfterFileFailure(I_Database* database, xException const& error);
 
 // Runs `work` in `undo`'s statement: when it fails, what it changed is taken
 // back.

@@ -202,12 +202,22 @@ void Node_AlterTable::Execute(SqlEnvironment& environment, Node_Explain* explain
     StRunningStatement running(table);
     for (uint32_t i = 1; i <= mActions->get_Count(); ++i) {
       Node_AlterAction& action = *mActions->get_ItemAt(i);
-      action.Execute(environment, explain);
       try {
-        FlushAfterDefinition(environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject()
-                                                      : nullptr);
-      } catch (...) {
-        action.TakeBackAfterFailedFlush();
+        action.Execute(environment, explain);
+        try {
+          FlushAfterDefinition(environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject()
+                                                        : nullptr);
+        } catch (...) {
+          action.TakeBackAfterFailedFlush();
+          throw;
+        }
+      } catch (xOSFileError const& error) {
+        // A file that refused a write stopped the action, or the flush that
+        // commits it, at a point nothing takes back: the files must never
+        // take what it left. Refusing commits until the database is opened
+        // again lets the rollback journal give back the last commit's state.
+        if (Table* own = AlteredTableObject(table))
+          RefuseCommitsAfterFileFailure(own->get_DatabasePtr(), error);
         throw;
       }
       action.FinishAfterFlush();

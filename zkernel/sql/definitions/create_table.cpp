@@ -222,12 +222,14 @@ void Node_TabledDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     ReleaseTables();
     // The statement made the table, and the sequences of its serial
     // columns: nothing of them stays after its failure. The error that
-    // failed the statement is the one its caller hears.
+    // failed the statement is the one its caller hears; a table that cannot
+    // go (a file refused the write) must never be committed half made.
     try {
       database.DropTable(table);
       for (uint32_t i = mFields->get_Count(); i >= 1; --i)
         mFields->get_ItemAt(i)->DropSerialSequence(environment);
     } catch (xException const&) {
+      RefuseCommitsOf(&database);
     }
     throw;
   }

@@ -152,10 +152,13 @@ void Node_TabledDef_FromSelect::Execute(SqlEnvironment& environment, Node_Explai
   try {
     CopyInto(*source, *table);
   } catch (...) {
-    // The error that failed the statement is the one its caller hears.
+    // The error that failed the statement is the one its caller hears; a
+    // table that cannot go (a file refused the write) must never be
+    // committed half made.
     try {
       database.DropTable(table);
     } catch (xException const&) {
+      RefuseCommitsOf(&database);
     }
     throw;
   }

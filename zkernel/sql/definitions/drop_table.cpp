@@ -119,16 +119,25 @@ void Node_DropTable::Execute(SqlEnvironment& environment, Node_Explain*) {
   // A view not compiled yet has told no table what it reads.
   RecordUncompiledViewsNaming(environment, *table);
   CheckDroppable(database, *table);
-  for (smart_ptr<I_Constraint> const& constraint : mConstraints) {
-    I_FieldEx* field = constraint->get_FieldCount() != 0 ? constraint->get_Field(1) : nullptr;
-    I_Table* holder = field ? field->get_TablePtr() : nullptr;
-    auto* constraints =
-        holder ? static_cast<I_Constrainable*>(holder->QueryInterface(I_Constrainable::kInterfaceId))
-               : nullptr;
-    if (constraints) constraints->RemoveConstraint(constraint.get());
+  try {
+    for (smart_ptr<I_Constraint> const& constraint : mConstraints) {
+      I_FieldEx* field = constraint->get_FieldCount() != 0 ? constraint->get_Field(1) : nullptr;
+      I_Table* holder = field ? field->get_TablePtr() : nullptr;
+      auto* constraints =
+          holder ? static_cast<I_Constrainable*>(holder->QueryInterface(I_Constrainable::kInterfaceId))
+                 : nullptr;
+      if (constraints) constraints->RemoveConstraint(constraint.get());
+    }
+    mConstraints.clear();
+    database.DropTable(table);
+  } catch (xOSFileError const& error) {
+    // The files go at once: a file that refused a write left the table half
+    // dropped, which nothing takes back. Refusing commits until the database
+    // is opened again lets the rollback journal give back the last commit's
+    // state.
+    RefuseCommitsAfterFileFailure(&database, error);
+    throw;
   }
-  mConstraints.clear();
-  database.DropTable(table);
   environment.mQueryFlags |= kSchemaWasModified;
 }
 

@@ -84,6 +84,79 @@ inline String StatementText(std::string const& text) {
   return String(text.c_str());
 }
 
+// The position of `field` among the columns SHOW COLUMNS lists, from 0.
+inline size_t ColumnOf(std::vector<std::string> const& columns, std::string const& field) {
+  for (size_t n = 0; n < columns.size(); ++n)
+    if (columns[n].compare(0, field.size() + 1, field + "|") == 0) return n;
+  return columns.size();
+}
+
+// The cell of a "|"-joined row at `column` (no value of the fixture holds a "|").
+inline std::string CellOf(std::string const& row, size_t column) {
+  size_t begin = 0;
+  for (size_t n = 0; n < column; ++n) begin = row.find('|', begin) + 1;
+  return row.substr(begin, row.find('|', begin) - begin);
+}
+
+// What a state is made of, read through SQL: the tables SHOW lists with
+// their columns and indexes (each with its constraints) and every row, the
+// triggers, procedures and sequences. With `lookUps`, `mismatch` gets what
+// an index finds that the scan does not, or the other way round. The table
+// `leftOut` is no part of the state.
+inline std::string SchemaAndRowsState(zsql::I_SqlDatabase& sql, bool lookUps, std::string& mismatch,
+                                      std::string const& leftOut = "") {
+  std::vector<std::string> const tables =
+      Sorted(RowsOf(sql,
+                    "SELECT fld_name, fld_field_count, fld_record_count FROM (SHOW TABLES) AS x "
+                    "WHERE fld_type = 'TABLE' AND fld_name <> '" +
+                        leftOut + "'"));
+  std::string state = Joined(tables);
+  for (std::string const& listed : tables) {
+    std::string const table = CellOf(listed, 0);
+    std::vector<std::string> const columns = RowsOf(sql, "SHOW COLUMNS FROM " + table);
+    std::vector<std::string> const indexes =
+        Sorted(RowsOf(sql,
+                      "SELECT fld_field_name, fld_name, fld_unique, fld_valid, fld_constraint_name FROM "
+                      "(SHOW INDEXES FROM " +
+                          table + ") AS x"));
+    // Every column by its name: `*` leaves out the calculated ones. A BLOB
+    // reads as its bytes, not its reference, which bytes written back after
+    // a failed statement may change.
+    std::string list = "RecID";
+    std::string lengths;
+    for (std::string const& column : columns) {
+      std::string const name = CellOf(column, 0);
+      bool const blob = CellOf(column, 1) == "BLOB";
+      list += ", " + (blob ? "SUBSTR(" + name + ", 1, 40)" : name);
+      if (blob) lengths += ", LENGTH(" + name + ")";
+    }
+    list += lengths;
+    std::vector<std::string> const rows = RowsOf(sql, "SELECT " + list + " FROM " + table);
+    state += "table " + table + "\n" + Joined(columns) + Joined(indexes) + Joined(rows);
+    // Each index, asked for every value it holds, finds exactly the records
+    // the scan finds holding it.
+    for (std::string const& index : lookUps ? indexes : std::vector<std::string>{}) {
+      std::string const field = CellOf(index, 0);
+      size_t const column = ColumnOf(columns, field);
+      if (column == columns.size()) continue;
+      std::vector<std::string> scanned;
+      for (std::string const& row : rows)
+        if (std::string const value = CellOf(row, column + 1); value != "NULL")
+          scanned.push_back(value + "|" + CellOf(row, 0));
+      std::vector<std::string> const found =
+          Sorted(RowsOf(sql, "SELECT d.v, t.RecID FROM (SELECT DISTINCT " + field + " AS v FROM " + table +
+                                 ") AS d JOIN " + table + " t ON t." + field + " = d.v"));
+      if (found != Sorted(scanned))
+        mismatch += "index " + index + " of " + table + " finds\n" + Joined(found) +
+                    "where the scan finds\n" + Joined(Sorted(scanned));
+    }
+  }
+  state += Joined(Sorted(RowsOf(sql, "SHOW TRIGGERS")));
+  state += Joined(Sorted(RowsOf(sql, "SHOW PROCEDURES")));
+  state += Joined(Sorted(RowsOf(sql, "SHOW SEQUENCES")));
+  return state;
+}
+
 template <class Case>
 class SqlStatementCrash : public ::testing::TestWithParam<Case> {
  protected:

@@ -7,9 +7,7 @@
 // next statement runs.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,9 +20,6 @@ namespace statement_crash_test {
 namespace {
 
 using Layout = test::CrashLayout;
-using test::Joined;
-using test::RowsOf;
-using test::Sorted;
 
 // "parent" (a primary key, a UNIQUE VARCHAR, an indexed VARCHAR, a TEXT with
 // a short default and a BLOB) with a trigger that notes each changed row in
@@ -288,64 +283,6 @@ StatementCase const kCases[] = {
      kFourFiles, 4, kThen, true},
 };
 
-// The position of `field` among the columns SHOW COLUMNS lists, from 0.
-size_t ColumnOf(std::vector<std::string> const& columns, std::string const& field) {
-  for (size_t n = 0; n < columns.size(); ++n)
-    if (columns[n].compare(0, field.size() + 1, field + "|") == 0) return n;
-  return columns.size();
-}
-
-// The cell of a "|"-joined row at `column` (no value of the fixture holds a "|").
-std::string CellOf(std::string const& row, size_t column) {
-  size_t begin = 0;
-  for (size_t n = 0; n < column; ++n) begin = row.find('|', begin) + 1;
-  return row.substr(begin, row.find('|', begin) - begin);
-}
-
-// What a state is made of, read through SQL: the tables SHOW lists with
-// their columns and indexes (each with its constraints) and every row, the
-// triggers, procedures and sequences. With `lookUps`, `mismatch` gets what
-// an index finds that the scan does not, or the other way round.
-std::string State(zsql::I_SqlDatabase& sql, bool lookUps, std::string& mismatch) {
-  std::vector<std::string> const tables =
-      Sorted(RowsOf(sql,
-                    "SELECT fld_name, fld_field_count, fld_record_count FROM (SHOW TABLES) AS x "
-                    "WHERE fld_type = 'TABLE'"));
-  std::string state = Joined(tables);
-  for (std::string const& listed : tables) {
-    std::string const table = CellOf(listed, 0);
-    std::vector<std::string> const columns = RowsOf(sql, "SHOW COLUMNS FROM " + table);
-    std::vector<std::string> const indexes =
-        Sorted(RowsOf(sql,
-                      "SELECT fld_field_name, fld_name, fld_unique, fld_valid, fld_constraint_name FROM "
-                      "(SHOW INDEXES FROM " +
-                          table + ") AS x"));
-    std::vector<std::string> const rows = RowsOf(sql, "SELECT RecID, * FROM " + table);
-    state += "table " + table + "\n" + Joined(columns) + Joined(indexes) + Joined(rows);
-    // Each index, asked for every value it holds, finds exactly the records
-    // the scan finds holding it.
-    for (std::string const& index : lookUps ? indexes : std::vector<std::string>{}) {
-      std::string const field = CellOf(index, 0);
-      size_t const column = ColumnOf(columns, field);
-      if (column == columns.size()) continue;
-      std::vector<std::string> scanned;
-      for (std::string const& row : rows)
-        if (std::string const value = CellOf(row, column + 1); value != "NULL")
-          scanned.push_back(value + "|" + CellOf(row, 0));
-      std::vector<std::string> const found =
-          Sorted(RowsOf(sql, "SELECT d.v, t.RecID FROM (SELECT DISTINCT " + field + " AS v FROM " + table +
-                                 ") AS d JOIN " + table + " t ON t." + field + " = d.v"));
-      if (found != Sorted(scanned))
-        mismatch += "index " + index + " of " + table + " finds\n" + Joined(found) +
-                    "where the scan finds\n" + Joined(Sorted(scanned));
-    }
-  }
-  state += Joined(Sorted(RowsOf(sql, "SHOW TRIGGERS")));
-  state += Joined(Sorted(RowsOf(sql, "SHOW PROCEDURES")));
-  state += Joined(Sorted(RowsOf(sql, "SHOW SEQUENCES")));
-  return state;
-}
-
 class StatementCrash : public test::SqlStatementCrash<StatementCase> {
  protected:
   char const* FileName() const override { return "statements.zdb"; }
@@ -356,7 +293,7 @@ class StatementCrash : public test::SqlStatementCrash<StatementCase> {
     sql.SqlExecute(String(kRefusing));
   }
   std::string State(zsql::I_SqlDatabase& sql, bool storedIndexes, std::string& mismatch) override {
-    return statement_crash_test::State(sql, storedIndexes, mismatch);
+    return test::SchemaAndRowsState(sql, storedIndexes, mismatch);
   }
 };
 

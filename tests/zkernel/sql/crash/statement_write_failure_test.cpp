@@ -1,0 +1,395 @@
+// SQL statements on a disk where one write fails (a full disk, an I/O
+// error) while the session goes on, as the console runs them: each statement
+// is written when it ends. Whatever write fails, of the statement or of the
+// flush after it, the two report an error unless the change is whole on the
+// disk; the session then reads the state before the statement (or after it,
+// when only the flush failed), or its database refuses every commit until
+// it is opened again; the next statement works or is refused; and once
+// closed (which a refusing database refuses too) the database opens again
+// with the state before or after, every index finding what a scan finds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/error_of.h"
+#include "support/kernel_environment.h"
+#include "tests/zkernel/sql/crash/sql_statement_crash.h"
+
+namespace tqr {
+namespace statement_write_failure_test {
+namespace {
+
+using test::CrashLayout;
+using test::ErrorOf;
+using test::kFourFiles;
+using test::kOneFile;
+
+// "parent" (a primary key, a UNIQUE text, an indexed text, a TEXT and a
+// BLOB, some over a page) with a trigger noting each update in "audit";
+// "child", whose rows go with their parent, with an indexed number and an
+// indexed calculated column; "incoming", the rows a MERGE brings; the view
+// "totals", the sequence "ids" and the procedure "restock", which changes
+// a parent's children and notes it in "audit". "later" takes the statement
+// run after the failure, and is no part of the state.
+std::string FixtureText() {
+  std::string text =
+      "CREATE TABLE parent (id LONG PRIMARY KEY, code VARCHAR(12) UNIQUE, name VARCHAR(40), note TEXT, "
+      "payload BLOB);"
+      "CREATE INDEX parent_name ON parent (name);"
+      "CREATE TABLE child (id LONG PRIMARY KEY, pid LONG REFERENCES parent (id) ON DELETE CASCADE, "
+      "qty LONG, label VARCHAR(60), twice LONG METHOD('qty * 2') INDEXED);"
+      "CREATE INDEX child_qty ON child (qty);"
+      "CREATE TABLE audit (n LONG, what VARCHAR(20));"
+      "CREATE TRIGGER parent_changed AFTER UPDATE ON parent FOR EACH ROW "
+      "INSERT INTO audit VALUES (NEW.id, 'changed');"
+      "CREATE TABLE incoming (id LONG, code VARCHAR(12), name VARCHAR(40));"
+      "CREATE TABLE later (n LONG);"
+      "CREATE SEQUENCE ids START 100;"
+      "CREATE VIEW totals AS SELECT pid, SUM(qty) AS total FROM child GROUP BY pid;"
+      "INSERT INTO parent VALUES ";
+  for (int id = 1; id <= 6; ++id) {
+    std::string const n = std::to_string(id);
+    std::string const note = id % 3 == 2 ? std::string(5000, static_cast<char>('a' + id)) : "note " + n;
+    std::string const payload = id == 3 ? "REPEAT('b', 3000)" : id % 2 == 0 ? "NULL" : "'bytes " + n + "'";
+    text += (id > 1 ? ", (" : "(") + n + ", 'P" + n + "', 'name " + std::to_string(id % 3) + "', '" + note +
+            "', " + payload + ")";
+  }
+  text += "; INSERT INTO child (id, pid, qty, label) VALUES ";
+  for (int id = 1; id <= 18; ++id) {
+    std::string const n = std::to_string(id);
+    text += (id > 1 ? ", (" : "(") + n + ", " + std::to_string((id - 1) / 3 + 1) + ", " +
+            (id % 7 == 0 ? std::string("NULL") : std::to_string(id % 5)) + ", 'label " + n + "')";
+  }
+  text +=
+      "; INSERT INTO audit VALUES (0, 'made');"
+      "INSERT INTO incoming VALUES (2, 'P2', 'merged 2'), (30, 'P30', 'new 30'), (31, 'P31', 'new 31');"
+      "CREATE PROCEDURE restock(p LONG, q LONG) BEGIN UPDATE child SET qty = qty + q WHERE pid = p; "
+      "INSERT INTO audit VALUES (p, 'restock'); END";
+  return text;
+}
+
+constexpr char const* kLater = "INSERT INTO later VALUES (1)";
+
+struct FailureCase {
+  char const* mName;
+  std::string mText;
+  CrashLayout mLayout = kOneFile;
+  // Run before it, in the same session and not yet written.
+  char const* mSetUp = nullptr;
+  // The write this many writes after the failed one fails too (0: none),
+  // as what takes the change back writes.
+  uint64_t mThenFailsAfter = 0;
+};
+
+void PrintTo(FailureCase const& c, std::ostream* out) {
+  test::PrintCase(c, out);
+}
+
+FailureCase const kCases[] = {
+    {"InsertOneRow", "INSERT INTO child (id, pid, qty, label) VALUES (50, 2, 4, 'one')"},
+    {"InsertRows",
+     "INSERT INTO parent VALUES (20, 'P20', 'twenty', REPEAT('t', 6000), REPEAT('u', 3000)), (21, 'P21', "
+     "'twenty-one', 'short', NULL)",
+     kFourFiles},
+    {"InsertSelect", "INSERT INTO child (id, pid, qty, label) SELECT id + 100, pid, qty, label FROM child"},
+    {"UpdateIndexed", "UPDATE child SET qty = qty + 10 WHERE id % 2 = 0"},
+    {"UpdateTextAndBlob",
+     "UPDATE parent SET note = REPEAT('g', 7000), payload = REPEAT('h', 4000) WHERE id <= 3", kFourFiles},
+    {"UpdateUnique", "UPDATE parent SET code = 'Q' || id"},
+    {"DeleteWithCascade", "DELETE FROM parent WHERE id <= 3"},
+    {"Truncate", "TRUNCATE audit"},
+    {"Merge",
+     "MERGE INTO incoming USING parent ON incoming.id = parent.id WHEN MATCHED THEN UPDATE SET name = "
+     "parent.name WHEN NOT MATCHED THEN INSERT (id, code, name) VALUES (parent.id, parent.code, "
+     "parent.name)"},
+    {"Upsert",
+     "INSERT INTO parent (id, code, name) VALUES (3, 'x', 'a'), (40, 'P40', 'forty') ON DUPLICATE KEY UPDATE "
+     "note = REPEAT('z', 5000)"},
+    {"CreateTable", "CREATE TABLE extra (k LONG PRIMARY KEY, s VARCHAR(30) UNIQUE, t TEXT)"},
+    {"CreateTableAs", "CREATE TABLE copied AS SELECT id, code, note, payload FROM parent", kFourFiles},
+    // The table that a failed create drops cannot go either.
+    {"CreateTableWhoseDropFails", "CREATE TABLE extra (k LONG PRIMARY KEY, s VARCHAR(30) UNIQUE, t TEXT)",
+     kOneFile, nullptr, 3},
+    {"CreateTableAsWhoseDropFails", "CREATE TABLE copied AS SELECT id, code, note, payload FROM parent",
+     kFourFiles, nullptr, 3},
+    {"CreateIndex", "CREATE INDEX child_label ON child (label)"},
+    {"CreateUniqueIndex", "CREATE UNIQUE INDEX child_label_once ON child (label)", kFourFiles},
+    {"DropIndex", "DROP INDEX parent_name ON parent"},
+    {"DropTable", "DROP TABLE incoming"},
+    {"AddColumnWithDefault", "ALTER TABLE child ADD extra VARCHAR(20) DEFAULT 'x'"},
+    {"AddUniqueColumn", "ALTER TABLE child ADD serial LONG UNIQUE", kFourFiles},
+    {"AddCheckedColumn", "ALTER TABLE child ADD w LONG DEFAULT 3 CHECK (w > 0)"},
+    {"DropColumn", "ALTER TABLE parent DROP COLUMN note"},
+    {"RenameColumn", "ALTER TABLE child ALTER label RENAME AS caption"},
+    {"RenameTable", "ALTER TABLE incoming RENAME arrivals"},
+    {"SetDefault", "ALTER TABLE child ALTER label SET DEFAULT 'unlabelled'"},
+    {"CreateTrigger",
+     "CREATE TRIGGER child_added AFTER INSERT ON child FOR EACH ROW INSERT INTO audit VALUES (NEW.id, "
+     "'added')"},
+    {"DropTrigger", "DROP TRIGGER parent_changed"},
+    {"CreateSequence", "CREATE SEQUENCE more START 7"},
+    {"Nextval", "INSERT INTO audit VALUES (NEXTVAL('ids'), 'drawn')"},
+    {"CallChangingTwoTables", "CALL restock(2, 10)"},
+    {"Transaction",
+     "BEGIN TRANSACTION; INSERT INTO parent (id, code, name) VALUES (40, 'P40', 'forty'); "
+     "UPDATE child SET pid = 40 WHERE pid = 1; DELETE FROM parent WHERE id = 2; COMMIT",
+     kFourFiles},
+    {"Commit", "COMMIT", kOneFile,
+     "BEGIN TRANSACTION; INSERT INTO parent (id, code, name) VALUES (40, 'P40', 'forty'); "
+     "UPDATE parent SET name = 'late' WHERE id = 5"},
+};
+
+// The state: the tables, their rows and indexes, the view's rows.
+std::string StateOf(zsql::I_SqlDatabase& sql, std::string& mismatch) {
+  return test::SchemaAndRowsState(sql, true, mismatch, "later") +
+         test::Joined(test::RowsOf(sql, "SELECT * FROM totals ORDER BY pid"));
+}
+
+// The lines of `wanted` that `got` lacks and those it has besides, each set
+// in order: what a failure names.
+std::string Difference(std::string const& wanted, std::string const& got) {
+  auto lines = [](std::string const& text) {
+    std::multiset<std::string> set;
+    size_t begin = 0;
+    for (size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1)
+      set.insert(text.substr(begin, end - begin));
+    return set;
+  };
+  std::multiset<std::string> const a = lines(wanted);
+  std::multiset<std::string> const b = lines(got);
+  std::string text;
+  for (std::string const& line : a)
+    if (!b.count(line)) text += "- " + line.substr(0, 160) + "\n";
+  for (std::string const& line : b)
+    if (!a.count(line)) text += "+ " + line.substr(0, 160) + "\n";
+  return text;
+}
+
+// The writes to fail of a statement of `writes` writes: an even spread of
+// about `most`, and the last three, the journal's emptying that ends the
+// commit.
+std::vector<uint64_t> FailurePoints(uint64_t writes, uint64_t most) {
+  std::vector<uint64_t> points = test::SpreadCrashPoints(writes, most);
+  for (uint64_t k = writes > 3 ? writes - 2 : 1; k < writes; ++k) points.push_back(k);
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  return points;
+}
+
+class StatementWriteFailure : public ::testing::TestWithParam<FailureCase> {
+ protected:
+  smart_ptr<zsql::I_SqlDatabase> MakeDatabase() {
+    smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+    CrashLayout const& layout = GetParam().mLayout;
+    test::PlaceOnCrashDisk(Native(*sql), mDisk, "failing.zdb", layout.mMode, layout.mSwapped);
+    return sql;
+  }
+  static Database_imp& Native(zsql::I_SqlDatabase& sql) {
+    return dynamic_cast<Database_imp&>(*sql.get_BaseDatabase());
+  }
+
+  // The fixture's files and their state, made once a layout.
+  struct Base {
+    test::CrashDisk::Images mImages;
+    std::string mState;
+  };
+  Base const& Prepared() {
+    static std::map<std::string, Base> bases;
+    auto [it, made] = bases.try_emplace(GetParam().mLayout.mName);
+    if (!made) return it->second;
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Native(*sql).Create();
+    sql->SqlExecute(String(FixtureText().c_str()));
+    Native(*sql).Close();
+    sql = nullptr;
+    mDisk.Restart();
+    it->second.mImages = mDisk.Durable();
+    it->second.mState = Reopened();
+    return it->second;
+  }
+
+  // The state after opening the files the disk holds, or what is wrong.
+  std::string Reopened(std::string* later = nullptr) {
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Database_imp& native = Native(*sql);
+    if (uint32_t const error = ErrorOf([&] { native.Open(); }))
+      return "does not open: " + std::to_string(error);
+    std::string mismatch;
+    std::string state;
+    uint32_t const error = ErrorOf([&] {
+      state = StateOf(*sql, mismatch);
+      if (test::Joined(test::RowsOf(*sql, "SELECT DIAGNOSE_DB()")) != "1\n")
+        mismatch += "DIAGNOSE_DB fails\n";
+      if (later) *later = test::Joined(test::RowsOf(*sql, "SELECT * FROM later"));
+      native.Close();
+    });
+    if (error) return "reading fails: " + std::to_string(error);
+    return mismatch.empty() ? state : "indexes disagree:\n" + mismatch;
+  }
+
+  // Whether every write of the volumes is synced and they hold what they did
+  // not hold before: the commit came as far as emptying the journal.
+  bool VolumesCommitted(Database_imp& native, test::CrashDisk::Images const& before) const {
+    // The files of the database before, less the journal.
+    auto volumes = [&](test::CrashDisk::Images const& images) {
+      test::CrashDisk::Images kept;
+      for (auto const& [name, image] : before)
+        if (image.mExists && name != native.get_Storage()->JournalPath())
+          if (auto const it = images.find(name); it != images.end()) kept[name] = it->second;
+      return kept;
+    };
+    test::CrashDisk::Images const synced = volumes(mDisk.Durable());
+    return test::FirstDifference(synced, volumes(mDisk.LiveImages())).empty() &&
+           !test::FirstDifference(synced, volumes(before)).empty();
+  }
+
+  // The statement and the flush after it, as the console runs them; their
+  // errors.
+  void Run(zsql::I_SqlDatabase& sql, uint32_t& statementError, uint32_t& flushError) {
+    statementError = ErrorOf([&] { sql.SqlExecute(test::StatementText(GetParam().mText)); });
+    flushError = ErrorOf([&] { Native(sql).Flush(); });
+  }
+
+  void ExpectEveryFailureLeavesTheStateBeforeOrAfter(uint64_t mostFailures) {
+    Base const& base = Prepared();
+    FailureCase const& step = GetParam();
+    // Without a failure: the writes, the session's state before and after.
+    uint64_t writes = 0;
+    std::string sessionBefore;
+    std::string after;
+    {
+      mDisk.Load(base.mImages);
+      smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+      Native(*sql).Open();
+      if (step.mSetUp) sql->SqlExecute(String(step.mSetUp));
+      std::string mismatch;
+      sessionBefore = StateOf(*sql, mismatch);
+      mDisk.PlanFailureAt(0);
+      try {
+        sql->SqlExecute(test::StatementText(step.mText));
+        Native(*sql).Flush();
+      } catch (xException const& error) {
+        FAIL() << "without a failure: " << error.what();
+      }
+      writes = mDisk.get_Attempts();
+      after = StateOf(*sql, mismatch);
+      ASSERT_EQ(mismatch, "");
+      Native(*sql).Close();
+    }
+    mDisk.Restart();
+    ASSERT_EQ(Reopened(), after);
+    ASSERT_NE(after, base.mState);
+    ASSERT_GT(writes, 0u);
+    bool sawFailure = false;
+    for (uint64_t const k : FailurePoints(writes, mostFailures))
+      EXPECT_EQ(FailureAt(k, base, sessionBefore, after, sawFailure), "")
+          << "write " << k << " of " << writes << " failing";
+    EXPECT_TRUE(sawFailure) << "no failed write was reported";
+  }
+
+  static std::string Hex(uint32_t error) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", error);
+    return text;
+  }
+
+  // With write k failing: "" when every check holds, else what does not.
+  std::string FailureAt(uint64_t k, Base const& base, std::string const& sessionBefore,
+                        std::string const& after, bool& sawFailure) {
+    FailureCase const& step = GetParam();
+    mDisk.Load(base.mImages);
+    std::string problems;
+    uint32_t statementError = 0;
+    uint32_t flushError = 0;
+    uint32_t laterError = 0;
+    uint32_t laterFlushError = 0;
+    uint32_t closeError = 0;
+    bool refusing = false;
+    bool committedNew = false;
+    {
+      smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+      Database_imp& native = Native(*sql);
+      native.Open();
+      if (step.mSetUp) sql->SqlExecute(String(step.mSetUp));
+      if (step.mThenFailsAfter != 0)
+        mDisk.PlanFailuresAt(k, step.mThenFailsAfter);
+      else
+        mDisk.PlanFailureAt(k);
+      Run(*sql, statementError, flushError);
+      mDisk.PlanFailureAt(0);
+      sawFailure = sawFailure || statementError != 0 || flushError != 0;
+      // A write that failed once the volumes were synced with the new state
+      // (the journal's emptying, the commit's last step) may leave either:
+      // the statement's completion is unknown.
+      committedNew = VolumesCommitted(native, base.mImages);
+      refusing = native.get_Storage()->get_RefusesCommits();
+      std::string mismatch;
+      std::string state;
+      uint32_t const readError = ErrorOf([&] { state = StateOf(*sql, mismatch); });
+      // A database that refuses commits may hold anything until it is
+      // opened again.
+      if (!refusing) {
+        if (readError) problems += "the session cannot read its tables: " + Hex(readError) + "\n";
+        if (!mismatch.empty()) problems += "in the session:\n" + mismatch;
+        std::string const& wanted = statementError == 0 ? after : sessionBefore;
+        if (!readError && state != wanted)
+          problems += std::string("the session does not read the state ") +
+                      (statementError == 0 ? "after" : "before") + ":\n" + Difference(wanted, state);
+      }
+      laterError = ErrorOf([&] { sql->SqlExecute(String(kLater)); });
+      laterFlushError = ErrorOf([&] { native.Flush(); });
+      if (refusing && laterFlushError == 0) problems += "a refusing database committed\n";
+      if (!refusing && (laterError || laterFlushError))
+        problems +=
+            "the next statement fails: " + Hex(laterError) + ", its flush " + Hex(laterFlushError) + "\n";
+      closeError = ErrorOf([&] { native.Close(); });
+      if (refusing && closeError == 0) problems += "a refusing database closed\n";
+    }
+    mDisk.Restart();
+    std::string later;
+    std::string const reopened = Reopened(&later);
+    bool const committedLater = laterFlushError == 0 || closeError == 0;
+    // The state before is the session's (its setup unwritten) once a later
+    // commit wrote it.
+    bool const fine = statementError != 0
+                          ? reopened == sessionBefore || (!committedLater && reopened == base.mState) ||
+                                (committedNew && reopened == after)
+                      : flushError == 0 || committedLater ? reopened == after
+                                                          : reopened == after || reopened == base.mState;
+    if (!fine)
+      problems += std::string("reopened, neither before nor after:\n") +
+                  Difference(statementError != 0 ? sessionBefore : after, reopened);
+    if (laterError == 0 && committedLater && later != "1\n") problems += "the next statement's row is lost\n";
+    if (laterError != 0 && !later.empty()) problems += "the failed next statement's row stays\n";
+    if (problems.empty()) return "";
+    return "statement " + Hex(statementError) + ", flush " + Hex(flushError) +
+           (refusing ? ", refusing" : "") + ", next " + Hex(laterError) + "/" + Hex(laterFlushError) +
+           ", close " + Hex(closeError) + ":\n" + problems;
+  }
+
+  test::CrashDisk mDisk;
+};
+
+// A statement's writes are many; the failures spread over about this many,
+// and the commit's last steps.
+constexpr uint64_t kMostFailures = 10;
+
+TEST_P(StatementWriteFailure, EveryFailedWriteLeavesTheStateBeforeOrAfter) {
+  ExpectEveryFailureLeavesTheStateBeforeOrAfter(kMostFailures);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, StatementWriteFailure, ::testing::ValuesIn(kCases),
+                         [](::testing::TestParamInfo<FailureCase> const& row) {
+                           return std::string(row.param.mName) + "_" + row.param.mLayout.mName;
+                         });
+
+}  // namespace
+}  // namespace statement_write_failure_test
+}  // namespace tqr
