@@ -104,6 +104,36 @@ bool WritesSignature(I_Converter& converter) {
   return status > 0 || length > std::max(1, converter.get_MaxCharSize());
 }
 
+// Whether the units come back from their conversion as they went in: a
+// character the encoding has no form for leaves a substitute, and one it
+// maps only one way another character.
+bool ConvertsWhole(I_Converter& converter, char16_t const* units, uint32_t count) {
+  constexpr uint32_t kOnStack = 256;
+  uint32_t const room = count * static_cast<uint32_t>(std::max(1, converter.get_MaxCharSize())) + 8;
+  char stackBytes[kOnStack * 4 + 8];
+  char16_t stackUnits[kOnStack + 1];
+  std::vector<char> heapBytes;
+  std::u16string heapUnits;
+  char* bytes = stackBytes;
+  char16_t* back = stackUnits;
+  if (room > sizeof stackBytes) {
+    heapBytes.resize(room);
+    bytes = heapBytes.data();
+  }
+  if (count > kOnStack) {
+    heapUnits.resize(size_t{count} + 1);
+    back = heapUnits.data();
+  }
+  int32_t status = 0;
+  int const length =
+      converter.FromUnicode(bytes, static_cast<int>(room), units, static_cast<int>(count), &status);
+  if (status > 0 || length < 0 || static_cast<uint32_t>(length) > room) return false;
+  status = 0;
+  int const returned = converter.ToUnicode(back, static_cast<int>(count) + 1, bytes, length, &status);
+  return status <= 0 && returned == static_cast<int>(count) &&
+         std::memcmp(back, units, size_t{count} * sizeof(char16_t)) == 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- index
@@ -280,7 +310,9 @@ void Index_String::Insert(I_Value const* value, uint32_t recID) {
       uint32_t const image = page->KeyImageSizeOf(*AsKey(*value, holder));
       // A key too long for a page is refused before a page is touched.
       if (image > kMaxStringKeyImage) ThrowIndexError(ERR_INDEX_ERROR);
-      admit = mUnique && (image >= kShortestCutKeyImage || EncodedKeyMayMeetCut(*value)) &&
+      admit = mUnique &&
+              (image >= kShortestCutKeyImage || EncodedKeyMayMeetCut(*value) ||
+               EncodedKeyLosesCharacters(*value)) &&
               SharesOnlyTheKey(*value, recID);
     }
     mAdmitsPresentKey = admit;
@@ -328,6 +360,32 @@ bool Index_String::EncodedKeyMayMeetCut(I_Value const& value) {
   // character it divides, a pair of units at most.
   uint32_t const divided = 2 * static_cast<uint32_t>(std::max(1, mConverter->get_MaxCharSize()));
   return bytes + divided > stringformat::kMaxKeyBytesSingleByte;
+}
+
+bool Index_String::EncodedKeyLosesCharacters(I_Value const& value) {
+  // Keys of UTF-16 units, the usual ones, hold every text.
+  if (!mConverter && !mFieldConverter) return false;
+  EnsureRead();
+  if (!mConverter || value.get_IsNull()) return false;
+  smart_ptr<I_Value> holder;
+  auto const* text = dynamic_cast<Value_string const*>(AsKey(value, holder));
+  // A text of single bytes is in the keys' form already.
+  if (!text || text->get_IsSingleByte()) return false;
+  uint32_t const count = text->get_Length();
+  auto const* const units = reinterpret_cast<char16_t const*>(text->begin());
+  if (count == 0) return false;
+  if (mAsciiCheckedFor != mConverter) {
+    char16_t ascii[128];
+    for (char16_t unit = 0; unit < 128; ++unit) ascii[unit] = unit;
+    mKeepsAscii = ConvertsWhole(*mConverter, ascii, 128);
+    mAsciiCheckedFor = mConverter;
+  }
+  if (mKeepsAscii) {
+    char16_t high = 0;
+    for (uint32_t i = 0; i < count; ++i) high |= units[i];
+    if (high < 0x80) return false;
+  }
+  return !ConvertsWhole(*mConverter, units, count);
 }
 
 smart_ptr<I_Value> Index_String::NewWholeValue() const {

@@ -104,6 +104,12 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   // UTF-16 units, whose cut the callers tell by units.
   bool EncodedKeysMayBeCut(uint32_t chars) const;
   bool EncodedKeyMayMeetCut(I_Value const& value);
+  // Whether the value holds a character that the keys' 8-bit encoding has
+  // no form for: its key there holds the encoding's substitute, which may
+  // be another text's key (U+001A, which collations pass over, '?',
+  // U+FFFD), while every text a record holds converts whole. False for keys
+  // of UTF-16 units.
+  bool EncodedKeyLosesCharacters(I_Value const& value);
   // A unique index's page takes another record under a present key: the
   // records under it hold other whole texts.
   bool get_AdmitsPresentKey() const { return mAdmitsPresentKey; }
@@ -184,6 +190,10 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   std::unique_ptr<I_Converter> mFieldConverter;
   std::u16string mFieldEncoding;
   bool mFieldKeys = false;
+  // Whether every ASCII text converts whole in the keys' encoding, found
+  // for the converter named beside it.
+  I_Converter const* mAsciiCheckedFor = nullptr;
+  bool mKeepsAscii = false;
 };
 
 class Index_String_Page : public Index_ListPage<Index_String_Page> {

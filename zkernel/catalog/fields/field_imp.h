@@ -509,10 +509,11 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // Whether the field's texts run past its index keys and the searched value
   // (none for a search without one) is too long for a key to tell it apart.
   bool KeysTooShortFor(const I_Value* value) const;
-  // Whether the index keeps its keys in the field's 8-bit encoding, cuts
-  // some of the field's texts there, and the value's key may meet such a cut:
-  // the index cannot tell the value from the longer texts then.
-  bool MeetsCutEncodedKey(const I_Value* value) const;
+  // Whether the index keeps its keys in the field's 8-bit encoding and the
+  // value's key there cannot tell it from other texts: the index cuts some
+  // of the field's texts and the key may meet such a cut, or the value holds
+  // a character the encoding has no form for, which its key substitutes.
+  bool EncodedKeyMisleads(const I_Value* value) const;
   // Whether any value or range bound of a list searched at once is one the
   // index may not answer for.
   bool AnyKeyTooShort(SearchValueList const& values, RangeList const& ranges) const;

@@ -132,13 +132,15 @@ bool Field_Imp::KeysTooShortFor(const I_Value* value) const {
     VALUE_CATEGORY const category = value->get_Category();
     if (category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger) return false;
   }
-  return (TextsOutgrowKeys() && TextTooLong(value)) || MeetsCutEncodedKey(value);
+  return (TextsOutgrowKeys() && TextTooLong(value)) || EncodedKeyMisleads(value);
 }
 
-bool Field_Imp::MeetsCutEncodedKey(const I_Value* value) const {
+bool Field_Imp::EncodedKeyMisleads(const I_Value* value) const {
   if (!value || !mStorage || HasFlags(kFieldFlagIndexByWords)) return false;
   auto* index = dynamic_cast<Index_String*>(mStorage->get_Index(HasFlags(kFieldFlagIndexed)));
-  return index && index->EncodedKeysMayBeCut(MaxChars()) && index->EncodedKeyMayMeetCut(*value);
+  if (!index) return false;
+  return (index->EncodedKeysMayBeCut(MaxChars()) && index->EncodedKeyMayMeetCut(*value)) ||
+         index->EncodedKeyLosesCharacters(*value);
 }
 
 bool Field_Imp::IndexServes(I_Index* index, const I_Value* value, const char* operation, int32_t preference,
@@ -466,8 +468,7 @@ bool Field_Imp::FindRangeInSortOrder(const Range& range, bool ascending, smart_p
       strings && strings->EncodedKeysMayBeCut(MaxChars()))
     return false;
   smart_ptr<Range> converted = ConvertRangeToFieldType(range);
-  if (!IndexServes(SearchIndex(), converted->get_LeftValue().get(), "FindRange", 0, true, false))
-    return false;
+  if (!IndexServesRange(SearchIndex(), *converted, "FindRange", 0)) return false;
   const uint32_t physical = get_TablePhysicalRecordCount();
   smart_ptr<ArraySet> listed;
   if (!WithIndexRetry([&](I_Index* index) {
@@ -499,7 +500,7 @@ bool Field_Imp::AnyKeyTooShort(SearchValueList const& values, RangeList const& r
   if (values.empty() && ranges.empty()) return false;
   bool const outgrow = TextsOutgrowKeys();
   auto const tooLong = [&](const I_Value* value) {
-    return (outgrow && TextTooLong(value)) || MeetsCutEncodedKey(value);
+    return (outgrow && TextTooLong(value)) || EncodedKeyMisleads(value);
   };
   for (auto const& value : values)
     if (tooLong(value.get())) return true;
