@@ -11,6 +11,7 @@
 #include "zkernel/sql/functions/conditional/byte_results.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/subquery/enode_qexpr.h"
+#include "zkernel/sql/predicates/subquery/subquery_scope.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -251,6 +252,20 @@ void EvaluateNodeIntoValue(I_ENode& node, I_Value& value, uint32_t record) {
   EvaluateNodeIntoValue(value, &node, record, true);
 }
 
+namespace {
+// Whether the node's value is to be computed for the record asked for
+// rather than taken as the value it holds: a node's value is the one of
+// record 0 (the record buffer), so an expression over fields or over a
+// subquery that reads the outer row would give the buffer's, and a scalar
+// subquery's is the last it gave, for whichever outer record that was. An
+// aggregate or a window function holds its result as its value.
+bool ComputedForRecord(I_ENode& node) {
+  if (node.get_HasAggregate() || node.get_HasWindowFunction()) return false;
+  return node.get_HasFieldReference() || dynamic_cast<zsql::ENode_QExpr*>(&node) ||
+         zsql::ReadsOuterRowThroughSubquery(node);
+}
+}  // namespace
+
 void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record) {
   uint32_t const code = node.get_ValueType();
   if (code != kTypeEmpty && code != kTypeVariant) {
@@ -262,11 +277,9 @@ void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record) {
     return;
   }
   // A node without a value type of its own: the value it holds, else what
-  // it computes as a variant. A node's value is the one of record 0 (the
-  // record buffer): a variant computed over fields (GREATEST of a column)
-  // reads the record asked for, as HeldArrayOf reads an array.
-  bool const byRecord = node.get_ResultType() == I_ENode::kResult_VARIANT && node.get_HasFieldReference() &&
-                        !node.get_HasAggregate() && !node.get_HasWindowFunction();
+  // it computes as a variant. A variant computed for the record (GREATEST
+  // of a column) reads the record asked for, as HeldArrayOf reads an array.
+  bool const byRecord = node.get_ResultType() == I_ENode::kResult_VARIANT && ComputedForRecord(node);
   smart_ptr<I_Value> held = byRecord ? node.get_Variant(record) : node.get_Value();
   if (!held && !byRecord) held = node.get_Variant(record);
   if (held && !node.get_IsNull())
@@ -284,13 +297,9 @@ bool BuildsArrayItems(I_ENode& node) {
 }
 
 smart_ptr<I_Value> HeldArrayOf(I_ENode& node, uint32_t record) {
-  // A node's value is the one of record 0 (the record buffer): an
-  // expression over fields, or an array made for the record (over a
-  // correlated query), reads the record asked for. An aggregate or a
-  // window function holds its result as its value.
-  bool const byRecord =
-      (node.get_HasFieldReference() && !node.get_HasAggregate() && !node.get_HasWindowFunction()) ||
-      node.get_NodeType() == kENode_ArrayConstructor;
+  // An expression computed for the record, or an array made for it (over a
+  // correlated query), reads the record asked for.
+  bool const byRecord = ComputedForRecord(node) || node.get_NodeType() == kENode_ArrayConstructor;
   smart_ptr<I_Value> held = byRecord ? node.get_Array(record) : node.get_Value();
   if (!held && !byRecord) held = node.get_Array(record);
   if (!held || node.get_IsNull()) return nullptr;

@@ -19,6 +19,7 @@
 #include "zkernel/sql/aggregates/hash_grouping.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/enode_enum.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
@@ -189,6 +190,11 @@ smart_ptr<I_ENode> GroupedConstantOf(smart_ptr<I_Value> value) {
     auto const* hex = dynamic_cast<ENode_HexStr const*>(bytes.get());
     return hex ? smart_ptr<I_ENode>(new ENode_VarBinary(hex->get_HexText())) : bytes;
   }
+  // A VARIANT stays one: the rows' column takes the type of its first
+  // value, and the constant of the value held would make it that value's
+  // type, reading the other groups' texts, reals and dates as it (abc as 0).
+  if (!value->get_IsNull() && value->get_Type() == kTypeVariant)
+    return smart_ptr<I_ENode>(new ENode_Variant(std::move(value)));
   if (!value->get_IsNull()) return MakeConstNodeFromValue(std::move(value));
   const uint32_t type = value->get_Type();
   const bool typed = type != kTypeFixedBinary && type != kTypeVarBinary && type != kTypePicture &&

@@ -103,6 +103,10 @@ JoinIndex JoinIndexWithSubqueries(I_ENode const& node) {
   return CombinedJoinIndex(node.get_JoinIndex(), SubqueriesJoinIndex(node));
 }
 
+bool ReadsOuterRowThroughSubquery(I_ENode const& node) {
+  return SubqueriesJoinIndex(node).mKind != JoinIndex::kNoTable;
+}
+
 ZSQL_NodePredicateImp::~ZSQL_NodePredicateImp() = default;
 
 void ZSQL_NodePredicateImp::PrepareSubqueryEnvironment(SqlEnvironment& parent, bool keepLockType) {

@@ -117,6 +117,9 @@ class ZSQL_NodePredicateImp {
 // The joined tables `node` reads, with those that the subqueries in it read
 // of the enclosing row (a condition on one table may depend on another).
 JoinIndex JoinIndexWithSubqueries(I_ENode const& node);
+// Whether a subquery in `node` reads the enclosing row, so that its value
+// depends on the outer record it is read for.
+bool ReadsOuterRowThroughSubquery(I_ENode const& node);
 
 // Closes a subquery's EXPLAIN entry, if any, with "QueryNode" and the rows it gave.
 void FinishQueryNodeEntry(Node_Explain* entry, uint32_t rows);
