@@ -26,9 +26,18 @@ std::string loadWorkFolderOf(std::string const& descriptionFile) {
 int lockLoadWorkFolder(std::string const& folder, std::string const& database, bool make, bool refuseHeld) {
   for (int attempt = 0;; ++attempt) {
     if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return -1;
-    int const lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A link in the folder's place is no load's folder: followed, the load
+    // would throw out the files of the folder it names and make its
+    // database there.
+    int const lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (lock < 0) {
-      if (!make && errno == ENOENT) return -1;
+      int const failure = errno;
+      if (!make && failure == ENOENT) return -1;
+      if (struct stat named; ::lstat(folder.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+        if (!make) return -1;
+        throw std::runtime_error("cannot use '" + folder + "': it is a link");
+      }
+      errno = failure;
       throwFolderError("cannot open", folder);
     }
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
@@ -43,8 +52,8 @@ int lockLoadWorkFolder(std::string const& folder, std::string const& database, b
     }
     // The folder may have gone with the load that held it before.
     struct stat locked, named;
-    if (::fstat(lock, &locked) == 0 && ::stat(folder.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
-        locked.st_ino == named.st_ino)
+    if (::fstat(lock, &locked) == 0 && ::lstat(folder.c_str(), &named) == 0 &&
+        locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
       return lock;
     ::close(lock);
     if (attempt == 10) throw std::runtime_error("cannot lock '" + folder + "'");

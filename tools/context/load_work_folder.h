@@ -13,7 +13,8 @@ namespace ZCLI {
 std::string loadWorkFolderOf(std::string const& descriptionFile);
 
 // A descriptor of the folder that holds its lock, made first when `make`
-// is set; -1 when there is no folder (or none can be made there). A folder
+// is set; -1 when there is no folder (or none can be made there). A link
+// standing in its place answers -1 too, or throws when `make` is set. A folder
 // a live load holds throws "'<database>' is being loaded by another zdump"
 // when `refuseHeld` is set, and answers -1 otherwise.
 int lockLoadWorkFolder(std::string const& folder, std::string const& database, bool make, bool refuseHeld);

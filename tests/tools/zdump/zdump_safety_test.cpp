@@ -243,6 +243,34 @@ TEST(ZdumpSafety, ALoadMeetingAnotherLoadOfTheSameNewDatabaseStops) {
   EXPECT_EQ(folder.filesOf("y."), (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb"}));
 }
 
+// A link in the place of the work folder (set there by another user of a
+// folder all may write) is no load's folder: the load stops, and the
+// folder the link names keeps its files, where the load emptied it and
+// made its database there; a create by zcli leaves the link alone.
+TEST(ZdumpSafety, ALoadMeetingALinkInItsWorkFoldersPlaceStops) {
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  std::filesystem::create_directory(folder.path("named"));
+  WriteBytes(folder.path("named/kept"), "kept");
+  std::filesystem::create_directory_symlink("named", folder.path("y.zdb.zdump-load"));
+  ProgramRun const load = folder.run(ZDUMP_PROGRAM, {"--database=y.zdb", "--action=load", "--dump=full.sql"});
+  EXPECT_EQ(load.status, 1);
+  EXPECT_EQ(load.out, "");
+  EXPECT_EQ(load.err, "zdump: cannot use 'y.zdb.zdump-load': it is a link\n");
+  EXPECT_EQ(folder.filesOf("y."), std::vector<std::string>{"y.zdb.zdump-load"});
+  std::vector<std::string> named;
+  for (auto const& entry : std::filesystem::directory_iterator(folder.path("named")))
+    named.push_back(entry.path().filename());
+  EXPECT_EQ(named, std::vector<std::string>{"kept"});
+  EXPECT_EQ(folder.read("named/kept"), (std::vector<unsigned char>{'k', 'e', 'p', 't'}));
+  ProgramRun const made =
+      folder.run(ZCLI_PROGRAM, {"--database=y.zdb", "--create=true", "--command=SELECT 1"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(folder.filesOf("y."),
+            (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb", "y.zdb.zdump-load"}));
+  EXPECT_EQ(folder.read("named/kept"), (std::vector<unsigned char>{'k', 'e', 'p', 't'}));
+}
+
 // The work folder a killed load left beside its database's place goes with
 // the next create of the database, by zcli, and with the next load into
 // the database once something else has made it; while a live load holds

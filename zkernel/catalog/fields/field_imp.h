@@ -289,10 +289,14 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   struct BufferState {
     smart_ptr<I_Value> value;
     smart_ptr<I_Value> previous;
+    // What the caller reads where that is not the value itself: a text
+    // beside the reference of its chain.
+    smart_ptr<I_Value> current;
     EChangeKind kind = kChange_None;
     bool dirty = false;
   };
-  BufferState KeepBufferState() const;
+  // A BLOB holds what its change wrote apart until it comes back.
+  virtual BufferState KeepBufferState();
   void PutBackBufferState(BufferState const& state);
   smart_ptr<I_Set> FindNullsEx(smart_ptr<const I_Set> selection, int32_t preference,
                                Node_Explain* explain) override;

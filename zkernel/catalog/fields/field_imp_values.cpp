@@ -105,15 +105,17 @@ void Field_Imp::put_IsNull(bool isNull, EValueAccess access) {
   if (mValue->get_IsNull() != isNull) get_ValueForUpdate(access)->put_IsNull(isNull);
 }
 
-Field_Imp::BufferState Field_Imp::KeepBufferState() const {
-  return {mValue ? mValue->Clone(true) : nullptr, mPrevValue ? mPrevValue->Clone(true) : nullptr, mChangeKind,
-          mDirty};
+Field_Imp::BufferState Field_Imp::KeepBufferState() {
+  I_Value* const current = get_CurrentValue();
+  return {mValue ? mValue->Clone(true) : nullptr, mPrevValue ? mPrevValue->Clone(true) : nullptr,
+          current && current != mValue.get() ? current->Clone(true) : nullptr, mChangeKind, mDirty};
 }
 
 void Field_Imp::PutBackBufferState(BufferState const& state) {
   // Into the value objects themselves: expression nodes hold them.
   if (mValue && state.value) mValue->Assign(*state.value);
   if (mPrevValue && state.previous) mPrevValue->Assign(*state.previous);
+  if (I_Value* const current = state.current ? get_CurrentValue() : nullptr) current->Assign(*state.current);
   mChangeKind = state.kind;
   mDirty = state.dirty;
 }

@@ -1061,6 +1061,12 @@ void ZBlob::RestorePrevious(uint32_t recID) {
   mChangeKind = kChange_None;
 }
 
+Field_Imp::BufferState ZBlob::KeepBufferState() {
+  BufferState state = Field_Imp::KeepBufferState();
+  mDirty = false;
+  return state;
+}
+
 void ZBlob::WriteValue(uint32_t recID) {
   WriteValueOver(recID, ReadReference(recID));
 }

@@ -157,6 +157,9 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   // failed write replaced is written again, or a change not yet written
   // is dropped.
   void RestorePrevious(uint32_t recID) override;
+  // The chain a change wrote is the kept state's until it comes back: a
+  // load of another record meanwhile would free it as abandoned.
+  BufferState KeepBufferState() override;
   void AppendNull(uint32_t recID) override;
   void InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) override;
   void InitValuesFrom(I_Field* source, smart_ptr<I_PropertyContainer> properties) override;

@@ -63,6 +63,18 @@ class KeptCurrentRecord {
     mRecord->put_RecID(mRecID);
     for (Kept const& kept : mFields) kept.field->PutBackBufferState(kept.state);
   }
+  // Also when the body fails: a BLOB's change is held apart meanwhile.
+  template <class Fire>
+  static void Around(smart_ptr<Record_Imp> record, Fire const& fire) {
+    KeptCurrentRecord const kept(std::move(record));
+    try {
+      fire();
+    } catch (...) {
+      kept.PutBack();
+      throw;
+    }
+    kept.PutBack();
+  }
 
  private:
   struct Kept {
@@ -157,9 +169,7 @@ void Table::FireTrigger(uint16_t event, TriggeredTime time, bool forEachRow, uin
   // The body may change this table, which loads other records into the
   // record buffer: the caller's record (the one it is about to add, say)
   // comes back after it.
-  KeptCurrentRecord const kept(mRecord);
-  trigger->Fire(recID, true);
-  kept.PutBack();
+  KeptCurrentRecord::Around(mRecord, [&] { trigger->Fire(recID, true); });
 }
 
 void Table::FireRowTrigger(I_Trigger& trigger, TriggeredTime time, uint16_t event, uint32_t recID,
@@ -167,9 +177,7 @@ void Table::FireRowTrigger(I_Trigger& trigger, TriggeredTime time, uint16_t even
   if (time != kTriggeredTime_Before || event == kTriggerEvent_Delete) {
     // The body may change this table, which loads other records into the
     // record buffer: the caller's current record comes back after it.
-    KeptCurrentRecord const kept(mRecord);
-    trigger.Fire(recID, recompile);
-    kept.PutBack();
+    KeptCurrentRecord::Around(mRecord, [&] { trigger.Fire(recID, recompile); });
     return;
   }
   StRestoreValue<I_Trigger*> const preparing(mPreparingRow, &trigger);

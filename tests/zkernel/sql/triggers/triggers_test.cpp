@@ -24,6 +24,7 @@
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/properties/property_bundles.h"
 #include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr::test {
@@ -518,6 +519,72 @@ TEST_F(OwnTableFiring, TheCallerKeepsItsCurrentRecord) {
     auto rows = [&](char16_t const* table) {
       smart_ptr<zsql::I_Cursor> cursor = Sql()->SqlSelect(String(
           (std::u16string(u"SELECT n, m FROM ") + table + u" WHERE n < 100 AND n <> 3 ORDER BY n").c_str()));
+      return cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
+    };
+    EXPECT_EQ(rows(u"fired"), rows(u"plain"));
+    ASSERT_EQ(RunSql(*Sql(), u"DROP TABLE plain"), 0u);
+    ASSERT_EQ(RunSql(*Sql(), u"DROP TABLE fired"), 0u);
+  }
+}
+
+// A text or BLOB column's value is more than its value object: the text
+// beside its chain's reference, and a BLOB's new bytes, which a load of
+// another record frees as an abandoned change. The caller's values still
+// reach its record, whole and in chains of their own, also when it adds
+// them again after a body that failed.
+TEST_F(OwnTableFiring, TheCallerKeepsItsTextAndBlobValues) {
+  struct Case {
+    char const* name;
+    char16_t const* trigger;
+    bool fails;
+  } const cases[] = {
+      {"after insert", u"AFTER INSERT ON fired FOR EACH ROW UPDATE fired SET t = 'x', b = x'01' WHERE n = 3",
+       false},
+      {"before insert statement",
+       u"BEFORE INSERT ON fired FOR EACH STATEMENT UPDATE fired SET t = 'x', b = x'01' WHERE n = 3", false},
+      {"failing before insert statement",
+       u"BEFORE INSERT ON fired FOR EACH STATEMENT BEGIN UPDATE fired SET t = 'x', b = x'01' WHERE n = 3; "
+       u"INSERT INTO strict VALUES (NULL); END",
+       true},
+  };
+  ASSERT_EQ(RunSql(*Sql(), u"CREATE TABLE strict (v LONG NOT NULL)"), 0u);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<I_Table> plain = MakeTable(u"plain", {1, 2, 3});
+    smart_ptr<I_Table> fired = MakeTable(u"fired", {1, 2, 3});
+    ASSERT_EQ(
+        FirstFailing(*Sql(), {u"ALTER TABLE plain ADD COLUMN t TEXT", u"ALTER TABLE plain ADD COLUMN b BLOB",
+                              u"ALTER TABLE fired ADD COLUMN t TEXT", u"ALTER TABLE fired ADD COLUMN b BLOB",
+                              u"UPDATE plain SET t = 'text', b = x'0a0b0c'",
+                              u"UPDATE fired SET t = 'text', b = x'0a0b0c'"}),
+        "");
+    ASSERT_EQ(RunSql(*Sql(), (std::u16string(u"CREATE TRIGGER own ") + c.trigger).c_str()), 0u);
+    {
+      StGlobalEngineLock lock;
+      for (I_Table* table : {plain.get(), fired.get()}) {
+        table->SetBlank(kValueAccess_ForAdd);
+        table->get_Field(1)->get_Value()->put_Long(4);
+        smart_ptr<I_Value> text(table->get_Field(2)->get_Value()->Clone(true));
+        text->put_String(String(u"four"));
+        table->get_Field(2)->put_Value(text);
+        std::string const bytes = "the bytes of four";
+        dynamic_cast<I_FldBlob&>(*table->get_Field(3))
+            .WriteData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        if (table == fired.get() && c.fails) {
+          EXPECT_NE(ErrorOf([&] { table->AddRecord(); }), 0u);
+          ASSERT_EQ(RunSql(*Sql(), u"DROP TRIGGER own"), 0u);
+        }
+        ASSERT_EQ(table->AddRecord(), 4u);
+      }
+      EXPECT_EQ(String(fired->get_Field(2)->get_Value()->get_String()).getBufferUtf8(), std::string("four"));
+    }
+    // New chains take the segments of any chain freed before.
+    ASSERT_EQ(FirstFailing(*Sql(), {u"UPDATE plain SET b = x'0d0e0f' WHERE n < 3",
+                                    u"UPDATE fired SET b = x'0d0e0f' WHERE n < 3"}),
+              "");
+    auto rows = [&](char16_t const* table) {
+      smart_ptr<zsql::I_Cursor> cursor = Sql()->SqlSelect(String(
+          (std::u16string(u"SELECT n, t, RAWTOHEX(b) FROM ") + table + u" WHERE n <> 3 ORDER BY n").c_str()));
       return cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
     };
     EXPECT_EQ(rows(u"fired"), rows(u"plain"));
