@@ -12,9 +12,11 @@
 
 #include "fuzz/support/fuzz_inputs.h"
 #include "zkernel/storage/journal/rollback_journal.h"
+#include "zkernel/storage/volumes/byte_order.h"
 #include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
+#include "zshared/foundation/hashes/crc32.h"
 
 namespace tqr::fuzz {
 
@@ -92,21 +94,45 @@ inline int FuzzSegmentMap(uint8_t const* data, size_t size) {
   return 0;
 }
 
+// The bytes with the checksums of the journal's header and of every page
+// that starts as a service page made right for the byte order: the mutator
+// cannot match a checksum, and a page whose checksum fails is refused before
+// any of its records is read.
+inline std::vector<uint8_t> WithJournalChecksums(uint8_t const* data, size_t size, bool swapped) {
+  constexpr uint32_t kServiceSign = 0x73;
+  constexpr uint32_t kRecordsStart = 36;
+  constexpr uint32_t kHeaderCrcAt = 4088;
+  std::vector<uint8_t> bytes(data, data + std::min(size, kMaxFuzzFile));
+  if (bytes.size() >= kJournalPageSize)
+    StoreOrdered(bytes.data() + kHeaderCrcAt, static_cast<uint64_t>(CRC32(bytes.data(), kHeaderCrcAt)),
+                 swapped);
+  for (size_t at = kJournalPageSize; at + kJournalPageSize <= bytes.size(); at += kJournalPageSize)
+    if (bytes[at] == kServiceSign)
+      StoreOrdered(bytes.data() + at + 32,
+                   CRC32(bytes.data() + at + kRecordsStart, kJournalPageSize - kRecordsStart), swapped);
+  return bytes;
+}
+
 // Arbitrary bytes as a rollback journal, read as a rollback reads it, in
 // either byte order: a journal's bytes do not say which its database uses.
+// Each order reads the bytes as they stand and with their checksums made right.
 inline int FuzzJournal(uint8_t const* data, size_t size) {
   UseKernelStringsOnce();
-  for (bool const swapped : {false, true}) {
-    smart_ptr<RollbackJournal> journal(new RollbackJournal(FileOf(data, size), "fuzz_journal", swapped));
-    if (!journal->OpenForRollback()) continue;
-    try {
-      journal->Diagnose();
-      for (uint32_t count = 0; journal->ReadNextRecord(); ++count)
-        if (count > (kMaxFuzzFile / 24 + 1)) return 1;  // more records than the file can hold
-    } catch (xException const&) {  // a damaged journal is refused with the kernel's own error
+  for (bool const swapped : {false, true})
+    for (bool const checksummed : {false, true}) {
+      std::vector<uint8_t> const fixed =
+          checksummed ? WithJournalChecksums(data, size, swapped) : std::vector<uint8_t>();
+      smart_ptr<I_File> file = checksummed ? FileOf(fixed.data(), fixed.size()) : FileOf(data, size);
+      smart_ptr<RollbackJournal> journal(new RollbackJournal(file, "fuzz_journal", swapped));
+      if (!journal->OpenForRollback()) continue;
+      try {
+        journal->Diagnose();
+        for (uint32_t count = 0; journal->ReadNextRecord(); ++count)
+          if (count > (kMaxFuzzFile / 24 + 1)) return 1;  // more records than the file can hold
+      } catch (xException const&) {  // a damaged journal is refused with the kernel's own error
+      }
+      journal->Close();
     }
-    journal->Close();
-  }
   return 0;
 }
 

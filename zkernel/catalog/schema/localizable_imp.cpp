@@ -11,6 +11,7 @@
 
 #include "zkernel/catalog/schema/schema_storable.h"
 #include "zkernel/text/strings/localizable_sys.h"
+#include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/locks/engine_lock.h"

@@ -1,5 +1,8 @@
 // Hostile inputs for the page-file and segment-file fuzz entries, so every
-// test run exercises them: empty, zeroed, oversized and self-referring files.
+// test run exercises them: empty, zeroed, oversized and self-referring files,
+// and files the kernel wrote itself, which with the others also make the
+// targets' starting corpus (a page file is longer than the 4 KB a target
+// without seeds tries).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/records/records_fuzz_entry.h"
+#include "support/fuzz_seed_corpus.h"
 #include "zkernel/storage/volumes/byte_order.h"
 
 namespace tqr {
@@ -43,6 +47,51 @@ Bytes WildEntries() {
   return bytes;
 }
 
+Bytes BytesOfRamFile(smart_ptr<I_File> const& file) {
+  file->Open();
+  Bytes bytes(static_cast<size_t>(file->get_Length()));
+  if (!bytes.empty()) file->Read(bytes.data(), 0, static_cast<uint32_t>(bytes.size()));
+  file->Close();
+  return bytes;
+}
+
+// A page file of five logical pages, each filled with its own byte, the
+// second then deleted.
+Bytes WrittenPageFile() {
+  smart_ptr<I_File> ram(new File_RAM());
+  smart_ptr<PageFile> file(new PageFile(ram, 4096));
+  file->Create();
+  for (uint32_t k = 1; k <= 5; ++k) {
+    file->MakeNewLogicalPage(k);
+    Page* page = file->get_Page(k);
+    if (!page->LoadLogicalPage(k)) {
+      ADD_FAILURE() << "page " << k << " does not load";
+      break;
+    }
+    std::fill_n(page->get_Data(), 4096, static_cast<char>('a' + k));
+    page->SetDirty();
+    page->Unlock();
+  }
+  file->DeleteLogicalPage(2);
+  file->Close();
+  return BytesOfRamFile(ram);
+}
+
+// A segment file of chains of one, several and no segments, one deleted.
+Bytes WrittenSegmentFile() {
+  smart_ptr<I_File> ram(new File_RAM());
+  smart_ptr<SegmentFile> file(new SegmentFile(ram, 512, "fuzz"));
+  file->Create();
+  std::vector<char> const data(3000, 'd');
+  file->WriteRecord(data.data(), 100, 0);
+  uint32_t const deleted = file->WriteRecord(data.data(), 1500, 0);
+  file->WriteRecord(data.data(), 3000, 0);
+  file->WriteRecord(data.data(), 0, 0);
+  file->DeleteRecord(deleted);
+  file->Close();
+  return BytesOfRamFile(ram);
+}
+
 std::string SeedName(::testing::TestParamInfo<Seed> const& row) {
   return row.param.name;
 }
@@ -50,6 +99,7 @@ std::string SeedName(::testing::TestParamInfo<Seed> const& row) {
 class PageFileSeedTest : public ::testing::TestWithParam<Seed> {};
 
 TEST_P(PageFileSeedTest, IsReadOrRefused) {
+  test::KeepAsFuzzSeed("fuzz_page_file", GetParam().name, GetParam().bytes);
   EXPECT_EQ(fuzz::FuzzPageFile(GetParam().bytes.data(), GetParam().bytes.size()), 0);
 }
 
@@ -65,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, PageFileSeedTest,
 class SegmentFileSeedTest : public ::testing::TestWithParam<Seed> {};
 
 TEST_P(SegmentFileSeedTest, IsReadOrRefused) {
+  test::KeepAsFuzzSeed("fuzz_segment_file", GetParam().name, GetParam().bytes);
   EXPECT_EQ(fuzz::FuzzSegmentFile(GetParam().bytes.data(), GetParam().bytes.size()), 0);
 }
 
@@ -80,6 +131,25 @@ INSTANTIATE_TEST_SUITE_P(
         Seed{"HeadBeyondFile", SegmentFileWith(77, {{0, 0, 1, 1, 4, 4, 4, 0, 1}})},
         Seed{"OversizedBytesInSegment", SegmentFileWith(0, {{0, 0, 1, 1, 0xFFFFFF, 100, 0, 0, 1}})}),
     SeedName);
+
+// The files the kernel writes, whole and cut.
+TEST(RecordsFuzzSeeds, WrittenFilesAreRead) {
+  fuzz::UseKernelStringsOnce();
+  Bytes const pages = WrittenPageFile();
+  ASSERT_GT(pages.size(), 5u * 4096);
+  test::KeepAsFuzzSeed("fuzz_page_file", "written", pages);
+  Bytes const segments = WrittenSegmentFile();
+  ASSERT_GT(segments.size(), 9u * 512);
+  test::KeepAsFuzzSeed("fuzz_segment_file", "written", segments);
+  for (size_t cut : {size_t{4096}, size_t{3 * 4096 + 5}, pages.size()}) {
+    SCOPED_TRACE("page file cut at " + std::to_string(cut));
+    EXPECT_EQ(fuzz::FuzzPageFile(pages.data(), cut), 0);
+  }
+  for (size_t cut : {size_t{512}, size_t{1024 + 3 * 512}, segments.size()}) {
+    SCOPED_TRACE("segment file cut at " + std::to_string(cut));
+    EXPECT_EQ(fuzz::FuzzSegmentFile(segments.data(), cut), 0);
+  }
+}
 
 }  // namespace
 }  // namespace tqr
