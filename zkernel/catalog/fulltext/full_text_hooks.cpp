@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zkernel/catalog/fulltext/fts_catalog.h"
@@ -68,6 +69,35 @@ void DropFieldFullText(I_Table* table, uint16_t fieldId) {
   if (!kernel) return;
   kernel->Fts_ResetMaintenanceManager(nullptr);
   if (smart_ptr<I_Storage> storage = kernel->get_TableStorage()) DropFtsIndexesOfField(storage, fieldId);
+  kernel->Fts_InvalidateIndexCache(nullptr);
+}
+
+std::vector<FtsCatalog::Definition> FieldFullText(I_Table* table, uint16_t fieldId) {
+  I_TableEx* kernel = KernelOf(table);
+  smart_ptr<I_Storage> storage = kernel ? kernel->get_TableStorage() : nullptr;
+  if (!storage || !kernel->Fts_HasIndexes()) return {};
+  std::vector<FtsCatalog::Definition> definitions = FtsCatalog(storage).LoadEntries();
+  bool const held = std::any_of(definitions.begin(), definitions.end(), [fieldId](auto const& definition) {
+    return std::find(definition.fieldIds.begin(), definition.fieldIds.end(), fieldId) !=
+           definition.fieldIds.end();
+  });
+  return held ? definitions : std::vector<FtsCatalog::Definition>{};
+}
+
+void RestoreFieldFullText(I_Table* table, uint16_t fieldId, std::vector<FtsCatalog::Definition> definitions) {
+  I_TableEx* kernel = KernelOf(table);
+  if (!kernel || definitions.empty()) return;
+  kernel->Fts_ResetMaintenanceManager(nullptr);
+  smart_ptr<I_Storage> storage = kernel->get_TableStorage();
+  if (!storage) return;
+  // The files of those over the field were cleared, maybe part way: the
+  // next use fills them from the records. The catalog is written whole,
+  // over what a failed write of it left.
+  for (FtsCatalog::Definition& definition : definitions)
+    if (std::find(definition.fieldIds.begin(), definition.fieldIds.end(), fieldId) !=
+        definition.fieldIds.end())
+      definition.needsRebuild = true;
+  FtsCatalog(storage).SaveEntries(definitions);
   kernel->Fts_InvalidateIndexCache(nullptr);
 }
 

@@ -16,7 +16,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "zkernel/catalog/fulltext/fts_catalog.h"
 #include "zshared/foundation/schema/i_table.h"
 
 namespace tqr {
@@ -27,6 +29,13 @@ void RebuildTableFullText(I_Table* table);
 void ResetAndRebuildTableFullText(I_Table* table);
 // Drops the full-text indexes that hold the field, files and definitions.
 void DropFieldFullText(I_Table* table, uint16_t fieldId);
+// The definitions of the table's full-text indexes when one holds the field,
+// else none: what RestoreFieldFullText needs after DropFieldFullText.
+std::vector<FtsCatalog::Definition> FieldFullText(I_Table* table, uint16_t fieldId);
+// Stores the definitions as the table's full-text indexes again, those that
+// hold the field marked for a rebuild from the records: the catalog as it
+// was before DropFieldFullText, also one that failed part way.
+void RestoreFieldFullText(I_Table* table, uint16_t fieldId, std::vector<FtsCatalog::Definition> definitions);
 // Marks the full-text indexes that hold the field for a rebuild, which their
 // next use makes from the records as they are then.
 void MarkFieldFullTextForRebuild(I_Table* table, uint16_t fieldId);

@@ -755,6 +755,9 @@ class Table : private TableDestructionLock,
     bool mStored = false;
     // Whether the record holds the converted column.
     bool mReplaced = false;
+    // The table's full-text indexes when some were dropped with the old
+    // column's texts.
+    std::vector<FtsCatalog::Definition> mFullText;
   };
   // The old field's flags come back with the constraints put back.
   void RestoreFlagsOfConvertedField(SwitchedColumn const& switched);

@@ -772,7 +772,8 @@ smart_ptr<I_Field> Table::ConvertFieldKeepingOld(
                           mCalculated,
                           oldStorage && oldStorage->get_Exists(),
                           !IsSystemType(field->get_Type()),
-                          false};
+                          false,
+                          {}};
   try {
     RemoveConstraintsOfConvertedField(field.get(), keepForeignKeys);
     SwitchToConvertedColumn(*field, *converted, id);
@@ -801,12 +802,15 @@ smart_ptr<I_Field> Table::ConvertFieldKeepingOld(
     // the indexes over it; one that still does may hold other texts now (cut
     // to a shorter length), which its indexes take by a rebuild. The table's
     // manager holds the old field: it goes either way.
-    if (IsFtsTextFieldType(field->get_Type()) && !IsFtsTextFieldType(typeCode))
+    if (IsFtsTextFieldType(field->get_Type()) && !IsFtsTextFieldType(typeCode)) {
+      // Kept first: a drop that fails part way is taken back too.
+      switched.mFullText = FieldFullText(static_cast<I_TableEx*>(this), id);
       DropFieldFullText(static_cast<I_TableEx*>(this), id);
-    else if (IsFtsTextFieldType(field->get_Type()))
+    } else if (IsFtsTextFieldType(field->get_Type())) {
       MarkFieldFullTextForRebuild(static_cast<I_TableEx*>(this), id);
-    else
+    } else {
       Fts_ResetMaintenanceManager(nullptr);
+    }
     // A pointer field is also a link of the database, which goes with it.
     if (auto* link = static_cast<I_Link*>(field->QueryInterface(kIID_Link)); link && mDatabase)
       mDatabase->DropLink(smart_ptr<I_Link>(link));
@@ -856,6 +860,7 @@ bool Table::PutBackConvertedColumn(SwitchedColumn& switched) {
   step([&] { RestoreFlagsOfConvertedField(switched); });
   // The formulas' keys were made from the converted values.
   step([&] { ReindexFormulaKeys(switched.mFollowing); });
+  step([&] { RestoreFieldFullText(static_cast<I_TableEx*>(this), switched.mID, switched.mFullText); });
   // Prepared statements that read the converted field are made again.
   CountSchemaChange();
   return whole;

@@ -761,7 +761,16 @@ void Node_Alter_Change_Modify::TakeBackAfterFailedFlush() {
 void Node_Alter_Change_Modify::FinishAfterFlush() {
   if (!mConverted.mBefore) return;
   mConverted = {};
-  AlterTableObject(mTable.get()).FinishConversion();
+  Table& table = AlterTableObject(mTable.get());
+  table.FinishConversion();
+  // The old files' removal is written too, or a power loss before the next
+  // commit would leave them under the aside id for good. The conversion is
+  // committed already: a failure here leaves the removal to the next commit.
+  try {
+    FlushAfterDefinition(table.get_DatabaseEx());
+  } catch (xException const& error) {
+    LogWarning("The replaced column's files could not be removed:", error.what());
+  }
 }
 
 // ---- the actions on one column

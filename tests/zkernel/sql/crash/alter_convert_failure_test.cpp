@@ -6,7 +6,9 @@
 // constraints with their own names, the rows each index finds) and after
 // the database is opened again; a statement the failure did not reach
 // leaves the new definition. The session then takes an insert and commits
-// it, or refuses every commit until the database is opened again.
+// it, or refuses every commit until the database is opened again. A power
+// loss right after a statement that succeeded finds its old column's files
+// gone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include "zkernel/catalog/database/database_imp.h"
 #include "zkernel/sql/sessions/sql_database.h"
 #include "zkernel/storage/volumes/db_storage.h"
+#include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -189,6 +192,45 @@ TEST_P(AlterConvertFailure, AFailedWriteLeavesTheTableAsItWasOrAltered) {
     EXPECT_EQ(Reopened(), expected) << "after opening again" << (refused ? ", commits refused" : "");
   }
   EXPECT_GT(failures, 0u) << "no write failed the statement";
+}
+
+// The files the lasting volumes name.
+uint64_t NamedFiles(Database_imp& database) {
+  uint64_t named = 0;
+  if (DbStorage* storage = database.get_Storage())
+    for (VolumeOnFile* volume : storage->LastingVolumes())
+      if (volume && volume->get_IsOpen()) named += volume->Table().get_NamedCount();
+  return named;
+}
+
+// A power loss after the statement, before anything else is written, finds
+// it done as a clean close does: the old column's files are gone, not left
+// under the aside id, which no DROP TABLE throws out.
+TEST_P(AlterConvertFailure, APowerLossAfterTheStatementLeavesNoOldFiles) {
+  Prepare();
+  uint64_t const writes = WritesOfTheStatement();
+  mDisk.Restart();
+  uint64_t clean = 0;
+  {
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Native(*sql).Open();
+    clean = NamedFiles(Native(*sql));
+    Native(*sql).Close();
+  }
+  mDisk.Load(mBase);
+  {
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Native(*sql).Open();
+    mDisk.PlanCrashAt(writes + 1);
+    sql->SqlExecute(String(GetParam().mText));
+    test::ErrorOf([&] { Native(*sql).Close(); });
+  }
+  mDisk.Restart();
+  smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+  Native(*sql).Open();
+  EXPECT_EQ(State(*sql), mAfter);
+  EXPECT_EQ(NamedFiles(Native(*sql)), clean) << "files the clean close throws out";
+  Native(*sql).Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,7 +4,8 @@
 // holds the query). Whatever write the crash falls on, the database opens
 // again with the rows all of the state before the statement or all of the
 // state after it, and the index finds exactly the rows whose text holds the
-// word.
+// word. A conversion of the indexed texts that a failing write stops leaves
+// the index as it was.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/crash_database.h"
+#include "support/crash_disk.h"
+#include "support/error_of.h"
 #include "support/fts_test_engine.h"
 #include "tests/zkernel/sql/crash/sql_statement_crash.h"
 
@@ -100,6 +104,81 @@ INSTANTIATE_TEST_SUITE_P(Statements, FullTextCrash, ::testing::ValuesIn(kCases),
                          [](::testing::TestParamInfo<FullTextCase> const& row) {
                            return std::string(row.param.mName) + "_" + row.param.mLayout.mName;
                          });
+
+// An ALTER TABLE MODIFY of the indexed texts that a failing write stops,
+// at any of its writes, leaves the index as it was, in the session and
+// after the database opens again: one into a kind that holds no text drops
+// the index, which comes back.
+class FullTextFailedModify : public ::testing::TestWithParam<char const*> {
+ protected:
+  smart_ptr<zsql::I_SqlDatabase> MakeDatabase() {
+    smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+    test::PlaceOnCrashDisk(Native(*sql), mDisk, "modify.zdb", kDscDatBlbInd);
+    return sql;
+  }
+  static Database_imp& Native(zsql::I_SqlDatabase& sql) {
+    return dynamic_cast<Database_imp&>(*sql.get_BaseDatabase());
+  }
+  // The state, and what the index finds otherwise than the rows hold.
+  std::string StateOf(zsql::I_SqlDatabase& sql) {
+    std::string mismatch;
+    std::string const state = State(sql, mismatch);
+    return state + mismatch;
+  }
+
+  test::InstalledFtsEngine mEngine;
+  test::CrashDisk mDisk;
+};
+
+TEST_P(FullTextFailedModify, AFailedWriteLeavesTheIndexAsItWas) {
+  {
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Native(*sql).Create();
+    sql->SqlExecute(String(FixtureText().c_str()));
+    Native(*sql).Flush();
+    Native(*sql).Close();
+  }
+  mDisk.Restart();
+  test::CrashDisk::Images const base = mDisk.Durable();
+  std::string before;
+  uint64_t writes = 0;
+  {
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Native(*sql).Open();
+    before = StateOf(*sql);
+    mDisk.PlanFailureAt(0);
+    sql->SqlExecute(String(GetParam()));
+    writes = mDisk.get_Attempts();
+    Native(*sql).Close();
+  }
+  uint64_t failures = 0;
+  for (uint64_t k = 1; k <= writes; ++k) {
+    SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(writes));
+    mDisk.Load(base);
+    {
+      smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+      Native(*sql).Open();
+      mDisk.PlanFailureAt(k);
+      uint32_t const error = test::ErrorOf([&] { sql->SqlExecute(String(GetParam())); });
+      mDisk.PlanFailureAt(0);
+      if (error == 0) continue;
+      ++failures;
+      EXPECT_EQ(StateOf(*sql), before) << "in the session";
+      // A session refusing commits gives back the state before at the next open.
+      test::ErrorOf([&] { Native(*sql).Close(); });
+    }
+    mDisk.Restart();
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Native(*sql).Open();
+    EXPECT_EQ(StateOf(*sql), before) << "after opening again";
+    Native(*sql).Close();
+  }
+  EXPECT_GT(failures, 0u) << "no write failed the statement";
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, FullTextFailedModify,
+                         ::testing::Values("ALTER TABLE docs MODIFY title BLOB",
+                                           "ALTER TABLE docs MODIFY title VARCHAR(20)"));
 
 }  // namespace
 }  // namespace fulltext_crash_test
