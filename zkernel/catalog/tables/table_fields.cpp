@@ -36,6 +36,25 @@ namespace tqr {
 
 namespace {
 
+// The steps of a take-back: each is tried whichever failed before it, and
+// the caller hears whether all of them went through (it throws the cause).
+class EveryStepTried {
+ public:
+  template <class Work>
+  void operator()(Work&& work) {
+    try {
+      work();
+    } catch (xException const&) {
+      mWhole = false;
+    }
+  }
+  void Failed() { mWhole = false; }
+  bool get_Whole() const { return mWhole; }
+
+ private:
+  bool mWhole = true;
+};
+
 I_FieldEx* AsFieldEx(I_Field* field) {
   return field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
 }
@@ -528,16 +547,7 @@ bool Table::PutBackSwitchedColumn(I_Field& source, Field_Imp& target, uint16_t i
                                   bool targetRenamed, bool schemaChanged) {
   auto* old = dynamic_cast<Field_Imp*>(&source);
   smart_ptr<I_FldStorage> const oldStorage = old ? old->get_Storage() : nullptr;
-  // Every step is tried, whichever failed before it: what is put back is
-  // put back, and the caller hears whether all of it was.
-  bool whole = true;
-  auto const step = [&whole](auto&& work) {
-    try {
-      work();
-    } catch (xException const&) {  // told by the result; the caller throws the cause
-      whole = false;
-    }
-  };
+  EveryStepTried step;
   if (schemaChanged) step([&] { RemoveFieldFromSchema(target); });
   if (targetRenamed)
     step([&] {
@@ -555,7 +565,7 @@ bool Table::PutBackSwitchedColumn(I_Field& source, Field_Imp& target, uint16_t i
       SaveFieldToSchema(source);
     });
   if (oldIndexGone) step([&] { oldStorage->Reindex(); });
-  return whole;
+  return step.get_Whole();
 }
 
 void Table::ThrowOutAsideColumnFiles() {
@@ -835,14 +845,7 @@ void Table::RestoreFlagsOfConvertedField(SwitchedColumn const& switched) {
 bool Table::PutBackConvertedColumn(SwitchedColumn& switched) {
   auto& converted = dynamic_cast<Field_Imp&>(*switched.mConverted);
   I_Field& old = *switched.mOld;
-  bool whole = true;
-  auto const step = [&whole](auto&& work) {
-    try {
-      work();
-    } catch (xException const&) {  // told by the result; the caller throws the cause
-      whole = false;
-    }
-  };
+  EveryStepTried step;
   // Last change first. The constraints made over the converted column go
   // while it stands in the record.
   step([&] { RemoveConstraintsOfConvertedField(&converted, switched.mKeepForeignKeys); });
@@ -854,7 +857,7 @@ bool Table::PutBackConvertedColumn(SwitchedColumn& switched) {
   }
   RebuildConstraintMatrix();
   if (!PutBackSwitchedColumn(old, converted, switched.mID, switched.mOldFiles, true, switched.mStored))
-    whole = false;
+    step.Failed();
   step([&] { DiscardConvertedField(converted); });
   step([&] { RestoreConstraintsOfConvertedField(switched.mDropped); });
   step([&] { RestoreFlagsOfConvertedField(switched); });
@@ -863,7 +866,7 @@ bool Table::PutBackConvertedColumn(SwitchedColumn& switched) {
   step([&] { RestoreFieldFullText(static_cast<I_TableEx*>(this), switched.mID, switched.mFullText); });
   // Prepared statements that read the converted field are made again.
   CountSchemaChange();
-  return whole;
+  return step.get_Whole();
 }
 
 void Table::FinishConversion() {
