@@ -431,6 +431,11 @@ TEST_F(LinkTriggers, FireAroundLinkingAndUnlinking) {
 // changes next is what it gave.
 class OwnTableFiring : public SqlSessionTest {
  protected:
+  // A query's rows as texts, none when it gives no cursor.
+  std::vector<std::string> RowsOf(char16_t const* query) {
+    smart_ptr<zsql::I_Cursor> cursor = Sql()->SqlSelect(String(query));
+    return cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
+  }
   // The current record as a caller reads it: its id, then each field's
   // value, changed mark and change kind.
   static std::string CurrentOf(I_Table& table) {
@@ -516,12 +521,8 @@ TEST_F(OwnTableFiring, TheCallerKeepsItsCurrentRecord) {
     }
     EXPECT_EQ(CurrentOf(*fired), CurrentOf(*plain)) << "after the second UpdateRecord";
     // What the caller wrote, as it wrote it.
-    auto rows = [&](char16_t const* table) {
-      smart_ptr<zsql::I_Cursor> cursor = Sql()->SqlSelect(String(
-          (std::u16string(u"SELECT n, m FROM ") + table + u" WHERE n < 100 AND n <> 3 ORDER BY n").c_str()));
-      return cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
-    };
-    EXPECT_EQ(rows(u"fired"), rows(u"plain"));
+    EXPECT_EQ(RowsOf(u"SELECT n, m FROM fired WHERE n < 100 AND n <> 3 ORDER BY n"),
+              RowsOf(u"SELECT n, m FROM plain WHERE n < 100 AND n <> 3 ORDER BY n"));
     ASSERT_EQ(RunSql(*Sql(), u"DROP TABLE plain"), 0u);
     ASSERT_EQ(RunSql(*Sql(), u"DROP TABLE fired"), 0u);
   }
@@ -582,12 +583,8 @@ TEST_F(OwnTableFiring, TheCallerKeepsItsTextAndBlobValues) {
     ASSERT_EQ(FirstFailing(*Sql(), {u"UPDATE plain SET b = x'0d0e0f' WHERE n < 3",
                                     u"UPDATE fired SET b = x'0d0e0f' WHERE n < 3"}),
               "");
-    auto rows = [&](char16_t const* table) {
-      smart_ptr<zsql::I_Cursor> cursor = Sql()->SqlSelect(String(
-          (std::u16string(u"SELECT n, t, RAWTOHEX(b) FROM ") + table + u" WHERE n <> 3 ORDER BY n").c_str()));
-      return cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
-    };
-    EXPECT_EQ(rows(u"fired"), rows(u"plain"));
+    EXPECT_EQ(RowsOf(u"SELECT n, t, RAWTOHEX(b) FROM fired WHERE n <> 3 ORDER BY n"),
+              RowsOf(u"SELECT n, t, RAWTOHEX(b) FROM plain WHERE n <> 3 ORDER BY n"));
     ASSERT_EQ(RunSql(*Sql(), u"DROP TABLE plain"), 0u);
     ASSERT_EQ(RunSql(*Sql(), u"DROP TABLE fired"), 0u);
   }

@@ -185,6 +185,20 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
     return failed;
   }
 
+  // The transaction's writes straight to the data file, and the other
+  // file it makes, on an open storage; answers the data file, still open.
+  smart_ptr<I_File> WriteTheTransaction(DbStorage& storage) {
+    smart_ptr<I_File> file = storage.get_Volume(GetParam().mSlot)->CreateEmbeddedFile(kDataName);
+    file->Open();
+    std::vector<uint8_t> page(4096);
+    for (auto const& [index, fill] : GetParam().mWrites) {
+      std::fill(page.begin(), page.end(), fill);
+      file->Write(page.data(), uint64_t{index} * 4096, 4096);
+    }
+    CreateOtherFile(storage, page);
+    return file;
+  }
+
   // The transaction's writes and its commit, a write of the commit failing
   // at `failAt` (0 for none); after a failed commit, another page of the
   // data file is written, which journals the page it overwrites, and the
@@ -194,14 +208,8 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
     mDisk.Load(mBase);
     std::unique_ptr<DbStorage> storage = MakeStorage();
     storage->Open(true);
-    smart_ptr<I_File> file = storage->get_Volume(GetParam().mSlot)->CreateEmbeddedFile(kDataName);
-    file->Open();
+    smart_ptr<I_File> file = WriteTheTransaction(*storage);
     std::vector<uint8_t> page(4096);
-    for (auto const& [index, fill] : GetParam().mWrites) {
-      std::fill(page.begin(), page.end(), fill);
-      file->Write(page.data(), uint64_t{index} * 4096, 4096);
-    }
-    CreateOtherFile(*storage, page);
     mDisk.PlanFailureAt(failAt);
     bool const failed = test::ErrorOf([&] { storage->Flush(); }) != 0;
     uint64_t const attempts = mDisk.get_Attempts();
@@ -255,14 +263,8 @@ TEST_P(CrashTest, ASecondCommitOverAnEmptiedJournalLeavesACommittedState) {
   auto commits = [&] {
     std::unique_ptr<DbStorage> storage = MakeStorage();
     storage->Open(true);
-    smart_ptr<I_File> file = storage->get_Volume(GetParam().mSlot)->CreateEmbeddedFile(kDataName);
-    file->Open();
+    smart_ptr<I_File> file = WriteTheTransaction(*storage);
     std::vector<uint8_t> page(4096);
-    for (auto const& [index, fill] : GetParam().mWrites) {
-      std::fill(page.begin(), page.end(), fill);
-      file->Write(page.data(), uint64_t{index} * 4096, 4096);
-    }
-    CreateOtherFile(*storage, page);
     storage->Flush();
     firstDone = mDisk.get_WriteCount();
     std::fill(page.begin(), page.end(), uint8_t{0x5A});
