@@ -164,16 +164,22 @@ void ENode_Func_Conditional::CheckAgrees(ResultType type, char const* position) 
   throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName, position);
 }
 
-void ENode_Func_Conditional::RefuseItemsBesideVariant() const {
+void RefuseItemsBesideVariant(std::span<I_ENode* const> results) {
   bool item = false;
   bool variant = false;
-  for (uint32_t i = get_FirstResult(); i <= get_LastResult() && i <= get_ArgCount(); ++i) {
-    I_ENode const* const result = get_Arg(i);
-    ResultType const type = result ? result->get_ResultType() : kResult_NULL;
-    item = item || type == kResult_ENUM;
-    variant = variant || type == kResult_VARIANT;
+  for (I_ENode const* result : results) {
+    I_ENode::ResultType const type = result ? result->get_ResultType() : I_ENode::kResult_NULL;
+    item = item || type == I_ENode::kResult_ENUM;
+    variant = variant || type == I_ENode::kResult_VARIANT;
   }
   if (item && variant) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Enum-type value as Variant");
+}
+
+void ENode_Func_Conditional::RefuseItemsBesideVariant() const {
+  std::vector<I_ENode*> results;
+  for (uint32_t i = get_FirstResult(); i <= get_LastResult() && i <= get_ArgCount(); ++i)
+    results.push_back(get_Arg(i));
+  tqr::RefuseItemsBesideVariant(results);
 }
 
 // ---- IF

@@ -34,6 +34,12 @@ inline uint32_t FirstArgValueType(ENode_Func const& node, uint32_t returned) {
   return kTypeULLong;
 }
 
+// Throws xFeatureError ERR_FEATURE_NOT_SUPPORTED "Enum-type value as
+// Variant" when the results a function may give are an ENUM and a VARIANT: a
+// variant holds no item, and the refusal is the statement's, not that of the
+// first row that chooses an item.
+void RefuseItemsBesideVariant(std::span<I_ENode* const> results);
+
 // Whether the results a conditional may return make it a VARIANT, as the
 // promotion of types lets a VARIANT win: one is a VARIANT and each other is
 // NULL, a number, an amount, a text or a date or time, which a variant
@@ -94,10 +100,7 @@ class ENode_Func_Conditional : public ENode_Func,
   // The node's result type from the first argument that has one: a NULL
   // argument takes the type of the others.
   ResultType FirstArgumentType();
-  // Throws xFeatureError ERR_FEATURE_NOT_SUPPORTED "Enum-type value as
-  // Variant" when the arguments it may return are an ENUM and a VARIANT: a
-  // variant holds no item, and the refusal is the statement's, not that of
-  // the first row that chooses an item.
+  // The free function's refusal over the arguments it may return.
   void RefuseItemsBesideVariant() const;
 
   bool mHeldUnsigned = false;

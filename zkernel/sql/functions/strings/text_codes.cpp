@@ -306,17 +306,8 @@ I_ENode* ENode_Func_GREATEST::FindGreatest(uint32_t record) {
 smart_ptr<I_ENode> ENode_Func_GREATEST::Preprocess_alg(Environment* environment) {
   smart_ptr<I_ENode> replacement = ENode_Func::Preprocess_alg(environment);
   std::vector<I_ENode*> arguments;
-  bool item = false;
-  bool variant = false;
-  for (uint32_t i = 1; i <= mArgCount; ++i) {
-    arguments.push_back(get_Arg(i));
-    ResultType const type = get_Arg(i) ? get_Arg(i)->get_ResultType() : kResult_NULL;
-    item = item || type == kResult_ENUM;
-    variant = variant || type == kResult_VARIANT;
-  }
-  // A variant holds no item: refused for the statement, as COALESCE refuses
-  // it, not at the first row whose greatest is the item.
-  if (item && variant) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Enum-type value as Variant");
+  for (uint32_t i = 1; i <= mArgCount; ++i) arguments.push_back(get_Arg(i));
+  RefuseItemsBesideVariant(arguments);
   SettleByteResults(arguments);
   return replacement;
 }
