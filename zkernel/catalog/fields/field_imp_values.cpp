@@ -54,8 +54,7 @@ String BytesText(I_Value const& value) {
 // the same number; the shortest text that does is what the value's parser
 // reads.
 String ExactNumberText(double number) {
-  char16_t units[32];
-  return String(units, u_ftos_shortest(number, false, units));
+  return ShortestNumberText(number, false);
 }
 
 // The stored text of a default.

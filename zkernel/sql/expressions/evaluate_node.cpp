@@ -389,8 +389,7 @@ bool LiteralTextOfReal(I_Value& value, String& text) {
   // The shortest text that reads back as the stored number: a literal's
   // six digits would lose the rest of a column's (1234567 as 1.23457e+06),
   // and a FLOAT's own, not its double's, is its shortest.
-  char16_t units[32];
-  text = String(units, u_ftos_shortest(value.get_Double(), type == kTypeFloat, units));
+  text = ShortestNumberText(value.get_Double(), type == kTypeFloat);
   return true;
 }
 

@@ -249,9 +249,7 @@ String ENode_Func_Cast::DecimalText(uint32_t record, int32_t maxLength) {
   } else {
     double const real = get_Double(record);
     if (mIsNull) return String();
-    char16_t units[32];
-    char16_t* const end = u_ftos_shortest(real, false, units);
-    text = String(units, static_cast<int32_t>(end - units));
+    text = ShortestNumberText(real, false);
   }
   return FirstUnitsOf(std::u16string_view(text.c_str(), text.length()), maxLength);
 }

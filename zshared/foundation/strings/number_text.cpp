@@ -174,6 +174,11 @@ char16_t* u_ftos_shortest(double value, bool single, char16_t* buffer) {
   *written.ptr = 0;
   return Widen(narrow, buffer);
 }
+
+String ShortestNumberText(double value, bool single) {
+  char16_t units[32];
+  return String(units, u_ftos_shortest(value, single, units));
+}
 int64_t u_utoll(const char16_t* text) {
   return ReadNarrow<20>(text, ReadDecimalLLong);
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "zshared/foundation/strings/string.h"
+
 namespace tqr {
 
 int32_t va_atol(const char* text);  // leading blanks, optional sign, digits
@@ -30,6 +32,8 @@ char16_t* u_ftos(double value, char16_t* buffer);
 // float when `single` (its own digits, not its double's): 1234567.5, 0.1,
 // 1e+300, -0, inf, nan. At most 24 units and the terminating zero.
 char16_t* u_ftos_shortest(double value, bool single, char16_t* buffer);
+// The same text as a string of its own.
+String ShortestNumberText(double value, bool single);
 int64_t u_utoll(const char16_t* text);  // first 20 code units, decimal only
 char16_t* u_lltou(int64_t value, char16_t* buffer);
 uint64_t u_ustoull(const char16_t* text);  // first 20 code units

@@ -213,8 +213,7 @@ void ENode_Double::InitStringKind() {
 String const& ENode_Double::Text() {
   if (mStringLength == 0) {
     // Every digit, as a real column reads: "%g" kept six.
-    char16_t units[32];
-    mText = String(units, u_ftos_shortest(mValue, mValueType == kTypeFloat, units));
+    mText = ShortestNumberText(mValue, mValueType == kTypeFloat);
     mStringLength = mText.length();
   }
   return mText;

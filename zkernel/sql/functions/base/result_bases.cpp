@@ -44,9 +44,7 @@ String UnsignedText(uint64_t value, int32_t maxLength) {
 // value is stored into would lose (1234567.5 as 1.23457e+06), where a real
 // column and a literal read with every digit.
 String DoubleText(I_ENode const& node, double value, int32_t maxLength) {
-  char16_t units[32];
-  char16_t* const end = u_ftos_shortest(value, node.get_ValueType() == kTypeFloat, units);
-  return FirstUnits(String(units, end), maxLength);
+  return FirstUnits(ShortestNumberText(value, node.get_ValueType() == kTypeFloat), maxLength);
 }
 
 // A MONEY result's text, as a money value writes its amount: the double's

@@ -450,8 +450,7 @@ bool ENode_Func_GREATEST::KeptValueText(I_ENode const& greatest, String& text) c
   ResultType const type = get_ResultType();
   if (type == kResult_DOUBLE && mKept == kKept_Double) {
     // A FLOAT's own shortest text, as the argument writes it.
-    char16_t units[32];
-    text = String(units, u_ftos_shortest(mGreatestDouble, greatest.get_ValueType() == kTypeFloat, units));
+    text = ShortestNumberText(mGreatestDouble, greatest.get_ValueType() == kTypeFloat);
     return true;
   }
   if (type == kResult_MONEY) {
