@@ -4,6 +4,7 @@
 // killed while it makes its database leaves none, or the whole one.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "support/program_run.h"
 #include "support/pseudo_terminal.h"
 #include "support/temp_folder.h"
+#include "tools/context/load_work_folder.h"
 
 namespace tqr::test {
 namespace zdump_safety_test {
@@ -68,6 +70,13 @@ void MakeSource(Folder const& folder) {
   ProgramRun const dump =
       folder.run(ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=full.sql"});
   ASSERT_EQ(dump.status, 0) << dump.err;
+}
+
+// The work folder as a load makes it, whatever the umask: the user's own,
+// which no one else may write to.
+void MakeWorkFolder(Folder const& folder) {
+  std::filesystem::create_directory(folder.path("y.zdb.zdump-load"));
+  std::filesystem::permissions(folder.path("y.zdb.zdump-load"), std::filesystem::perms::owner_all);
 }
 
 TEST(ZdumpSafety, ALoadStoppedByAFullDiskLeavesTheDatabaseAsItWas) {
@@ -225,7 +234,7 @@ TEST(ZdumpSafety, ALoadKilledWhileItMakesItsDatabaseLeavesNoneOrTheWholeOne) {
 TEST(ZdumpSafety, ALoadMeetingAnotherLoadOfTheSameNewDatabaseStops) {
   Folder folder;
   ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
-  std::filesystem::create_directory(folder.path("y.zdb.zdump-load"));
+  MakeWorkFolder(folder);
   WriteBytes(folder.path("y.zdb.zdump-load/y.dat"), "held");
   int const held = ::open(folder.path("y.zdb.zdump-load").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(held, 0);
@@ -271,6 +280,80 @@ TEST(ZdumpSafety, ALoadMeetingALinkInItsWorkFoldersPlaceStops) {
   EXPECT_EQ(folder.read("named/kept"), (std::vector<unsigned char>{'k', 'e', 'p', 't'}));
 }
 
+// A work folder that another user made (a folder all may write to, such as
+// /tmp, lets anyone make one beside the database's place) could be read,
+// or its files swapped, by that user while the load fills it. The load
+// stops naming it and touches nothing in it, and a create by zcli leaves it
+// alone, as it leaves a file standing there; a folder that others may
+// write to stands for one made by another user.
+TEST(ZdumpSafety, ALoadMeetingAWorkFolderNotItsOwnStops) {
+  struct Case {
+    char const* name;
+    // The mode of a folder put there, or 0 for a file.
+    std::filesystem::perms mode;
+    std::string err;
+  };
+  using std::filesystem::perms;
+  Case const cases[] = {
+      {"all may write", perms::all, "zdump: cannot use 'y.zdb.zdump-load': others may write to it\n"},
+      {"the group may write", perms::owner_all | perms::group_all,
+       "zdump: cannot use 'y.zdb.zdump-load': others may write to it\n"},
+      {"a file", perms::none, "zdump: cannot open 'y.zdb.zdump-load': Not a directory\n"},
+  };
+  std::vector<unsigned char> const planted = {'m', 'i', 'n', 'e'};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder;
+    ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+    std::string const placed = c.mode == perms::none ? "y.zdb.zdump-load" : "y.zdb.zdump-load/y.dat";
+    if (c.mode != perms::none) {
+      std::filesystem::create_directory(folder.path("y.zdb.zdump-load"));
+      std::filesystem::permissions(folder.path("y.zdb.zdump-load"), c.mode);
+    }
+    WriteBytes(folder.path(placed), "mine");
+    ProgramRun const load =
+        folder.run(ZDUMP_PROGRAM, {"--database=y.zdb", "--action=load", "--dump=full.sql"});
+    EXPECT_EQ(load.status, 1);
+    EXPECT_EQ(load.out, "");
+    EXPECT_EQ(load.err, c.err);
+    EXPECT_EQ(folder.filesOf("y."), std::vector<std::string>{"y.zdb.zdump-load"});
+    EXPECT_EQ(folder.read(placed), planted);
+    ProgramRun const made =
+        folder.run(ZCLI_PROGRAM, {"--database=y.zdb", "--create=true", "--command=SELECT 1"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(folder.filesOf("y."),
+              (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb", "y.zdb.zdump-load"}));
+    EXPECT_EQ(folder.read(placed), planted);
+  }
+}
+
+// The owner is asked of the folder: one of another user is never the
+// load's, whatever its mode; one of the user's own is, unless others may
+// write to it.
+TEST(ZdumpSafety, AWorkFolderIsTheUsersOwnOnlyWhenOthersMayNotWriteToIt) {
+  uid_t const user = ::geteuid();
+  struct Case {
+    uid_t owner;
+    mode_t mode;
+    std::string reason;
+  };
+  Case const cases[] = {
+      {user, 0700, ""},
+      {user, 0755, ""},
+      {user, 0720, "others may write to it"},
+      {user, 0702, "others may write to it"},
+      {user + 1, 0700, "it belongs to another user"},
+      {user + 1, 0777, "it belongs to another user"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE("owner " + std::to_string(c.owner) + ", mode " + std::to_string(c.mode));
+    struct stat found {};
+    found.st_uid = c.owner;
+    found.st_mode = S_IFDIR | c.mode;
+    EXPECT_EQ(ZCLI::notOwnWorkFolder(found, user), c.reason);
+  }
+}
+
 // The work folder a killed load left beside its database's place goes with
 // the next create of the database, by zcli, and with the next load into
 // the database once something else has made it; while a live load holds
@@ -285,7 +368,7 @@ TEST(ZdumpSafety, AKilledLoadsWorkFolderGoesWithTheNextCreateOrLoad) {
   std::vector<std::string> const database = {"y.blb", "y.dat", "y.ind", "y.zdb"};
   std::vector<unsigned char> const left = {'l', 'e', 'f', 't'};
   auto leave = [&folder] {
-    std::filesystem::create_directory(folder.path("y.zdb.zdump-load"));
+    MakeWorkFolder(folder);
     WriteBytes(folder.path("y.zdb.zdump-load/y.dat.creating"), "left");
   };
   leave();
