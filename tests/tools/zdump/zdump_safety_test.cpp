@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -192,8 +193,8 @@ TEST(ZdumpSafety, ALoadKilledWhileItMakesItsDatabaseLeavesNoneOrTheWholeOne) {
     return RunProgram(kStrace, arguments, Untraced(), std::string(), folder.path(""));
   };
   std::map<std::string, int> counts;
-  std::vector<char const*> const calls = {"fdatasync", "fsync", "rename", "pwrite64"};
-  ASSERT_EQ(traced({"-o", "calls.txt", "-e", "trace=fdatasync,fsync,rename,pwrite64"}).status, 0);
+  std::vector<char const*> const calls = {"fdatasync", "fsync", "rename", "renameat2", "pwrite64"};
+  ASSERT_EQ(traced({"-o", "calls.txt", "-e", "trace=fdatasync,fsync,rename,renameat2,pwrite64"}).status, 0);
   // The copy's foreign-key index has a name of its own.
   std::string const whole = KeyedState(folder, "y.zdb");
   for (char const* part :
@@ -207,7 +208,7 @@ TEST(ZdumpSafety, ALoadKilledWhileItMakesItsDatabaseLeavesNoneOrTheWholeOne) {
   }
   ASSERT_GT(counts["pwrite64"], 8);
   std::vector<std::pair<std::string, int>> kills;
-  for (char const* call : {"fdatasync", "fsync", "rename"})
+  for (char const* call : {"fdatasync", "fsync", "rename", "renameat2"})
     for (int nth = 1; nth <= counts[call]; ++nth) kills.emplace_back(call, nth);
   for (int part = 1; part <= 8; ++part) kills.emplace_back("pwrite64", counts["pwrite64"] * part / 9);
   std::vector<std::string> const loaded = folder.filesOf("y.");
@@ -352,6 +353,112 @@ TEST(ZdumpSafety, AWorkFolderIsTheUsersOwnOnlyWhenOthersMayNotWriteToIt) {
     found.st_mode = S_IFDIR | c.mode;
     EXPECT_EQ(ZCLI::notOwnWorkFolder(found, user), c.reason);
   }
+}
+
+// What a create killed while it made "y.zdb" left under the description
+// file's working name is no create under way: a load making y.zdb throws
+// it out and puts its own files in place.
+TEST(ZdumpSafety, ALoadThrowsOutWhatAKilledCreateLeftUnderItsWorkingName) {
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  WriteBytes(folder.path("y.zdb.creating"), "left");
+  ProgramRun const loaded =
+      folder.run(ZDUMP_PROGRAM, {"--database=y.zdb", "--action=load", "--dump=full.sql"});
+  EXPECT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(folder.filesOf("y."), (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb"}));
+  EXPECT_EQ(folder.rows("y.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
+}
+
+// zcli's create of y.zdb and a zdump load making y.zdb, run together: zcli
+// is stopped once its create has looked for the database and begun to put
+// its files in place, the load runs whole, and zcli goes on. Whichever
+// program answers 0 finds its work in the database, where both answered 0
+// and the load's files and zcli's were mixed under y.zdb: t was not found
+// and z read t's 800 rows.
+TEST(ZdumpSafety, ALoadAndACreateOfTheSameDatabaseLoseNothingOfEither) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  std::string const trace = folder.path("zcli.trace");
+  std::vector<std::string> arguments = {kStrace,
+                                        "-f",
+                                        "-o",
+                                        trace,
+                                        "-e",
+                                        "trace=rename",
+                                        "-e",
+                                        "inject=rename:signal=STOP:when=1",
+                                        ZCLI_PROGRAM,
+                                        "--database=y.zdb",
+                                        "--create=true",
+                                        "--format=csv",
+                                        "--command=CREATE TABLE z (v LONG); INSERT INTO z VALUES (7)"};
+  std::vector<std::string> environment = ChildEnvironment(Untraced());
+  std::vector<char*> argv = PointerList(arguments);
+  std::vector<char*> envp = PointerList(environment);
+  std::string const folderPath = folder.path("");
+  std::string const errPath = folder.path("zcli.err");
+  pid_t const tracer = ::fork();
+  ASSERT_GE(tracer, 0);
+  if (tracer == 0) {
+    ::setpgid(0, 0);
+    int const err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int const none = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (err < 0 || none < 0 || ::chdir(folderPath.c_str()) != 0) ::_exit(126);
+    ::dup2(none, 0);
+    ::dup2(none, 1);
+    ::dup2(err, 2);
+    ::execve(kStrace, argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::setpgid(tracer, tracer);
+  // The tracer tells when the thread that made the rename has stopped: its
+  // lines start with the thread's number, padded to a width of its own.
+  auto zcliStopped = [&trace] {
+    std::ifstream lines(trace);
+    std::string renamer;
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string thread, rest;
+      words >> thread >> std::ws;
+      std::getline(words, rest);
+      if (renamer.empty() && rest.starts_with("rename(")) renamer = thread;
+      if (!renamer.empty() && thread == renamer && rest == "--- stopped by SIGSTOP ---") return true;
+    }
+    return false;
+  };
+  int status = 0;
+  bool ended = false;
+  // A tracer that never stops zcli fails the case rather than holding the run.
+  for (int look = 0; !zcliStopped() && !ended; ++look) {
+    ended = ::waitpid(tracer, &status, WNOHANG) == tracer;
+    if (!ended && look == 6000) {
+      ::kill(-tracer, SIGKILL);
+      ::waitpid(tracer, &status, 0);
+      FAIL() << "zcli was not stopped at its first rename";
+    }
+    if (!ended) ::usleep(10000);
+  }
+  ASSERT_FALSE(ended) << "zcli ended before its first rename";
+  ProgramRun const load = folder.run(ZDUMP_PROGRAM, {"--database=y.zdb", "--action=load", "--dump=full.sql"});
+  ::kill(-tracer, SIGCONT);
+  ASSERT_EQ(::waitpid(tracer, &status, 0), tracer);
+  int const made = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::vector<unsigned char> const madeErrBytes = folder.read("zcli.err");
+  std::string const madeErr(madeErrBytes.begin(), madeErrBytes.end());
+  EXPECT_TRUE(made == 0 || load.status == 0) << madeErr << load.err;
+  ProgramRun const check = folder.sql("y.zdb", "SELECT DIAGNOSE_DB()");
+  EXPECT_EQ(check.out, "No_name1\n1\n") << check.err;
+  if (load.status == 0) {
+    EXPECT_EQ(folder.rows("y.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
+  } else {
+    EXPECT_EQ(load.err, "zdump: 'y.zdb' is being made by another program\n");
+  }
+  if (made == 0) {
+    ProgramRun const own = folder.sql("y.zdb", "SELECT COUNT(*), SUM(v) FROM z");
+    EXPECT_EQ(own.out, "No_name1,No_name2\n1,7\n") << own.err;
+  }
+  EXPECT_EQ(folder.filesOf("y."), (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb"}));
 }
 
 // The work folder a killed load left beside its database's place goes with
