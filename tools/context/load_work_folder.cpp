@@ -32,13 +32,27 @@ int lockLoadWorkFolder(std::string const& folder, std::string const& database, b
     int const lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (lock < 0) {
       int const failure = errno;
-      if (!make && failure == ENOENT) return -1;
+      // A file in the folder's place is no load's folder either.
+      if (!make && (failure == ENOENT || failure == ENOTDIR)) return -1;
       if (struct stat named; ::lstat(folder.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
         if (!make) return -1;
         throw std::runtime_error("cannot use '" + folder + "': it is a link");
       }
       errno = failure;
       throwFolderError("cannot open", folder);
+    }
+    // Asked of the folder opened, not of its name, which may change hands meanwhile.
+    struct stat opened;
+    if (::fstat(lock, &opened) != 0) {
+      int const failure = errno;
+      ::close(lock);
+      errno = failure;
+      throwFolderError("cannot open", folder);
+    }
+    if (std::string const reason = notOwnWorkFolder(opened, ::geteuid()); !reason.empty()) {
+      ::close(lock);
+      if (!make) return -1;
+      throw std::runtime_error("cannot use '" + folder + "': " + reason);
     }
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
       int const failure = errno;
@@ -51,9 +65,9 @@ int lockLoadWorkFolder(std::string const& folder, std::string const& database, b
       throwFolderError("cannot lock", folder);
     }
     // The folder may have gone with the load that held it before.
-    struct stat locked, named;
-    if (::fstat(lock, &locked) == 0 && ::lstat(folder.c_str(), &named) == 0 &&
-        locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
+    struct stat named;
+    if (::lstat(folder.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+        opened.st_ino == named.st_ino)
       return lock;
     ::close(lock);
     if (attempt == 10) throw std::runtime_error("cannot lock '" + folder + "'");

@@ -25,6 +25,8 @@
 #include "zshared/foundation/databases/db_file_names.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/files/file.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/extensions/engine_extensions.h"
 
@@ -234,9 +236,14 @@ StReplacedOnSuccess::~StReplacedOnSuccess() {
 // and its files take their places once it is loaded, closed and on the
 // disk, the description file last, so that until it has its name there is
 // no database there (the load's other files, should a kill leave some in
-// place, are replaced by the next load). The work folder is locked while a
-// load uses it: a load that finds it unlocked throws out what a killed one
-// left there, and one that finds it locked stops. A load that fails throws
+// place, are replaced by the next load). The description file takes its
+// working name in place first, held open as a create holds the file it
+// makes, so that a create of the database by another program (zcli) and the
+// placing of these files never run together: a create under way stops the
+// load, and one that comes later stops at that name or finds the database
+// made. The work folder is locked while a load uses it: a load that finds
+// it unlocked throws out what a killed one left there, and one that finds
+// it locked stops. A load that fails throws
 // the work folder out and leaves nothing in place. A killed load's folder
 // goes too with the next create of the database, or a load into it once
 // another program has made it.
@@ -257,6 +264,7 @@ class StLoadedAside {
   void putInPlace();
 
  private:
+  void holdWorkingName();
   void throwOutWork();
 
   int mLock = -1;
@@ -265,6 +273,11 @@ class StLoadedAside {
   std::vector<std::string> mWorkFiles, mFiles;
   std::string mJournal;
   std::vector<std::string> mPlaced;
+  // The description file's working name in place, and the description
+  // file, held open from the moment it has that name until it has its own.
+  std::string mWorking;
+  tqr::smart_ptr<tqr::I_File> mHeld;
+  bool mHoldsWorkingName = false;
 };
 
 std::vector<std::string> databaseFilesOf(std::string const& database) {
@@ -316,14 +329,44 @@ StLoadedAside::StLoadedAside(std::string const& database) {
   mFiles = files;
   mWorkFiles = work;
   mJournal = tqr::JournalPathOf(files[0]);
+  mWorking = files[0] + tqr::DbStorage::kWorkingNameEnding;
   // What a killed load left.
   std::vector<std::filesystem::path> left;
   for (auto const& entry : std::filesystem::directory_iterator(mFolder)) left.push_back(entry.path());
   for (std::filesystem::path const& entry : left) std::filesystem::remove_all(entry);
 }
 
+// Gives `from` the name `to` unless a file has that name: false, with errno
+// EEXIST, when one has.
+bool renameUnlessNamed(std::string const& from, std::string const& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without that rename: a second name, which a name taken
+  // refuses; the first goes with the work folder.
+  return ::link(from.c_str(), to.c_str()) == 0;
+}
+
+void StLoadedAside::holdWorkingName() {
+  syncFile(mWorkFiles[0], mFiles[0]);
+  mHeld = tqr::smart_ptr<tqr::I_File>(tqr::CreateFile(mWorkFiles[0].c_str()));
+  mHeld->Open();
+  for (int attempt = 0;; ++attempt) {
+    if (renameUnlessNamed(mWorkFiles[0], mWorking)) break;
+    if (errno != EEXIST) throwSystemError("cannot place", mFiles[0]);
+    // What a killed create or load left there goes; a create under way holds it.
+    tqr::smart_ptr<tqr::I_File> const found(tqr::CreateFile(mWorking.c_str()));
+    auto* file = dynamic_cast<tqr::File*>(found.get());
+    if (!file || !file->ThrowOutUnlessHeld() || attempt == 10)
+      throw std::runtime_error("'" + mFiles[0] + "' is being made by another program");
+  }
+  mHoldsWorkingName = true;
+}
+
 void StLoadedAside::putInPlace() {
   if (!active()) return;
+  if (!std::filesystem::exists(mWorkFiles[0]))
+    throw std::runtime_error("the loaded database has no file '" + mWorkFiles[0] + "'");
+  holdWorkingName();
   std::error_code error;
   // A database made there while this one loaded is not replaced.
   if (std::filesystem::exists(std::filesystem::symlink_status(mFiles[0], error)))
@@ -341,10 +384,11 @@ void StLoadedAside::putInPlace() {
   for (size_t slot = 1; slot < mFiles.size(); ++slot) place(slot);
   // The others' names are on the disk before the description file's.
   syncFolderOf(mFiles[0]);
-  if (!std::filesystem::exists(mWorkFiles[0]))
-    throw std::runtime_error("the loaded database has no file '" + mWorkFiles[0] + "'");
-  place(0);
+  if (::rename(mWorking.c_str(), mFiles[0].c_str()) != 0) throwSystemError("cannot place", mFiles[0]);
+  mHoldsWorkingName = false;
   mPlaced.clear();
+  mHeld->Close();
+  mHeld = nullptr;
   throwOutWork();
   syncFolderOf(mFiles[0]);
 }
@@ -360,6 +404,8 @@ StLoadedAside::~StLoadedAside() {
   if (!active()) return;
   // Files placed without their description are of no database; they go too.
   for (std::string const& placed : mPlaced) ::unlink(placed.c_str());
+  if (mHoldsWorkingName) ::unlink(mWorking.c_str());
+  mHeld = nullptr;
   throwOutWork();
 }
 

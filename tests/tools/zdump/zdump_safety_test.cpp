@@ -4,6 +4,7 @@
 // killed while it makes its database leaves none, or the whole one.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,12 +12,14 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/program_run.h"
 #include "support/pseudo_terminal.h"
 #include "support/temp_folder.h"
+#include "tools/context/load_work_folder.h"
 
 namespace tqr::test {
 namespace zdump_safety_test {
@@ -68,6 +71,13 @@ void MakeSource(Folder const& folder) {
   ProgramRun const dump =
       folder.run(ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=full.sql"});
   ASSERT_EQ(dump.status, 0) << dump.err;
+}
+
+// The work folder as a load makes it, whatever the umask: the user's own,
+// which no one else may write to.
+void MakeWorkFolder(Folder const& folder) {
+  std::filesystem::create_directory(folder.path("y.zdb.zdump-load"));
+  std::filesystem::permissions(folder.path("y.zdb.zdump-load"), std::filesystem::perms::owner_all);
 }
 
 TEST(ZdumpSafety, ALoadStoppedByAFullDiskLeavesTheDatabaseAsItWas) {
@@ -183,8 +193,8 @@ TEST(ZdumpSafety, ALoadKilledWhileItMakesItsDatabaseLeavesNoneOrTheWholeOne) {
     return RunProgram(kStrace, arguments, Untraced(), std::string(), folder.path(""));
   };
   std::map<std::string, int> counts;
-  std::vector<char const*> const calls = {"fdatasync", "fsync", "rename", "pwrite64"};
-  ASSERT_EQ(traced({"-o", "calls.txt", "-e", "trace=fdatasync,fsync,rename,pwrite64"}).status, 0);
+  std::vector<char const*> const calls = {"fdatasync", "fsync", "rename", "renameat2", "pwrite64"};
+  ASSERT_EQ(traced({"-o", "calls.txt", "-e", "trace=fdatasync,fsync,rename,renameat2,pwrite64"}).status, 0);
   // The copy's foreign-key index has a name of its own.
   std::string const whole = KeyedState(folder, "y.zdb");
   for (char const* part :
@@ -198,7 +208,7 @@ TEST(ZdumpSafety, ALoadKilledWhileItMakesItsDatabaseLeavesNoneOrTheWholeOne) {
   }
   ASSERT_GT(counts["pwrite64"], 8);
   std::vector<std::pair<std::string, int>> kills;
-  for (char const* call : {"fdatasync", "fsync", "rename"})
+  for (char const* call : {"fdatasync", "fsync", "rename", "renameat2"})
     for (int nth = 1; nth <= counts[call]; ++nth) kills.emplace_back(call, nth);
   for (int part = 1; part <= 8; ++part) kills.emplace_back("pwrite64", counts["pwrite64"] * part / 9);
   std::vector<std::string> const loaded = folder.filesOf("y.");
@@ -225,7 +235,7 @@ TEST(ZdumpSafety, ALoadKilledWhileItMakesItsDatabaseLeavesNoneOrTheWholeOne) {
 TEST(ZdumpSafety, ALoadMeetingAnotherLoadOfTheSameNewDatabaseStops) {
   Folder folder;
   ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
-  std::filesystem::create_directory(folder.path("y.zdb.zdump-load"));
+  MakeWorkFolder(folder);
   WriteBytes(folder.path("y.zdb.zdump-load/y.dat"), "held");
   int const held = ::open(folder.path("y.zdb.zdump-load").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(held, 0);
@@ -271,6 +281,186 @@ TEST(ZdumpSafety, ALoadMeetingALinkInItsWorkFoldersPlaceStops) {
   EXPECT_EQ(folder.read("named/kept"), (std::vector<unsigned char>{'k', 'e', 'p', 't'}));
 }
 
+// A work folder that another user made (a folder all may write to, such as
+// /tmp, lets anyone make one beside the database's place) could be read,
+// or its files swapped, by that user while the load fills it. The load
+// stops naming it and touches nothing in it, and a create by zcli leaves it
+// alone, as it leaves a file standing there; a folder that others may
+// write to stands for one made by another user.
+TEST(ZdumpSafety, ALoadMeetingAWorkFolderNotItsOwnStops) {
+  struct Case {
+    char const* name;
+    // The mode of a folder put there, or 0 for a file.
+    std::filesystem::perms mode;
+    std::string err;
+  };
+  using std::filesystem::perms;
+  Case const cases[] = {
+      {"all may write", perms::all, "zdump: cannot use 'y.zdb.zdump-load': others may write to it\n"},
+      {"the group may write", perms::owner_all | perms::group_all,
+       "zdump: cannot use 'y.zdb.zdump-load': others may write to it\n"},
+      {"a file", perms::none, "zdump: cannot open 'y.zdb.zdump-load': Not a directory\n"},
+  };
+  std::vector<unsigned char> const planted = {'m', 'i', 'n', 'e'};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder;
+    ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+    std::string const placed = c.mode == perms::none ? "y.zdb.zdump-load" : "y.zdb.zdump-load/y.dat";
+    if (c.mode != perms::none) {
+      std::filesystem::create_directory(folder.path("y.zdb.zdump-load"));
+      std::filesystem::permissions(folder.path("y.zdb.zdump-load"), c.mode);
+    }
+    WriteBytes(folder.path(placed), "mine");
+    ProgramRun const load =
+        folder.run(ZDUMP_PROGRAM, {"--database=y.zdb", "--action=load", "--dump=full.sql"});
+    EXPECT_EQ(load.status, 1);
+    EXPECT_EQ(load.out, "");
+    EXPECT_EQ(load.err, c.err);
+    EXPECT_EQ(folder.filesOf("y."), std::vector<std::string>{"y.zdb.zdump-load"});
+    EXPECT_EQ(folder.read(placed), planted);
+    ProgramRun const made =
+        folder.run(ZCLI_PROGRAM, {"--database=y.zdb", "--create=true", "--command=SELECT 1"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(folder.filesOf("y."),
+              (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb", "y.zdb.zdump-load"}));
+    EXPECT_EQ(folder.read(placed), planted);
+  }
+}
+
+// The owner is asked of the folder: one of another user is never the
+// load's, whatever its mode; one of the user's own is, unless others may
+// write to it.
+TEST(ZdumpSafety, AWorkFolderIsTheUsersOwnOnlyWhenOthersMayNotWriteToIt) {
+  uid_t const user = ::geteuid();
+  struct Case {
+    uid_t owner;
+    mode_t mode;
+    std::string reason;
+  };
+  Case const cases[] = {
+      {user, 0700, ""},
+      {user, 0755, ""},
+      {user, 0720, "others may write to it"},
+      {user, 0702, "others may write to it"},
+      {user + 1, 0700, "it belongs to another user"},
+      {user + 1, 0777, "it belongs to another user"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE("owner " + std::to_string(c.owner) + ", mode " + std::to_string(c.mode));
+    struct stat found {};
+    found.st_uid = c.owner;
+    found.st_mode = S_IFDIR | c.mode;
+    EXPECT_EQ(ZCLI::notOwnWorkFolder(found, user), c.reason);
+  }
+}
+
+// What a create killed while it made "y.zdb" left under the description
+// file's working name is no create under way: a load making y.zdb throws
+// it out and puts its own files in place.
+TEST(ZdumpSafety, ALoadThrowsOutWhatAKilledCreateLeftUnderItsWorkingName) {
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  WriteBytes(folder.path("y.zdb.creating"), "left");
+  ProgramRun const loaded =
+      folder.run(ZDUMP_PROGRAM, {"--database=y.zdb", "--action=load", "--dump=full.sql"});
+  EXPECT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(folder.filesOf("y."), (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb"}));
+  EXPECT_EQ(folder.rows("y.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
+}
+
+// zcli's create of y.zdb and a zdump load making y.zdb, run together: zcli
+// is stopped once its create has looked for the database and begun to put
+// its files in place, the load runs whole, and zcli goes on. Whichever
+// program answers 0 finds its work in the database, where both answered 0
+// and the load's files and zcli's were mixed under y.zdb: t was not found
+// and z read t's 800 rows.
+TEST(ZdumpSafety, ALoadAndACreateOfTheSameDatabaseLoseNothingOfEither) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  std::string const trace = folder.path("zcli.trace");
+  std::vector<std::string> arguments = {kStrace,
+                                        "-f",
+                                        "-o",
+                                        trace,
+                                        "-e",
+                                        "trace=rename",
+                                        "-e",
+                                        "inject=rename:signal=STOP:when=1",
+                                        ZCLI_PROGRAM,
+                                        "--database=y.zdb",
+                                        "--create=true",
+                                        "--format=csv",
+                                        "--command=CREATE TABLE z (v LONG); INSERT INTO z VALUES (7)"};
+  std::vector<std::string> environment = ChildEnvironment(Untraced());
+  std::vector<char*> argv = PointerList(arguments);
+  std::vector<char*> envp = PointerList(environment);
+  std::string const folderPath = folder.path("");
+  std::string const errPath = folder.path("zcli.err");
+  pid_t const tracer = ::fork();
+  ASSERT_GE(tracer, 0);
+  if (tracer == 0) {
+    ::setpgid(0, 0);
+    int const err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int const none = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (err < 0 || none < 0 || ::chdir(folderPath.c_str()) != 0) ::_exit(126);
+    ::dup2(none, 0);
+    ::dup2(none, 1);
+    ::dup2(err, 2);
+    ::execve(kStrace, argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::setpgid(tracer, tracer);
+  // The tracer tells when the thread that made the rename has stopped: its
+  // lines start with the thread's number, padded to a width of its own.
+  auto zcliStopped = [&trace] {
+    std::ifstream lines(trace);
+    std::string renamer;
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string thread, rest;
+      words >> thread >> std::ws;
+      std::getline(words, rest);
+      if (renamer.empty() && rest.starts_with("rename(")) renamer = thread;
+      if (!renamer.empty() && thread == renamer && rest == "--- stopped by SIGSTOP ---") return true;
+    }
+    return false;
+  };
+  int status = 0;
+  bool ended = false;
+  // A tracer that never stops zcli fails the case rather than holding the run.
+  for (int look = 0; !zcliStopped() && !ended; ++look) {
+    ended = ::waitpid(tracer, &status, WNOHANG) == tracer;
+    if (!ended && look == 6000) {
+      ::kill(-tracer, SIGKILL);
+      ::waitpid(tracer, &status, 0);
+      FAIL() << "zcli was not stopped at its first rename";
+    }
+    if (!ended) ::usleep(10000);
+  }
+  ASSERT_FALSE(ended) << "zcli ended before its first rename";
+  ProgramRun const load = folder.run(ZDUMP_PROGRAM, {"--database=y.zdb", "--action=load", "--dump=full.sql"});
+  ::kill(-tracer, SIGCONT);
+  ASSERT_EQ(::waitpid(tracer, &status, 0), tracer);
+  int const made = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::vector<unsigned char> const madeErrBytes = folder.read("zcli.err");
+  std::string const madeErr(madeErrBytes.begin(), madeErrBytes.end());
+  EXPECT_TRUE(made == 0 || load.status == 0) << madeErr << load.err;
+  ProgramRun const check = folder.sql("y.zdb", "SELECT DIAGNOSE_DB()");
+  EXPECT_EQ(check.out, "No_name1\n1\n") << check.err;
+  if (load.status == 0) {
+    EXPECT_EQ(folder.rows("y.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
+  } else {
+    EXPECT_EQ(load.err, "zdump: 'y.zdb' is being made by another program\n");
+  }
+  if (made == 0) {
+    ProgramRun const own = folder.sql("y.zdb", "SELECT COUNT(*), SUM(v) FROM z");
+    EXPECT_EQ(own.out, "No_name1,No_name2\n1,7\n") << own.err;
+  }
+  EXPECT_EQ(folder.filesOf("y."), (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb"}));
+}
+
 // The work folder a killed load left beside its database's place goes with
 // the next create of the database, by zcli, and with the next load into
 // the database once something else has made it; while a live load holds
@@ -285,7 +475,7 @@ TEST(ZdumpSafety, AKilledLoadsWorkFolderGoesWithTheNextCreateOrLoad) {
   std::vector<std::string> const database = {"y.blb", "y.dat", "y.ind", "y.zdb"};
   std::vector<unsigned char> const left = {'l', 'e', 'f', 't'};
   auto leave = [&folder] {
-    std::filesystem::create_directory(folder.path("y.zdb.zdump-load"));
+    MakeWorkFolder(folder);
     WriteBytes(folder.path("y.zdb.zdump-load/y.dat.creating"), "left");
   };
   leave();
