@@ -1090,6 +1090,11 @@ class Table : private TableDestructionLock,
   // Fires a row-level trigger; a BEFORE one of an insert or update refuses
   // every change of this table while it runs (CheckChangePreconditions).
   void FireRowTrigger(I_Trigger& trigger, TriggeredTime time, uint16_t event, uint32_t recID, bool recompile);
+  // Fires a trigger that follows a change, when the caller's current record
+  // is a stored one: a body that changed this table, or loaded other
+  // records into the buffer, leaves that record current as it is stored
+  // now, read again.
+  void FireOverStoredRecord(I_Trigger& trigger, uint32_t recID, bool recompile);
   // The fields a prepared row-level trigger reads as NEW hold the record's
   // stored values, those it reads as OLD keep them as their old values;
   // the fields in `changed` keep both as the change made them. Once the

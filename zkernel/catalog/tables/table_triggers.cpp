@@ -166,6 +166,10 @@ void Table::FireTrigger(uint16_t event, TriggeredTime time, bool forEachRow, uin
     FireRowTrigger(*trigger, time, event, recID, true);
     return;
   }
+  if (time == kTriggeredTime_After) {
+    FireOverStoredRecord(*trigger, recID, true);
+    return;
+  }
   // The body may change this table, which loads other records into the
   // record buffer: the caller's record (the one it is about to add, say)
   // comes back after it.
@@ -174,7 +178,11 @@ void Table::FireTrigger(uint16_t event, TriggeredTime time, bool forEachRow, uin
 
 void Table::FireRowTrigger(I_Trigger& trigger, TriggeredTime time, uint16_t event, uint32_t recID,
                            bool recompile) {
-  if (time != kTriggeredTime_Before || event == kTriggerEvent_Delete) {
+  if (time == kTriggeredTime_After) {
+    FireOverStoredRecord(trigger, recID, recompile);
+    return;
+  }
+  if (event == kTriggerEvent_Delete) {
     // The body may change this table, which loads other records into the
     // record buffer: the caller's current record comes back after it.
     KeptCurrentRecord::Around(mRecord, [&] { trigger.Fire(recID, recompile); });
@@ -182,6 +190,26 @@ void Table::FireRowTrigger(I_Trigger& trigger, TriggeredTime time, uint16_t even
   }
   StRestoreValue<I_Trigger*> const preparing(mPreparingRow, &trigger);
   trigger.Fire(recID, recompile);
+}
+
+void Table::FireOverStoredRecord(I_Trigger& trigger, uint32_t recID, bool recompile) {
+  // Values kept from before the body would be stale once it changed the
+  // record, and a BLOB's would name the chain its change freed. Only a
+  // body that changed the table or moved the buffer costs a read.
+  uint32_t const current = mRecord ? mRecord->get_RecID() : 0;
+  uint64_t const changes = mDataChanges;
+  auto const stored = [&] {
+    if (!mRecord || (mDataChanges == changes && mRecord->get_RecID() == current)) return;
+    // A record the body deleted leaves none current, as its deletion does.
+    if (!put_RecIDFields(current, nullptr)) mRecord->put_RecID(0);
+  };
+  try {
+    trigger.Fire(recID, recompile);
+  } catch (...) {
+    stored();
+    throw;
+  }
+  stored();
 }
 
 }  // namespace tqr

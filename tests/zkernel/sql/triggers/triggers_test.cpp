@@ -590,6 +590,88 @@ TEST_F(OwnTableFiring, TheCallerKeepsItsTextAndBlobValues) {
   }
 }
 
+// After an AFTER firing the caller's record is a stored one: when the body
+// changed it, the caller finds it as it is stored now, not the values from
+// before the body, whose BLOB chain the body's change freed (the next BLOB
+// written takes its segments).
+TEST_F(OwnTableFiring, AfterAnAfterTriggerTheCurrentRecordIsAsStored) {
+  enum Change { kAdd, kUpdate, kDelete };
+  struct Case {
+    char const* name;
+    char16_t const* trigger;
+    Change change;
+    // The record current after the change, which the body changed.
+    uint32_t current;
+  } const cases[] = {
+      {"after insert",
+       u"AFTER INSERT ON fired FOR EACH ROW UPDATE fired SET m = 9, b = x'0102' WHERE n = NEW.n", kAdd, 4},
+      {"after insert statement",
+       u"AFTER INSERT ON fired FOR EACH STATEMENT UPDATE fired SET m = 9, b = x'0102' WHERE n = 4", kAdd, 4},
+      {"after update",
+       u"AFTER UPDATE ON fired FOR EACH ROW WHEN (NEW.m = 40) UPDATE fired SET m = 9, b = x'0102' WHERE n = "
+       u"NEW.n",
+       kUpdate, 2},
+      {"after delete",
+       u"AFTER DELETE ON fired FOR EACH ROW UPDATE fired SET m = 9, b = x'0102' WHERE n = OLD.n + 1", kDelete,
+       2},
+      {"after delete statement",
+       u"AFTER DELETE ON fired FOR EACH STATEMENT UPDATE fired SET m = 9, b = x'0102' WHERE n = 2", kDelete,
+       2},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<I_Table> fired = MakeTable(u"fired", {1, 2, 3});
+    ASSERT_EQ(
+        FirstFailing(*Sql(), {u"ALTER TABLE fired ADD COLUMN m LONG", u"ALTER TABLE fired ADD COLUMN b BLOB",
+                              u"UPDATE fired SET m = n * 10, b = x'0a0b0c'",
+                              (std::u16string(u"CREATE TRIGGER own ") + c.trigger).c_str()}),
+        "");
+    auto& kernel = *static_cast<I_TableEx*>(fired->QueryInterface(I_TableEx::kInterfaceId));
+    auto& blob = dynamic_cast<I_FldBlob&>(*fired->get_Field(3));
+    auto bytes = [&blob] {
+      std::string data(blob.get_DataSize(), '\0');
+      data.resize(blob.ReadData(data.data(), static_cast<uint32_t>(data.size())));
+      return data;
+    };
+    {
+      StGlobalEngineLock lock;
+      if (c.change == kAdd) {
+        fired->SetBlank(kValueAccess_ForAdd);
+        fired->get_Field(1)->get_Value()->put_Long(4);
+      } else {
+        ASSERT_TRUE(kernel.put_RecID(c.change == kUpdate ? 2 : 1));
+      }
+      if (c.change != kDelete) {
+        smart_ptr<I_Value> value(fired->get_Field(2)->get_Value()->Clone(true));
+        value->put_Long(40);
+        fired->get_Field(2)->put_Value(value);
+        blob.WriteData("abc", 3);
+      }
+      if (c.change == kAdd)
+        ASSERT_EQ(fired->AddRecord(), 4u);
+      else if (c.change == kUpdate)
+        kernel.UpdateRecord();
+      else
+        kernel.DeleteRecord();
+      ASSERT_EQ(kernel.get_RecID(), c.current);
+      EXPECT_EQ(fired->get_Field(2)->get_Value()->get_Long(), 9);
+      EXPECT_EQ(bytes(), std::string("\x01\x02"));
+      // Read again from storage, the record is the same.
+      std::string const after = CurrentOf(*fired);
+      ASSERT_TRUE(kernel.put_RecID(c.current));
+      EXPECT_EQ(CurrentOf(*fired), after);
+      // The next change through the interface reaches that record.
+      smart_ptr<I_Value> value(fired->get_Field(2)->get_Value()->Clone(true));
+      value->put_Long(77);
+      fired->get_Field(2)->put_Value(value);
+      kernel.UpdateRecord();
+    }
+    EXPECT_EQ(RowsOf(u"SELECT RecID, m, RAWTOHEX(b) FROM fired WHERE m = 77"),
+              std::vector<std::string>{std::to_string(c.current) + "|77|0102"});
+    ASSERT_EQ(RunSql(*Sql(), u"DROP TABLE fired"), 0u);
+  }
+}
+
 class StoredText : public SqlSessionTest {};
 
 TEST_F(StoredText, EachStatementOfABatchKeepsItsOwnTextAndFiringsAreCounted) {
