@@ -172,8 +172,9 @@ void Value_Variant_imp::put_Data(const uint8_t* bytes, uint32_t size) {
 }
 
 int Value_Variant_imp::Compare(const I_Value& other, COMPARE_TYPE) const {
-  if (get_Length() != other.get_Length()) return -1;
-  return CompareRuns(Bytes(*this), Bytes(other), get_Length());
+  // A total order, which sorts and groups rely on: the bytes they share
+  // first, then the shorter first. Equal means the same bytes, as before.
+  return CompareBytes(Bytes(*this), get_Length(), Bytes(other), other.get_Length());
 }
 
 int Value_Variant_imp::CompareToIndexValue(const I_Value* value, const void* key, uint32_t, bool) const {
