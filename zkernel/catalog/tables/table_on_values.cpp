@@ -581,6 +581,16 @@ uint32_t TableOnENodes::LongestInColumn(uint32_t column) const {
   return static_cast<uint32_t>(length);
 }
 
+bool TableOnENodes::HoldsFloatsOnly(uint32_t column) const {
+  for (uint32_t r = 1; r <= mRows->get_Count(); ++r) {
+    ENodeRow const* row = mRows->get_ItemAt(r).get();
+    I_ENode* other = row && column <= row->get_Count() ? row->get_ItemAt(column).get() : nullptr;
+    if (!other || other->get_ResultType() == I_ENode::kResult_NULL) continue;
+    if (other->get_StorageValueType(nullptr, nullptr) != kTypeFloat) return false;
+  }
+  return true;
+}
+
 void TableOnENodes::CreateColumns() {
   if (!mRows || mRows->get_Count() == 0) return;
   ENodeRow const* first = mRows->get_ItemAt(1).get();
@@ -606,7 +616,9 @@ void TableOnENodes::CreateColumns() {
         columnType = typed->get_StorageValueType(nullptr, nullptr) == kTypeULLong ? kTypeULLong : kTypeLLong;
         break;
       case I_ENode::kResult_DOUBLE:
-        columnType = kTypeDouble;
+        // Floats keep their column (a group of a FLOAT shows 0.1, not its
+        // double's digits); a double beside them would lose its own.
+        columnType = HoldsFloatsOnly(k) ? kTypeFloat : kTypeDouble;
         break;
       case I_ENode::kResult_STRING:
         if (uint32_t const binary = BinaryConstantType(*typed)) {

@@ -292,6 +292,8 @@ class TableOnENodes final : public UnknownImpl<TableOnValues_imp> {
   bool DeclaredAsText(uint32_t column) const;
   // The longest text or run of bytes any row holds in the column.
   uint32_t LongestInColumn(uint32_t column) const;
+  // Whether every number of the column is a FLOAT node's.
+  bool HoldsFloatsOnly(uint32_t column) const;
   // A text column compares as the rows' texts at `position` do when they
   // share a collation (the groups of a collated column).
   void ShowRowsCollation(uint32_t position, I_Field& column) const;

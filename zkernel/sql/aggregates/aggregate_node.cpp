@@ -415,7 +415,11 @@ void ENode_AgrFunc_Base::SetResultValue(I_Value const* value) {
     SetResultNull();
     return;
   }
-  if (!mResult || mResult->get_Type() != value->get_Type()) {
+  // An array takes another's items only into its own shape, and the result
+  // made for a group with no value has none: the next group's array would
+  // come out empty.
+  if (!mResult || mResult->get_Type() != value->get_Type() ||
+      value->get_Category() == VALUE_CATEGORY::Array) {
     mResult = value->Clone(true);
     mResult->put_IsNull(false);
     mIsNull = false;

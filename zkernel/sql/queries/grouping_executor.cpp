@@ -153,6 +153,18 @@ class GroupedUnsignedConstant final : public ENode_UInt {
   GroupedUnsignedConstant(GroupedUnsignedConstant const&) = default;
 };
 
+// A FLOAT group's number: its column stays a FLOAT, whose text is the
+// float's own shortest (0.1), where a DOUBLE's shows the double's digits.
+class GroupedFloatConstant final : public ENode_Double {
+ public:
+  explicit GroupedFloatConstant(double value) : ENode_Double(value) { mValueType = kTypeFloat; }
+  smart_ptr<I_Node> Clone() const override { return new GroupedFloatConstant(*this); }
+  uint32_t get_StorageValueType(uint32_t*, smart_ptr<PropertyContainer>*) override { return kTypeFloat; }
+
+ private:
+  GroupedFloatConstant(GroupedFloatConstant const&) = default;
+};
+
 // A group's text: it compares as the texts it stands for did, by their
 // column's collation.
 class GroupedText final : public ENode_Str {
@@ -168,11 +180,17 @@ class GroupedText final : public ENode_Str {
   smart_ptr<I_Localizable> mCollation;
 };
 
-// A constant of the value's own type; a NULL keeps the type too.
-smart_ptr<I_ENode> GroupedConstantOf(smart_ptr<I_Value> value) {
+// A constant of the value's own type; a NULL keeps the type too. A FLOAT
+// item's number comes as a DOUBLE value (`floatItem`), which stays a FLOAT.
+smart_ptr<I_ENode> GroupedConstantOf(smart_ptr<I_Value> value, bool floatItem = false) {
   if (!value) return smart_ptr<I_ENode>(new ENode_Null());
   if (value->get_Type() == kTypeULLong) {
     smart_ptr<I_ENode> node(new GroupedUnsignedConstant(value->get_IsNull() ? 0 : value->get_ULLong()));
+    if (value->get_IsNull()) node->SetNull();
+    return node;
+  }
+  if (value->get_Type() == kTypeFloat || (floatItem && value->get_Type() == kTypeDouble)) {
+    smart_ptr<I_ENode> node(new GroupedFloatConstant(value->get_IsNull() ? 0.0 : value->get_Double()));
     if (value->get_IsNull()) node->SetNull();
     return node;
   }
@@ -814,7 +832,9 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
   }
   smart_ptr<ArrayOfENodes> row(new ArrayOfENodes(static_cast<uint32_t>(mItems.size())));
   for (size_t i = 0; i < mItems.size(); ++i) compute(i);
-  for (smart_ptr<I_Value>& value : values) row->AddItem(GroupedConstantOf(std::move(value)));
+  for (size_t i = 0; i < mItems.size(); ++i)
+    row->AddItem(GroupedConstantOf(std::move(values[i]),
+                                   !mItemAggregates[i] && mItems[i]->get_ValueType() == kTypeFloat));
   for (size_t k : mHiddenKeys) {
     smart_ptr<I_Value> value =
         MakeValueFromNode(*mKeys[k].mNode, BindRow(mJoinRows, *mKeys[k].mNode, record));

@@ -172,12 +172,22 @@ void Value_Variant_imp::put_Data(const uint8_t* bytes, uint32_t size) {
 }
 
 int Value_Variant_imp::Compare(const I_Value& other, COMPARE_TYPE) const {
-  if (get_Length() != other.get_Length()) return -1;
-  return CompareRuns(Bytes(*this), Bytes(other), get_Length());
+  // A total order, which sorts and groups rely on: the bytes they share
+  // first, then the shorter first. Equal means the same bytes, as before.
+  return CompareBytes(Bytes(*this), get_Length(), Bytes(other), other.get_Length());
 }
 
-int Value_Variant_imp::CompareToIndexValue(const I_Value* value, const void* key, uint32_t, bool) const {
-  return CompareRuns(Bytes(*value), static_cast<const uint8_t*>(key), get_Length());
+int Value_Variant_imp::CompareToIndexValue(const I_Value* value, const void* key, uint32_t keyLength,
+                                           bool swapped) const {
+  // The keys are the values' index images (their length, then their bytes),
+  // compared over as many bytes as CompareIndexValues compares two keys:
+  // the value's image, not its bytes, so that both order alike, and no
+  // further than the key holds.
+  const uint32_t length = std::min(get_Length(), keyLength);
+  if (length == 0) return 0;
+  std::vector<uint8_t> image(std::max(length, value->get_ByteLengthForIndex()), 0);
+  value->CopyToIndex(image.data(), swapped);
+  return CompareRuns(image.data(), static_cast<const uint8_t*>(key), length);
 }
 
 int Value_Variant_imp::CompareIndexValues(const void* keyA, const void* keyB, bool) const {

@@ -106,8 +106,13 @@ TEST_F(VariantValue, ComparisonsLookAtTheBytes) {
   five.put_Data(x5, 5);
   a.put_Data(xa, 2);
   b.put_Data(xb, 2);
+  // One order both ways, as sorts and groups need: the bytes both hold
+  // decide, then the shorter comes first.
   EXPECT_EQ(three.Compare(five, NatureCompare), -1);
-  EXPECT_EQ(five.Compare(three, NatureCompare), -1);
+  EXPECT_EQ(five.Compare(three, NatureCompare), 1);
+  EXPECT_EQ(b.Compare(five, NatureCompare), 1);
+  EXPECT_EQ(five.Compare(b, NatureCompare), -1);
+  EXPECT_EQ(three.Compare(three, NatureCompare), 0);
   EXPECT_EQ(a.Compare(b, NatureCompare), -1);
   EXPECT_EQ(b.Compare(a, NatureCompare), 1);
   EXPECT_EQ(a.CompareIndexValues(xa, xb, false), -1);
