@@ -415,7 +415,7 @@ uint32_t ValueSorter_Indirect_Str::WriteImage(I_Value const& value, uint8_t* at)
   uint32_t const written = value.CopyToIndex(at, false);
   if (mKeptUnits == 0) return written;
   uint8_t* const tail = at + written;
-  auto const* text = dynamic_cast<Value_string const*>(&value);
+  Value_string const* text = AsValueString(&value);
   if (!text || text->get_IsSingleByte()) {
     std::memcpy(tail, &kImageOnly, 2);
     return written + 2;
