@@ -44,8 +44,12 @@ void BuildThroughSortedMap(smart_ptr<I_SortSource> const& source, Index_Imp& ind
   index.BuildFromSortedMap(*map);
 }
 
-void BuildThroughValues(smart_ptr<I_SortSource> const& source, Index_Imp& index, BitSet const& records) {
+// With `skipNulls` a NULL record is passed over, into no key but into the
+// count answered (0 without); records known to hold no NULL need not skip.
+uint32_t BuildThroughValues(smart_ptr<I_SortSource> const& source, Index_Imp& index, BitSet const& records,
+                            bool skipNulls) {
   smart_ptr<I_Value> work = source->get_ValueModel()->Clone(true);
+  uint32_t nulls = 0;
   // A sorter hands on a text cut to what a key keeps, and a hash index
   // hashes the whole text.
   smart_ptr<I_ValueSorter> sorter =
@@ -55,20 +59,29 @@ void BuildThroughValues(smart_ptr<I_SortSource> const& source, Index_Imp& index,
     // Through the kind's own insertion: a hash index stores hashes.
     for (bool more = walk->First(); more; more = walk->Next()) {
       source->ReadRecordValue(**walk, *work);
+      if (skipNulls && work->get_IsNull()) {
+        ++nulls;
+        continue;
+      }
       index.InsertKey(*work, **walk);
     }
-    return;
+    return nulls;
   }
   sorter->Reserve(source->get_PhysicalRecordCount());
   uint32_t read = 0;
   for (bool more = walk->First(); more; more = walk->Next()) {
     source->ReadRecordValue(**walk, *work);
+    if (skipNulls && work->get_IsNull()) {
+      ++nulls;
+      continue;
+    }
     sorter->Add(*work, **walk);
     ++read;
   }
   sorter->FlushToIndex();
   if (gIndex_Opt4_Allowed && sorter->get_NeedsIndexFinish())
     index.AddToRecordCount(static_cast<int32_t>(read));
+  return nulls;
 }
 
 // A field's column seen by the builder: its values read through the field,
@@ -162,6 +175,15 @@ void BuildIndex(smart_ptr<I_SortSource> const& source, BitSet const* records, In
 }
 
 void BuildIndexFromColumn(smart_ptr<I_SortSource> const& source, Index_Imp& index, BitSet const& records) {
+  // A type without a sorted map's keys is built from its values whatever
+  // their count: one read of each tells the NULLs too, where finding them
+  // first may read every value once more.
+  if (!FitsSortMapKey(source->get_ValueModel()->get_Type())) {
+    if (records.get_IsEmpty()) return;
+    uint32_t const nulls = BuildThroughValues(source, index, records, source->get_Nullable());
+    if (nulls != 0) index.AddToRecordCount(static_cast<int32_t>(nulls));
+    return;
+  }
   smart_ptr<BitSet> found = source->get_Nullable() ? source->FindNulls() : nullptr;
   smart_ptr<BitSet> rest(new BitSet(records.get_MaxValue()));
   uint32_t nulls = 0;
@@ -184,7 +206,7 @@ void BuildIndexFromValues(smart_ptr<I_SortSource> const& source, Index_Imp& inde
   if (way == IndexBuildWay::kSortedMap && index.get_KeysAreValues())
     BuildThroughSortedMap(source, index, records);
   else
-    BuildThroughValues(source, index, records);
+    BuildThroughValues(source, index, records, false);
 }
 
 }  // namespace tqr

@@ -15,6 +15,7 @@
 #include "zshared/foundation/strings/string.h"
 #include "zshared/foundation/system/system_probes.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/string/pinned_collator.h"
 #include "zshared/values/string/value_string.h"
 
 namespace tqr {
@@ -362,24 +363,47 @@ void ValueSorter_Indirect_Str::Sort() {
   // The texts of one column are weighed under one collator: it is found once
   // for the sort, not at every comparison. A selection's sorter pinned it
   // for good.
-  auto* text = mTarget ? dynamic_cast<Value_string*>(mWork.get()) : nullptr;
-  I_Localizable* locale = text ? text->get_Localizable() : nullptr;
-  I_Collator* collator = locale ? locale->get_Collator() : nullptr;
+  StPinnedCollator const pinned(mTarget ? mWork.get() : nullptr);
+  I_Collator* const collator = pinned.get_Collator();
   if (!collator) {
     ValueSorter_Indirect::Sort();
     return;
   }
-  struct StPinned {
-    ~StPinned() { mText->put_PinnedCollator(nullptr); }
-    Value_string* mText;
-  } const pinned{text};
-  text->put_PinnedCollator(collator);
+  if (SortByKeyUnits(*AsValueString(mWork.get()), *collator)) return;
   // A comparison asks the collator, which costs far more than moving an
   // item: a merge sort asks it about half as often as an introsort does.
   std::stable_sort(mItems.begin(), mItems.end(), [this](uint64_t a, uint64_t b) {
     int const c = CompareValues(a, b);
     return c != 0 ? c < 0 : RecIDAt(a) < RecIDAt(b);
   });
+}
+
+bool ValueSorter_Indirect_Str::SortByKeyUnits(Value_string const& text, I_Collator const& collator) {
+  // CompareIndexValues weighs two images' units under the collator alone
+  // unless the value compares bytes, reads an 8-bit image's bytes as they
+  // stand (it became a single-byte text) or decodes its images.
+  if (text.get_IsRemote() || text.get_CompareType() == BinaryCompare || text.get_IsSingleByte() ||
+      text.get_KeyConverter())
+    return false;
+  // The image's units as CompareKeyTexts counts and reads them; null for NULL.
+  auto units = [this](uint64_t item) {
+    return NullAt(item) ? nullptr : reinterpret_cast<char16_t const*>(ImageAt(item) + 1);
+  };
+  // NULL first, as CompareValues ranks it; then the collator's order of the
+  // units, asked straight rather than through the value's comparison of two
+  // images; then record ids. Merged for fewer comparisons, as Sort merges.
+  std::stable_sort(mItems.begin(), mItems.end(), [&](uint64_t a, uint64_t b) {
+    char16_t const* const unitsA = units(a);
+    char16_t const* const unitsB = units(b);
+    if ((unitsA == nullptr) != (unitsB == nullptr)) return unitsA == nullptr;
+    if (unitsA != nullptr) {
+      int32_t status = 0;
+      int const c = collator.Compare(unitsA, ImageAt(a)[0] / 2, unitsB, ImageAt(b)[0] / 2, &status);
+      if (c != 0) return c < 0;
+    }
+    return RecIDAt(a) < RecIDAt(b);
+  });
+  return true;
 }
 
 uint32_t ValueSorter_Indirect_Str::TailRoom() const {
@@ -391,7 +415,7 @@ uint32_t ValueSorter_Indirect_Str::WriteImage(I_Value const& value, uint8_t* at)
   uint32_t const written = value.CopyToIndex(at, false);
   if (mKeptUnits == 0) return written;
   uint8_t* const tail = at + written;
-  auto const* text = dynamic_cast<Value_string const*>(&value);
+  Value_string const* text = AsValueString(&value);
   if (!text || text->get_IsSingleByte()) {
     std::memcpy(tail, &kImageOnly, 2);
     return written + 2;

@@ -209,6 +209,12 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   int CompareToImage(I_Value const& value, uint8_t const* image) override;
 
  private:
+  // Sorts an index build's items as CompareValues and then record ids order
+  // them, the images' units weighed by the collator straight; false, the
+  // items untouched, where the text does not weigh their units by the
+  // collator alone.
+  bool SortByKeyUnits(Value_string const& text, I_Collator const& collator);
+
   // Units of a text an item keeps (image and tail); 0: items have no tail.
   uint32_t mKeptUnits = 0;
   // The working value of a selection's sort, whose images are its texts'

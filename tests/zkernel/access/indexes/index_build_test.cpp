@@ -445,6 +445,35 @@ TEST_P(FieldIndexBuildTest, TheFieldsEntryBuildsFromItsRecordsInUse) {
   for (auto const& [key, recID] : PairsOf(*bulk)) EXPECT_LE(recID, 40u) << key;
 }
 
+// A column whose values a sorter takes is read once a record: the read
+// that hands a value on tells the NULLs too.
+TEST_P(FieldIndexBuildTest, ASortersColumnIsReadOnceARecord) {
+  ColumnCase const row{"Double", kTypeDouble, false, 3000, IndexBuildWay::kValueSorter};
+  ColumnOwnerFake field(MakeColumn(row));
+  field.mInUse = new BitSet(row.mRecords);
+  for (uint32_t id = 1; id <= row.mRecords; ++id)
+    if (id % 5 != 0) field.mInUse->Append(id);
+  IndexVolume oneVolume(GetParam());
+  smart_ptr<Index_Imp> one = ColumnIndex(row, oneVolume.File());
+  one->Create();
+  smart_ptr<I_Value> work = NewValue(row.mType);
+  for (uint32_t id = 1; id <= row.mRecords; ++id) {
+    if (id % 5 == 0) continue;
+    field.ReadValueInto(id, *work);
+    one->Insert(work.get(), id);
+  }
+  IndexVolume bulkVolume(GetParam());
+  smart_ptr<Index_Imp> bulk = ColumnIndex(row, bulkVolume.File());
+  bulk->Create();
+  uint32_t const readBefore = field.mColumn->mReads;
+  BuildFieldIndex(field, *bulk, nullptr);
+  EXPECT_EQ(field.mColumn->mReads - readBefore, field.mInUse->get_Count());
+  EXPECT_EQ(bulk->get_RecordCount(), one->get_RecordCount());
+  EXPECT_EQ(bulk->get_DistinctValueCount(), one->get_DistinctValueCount());
+  EXPECT_EQ(PairsOf(*bulk), PairsOf(*one));
+  EXPECT_TRUE(bulk->Diagnose(nullptr, 0));
+}
+
 INSTANTIATE_TEST_SUITE_P(Orders, FieldIndexBuildTest, ::testing::Bool(), OrderName);
 
 // A hash index keeps hashes, not values: a build must go through its own
@@ -457,21 +486,25 @@ class HashIndexBuildTest : public ::testing::TestWithParam<std::tuple<bool, bool
 TEST_P(HashIndexBuildTest, FindsEveryRecordByItsValue) {
   auto const& [swapped, sorters] = GetParam();
   gIndex_Opt3_Allowed = sorters;
-  ColumnCase const row{"Long", kTypeLong, false, 600, IndexBuildWay::kSortedMap};
-  smart_ptr<SortSourceFake> source = MakeColumn(row);
-  IndexVolume volume(swapped);
-  smart_ptr<I_Value> model = NewValue(kTypeULong);
-  smart_ptr<Index_Hash> index(
-      new Index_Hash(model.get(), nullptr, volume.File(), 1, String("codes"), 0, false,
-                     [&](uint32_t recID, I_Value& value) { source->ReadRecordValue(recID, value); }));
-  BuildIndex(smart_ptr<I_SortSource>(source.get()), nullptr, *index);
-  EXPECT_EQ(index->get_RecordCount(), row.mRecords);
-  smart_ptr<I_Value> work = NewValue(kTypeLong);
-  for (uint32_t id = 1; id <= row.mRecords; ++id) {
-    if (!source->mValues[id - 1]) continue;
-    source->ReadRecordValue(id, *work);
-    std::vector<uint32_t> const found = IdsOf(index->FindAsBitSet(*work, row.mRecords));
-    EXPECT_NE(std::find(found.begin(), found.end(), id), found.end()) << "record " << id;
+  // Keys of a sorted map, and keys a sorter would take.
+  for (ColumnCase const& row : {ColumnCase{"Long", kTypeLong, false, 600, IndexBuildWay::kSortedMap},
+                                ColumnCase{"Double", kTypeDouble, false, 600, IndexBuildWay::kValueSorter}}) {
+    SCOPED_TRACE(row.mName);
+    smart_ptr<SortSourceFake> source = MakeColumn(row);
+    IndexVolume volume(swapped);
+    smart_ptr<I_Value> model = NewValue(kTypeULong);
+    smart_ptr<Index_Hash> index(
+        new Index_Hash(model.get(), nullptr, volume.File(), 1, String("codes"), 0, false,
+                       [&](uint32_t recID, I_Value& value) { source->ReadRecordValue(recID, value); }));
+    BuildIndex(smart_ptr<I_SortSource>(source.get()), nullptr, *index);
+    EXPECT_EQ(index->get_RecordCount(), row.mRecords);
+    smart_ptr<I_Value> work = NewValue(row.mType);
+    for (uint32_t id = 1; id <= row.mRecords; ++id) {
+      if (!source->mValues[id - 1]) continue;
+      source->ReadRecordValue(id, *work);
+      std::vector<uint32_t> const found = IdsOf(index->FindAsBitSet(*work, row.mRecords));
+      EXPECT_NE(std::find(found.begin(), found.end(), id), found.end()) << "record " << id;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 // inside a character of an 8-bit storage encoding, long runs of one key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -20,12 +21,15 @@
 #include "zkernel/access/indexes/index_build.h"
 #include "zkernel/access/indexes/index_string.h"
 #include "zkernel/access/sorting/sort_fakes.h"
+#include "zkernel/access/sorting/value_sorter.h"
 #include "zkernel/catalog/schema/localizable_imp.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/values/ranges/range.h"
 #include "zshared/values/registry/value_registry.h"
+#include "zshared/values/sets/array_set.h"
+#include "zshared/values/sets/bit_set.h"
 
 namespace tqr::test {
 namespace index_build_texts_test {
@@ -285,6 +289,43 @@ TEST_P(IndexBuildTextsTest, BuiltFromTheColumnReadsAsInsertedOneByOne) {
   ExpectSameWalk(*bulk, *one);
   EXPECT_EQ(bulk->get_DistinctValueCount(), one->get_DistinctValueCount());
   EXPECT_TRUE(bulk->Diagnose(nullptr, 0));
+}
+
+// The sorter of a build hands the records on NULL first, then by the
+// value's own comparison of their images, then by record id, whichever way
+// it weighs the texts.
+TEST_P(IndexBuildTextsTest, SorterListsTheRecordsByTheImagesOrder) {
+  smart_ptr<SortSourceFake> source = Column();
+  uint32_t const records = source->get_PhysicalRecordCount();
+  IndexVolume volume(Swapped());
+  smart_ptr<Index_String> target = NewIndex(volume);
+  target->Create();
+  smart_ptr<I_Value> const model = Model();
+  smart_ptr<I_ValueSorter> sorter = MakeNewValueSorter(*model, smart_ptr<I_Index>(target.get()));
+  ASSERT_TRUE(sorter);
+  sorter->Reserve(records);
+  smart_ptr<I_Value> work = Model();
+  std::vector<std::vector<uint8_t>> images(records + 1);
+  for (uint32_t id = 1; id <= records; ++id) {
+    source->ReadRecordValue(id, *work);
+    sorter->Add(*work, id);
+    if (work->get_IsNull()) continue;
+    images[id].resize(work->get_ByteLengthForIndex());
+    work->CopyToIndex(images[id].data(), false);
+  }
+  std::vector<uint32_t> expected(records);
+  for (uint32_t id = 1; id <= records; ++id) expected[id - 1] = id;
+  std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+    if (images[a].empty() || images[b].empty()) return images[a].empty() && !images[b].empty();
+    return model->CompareIndexValues(images[a].data(), images[b].data(), false) < 0;
+  });
+  sorter->PrepareSort();
+  sorter->Sort();
+  smart_ptr<ArraySet> out(new ArraySet(records));
+  smart_ptr<BitSet> groups(new BitSet(records));
+  sorter->CopyToArraySet(*out, *groups, 1);
+  sorter->EndSort();
+  EXPECT_EQ(std::vector<uint32_t>(out->begin(), out->end()), expected);
 }
 
 std::string TextCaseName(::testing::TestParamInfo<std::tuple<TextCase, bool>> const& info) {
