@@ -21,7 +21,7 @@ class ZCLI_CSVFormatter : public ZCLI_TextFormatterBase {
   }
 };
 
-// The Output group's rule: a separator that is a double quote, CR or LF
+// A rule of zcli's options: a separator that is a double quote, CR or LF
 // makes lines that no CSV reader splits back into their fields, so it is
 // refused before the run.
 bool checkCsvSeparator(ZCLI_Args& args, std::string& failure);

@@ -57,7 +57,7 @@ ZCLI_OptionGroup const& outputGroup() {
           {"pager", "ZCLI_PAGER", "", "auto", T::String, C::Values, A::None, M::RequiredValue, false, true,
            &pagerModes(), "Output", "auto|on|off", "Use a pager for large outputs"},
       },
-      &checkCsvSeparator};
+  };
   return group;
 }
 
@@ -79,6 +79,13 @@ ZCLI_OptionGroup const& diagnosticsGroup() {
   return group;
 }
 
+// The separator's own check comes after the combination rules, so that an
+// option that may not be given at all (--ai-help --separator='"') is
+// reported as such rather than for its value.
+bool checkZcliOptions(ZCLI_Args& args, std::string& failure) {
+  return checkOptionCombinations(args, failure) && checkCsvSeparator(args, failure);
+}
+
 }  // namespace
 
 ZCLI_ArgsSpec const& zcliArgsSpec() {
@@ -92,7 +99,7 @@ ZCLI_ArgsSpec const& zcliArgsSpec() {
         "--file=<FILE>)"},
        {"Local", "--database=<PATH> [options] (--command=<SQL> | --file=<FILE>)"},
        {"AI", "--engine=<ENGINE> --ai-help[=<TOPIC>] | --database=<PATH> --ai-schema"}},
-      &checkOptionCombinations};
+      &checkZcliOptions};
   return spec;
 }
 
