@@ -328,8 +328,12 @@ void File_Embedded_OnFile::DoCreate() {
     mRecord.mSegmentCount = 1;
     mRecordIndex = index;
     counted = true;
-    volume.ChangeFileCount(+1);
-    volume.Table().WriteRecord(index, mRecord, true);
+    // The header and the table's pages reach the disk with the volume's
+    // next write-back, journaled before they are overwritten: a statement
+    // that makes thousands of files writes each of them once, not once a
+    // file.
+    volume.ChangeFileCount(+1, false);
+    volume.Table().WriteRecord(index, mRecord, false);
   } catch (...) {
     GiveBackFailedCreate(volume, index, counted);
     throw;
@@ -356,12 +360,9 @@ void File_Embedded_OnFile::GiveBackFailedCreate(VolumeOnFile& volume, int32_t in
       return;
     }
   }
-  try {
-    if (counted) volume.ChangeFileCount(-1);
-  } catch (xException const&) {
-    // The count is back in memory; the header stays marked and is written
-    // with the next flush.
-  }
+  // The count goes back in memory, as it came; the header follows with the
+  // next write-back.
+  if (counted) volume.ChangeFileCount(-1, false);
   // All or nothing: a segment the map cannot give back stays taken there,
   // as on the disk.
   if (mRecord.mRootSegment != 0) volume.Map().DeallocateSegments(*this, 1);

@@ -727,11 +727,11 @@ void VolumeOnFile::put_Journal(RollbackJournal* journal) {
   mJournal = journal;
 }
 
-void VolumeOnFile::ChangeFileCount(int delta) {
+void VolumeOnFile::ChangeFileCount(int delta, bool writeNow) {
   std::lock_guard lock(mMainLock);
   mHeader.mFileCount = static_cast<uint32_t>(int64_t{mHeader.mFileCount} + delta);
   mHeaderDirty = true;
-  WriteHeaderCore();
+  if (writeNow) WriteHeaderCore();
 }
 
 uint32_t VolumeOnFile::AllocateNewSegment() {

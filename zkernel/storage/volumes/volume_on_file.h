@@ -145,8 +145,9 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   // flush that precedes a write.
   void JournalPages(void const* buffer, uint64_t offset, uint64_t length, bool ask, bool flush = true);
   void JournalLength(uint64_t length);
-  // An embedded file is created or deleted.
-  void ChangeFileCount(int delta);
+  // An embedded file is created or deleted. The header is written at once,
+  // or with the volume's next write-back when `writeNow` is false.
+  void ChangeFileCount(int delta, bool writeNow = true);
 
   VolumeLock& SegmentLock() { return mSegmentLock; }
   VolumeLock& ListLock() { return mListLock; }

@@ -6,7 +6,9 @@
 // that changes the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <shared_mutex>
 #include <stdexcept>
@@ -22,6 +24,7 @@
 #include "zkernel/storage/cache/cache.h"
 #include "zkernel/storage/journal/rollback_journal.h"
 #include "zkernel/storage/volumes/file_embedded.h"
+#include "zkernel/storage/volumes/volume_header.h"
 #include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/files/file_ram.h"
 
@@ -136,11 +139,34 @@ class TableCacheTest : public ::testing::TestWithParam<Workload> {
   }
 };
 
+// The volume's bytes with those of the file table's segments past its end
+// zeroed: no reader reads them, and they hold what the last write of their
+// page left there (the records of files gone since, written to the volume or
+// not by the time the table was cut).
+Bytes WithoutTheTablesTail(Bytes bytes) {
+  smart_ptr<I_File> raw(new File_RAM());
+  raw->Create();
+  raw->Write(bytes.data(), 0, static_cast<uint32_t>(bytes.size()));
+  raw->Close();
+  smart_ptr<VolumeOnFile> volume = MakeVolume(raw, nullptr);
+  volume->Open();
+  FilesTableEmb& table = volume->Table();
+  uint32_t const size = volume->get_SegmentSize();
+  uint64_t const end = uint64_t{table.get_Record().mSegmentCount} * size;
+  for (uint64_t at = table.get_Length(); at < end; at = (at / size + 1) * size) {
+    uint64_t const where = volume->MapToVolumeOffset(table, at);
+    uint64_t const count = size - at % size;
+    std::fill_n(bytes.begin() + static_cast<ptrdiff_t>(where), count, uint8_t{0});
+  }
+  volume->Close();
+  return bytes;
+}
+
 TEST_P(TableCacheTest, TheVolumeHoldsTheSameBytesAsWithoutTheCaches) {
   Contents plainContents, cachedContents;
-  Bytes const plain = Run(nullptr, plainContents);
+  Bytes const plain = WithoutTheTablesTail(Run(nullptr, plainContents));
   Caches caches;
-  Bytes const cached = Run(&caches, cachedContents);
+  Bytes const cached = WithoutTheTablesTail(Run(&caches, cachedContents));
   ASSERT_EQ(cached.size(), plain.size());
   EXPECT_TRUE(cached == plain) << "the volumes differ";
   EXPECT_TRUE(caches.mTable.get_IsEmpty()) << "closing the volume drops the table's pages";
@@ -185,16 +211,68 @@ TEST(TableCacheFlushTest, ARecordChangeReachesTheVolumeWhenItIsFlushed) {
     smart_ptr<VolumeOnFile> volume = CreateSmallVolume(raw, &caches, swapped);
     smart_ptr<I_File> file = volume->CreateEmbeddedFile(77);
     file->Create();
-    // Creating a file writes its record at once.
-    EXPECT_EQ(RecordOnDisk(*raw, 1, swapped).get_Name(), 77u) << "swapped " << swapped;
+    // Creating a file leaves its record in the cache, as a later change.
+    EXPECT_EQ(RecordOnDisk(*raw, 1, swapped).get_Name(), 0u) << "swapped " << swapped;
     Bytes const text = Pattern(77, 10);
     file->Write(text.data(), 0, 10);
     EXPECT_EQ(RecordOnDisk(*raw, 1, swapped).mLength, 0u) << "swapped " << swapped;
     EXPECT_GT(caches.mTable.get_DirtyPageCount(), 0u);
     volume->Flush();
     EXPECT_EQ(caches.mTable.get_DirtyPageCount(), 0u);
+    EXPECT_EQ(RecordOnDisk(*raw, 1, swapped).get_Name(), 77u) << "swapped " << swapped;
     EXPECT_EQ(RecordOnDisk(*raw, 1, swapped).mLength, 10u) << "swapped " << swapped;
     file->Close();
+    volume->Close();
+  }
+}
+
+// A file in memory that counts the writes reaching the volume's header page
+// and the file table's first segment (segment 2 of the small volumes).
+class TableWritesRam final : public File_RAM {
+ public:
+  uint32_t mHeaderWrites = 0;
+  uint32_t mTableWrites = 0;
+
+ protected:
+  uint32_t DoWrite(const void* buffer, uint64_t position, uint32_t count) override {
+    uint64_t const table = kVolumeHeaderArea + 4096;
+    if (position < kVolumeHeaderArea)
+      ++mHeaderWrites;
+    else if (position < table + 4096 && position + count > table)
+      ++mTableWrites;
+    return File_RAM::DoWrite(buffer, position, count);
+  }
+};
+
+// Files made one after another (a table's columns) change the header and the
+// table in memory: both reach the volume once, with its flush.
+TEST(TableCacheFlushTest, FilesMadeTogetherWriteTheHeaderAndTheTableOnceAtTheFlush) {
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "swapped" : "native");
+    Caches caches;
+    smart_ptr<TableWritesRam> raw(new TableWritesRam);
+    smart_ptr<VolumeOnFile> volume = CreateSmallVolume(smart_ptr<I_File>(raw.get()), &caches, swapped);
+    raw->mHeaderWrites = raw->mTableWrites = 0;
+    constexpr uint32_t kFiles = 100;
+    for (uint64_t name = 1; name <= kFiles; ++name) {
+      smart_ptr<I_File> file = volume->CreateEmbeddedFile(name);
+      file->Create();
+      file->Close();
+    }
+    EXPECT_EQ(volume->Header().mFileCount, kFiles + 1);
+    EXPECT_EQ(raw->mHeaderWrites, 0u);
+    EXPECT_EQ(raw->mTableWrites, 0u);
+    volume->Flush();
+    EXPECT_EQ(raw->mHeaderWrites, 1u);
+    EXPECT_EQ(raw->mTableWrites, 1u);
+    Bytes const header = ReadAll(*raw, 0, VolumeHeader::kSize);
+    EXPECT_EQ(VolumeHeader::Decode(header.data()).mFileCount, kFiles + 1);
+    for (int32_t index = 1; index <= int32_t{kFiles}; ++index)
+      EXPECT_EQ(RecordOnDisk(*raw, index, swapped).get_Name(), uint64_t(index)) << "record " << index;
+    volume->Close();
+    volume->Open();
+    EXPECT_TRUE(volume->Diagnose(nullptr, kVerbose_None));
+    EXPECT_EQ(volume->Table().get_NamedCount(), kFiles + 1);
     volume->Close();
   }
 }
