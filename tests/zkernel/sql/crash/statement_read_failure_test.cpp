@@ -49,6 +49,8 @@ void PrintTo(ReadCase const& c, std::ostream* out) {
 }
 
 ReadCase const kCases[] = {
+    {"Open", ""},
+    {"OpenFourFiles", "", false, kFourFiles},
     {"SelectByNumberIndex", "SELECT id, label FROM child WHERE qty = 3", true},
     {"SelectByTextIndex", "SELECT id, code FROM parent WHERE name = 'name 2'", true},
     {"SelectByScan", "SELECT id, LENGTH(note), SUBSTR(note, 4990), LENGTH(payload) FROM parent", true,
