@@ -7,7 +7,8 @@
 // state before the statement (or after it, when it succeeded), or its
 // database refuses every commit until it is opened again; and once closed
 // the database opens again with the state before or after, DIAGNOSE_DB()
-// answering 1 and every index finding what a scan finds.
+// answering 1 and every index finding what a scan finds; so it does too when
+// the power goes at the end of a change that met a short read.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -76,10 +77,12 @@ ReadCase const kCases[] = {
     {"Diagnose", "SELECT DIAGNOSE_DB()", false, kFourFiles},
 };
 
-// How a read goes wrong: it fails; it comes back short.
-enum class Fault { kFails, kShort };
+// How a read goes wrong: it fails; it comes back short; it comes back short
+// and the power goes at the last writes of the flush, so that the open after
+// puts back what the journal took.
+enum class Fault { kFails, kShort, kShortThenPowerLoss };
 
-char const* const kFaultNames[] = {"Failing", "Short"};
+char const* const kFaultNames[] = {"Failing", "Short", "ShortThenPowerLoss"};
 
 using SweptCase = std::tuple<ReadCase, Fault>;
 
@@ -181,9 +184,11 @@ class StatementReadFailure : public ::testing::TestWithParam<SweptCase> {
       uint32_t openError = 0;
       uint32_t statementError = 0;
       uint32_t flushError = 0;
+      mDisk.PlanCrashAt(0);
       Run(*sql, 0, openError, statementError, flushError, rows);
       ASSERT_EQ(openError | statementError | flushError, 0u) << "without a failure";
       reads = mDisk.get_ReadCount();
+      mWrites = mDisk.get_WriteCount();
       std::string mismatch;
       after = FixtureStateOf(*sql, mismatch);
       ASSERT_EQ(mismatch, "");
@@ -192,6 +197,9 @@ class StatementReadFailure : public ::testing::TestWithParam<SweptCase> {
     mDisk.Restart();
     ASSERT_EQ(Reopened(), after);
     ASSERT_GT(reads, 0u);
+    if (Kind() == Fault::kShortThenPowerLoss) {
+      ASSERT_GT(mWrites, 2u);
+    }
     for (uint64_t const k : test::SpreadCrashPoints(reads, mostFailures))
       EXPECT_EQ(FailureAt(k, base, after, rows), "") << "read " << k << " of " << reads << " going wrong";
   }
@@ -212,8 +220,18 @@ class StatementReadFailure : public ::testing::TestWithParam<SweptCase> {
       smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
       Database_imp& native = Native(*sql);
       std::string got;
+      // The last two writes lost: the journal's emptying, which ends the commit.
+      if (Kind() == Fault::kShortThenPowerLoss) mDisk.PlanCrashAt(mWrites - 1);
       Run(*sql, k, openError, statementError, flushError, got);
       PlanRead(0);
+      if (Kind() == Fault::kShortThenPowerLoss) {
+        if (!mDisk.get_Crashed()) return "";
+        mDisk.Restart();
+        std::string const reopened = Reopened();
+        if (reopened == base.mState || reopened == after) return "";
+        return "reopened after the power loss, neither before nor after:\n" +
+               Difference(base.mState, reopened);
+      }
       if (openError) {
         // What a failed open leaves goes with the database.
         ErrorOf([&] { native.Close(); });
@@ -263,18 +281,24 @@ class StatementReadFailure : public ::testing::TestWithParam<SweptCase> {
   }
 
   test::CrashDisk mDisk;
+  // The writes of the statement and its flush without a failure.
+  uint64_t mWrites = 0;
 };
 
 // A statement's reads are many; the failures spread over about this many.
 constexpr uint64_t kMostFailures = 12;
 
 TEST_P(StatementReadFailure, EveryFailedReadLeavesTheStateBeforeOrAfter) {
+  // A power loss after a statement that writes nothing finds nothing to put back.
+  if (Kind() == Fault::kShortThenPowerLoss && (Step().mQuery || Step().mText.empty()))
+    GTEST_SKIP() << "nothing written";
   ExpectEveryReadFailureLeavesTheStateBeforeOrAfter(kMostFailures);
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, StatementReadFailure,
                          ::testing::Combine(::testing::ValuesIn(kCases),
-                                            ::testing::Values(Fault::kFails, Fault::kShort)),
+                                            ::testing::Values(Fault::kFails, Fault::kShort,
+                                                              Fault::kShortThenPowerLoss)),
                          [](::testing::TestParamInfo<SweptCase> const& row) {
                            ReadCase const& c = std::get<0>(row.param);
                            return std::string(c.mName) + "_" + c.mLayout.mName + "_" +
