@@ -43,6 +43,9 @@ struct ReadCase {
   // A query, whose rows are compared.
   bool mQuery = false;
   CrashLayout mLayout = kOneFile;
+  // A change whose journal is also played back by an open whose reads go
+  // wrong (a few: such an open reads many pages).
+  bool mRecovers = false;
 };
 
 void PrintTo(ReadCase const& c, std::ostream* out) {
@@ -61,12 +64,12 @@ ReadCase const kCases[] = {
     {"GroupBy", "SELECT pid, COUNT(*), SUM(qty) FROM child GROUP BY pid", true},
     {"Count", "SELECT COUNT(*) FROM child WHERE pid > 2", true},
     {"View", "SELECT * FROM totals", true},
-    {"Insert", "INSERT INTO child (id, pid, qty, label) VALUES (50, 2, 4, 'one')"},
+    {"Insert", "INSERT INTO child (id, pid, qty, label) VALUES (50, 2, 4, 'one')", false, kOneFile, true},
     {"UpdateIndexed", "UPDATE child SET qty = qty + 10 WHERE id % 2 = 0"},
     {"UpdateTextAndBlob",
      "UPDATE parent SET note = REPEAT('g', 7000), payload = REPEAT('h', 4000) WHERE id <= 3", false,
-     kFourFiles},
-    {"DeleteWithCascade", "DELETE FROM parent WHERE id <= 3"},
+     kFourFiles, true},
+    {"DeleteWithCascade", "DELETE FROM parent WHERE id <= 3", false, kOneFile, true},
     {"CreateIndex", "CREATE INDEX child_label ON child (label)"},
     {"AddColumn", "ALTER TABLE child ADD extra VARCHAR(20) DEFAULT 'x'"},
     {"DropColumn", "ALTER TABLE parent DROP COLUMN note"},
@@ -79,10 +82,11 @@ ReadCase const kCases[] = {
 
 // How a read goes wrong: it fails; it comes back short; it comes back short
 // and the power goes at the last writes of the flush, so that the open after
-// puts back what the journal took.
-enum class Fault { kFails, kShort, kShortThenPowerLoss };
+// puts back what the journal took; the power goes there after a change that
+// met no failure, and a read of the open that puts it back comes back short.
+enum class Fault { kFails, kShort, kShortThenPowerLoss, kShortInRecovery };
 
-char const* const kFaultNames[] = {"Failing", "Short", "ShortThenPowerLoss"};
+char const* const kFaultNames[] = {"Failing", "Short", "ShortThenPowerLoss", "ShortInRecovery"};
 
 using SweptCase = std::tuple<ReadCase, Fault>;
 
@@ -197,11 +201,66 @@ class StatementReadFailure : public ::testing::TestWithParam<SweptCase> {
     mDisk.Restart();
     ASSERT_EQ(Reopened(), after);
     ASSERT_GT(reads, 0u);
-    if (Kind() == Fault::kShortThenPowerLoss) {
+    if (Kind() == Fault::kShortThenPowerLoss || Kind() == Fault::kShortInRecovery) {
       ASSERT_GT(mWrites, 2u);
     }
+    if (Kind() == Fault::kShortInRecovery)
+      return ExpectEveryShortReadOfTheRollbackLeavesTheStateBeforeOrAfter(base, after, mostFailures);
     for (uint64_t const k : test::SpreadCrashPoints(reads, mostFailures))
       EXPECT_EQ(FailureAt(k, base, after, rows), "") << "read " << k << " of " << reads << " going wrong";
+  }
+
+  // The open after a power loss at the end of the change, with each of its
+  // reads in turn coming back short: it fails, or reads the state before or
+  // after; and the open after it, without a failure, reads either too.
+  void ExpectEveryShortReadOfTheRollbackLeavesTheStateBeforeOrAfter(Base const& base,
+                                                                    std::string const& after,
+                                                                    uint64_t mostFailures) {
+    mDisk.Load(base.mImages);
+    {
+      smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+      mDisk.PlanCrashAt(mWrites - 1);
+      uint32_t openError = 0;
+      uint32_t statementError = 0;
+      uint32_t flushError = 0;
+      std::string rows;
+      Run(*sql, 0, openError, statementError, flushError, rows);
+      ASSERT_TRUE(mDisk.get_Crashed());
+      ErrorOf([&] { Native(*sql).Close(); });
+    }
+    mDisk.Restart();
+    test::CrashDisk::Images const crashed = mDisk.Durable();
+    uint64_t reads = 0;
+    {
+      smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+      mDisk.PlanShortReadAt(0);
+      Native(*sql).Open();
+      ASSERT_TRUE(Native(*sql).get_RolledBack());
+      reads = mDisk.get_ReadCount();
+      Native(*sql).Close();
+    }
+    for (uint64_t const k : test::SpreadCrashPoints(reads, mostFailures)) {
+      SCOPED_TRACE("read " + std::to_string(k) + " of the " + std::to_string(reads) +
+                   " of the rollback short");
+      mDisk.Load(crashed);
+      {
+        smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+        mDisk.PlanShortReadAt(k);
+        uint32_t const openError = ErrorOf([&] { Native(*sql).Open(); });
+        mDisk.PlanShortReadAt(0);
+        if (!openError) {
+          std::string mismatch;
+          std::string state;
+          EXPECT_EQ(ErrorOf([&] { state = FixtureStateOf(*sql, mismatch); }), 0u);
+          EXPECT_EQ(mismatch, "");
+          EXPECT_TRUE(state == base.mState || state == after) << Difference(base.mState, state);
+        }
+        ErrorOf([&] { Native(*sql).Close(); });
+      }
+      mDisk.Restart();
+      std::string const reopened = Reopened();
+      EXPECT_TRUE(reopened == base.mState || reopened == after) << Difference(base.mState, reopened);
+    }
   }
 
   // With read k going wrong: "" when every check holds, else what does not.
@@ -292,13 +351,15 @@ TEST_P(StatementReadFailure, EveryFailedReadLeavesTheStateBeforeOrAfter) {
   // A power loss after a statement that writes nothing finds nothing to put back.
   if (Kind() == Fault::kShortThenPowerLoss && (Step().mQuery || Step().mText.empty()))
     GTEST_SKIP() << "nothing written";
+  if (Kind() == Fault::kShortInRecovery && !Step().mRecovers) GTEST_SKIP() << "not swept";
   ExpectEveryReadFailureLeavesTheStateBeforeOrAfter(kMostFailures);
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, StatementReadFailure,
                          ::testing::Combine(::testing::ValuesIn(kCases),
                                             ::testing::Values(Fault::kFails, Fault::kShort,
-                                                              Fault::kShortThenPowerLoss)),
+                                                              Fault::kShortThenPowerLoss,
+                                                              Fault::kShortInRecovery)),
                          [](::testing::TestParamInfo<SweptCase> const& row) {
                            ReadCase const& c = std::get<0>(row.param);
                            return std::string(c.mName) + "_" + c.mLayout.mName + "_" +
