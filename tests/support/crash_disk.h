@@ -7,6 +7,10 @@
 // do renames, which reach the disk at once. A failure planned at write k
 // makes that one write throw instead.
 //
+// Reads count apart from writes: a read failure planned at read k makes
+// that read throw as a failing write does, and a short read planned there
+// gives fewer bytes than asked, as a file cut by another program would.
+//
 // A real disk may also keep some of the writes a file received since its
 // last sync, in any order, and the write under way may reach it half done.
 // The disk notes every write since the last Load or PlanCrashAt (its
@@ -140,6 +144,24 @@ class CrashDisk {
   // Every file as it stands now, synced or not.
   Images const& LiveImages() const { return mLive; }
 
+  // Reads that fail. The k-th read from now (from 1) throws xOSFileError,
+  // once; 0 plans none. Either plan cancels the other.
+  void PlanReadFailureAt(uint64_t k) { PlanRead(k, 0); }
+  // The k-th read from now (from 1) gives half the bytes asked, once.
+  void PlanShortReadAt(uint64_t k) { PlanRead(0, k); }
+  uint64_t get_ReadCount() const { return mReads; }
+  // How many of the `count` bytes asked the read gives, or the failure.
+  uint32_t BeforeRead(std::string const& name, uint32_t count) {
+    ++mReads;
+    if (mReads == mReadFailAt) {
+      mReadFailAt = 0;
+      throw xOSFileError(ERR_OS_FILE, name.c_str());
+    }
+    if (mReads != mShortReadAt) return count;
+    mShortReadAt = 0;
+    return count / 2;
+  }
+
   Image& Live(std::string const& name) { return mLive[name]; }
   void Sync(std::string const& name) {
     if (!mCrashed) mDurable[name] = mLive[name];
@@ -186,6 +208,15 @@ class CrashDisk {
   uint64_t mFailAt = 0;
   uint64_t mThenFailAfter = 0;
   bool mThrowOutsRefusable = false;
+
+  void PlanRead(uint64_t failAt, uint64_t shortAt) {
+    mReads = 0;
+    mReadFailAt = failAt;
+    mShortReadAt = shortAt;
+  }
+  uint64_t mReads = 0;
+  uint64_t mReadFailAt = 0;
+  uint64_t mShortReadAt = 0;
 };
 
 class CrashFile final : public File {
@@ -237,9 +268,10 @@ class CrashFile final : public File {
     mDisk.Sync(mName);
   }
   uint32_t DoRead(void* buffer, uint64_t position, uint32_t count) override {
+    uint32_t const given = mDisk.BeforeRead(mName, count);
     std::vector<uint8_t> const& bytes = mDisk.Bytes(mName);
     if (position >= bytes.size()) return 0;
-    uint32_t const n = static_cast<uint32_t>(std::min<uint64_t>(count, bytes.size() - position));
+    uint32_t const n = static_cast<uint32_t>(std::min<uint64_t>(given, bytes.size() - position));
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(position), n, static_cast<uint8_t*>(buffer));
     return n;
   }

@@ -355,6 +355,10 @@ uint32_t LoadChildrenOfKind(Schema_OnSysTables const& schema, uint32_t parentId,
       if (std::find(loading.begin(), loading.end(), childId) != loading.end())
         TQR_THROW_INTERNAL(ERR_INTERNAL_DATA_CORRUPTED, "schema object is its own ancestor");
       loadChild(childId);
+    } catch (xOSFileError const&) {
+      // A file that gave none of the child's bytes, or fewer than it holds,
+      // is no damaged child: skipped, it would leave the session without it.
+      throw;
     } catch (xException const& error) {
       // A damaged child must not keep the rest of the schema from loading.
       if (warn) {

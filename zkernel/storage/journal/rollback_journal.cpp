@@ -550,8 +550,13 @@ JournalRecord const* RollbackJournal::ReadNextRecord() {
     // An image the header does not count, or one that does not match its
     // checksum, was never completed: the reading ends before it.
     if (record.mJournalOffset + kJournalPageSize > mUsedLength) return Damaged();
-    if (mFile->Read(mImage.data(), record.mJournalOffset, kJournalPageSize) != kJournalPageSize)
+    if (mFile->Read(mImage.data(), record.mJournalOffset, kJournalPageSize) != kJournalPageSize) {
+      // Of an image the file holds whole the read failed: taken for the
+      // journal's end, it would leave the pages after it unrestored.
+      if (record.mJournalOffset + kJournalPageSize <= mFile->get_Length())
+        throw xOSFileError(ERR_OS_FILE_EOF, mName.c_str());
       return Damaged();
+    }
     if (CRC32(mImage.data(), kJournalPageSize) != record.mChecksum) return Damaged();
     record.mData = mImage.data();
   }

@@ -308,10 +308,12 @@ void VarCharFile::DestroyPages() {
 }
 
 bool VarCharFile::LoadPage(uint32_t logical) {
-  if (!mVarCharPage->LoadLogicalPage(logical)) return false;
+  // The first id is read before the page: a page loaded without it (its
+  // read failed) would be taken for the page of other records.
   uint32_t first = 0;
   if (mRefFile && mRefFile->get_Length() >= 4ull * logical)
     first = mRefFile->Read_ulong(4ull * (logical - 1));
+  if (!mVarCharPage->LoadLogicalPage(logical)) return false;
   mVarCharPage->put_FirstRecID(first);
   return true;
 }

@@ -176,7 +176,17 @@ uint32_t VolumeOnFile::LastSegment() const {
 
 uint32_t VolumeOnFile::ReadAt(void* buffer, uint64_t offset, uint32_t count) {
   std::shared_lock lock(mMainLock);
-  return mFile->Read(buffer, offset, count);
+  return ReadHeld(buffer, offset, count);
+}
+
+uint32_t VolumeOnFile::ReadHeld(void* buffer, uint64_t offset, uint32_t count) {
+  uint64_t const length = mFile->get_Length();
+  uint64_t const held = offset < length ? std::min<uint64_t>(count, length - offset) : 0;
+  uint32_t const got = mFile->Read(buffer, offset, count);
+  // The bytes missing would be taken for zeros: in a page the journal keeps
+  // to put back, in a segment moved, in the segment map.
+  if (got < held || got > count) throw xOSFileError(ERR_OS_FILE_EOF, PathText().c_str());
+  return got;
 }
 
 void VolumeOnFile::WriteAt(void const* buffer, uint64_t offset, uint32_t count) {
@@ -536,8 +546,7 @@ void VolumeOnFile::JournalPages(void const*, uint64_t offset, uint64_t length, b
   for (uint64_t at = first; at < end; at += kJournalPageSize) {
     if (ask && !mJournal->NeedPage(JournalRecord::kPageImage, mIndex, at)) continue;
     page.assign(kJournalPageSize, 0);
-    mFile->Read(page.data(), at,
-                static_cast<uint32_t>(std::min<uint64_t>(kJournalPageSize, fileLength - at)));
+    ReadHeld(page.data(), at, static_cast<uint32_t>(std::min<uint64_t>(kJournalPageSize, fileLength - at)));
     JournalRecord record;
     record.mKind = JournalRecord::kPageImage;
     record.mVolume = mIndex;
@@ -594,7 +603,7 @@ void VolumeOnFile::JournalDataPage(void const* data, I_File_Embedded* file, uint
   std::vector<uint8_t> page;
   if (!data) {
     page.assign(kJournalPageSize, 0);
-    mFile->Read(page.data(), at, kJournalPageSize);
+    ReadHeld(page.data(), at, kJournalPageSize);
     data = page.data();
   }
   record.mChecksum = CRC32(data, kJournalPageSize);
@@ -838,7 +847,7 @@ void VolumeOnFile::MoveSegment(uint32_t from, uint32_t to, int mode) {
   {
     std::lock_guard lock(mMainLock);
     std::vector<uint8_t> buffer(size, 0);
-    mFile->Read(buffer.data(), BeginOfSegment(from), size);
+    ReadHeld(buffer.data(), BeginOfSegment(from), size);
     JournalPages(nullptr, BeginOfSegment(from), size, true);
     WriteAt(buffer.data(), BeginOfSegment(to), size);
     if (mode == 1 || (mode == 0 && mZeroMoved)) WriteZeros(*this, BeginOfSegment(from), size);

@@ -125,6 +125,8 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   // The core used by the embedded files and the segment map; the callers
   // hold the segment lock as the comments say.
   uint64_t BeginOfSegment(uint32_t n) const;
+  // Under the main lock shared; fewer bytes than the file holds there (a
+  // file cut meanwhile) are an error, a range past its end reads short.
   uint32_t ReadAt(void* buffer, uint64_t offset, uint32_t count);
   // Under the main lock; a short write is an error.
   void WriteAt(void const* buffer, uint64_t offset, uint32_t count);
@@ -180,6 +182,8 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   std::vector<I_File_Embedded*> ListedFiles() const;
 
  private:
+  // ReadAt for a caller that holds the main lock.
+  uint32_t ReadHeld(void* buffer, uint64_t offset, uint32_t count);
   void ReadHeader();
   void WriteHeaderCore();
   // Whether the journal still wants the volume's bytes under the file's page.
