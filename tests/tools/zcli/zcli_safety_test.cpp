@@ -24,6 +24,7 @@
 
 #include "support/kernel_strings.h"
 #include "support/pseudo_terminal.h"
+#include "support/stopped_run.h"
 #include "tools/zcli/zcli_run.h"
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/files/i_file.h"
@@ -1017,59 +1018,6 @@ TEST(ZcliSafety, TwoWritersTakingTurnsKeepEveryRowReportedAndNoneRefused) {
   EXPECT_FALSE(kept[1].empty());
 }
 
-// A zcli run under strace that stops once it has made its first call of
-// `calls` on `path`, until it is let go.
-class StoppedRun {
- public:
-  StoppedRun(ZcliFolder const& folder, std::string const& name, std::string const& path,
-             std::string const& calls, std::vector<std::string> const& arguments)
-      : mTrace(folder.path(name + ".txt")) {
-    std::vector<std::string> traced = {"-f",
-                                       "-o",
-                                       mTrace,
-                                       "-P",
-                                       path,
-                                       "-e",
-                                       "trace=" + calls,
-                                       "-e",
-                                       "inject=" + calls + ":signal=STOP:when=1",
-                                       ZCLI_PROGRAM};
-    traced.insert(traced.end(), arguments.begin(), arguments.end());
-    mThread = std::thread([this, traced, where = folder.path("")] {
-      mRun = RunProgram(kStrace, traced, Untraced(), std::string(), where);
-      mDone = true;
-    });
-    // The trace's lines start with the id of the process they are of.
-    while (mStopped.empty() && !mDone) {
-      std::ifstream trace(mTrace);
-      std::string const text((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
-      if (text.find("stopped by SIGSTOP") != std::string::npos)
-        mStopped = text.substr(0, text.find(' '));
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-  ~StoppedRun() { finish(); }
-  StoppedRun(StoppedRun const&) = delete;
-  StoppedRun& operator=(StoppedRun const&) = delete;
-
-  bool stopped() const { return !mStopped.empty(); }
-  // Lets the run go on and waits for its end.
-  ProgramRun const& finish() {
-    if (!mStopped.empty()) ::kill(std::stoi(mStopped), SIGCONT);
-    mStopped.clear();
-    if (mThread.joinable()) mThread.join();
-    return mRun;
-  }
-
- private:
-  std::string mTrace;
-  std::atomic<bool> mDone = false;
-  std::string mStopped;
-  ProgramRun mRun;
-  std::thread mThread;
-};
-
 std::string InsertCommand(char const* n) {
   return std::string("--command=CREATE TABLE IF NOT EXISTS t (n LONG); INSERT INTO t VALUES (") + n + ")";
 }
@@ -1098,7 +1046,7 @@ TEST(ZcliSafety, ACreateOvertakenByAnotherProcessOpensTheDatabaseItMade) {
                           Stop{"its open finds no database", "x.zdb", "openat"}}) {
     SCOPED_TRACE(std::string("stopped once ") + stop.where);
     ZcliFolder folder;
-    StoppedRun late(folder, "late", stop.path, stop.calls,
+    StoppedRun late(ZCLI_PROGRAM, folder.path(""), "late", stop.path, stop.calls,
                     {"--database=x.zdb", "--create=true", InsertCommand("2")});
     ASSERT_TRUE(late.stopped()) << "the late run was not stopped: " << late.finish().err;
     EXPECT_FALSE(std::filesystem::exists(folder.path("x.zdb")));
@@ -1124,10 +1072,10 @@ TEST(ZcliSafety, ACreateBesideAnotherUnderWayLeavesTheOthersFilesWhole) {
   if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
   ZcliFolder folder;
   std::ofstream(folder.path("x.zdb.creating")).close();
-  StoppedRun late(folder, "late", "x.zdb.creating", "close",
+  StoppedRun late(ZCLI_PROGRAM, folder.path(""), "late", "x.zdb.creating", "close",
                   {"--database=x.zdb", "--create=true", InsertCommand("2")});
   ASSERT_TRUE(late.stopped()) << "the late run was not stopped: " << late.finish().err;
-  StoppedRun first(folder, "first", "x.blb.creating", "openat",
+  StoppedRun first(ZCLI_PROGRAM, folder.path(""), "first", "x.blb.creating", "openat",
                    {"--database=x.zdb", "--create=true", InsertCommand("1")});
   ASSERT_TRUE(first.stopped()) << "the first run was not stopped: " << first.finish().err;
   ProgramRun const lateRun = late.finish();

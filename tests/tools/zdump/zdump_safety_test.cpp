@@ -12,12 +12,12 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/program_run.h"
 #include "support/pseudo_terminal.h"
+#include "support/stopped_run.h"
 #include "support/temp_folder.h"
 #include "tools/context/load_work_folder.h"
 
@@ -379,74 +379,13 @@ TEST(ZdumpSafety, ALoadAndACreateOfTheSameDatabaseLoseNothingOfEither) {
   if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
   Folder folder;
   ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
-  std::string const trace = folder.path("zcli.trace");
-  std::vector<std::string> arguments = {kStrace,
-                                        "-f",
-                                        "-o",
-                                        trace,
-                                        "-e",
-                                        "trace=rename",
-                                        "-e",
-                                        "inject=rename:signal=STOP:when=1",
-                                        ZCLI_PROGRAM,
-                                        "--database=y.zdb",
-                                        "--create=true",
-                                        "--format=csv",
-                                        "--command=CREATE TABLE z (v LONG); INSERT INTO z VALUES (7)"};
-  std::vector<std::string> environment = ChildEnvironment(Untraced());
-  std::vector<char*> argv = PointerList(arguments);
-  std::vector<char*> envp = PointerList(environment);
-  std::string const folderPath = folder.path("");
-  std::string const errPath = folder.path("zcli.err");
-  pid_t const tracer = ::fork();
-  ASSERT_GE(tracer, 0);
-  if (tracer == 0) {
-    ::setpgid(0, 0);
-    int const err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    int const none = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (err < 0 || none < 0 || ::chdir(folderPath.c_str()) != 0) ::_exit(126);
-    ::dup2(none, 0);
-    ::dup2(none, 1);
-    ::dup2(err, 2);
-    ::execve(kStrace, argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::setpgid(tracer, tracer);
-  // The tracer tells when the thread that made the rename has stopped: its
-  // lines start with the thread's number, padded to a width of its own.
-  auto zcliStopped = [&trace] {
-    std::ifstream lines(trace);
-    std::string renamer;
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream words(line);
-      std::string thread, rest;
-      words >> thread >> std::ws;
-      std::getline(words, rest);
-      if (renamer.empty() && rest.starts_with("rename(")) renamer = thread;
-      if (!renamer.empty() && thread == renamer && rest == "--- stopped by SIGSTOP ---") return true;
-    }
-    return false;
-  };
-  int status = 0;
-  bool ended = false;
-  // A tracer that never stops zcli fails the case rather than holding the run.
-  for (int look = 0; !zcliStopped() && !ended; ++look) {
-    ended = ::waitpid(tracer, &status, WNOHANG) == tracer;
-    if (!ended && look == 6000) {
-      ::kill(-tracer, SIGKILL);
-      ::waitpid(tracer, &status, 0);
-      FAIL() << "zcli was not stopped at its first rename";
-    }
-    if (!ended) ::usleep(10000);
-  }
-  ASSERT_FALSE(ended) << "zcli ended before its first rename";
+  StoppedRun create(ZCLI_PROGRAM, folder.path(""), "zcli", "", "rename",
+                    {"--database=y.zdb", "--create=true", "--format=csv",
+                     "--command=CREATE TABLE z (v LONG); INSERT INTO z VALUES (7)"});
+  ASSERT_TRUE(create.stopped()) << "zcli was not stopped at its first rename: " << create.finish().err;
   ProgramRun const load = folder.run(ZDUMP_PROGRAM, {"--database=y.zdb", "--action=load", "--dump=full.sql"});
-  ::kill(-tracer, SIGCONT);
-  ASSERT_EQ(::waitpid(tracer, &status, 0), tracer);
-  int const made = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::vector<unsigned char> const madeErrBytes = folder.read("zcli.err");
-  std::string const madeErr(madeErrBytes.begin(), madeErrBytes.end());
-  EXPECT_TRUE(made == 0 || load.status == 0) << madeErr << load.err;
+  ProgramRun const& made = create.finish();
+  EXPECT_TRUE(made.status == 0 || load.status == 0) << made.err << load.err;
   ProgramRun const check = folder.sql("y.zdb", "SELECT DIAGNOSE_DB()");
   EXPECT_EQ(check.out, "No_name1\n1\n") << check.err;
   if (load.status == 0) {
@@ -454,7 +393,7 @@ TEST(ZdumpSafety, ALoadAndACreateOfTheSameDatabaseLoseNothingOfEither) {
   } else {
     EXPECT_EQ(load.err, "zdump: 'y.zdb' is being made by another program\n");
   }
-  if (made == 0) {
+  if (made.status == 0) {
     ProgramRun const own = folder.sql("y.zdb", "SELECT COUNT(*), SUM(v) FROM z");
     EXPECT_EQ(own.out, "No_name1,No_name2\n1,7\n") << own.err;
   }
