@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <tuple>
 
 #include "zkernel/base/reporting/kernel_logs.h"
@@ -393,16 +394,40 @@ void RollbackJournal::Reset() {
   // without changes, the flushes of a close). The memory is emptied all the
   // same: pages passed over in the run are wanted again in the next.
   bool const empty = mEmptyOnDisk;
-  // The records are forgotten only once the empty header is written: a
-  // write of it that fails leaves the journal whole, on the disk and in
-  // memory, and its pages are not journaled again, so that it still gives
-  // back the state before the commit, also over the changes made since.
-  if (!empty) WriteEmptyHeader();
-  ResetMemory();
+  // The records are forgotten only once the empty header is written and
+  // the file cut: a failure of either leaves the journal whole, on the disk
+  // and in memory, and its pages are not journaled again, so that it still
+  // gives back the state before the commit, also over the changes made
+  // since.
+  mEmptiedInDoubt = false;
   if (!empty) {
-    mFile->put_Length(kJournalPageSize, true);
-    mFile->Flush();
+    WriteEmptyHeader();
+    try {
+      mFile->put_Length(kJournalPageSize, true);
+    } catch (...) {
+      // Nothing is cut or synced: the header that counts the records goes
+      // back over the emptied one and reaches the disk. Should that fail
+      // too, the emptied header may reach the disk or not; the error that
+      // stopped the commit is the one that passes.
+      std::exception_ptr const failure = std::current_exception();
+      try {
+        WriteHeader();
+        mFile->Flush();
+      } catch (std::exception const&) {
+        // No header on the disk may be trusted to count the records: the
+        // next run starts afresh, and the caller refuses commits until the
+        // next open settles which state the disk holds.
+        mEmptiedInDoubt = true;
+        ResetMemory();
+      }
+      std::rethrow_exception(failure);
+    }
   }
+  ResetMemory();
+  // A failed sync leaves the journal as the disk last had it, the commit
+  // undone by a crash now; the next run journals its pages anew over the
+  // cut file, and the next Reset writes and syncs the emptied header again.
+  if (!empty) mFile->Flush();
   mUnflushed = false;
   mEmptyOnDisk = true;
 }

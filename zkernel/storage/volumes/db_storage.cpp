@@ -688,7 +688,16 @@ void DbStorage::Flush() {
   for (VolumeOnFile* volume : volumes)
     if (volume && volume->get_IsOpen()) volume->Sync();
   // Only once every volume is on the disk may the journal forget the old pages.
-  if (mJournal) mJournal->Reset();
+  if (mJournal) {
+    try {
+      mJournal->Reset();
+    } catch (...) {
+      // Neither the old state nor the new one is sure to be on the disk:
+      // nothing more is committed over it, and the next open settles it.
+      if (mJournal->get_EmptiedInDoubt()) mCommitsRefused = true;
+      throw;
+    }
+  }
 }
 
 void DbStorage::CloseSchemaObjects(bool all) {
