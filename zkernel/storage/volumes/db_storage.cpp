@@ -454,6 +454,7 @@ void DbStorage::CreateVolumes(bool underWorkingNames) {
     throw;
   }
   mOpen = true;
+  mCommitsRefused = false;
 }
 
 void DbStorage::Rename(I_File& file, std::string const& to, std::string const& folderOf) {
@@ -574,6 +575,8 @@ void DbStorage::Open(bool journaled, bool* rolledBack) {
     }
   }
   mOpen = true;
+  // A refusal raised while closed belongs to the run that ended.
+  mCommitsRefused = false;
   if (!journaled) return;
   bool rolled = false;
   try {
