@@ -325,6 +325,8 @@ class StatementWriteFailure : public ::testing::TestWithParam<FailureCase> {
       Run(*sql, statementError, flushError);
       mDisk.PlanFailureAt(0);
       sawFailure = sawFailure || statementError != 0 || flushError != 0;
+      if (statementError != 0 && statementError != ERR_OS_FILE)
+        problems += "the statement reports " + Hex(statementError) + "\n";
       // A write that failed once the volumes were synced with the new state
       // (the journal's emptying, the commit's last step) may leave either
       // when the journal could not be made whole again: the database then
