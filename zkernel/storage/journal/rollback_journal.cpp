@@ -371,6 +371,7 @@ void RollbackJournal::FlushIfNeeded() {
   mFile->Flush();
   mUnflushed = false;
   mUnsynced.Clear();
+  mEmptiedInDoubt = false;
 }
 
 void RollbackJournal::FlushBeforeOverwrite(uint16_t volume, uint64_t offset, uint64_t length) {
@@ -378,7 +379,8 @@ void RollbackJournal::FlushBeforeOverwrite(uint16_t volume, uint64_t offset, uin
   {
     std::lock_guard lock(mLock);
     uint64_t const end = offset + length;
-    bool held = false;
+    // Every page the records protect waits for the header owed.
+    bool held = mEmptiedInDoubt;
     for (uint64_t at = offset / kJournalPageSize * kJournalPageSize; at < end && !held;
          at += kJournalPageSize)
       held = mUnsynced.Contains(JournaledKey(volume, at));
@@ -414,11 +416,12 @@ void RollbackJournal::Reset() {
         WriteHeader();
         mFile->Flush();
       } catch (std::exception const&) {
-        // No header on the disk may be trusted to count the records: the
-        // next run starts afresh, and the caller refuses commits until the
-        // next open settles which state the disk holds.
+        // The records stay in the file and in memory, their header owed:
+        // the journal's next flush writes it again, before any page they
+        // protect is overwritten, and the caller refuses commits meanwhile.
         mEmptiedInDoubt = true;
-        ResetMemory();
+        mUnwritten = mHasCurrent;
+        mUnflushed = true;
       }
       std::rethrow_exception(failure);
     }
@@ -646,6 +649,7 @@ void RollbackJournal::Close() {
   mState = kClosed;
   ResetMemory();
   mUnflushed = false;
+  mEmptiedInDoubt = false;
   if (mFile->get_IsOpen()) mFile->Close();
 }
 

@@ -154,8 +154,8 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   // sync leaves the records on the disk as they were, cut from the file.
   void Reset();
   // The last Reset failed after its emptied header was written, and the
-  // journal could not be made whole again: the commit may reach the disk or
-  // not.
+  // header that counts the records could not be put back: the commit may
+  // reach the disk or not. The next FlushIfNeeded writes that header again.
   bool get_EmptiedInDoubt() const { return mEmptiedInDoubt; }
 
   // False when there is no file, it is read-only, or its header does not check.

@@ -358,8 +358,9 @@ TEST_P(CrashTest, ACommitThatFailedIsAbandonedWholeAfterALaterChange) {
 
 // When the cut of the emptied journal fails and so does the header that
 // counts its records, written back in its place, or that header's sync, no
-// header on the disk is sure: the storage refuses commits, and the data is
-// as before or as after, never a mix with the change made since.
+// header on the disk is sure: the storage refuses commits, and the
+// transaction abandoned then writes that header again and leaves the data
+// as before, also under the change made since.
 TEST_P(CrashTest, ACommitWhoseJournalCannotBeMadeWholeAgainRefusesCommits) {
   if (GetParam().mCached) GTEST_SKIP() << "the data file is written through";
   Prepare();
@@ -371,8 +372,7 @@ TEST_P(CrashTest, ACommitWhoseJournalCannotBeMadeWholeAgainRefusesCommits) {
     CommitOutcome const outcome = CommitFailingAt(cut, false, later);
     EXPECT_TRUE(outcome.mFailed);
     EXPECT_TRUE(outcome.mRefused);
-    std::string const found = Check(cut);
-    EXPECT_TRUE(found == "before" || found == "after") << found;
+    EXPECT_EQ(Check(cut), "before");
   }
 }
 
