@@ -196,8 +196,11 @@ void Constraint_PrimaryKey_1::CheckExistingRecords() {
   }
   try {
     field->ApplyUnique(true);
-  } catch (xException const&) {
+  } catch (xException const& error) {
     UndoAttach();
+    // Only records that share a value break the key; any other failure (a
+    // write the disk refused, say) is reported as it is.
+    if (error.get_ErrorCode() != ERR_INDEX_UNIQUE_VIOLATION) throw;
     throw xConstraintError(ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION, QualifiedFieldName().c_str(),
                            get_Name().c_str());
   }
@@ -260,8 +263,10 @@ void Constraint_Unique::CheckExistingRecords() {
   if (!field || field->get_Identity()) return;
   try {
     field->ApplyUnique(true);
-  } catch (xException const&) {
+  } catch (xException const& error) {
     UndoAttach();
+    // As a primary key's: only a shared value is a violation.
+    if (error.get_ErrorCode() != ERR_INDEX_UNIQUE_VIOLATION) throw;
     throw xConstraintError(ERR_CONSTRAINT_UNIQUE_VIOLATION, QualifiedFieldName().c_str(), get_Name().c_str());
   }
 }

@@ -279,7 +279,17 @@ void RollBackClosedVolumes(smart_ptr<RollbackJournal>& journal, DbStorage& stora
   smart_ptr<RollbackJournal> const held = std::move(journal);
   journal = nullptr;
   // Records still in memory protect no page on the disk: the journal
-  // reaches the disk before every page it protects.
+  // reaches the disk before every page it protects. Only the header that a
+  // failed commit could not put back over its records is written first.
+  if (held->get_EmptiedInDoubt()) {
+    try {
+      held->FlushIfNeeded();
+    } catch (...) {
+      // The journal stays for the next open, which plays back what the disk holds.
+      held->Close();
+      throw;
+    }
+  }
   held->Close();
   std::vector<I_File*> opened;
   auto closeFiles = [&opened] {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <tuple>
 
 #include "zkernel/base/reporting/kernel_logs.h"
@@ -370,6 +371,7 @@ void RollbackJournal::FlushIfNeeded() {
   mFile->Flush();
   mUnflushed = false;
   mUnsynced.Clear();
+  mEmptiedInDoubt = false;
 }
 
 void RollbackJournal::FlushBeforeOverwrite(uint16_t volume, uint64_t offset, uint64_t length) {
@@ -377,7 +379,8 @@ void RollbackJournal::FlushBeforeOverwrite(uint16_t volume, uint64_t offset, uin
   {
     std::lock_guard lock(mLock);
     uint64_t const end = offset + length;
-    bool held = false;
+    // Every page the records protect waits for the header owed.
+    bool held = mEmptiedInDoubt;
     for (uint64_t at = offset / kJournalPageSize * kJournalPageSize; at < end && !held;
          at += kJournalPageSize)
       held = mUnsynced.Contains(JournaledKey(volume, at));
@@ -393,16 +396,41 @@ void RollbackJournal::Reset() {
   // without changes, the flushes of a close). The memory is emptied all the
   // same: pages passed over in the run are wanted again in the next.
   bool const empty = mEmptyOnDisk;
-  // The records are forgotten only once the empty header is written: a
-  // write of it that fails leaves the journal whole, on the disk and in
-  // memory, and its pages are not journaled again, so that it still gives
-  // back the state before the commit, also over the changes made since.
-  if (!empty) WriteEmptyHeader();
-  ResetMemory();
+  // The records are forgotten only once the empty header is written and
+  // the file cut: a failure of either leaves the journal whole, on the disk
+  // and in memory, and its pages are not journaled again, so that it still
+  // gives back the state before the commit, also over the changes made
+  // since.
+  mEmptiedInDoubt = false;
   if (!empty) {
-    mFile->put_Length(kJournalPageSize, true);
-    mFile->Flush();
+    WriteEmptyHeader();
+    try {
+      mFile->put_Length(kJournalPageSize, true);
+    } catch (...) {
+      // Nothing is cut or synced: the header that counts the records goes
+      // back over the emptied one and reaches the disk. Should that fail
+      // too, the emptied header may reach the disk or not; the error that
+      // stopped the commit is the one that passes.
+      std::exception_ptr const failure = std::current_exception();
+      try {
+        WriteHeader();
+        mFile->Flush();
+      } catch (std::exception const&) {
+        // The records stay in the file and in memory, their header owed:
+        // the journal's next flush writes it again, before any page they
+        // protect is overwritten, and the caller refuses commits meanwhile.
+        mEmptiedInDoubt = true;
+        mUnwritten = mHasCurrent;
+        mUnflushed = true;
+      }
+      std::rethrow_exception(failure);
+    }
   }
+  ResetMemory();
+  // A failed sync leaves the journal as the disk last had it, the commit
+  // undone by a crash now; the next run journals its pages anew over the
+  // cut file, and the next Reset writes and syncs the emptied header again.
+  if (!empty) mFile->Flush();
   mUnflushed = false;
   mEmptyOnDisk = true;
 }
@@ -626,6 +654,7 @@ void RollbackJournal::Close() {
   mState = kClosed;
   ResetMemory();
   mUnflushed = false;
+  mEmptiedInDoubt = false;
   if (mFile->get_IsOpen()) mFile->Close();
 }
 

@@ -147,8 +147,16 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   // FlushIfNeeded when a page of the range has its old bytes here and not yet
   // on the disk: only those may not be overwritten before the next sync.
   void FlushBeforeOverwrite(uint16_t volume, uint64_t offset, uint64_t length);
-  // Empties the journal once every volume is written and synced.
+  // Empties the journal once every volume is written and synced. The commit
+  // has happened once the emptied header is synced. A failure of the header's
+  // write or of the cut behind it leaves the journal whole, on the disk and
+  // in memory, unless get_EmptiedInDoubt tells otherwise; a failure of the
+  // sync leaves the records on the disk as they were, cut from the file.
   void Reset();
+  // The last Reset failed after its emptied header was written, and the
+  // header that counts the records could not be put back: the commit may
+  // reach the disk or not. The next FlushIfNeeded writes that header again.
+  bool get_EmptiedInDoubt() const { return mEmptiedInDoubt; }
 
   // False when there is no file, it is read-only, or its header does not check.
   // With `readOnly` a read-only file is read too (to find out whether it holds
@@ -228,6 +236,7 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   bool mUnwritten = false;
   // The last Reset reached the disk and no record came since.
   bool mEmptyOnDisk = false;
+  bool mEmptiedInDoubt = false;
   bool mHeaderDamaged = false;
   bool mStoppedAtDamage = false;
   bool mStoppedAtUnknownVolume = false;

@@ -454,6 +454,7 @@ void DbStorage::CreateVolumes(bool underWorkingNames) {
     throw;
   }
   mOpen = true;
+  mCommitsRefused = false;
 }
 
 void DbStorage::Rename(I_File& file, std::string const& to, std::string const& folderOf) {
@@ -574,6 +575,8 @@ void DbStorage::Open(bool journaled, bool* rolledBack) {
     }
   }
   mOpen = true;
+  // A refusal raised while closed belongs to the run that ended.
+  mCommitsRefused = false;
   if (!journaled) return;
   bool rolled = false;
   try {
@@ -688,7 +691,16 @@ void DbStorage::Flush() {
   for (VolumeOnFile* volume : volumes)
     if (volume && volume->get_IsOpen()) volume->Sync();
   // Only once every volume is on the disk may the journal forget the old pages.
-  if (mJournal) mJournal->Reset();
+  if (mJournal) {
+    try {
+      mJournal->Reset();
+    } catch (...) {
+      // Neither the old state nor the new one is sure to be on the disk:
+      // nothing more is committed over it, and the next open settles it.
+      if (mJournal->get_EmptiedInDoubt()) mCommitsRefused = true;
+      throw;
+    }
+  }
 }
 
 void DbStorage::CloseSchemaObjects(bool all) {

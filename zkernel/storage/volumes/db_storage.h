@@ -220,7 +220,8 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // ERR_ROLLBACK_STATEMENT_COMPLETION_UNKNOWN, and closing takes every change
   // since the last flush back, as Abandon does, and then refuses the same
   // way. Without a journal nothing can take them back: closing writes the
-  // files as they are and refuses all the same.
+  // files as they are and refuses all the same. Opening ends a refusal
+  // raised while the storage was closed.
   void RefuseCommits() { mCommitsRefused = true; }
   bool get_RefusesCommits() const { return mCommitsRefused; }
   // Deletes the files of a closed storage whose creation failed, with its

@@ -8,7 +8,9 @@
 // leaves the new definition. The session then takes an insert and commits
 // it, or refuses every commit until the database is opened again. A power
 // loss right after a statement that succeeded finds its old column's files
-// gone.
+// gone. With a second write failing after the first, as the take-back
+// writes, the session shows the table as it was, or refuses every commit
+// and the next open finds the table as it was.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -58,6 +60,10 @@ void PrintTo(Alteration const& alteration, std::ostream* out) {
 // The sweep is spread over at most this many failing writes a statement
 // (each of the about 100 that these statements make).
 constexpr uint64_t kMostFailures = 150;
+
+// The second failures of a sweep, so many writes after the first: the
+// write right after it, and one the take-back makes.
+constexpr uint64_t kSecondFailuresAfter[] = {1, 3};
 
 class AlterConvertFailure : public ::testing::TestWithParam<Alteration> {
  protected:
@@ -190,6 +196,74 @@ TEST_P(AlterConvertFailure, AFailedWriteLeavesTheTableAsItWasOrAltered) {
       EXPECT_TRUE(closing == 0 || refused) << "the close fails " << closing;
     }
     EXPECT_EQ(Reopened(), expected) << "after opening again" << (refused ? ", commits refused" : "");
+  }
+  EXPECT_GT(failures, 0u) << "no write failed the statement";
+}
+
+// The write this many writes after the failed one fails too, as the
+// take-back writes: the session then shows the table as it was, or its
+// database refuses every commit and the next open finds the table as it was.
+TEST_P(AlterConvertFailure, ASecondFailedWriteLeavesTheTableAsItWasOrCommitsRefused) {
+  Prepare();
+  uint64_t const writes = WritesOfTheStatement();
+  // The sync of the emptied journal, the write whose loss is the last to
+  // leave the table as it was: when it fails, the records behind the
+  // header are cut, and which of the two the disk holds only a power loss
+  // would tell; a take-back failing after it leaves either.
+  uint64_t lost = 1;
+  for (uint64_t kept = writes + 1; lost + 1 < kept;) {
+    uint64_t const k = (lost + kept) / 2;
+    mDisk.Load(mBase);
+    {
+      smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+      Native(*sql).Open();
+      mDisk.PlanCrashAt(k);
+      test::ErrorOf([&] { sql->SqlExecute(String(GetParam().mText)); });
+      test::ErrorOf([&] { Native(*sql).Close(); });
+    }
+    (Reopened() == mBefore ? lost : kept) = k;
+  }
+  uint64_t failures = 0;
+  for (uint64_t later : kSecondFailuresAfter) {
+    for (uint64_t k = 1; k <= writes; ++k) {
+      SCOPED_TRACE("failures at writes " + std::to_string(k) + " and " + std::to_string(k + later) + " of " +
+                   std::to_string(writes));
+      mDisk.Load(mBase);
+      std::string expected = mBefore;
+      bool refused = false;
+      {
+        smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+        Native(*sql).Open();
+        mDisk.PlanFailuresAt(k, later);
+        uint32_t const error = test::ErrorOf([&] { sql->SqlExecute(String(GetParam().mText)); });
+        mDisk.PlanFailureAt(0);
+        if (error == 0) {
+          // Done: a refusal can only come of the removal of the old
+          // column's files, and takes back no more than that.
+          bool const refusing = Native(*sql).get_Storage()->get_RefusesCommits();
+          test::ErrorOf([&] { Native(*sql).Close(); });
+          if (refusing) {
+            EXPECT_EQ(Reopened(), mAfter) << "after the statement succeeded, commits refused";
+          }
+          continue;
+        }
+        ++failures;
+        refused = Native(*sql).get_Storage()->get_RefusesCommits();
+        if (!refused) {
+          EXPECT_EQ(State(*sql), mBefore) << "in the session, commits not refused";
+          uint32_t const next = test::ErrorOf([&] {
+            sql->SqlExecute(String(kInsert));
+            Native(*sql).Flush();
+          });
+          EXPECT_EQ(next, 0u) << "the next insert and its flush fail";
+          expected = State(*sql);
+        }
+        test::ErrorOf([&] { Native(*sql).Close(); });
+      }
+      std::string const reopened = Reopened();
+      if (refused && k == lost && reopened == mAfter) continue;
+      EXPECT_EQ(reopened, expected) << "after opening again" << (refused ? ", commits refused" : "");
+    }
   }
   EXPECT_GT(failures, 0u) << "no write failed the statement";
 }

@@ -259,9 +259,12 @@ class StatementWriteFailure : public ::testing::TestWithParam<FailureCase> {
       Run(*sql, statementError, flushError);
       mDisk.PlanFailureAt(0);
       sawFailure = sawFailure || statementError != 0 || flushError != 0;
+      if (statementError != 0 && statementError != ERR_OS_FILE)
+        problems += "the statement reports " + Hex(statementError) + "\n";
       // A write that failed once the volumes were synced with the new state
-      // (the journal's emptying, the commit's last step) may leave either:
-      // the statement's completion is unknown.
+      // (the journal's emptying, the commit's last step) may leave either
+      // when the journal could not be made whole again: the database then
+      // refuses commits, the statement's completion unknown.
       committedNew = VolumesCommitted(native, base.mImages);
       refusing = native.get_Storage()->get_RefusesCommits();
       std::string mismatch;
@@ -294,7 +297,7 @@ class StatementWriteFailure : public ::testing::TestWithParam<FailureCase> {
     // commit wrote it.
     bool const fine = statementError != 0
                           ? reopened == sessionBefore || (!committedLater && reopened == base.mState) ||
-                                (committedNew && reopened == after)
+                                (committedNew && refusing && reopened == after)
                       : flushError == 0 || committedLater ? reopened == after
                                                           : reopened == after || reopened == base.mState;
     if (!fine)

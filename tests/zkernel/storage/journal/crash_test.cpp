@@ -202,28 +202,45 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
   // The transaction's writes and its commit, a write of the commit failing
   // at `failAt` (0 for none); after a failed commit, another page of the
   // data file is written, which journals the page it overwrites, and the
-  // transaction is abandoned. Answers the writes the commit attempted and
-  // whether it failed.
-  std::pair<uint64_t, bool> CommitFailingAt(uint64_t failAt) {
+  // transaction is abandoned, or with `powerLossAfter` the power fails; the
+  // write `thenFailsAfter` writes after the failed one fails too (0: none).
+  // Answers the writes the commit attempted, whether it failed and whether
+  // the storage then refused commits.
+  struct CommitOutcome {
+    uint64_t mWrites;
+    bool mFailed;
+    bool mRefused;
+  };
+  CommitOutcome CommitFailingAt(uint64_t failAt, bool powerLossAfter = false, uint64_t thenFailsAfter = 0) {
     mDisk.Load(mBase);
     std::unique_ptr<DbStorage> storage = MakeStorage();
     storage->Open(true);
     smart_ptr<I_File> file = WriteTheTransaction(*storage);
     std::vector<uint8_t> page(4096);
-    mDisk.PlanFailureAt(failAt);
+    mDisk.PlanFailuresAt(failAt, thenFailsAfter);
     bool const failed = test::ErrorOf([&] { storage->Flush(); }) != 0;
     uint64_t const attempts = mDisk.get_Attempts();
     mDisk.PlanFailureAt(0);
     if (!failed) {
       file->Close();
       storage->Close();
-      return {attempts, false};
+      return {attempts, false, false};
+    }
+    bool const refused = storage->get_RefusesCommits();
+    if (powerLossAfter) {
+      // Nothing written from here on reaches the disk.
+      mDisk.PlanCrashAt(1);
+      test::ErrorOf([&] {
+        file->Close();
+        storage->Close();
+      });
+      return {attempts, true, refused};
     }
     std::fill(page.begin(), page.end(), uint8_t{0xEE});
     file->Write(page.data(), 0, 4096);
     storage->Abandon({});
     file = nullptr;
-    return {attempts, true};
+    return {attempts, true, refused};
   }
 
   // The first file whose presence or bytes differ from before the
@@ -315,22 +332,47 @@ TEST_P(CrashTest, AnAbandonedTransactionLeavesTheFilesAsTheyWere) {
   EXPECT_GT(rollbacksFailed, 0u) << "some failure must have hit the rollback";
 }
 
-// A commit that fails before its journal's empty header is written (at a
-// write of the journal, of the volumes, or of that header once the volumes
-// are synced) is no commit: the journal still protects every page it wrote,
-// also from a change made after it, so that the transaction abandoned then
-// leaves the data as before. The commit's last two writes, the journal's
-// cut and sync behind that header, are left out.
+// A commit that fails before its journal's empty header is synced (at a
+// write of the journal, of the volumes, of that header once the volumes are
+// synced, or of the journal's cut behind it) is no commit: the journal still
+// protects every page it wrote, also from a change made after it, so that
+// the transaction abandoned then leaves the data as before. A failed sync
+// of the emptied journal, the commit's last write, is no commit either: a
+// power loss right after it finds the data as before.
 TEST_P(CrashTest, ACommitThatFailedIsAbandonedWholeAfterALaterChange) {
   if (GetParam().mCached) GTEST_SKIP() << "the data file is written through";
   Prepare();
-  auto const [writes, failedWithout] = CommitFailingAt(0);
-  ASSERT_FALSE(failedWithout);
-  ASSERT_GT(writes, 2u);
-  for (uint64_t k = 1; k + 2 <= writes; ++k) {
-    SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(writes));
-    bool const failed = CommitFailingAt(k).second;
-    EXPECT_EQ(Check(k), failed ? "before" : "after");
+  CommitOutcome const without = CommitFailingAt(0);
+  ASSERT_FALSE(without.mFailed);
+  ASSERT_GT(without.mWrites, 2u);
+  for (uint64_t k = 1; k <= without.mWrites; ++k) {
+    SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(without.mWrites));
+    bool const last = k == without.mWrites;
+    CommitOutcome const outcome = CommitFailingAt(k, last);
+    EXPECT_TRUE(outcome.mFailed);
+    EXPECT_FALSE(outcome.mRefused);
+    if (last) mDisk.Restart();
+    EXPECT_EQ(Check(k), "before");
+  }
+}
+
+// When the cut of the emptied journal fails and so does the header that
+// counts its records, written back in its place, or that header's sync, no
+// header on the disk is sure: the storage refuses commits, and the
+// transaction abandoned then writes that header again and leaves the data
+// as before, also under the change made since.
+TEST_P(CrashTest, ACommitWhoseJournalCannotBeMadeWholeAgainRefusesCommits) {
+  if (GetParam().mCached) GTEST_SKIP() << "the data file is written through";
+  Prepare();
+  CommitOutcome const without = CommitFailingAt(0);
+  ASSERT_FALSE(without.mFailed);
+  uint64_t const cut = without.mWrites - 1;
+  for (uint64_t later : {1u, 2u}) {
+    SCOPED_TRACE("failures at the cut and " + std::to_string(later) + " writes after");
+    CommitOutcome const outcome = CommitFailingAt(cut, false, later);
+    EXPECT_TRUE(outcome.mFailed);
+    EXPECT_TRUE(outcome.mRefused);
+    EXPECT_EQ(Check(cut), "before");
   }
 }
 

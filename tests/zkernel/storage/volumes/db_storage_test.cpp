@@ -172,6 +172,34 @@ TEST_F(DbStorageTest, ThrowOutDeletesEveryFileOfAClosedDatabaseOnly) {
   EXPECT_FALSE(storage->get_Exists());
 }
 
+// A refusal of commits lasts until the storage closes: one raised on a
+// closed storage (a take-back that failed after the close) is no part of
+// the next opening, whose changes commit and close as any.
+TEST_F(DbStorageTest, CommitsRefusedWhileClosedAreNotRefusedOnceOpenedAgain) {
+  CreateWithRecord();
+  auto storage = Make(kDsc_Dat_Blb_Ind);
+  storage->RefuseCommits();
+  storage->Open(true);
+  EXPECT_FALSE(storage->get_RefusesCommits());
+  smart_ptr<I_File> file = storage->get_Volume(1)->CreateEmbeddedFile(5);
+  file->Open();
+  char const byte = 'R';
+  file->Write(&byte, 0, 1);
+  file->Close();
+  file = nullptr;
+  EXPECT_NO_THROW(storage->Flush());
+  EXPECT_NO_THROW(storage->Close());
+  storage->Open(true);
+  file = storage->get_Volume(1)->CreateEmbeddedFile(5);
+  file->Open();
+  char read = 0;
+  file->Read(&read, 0, 1);
+  EXPECT_EQ(read, 'R');
+  file->Close();
+  file = nullptr;
+  storage->Close();
+}
+
 TEST_F(DbStorageTest, SizeEmptinessAndDiagnosisCoverTheLastingVolumes) {
   auto storage = Make(kDsc_Dat_Blb_Ind);
   storage->Create();
