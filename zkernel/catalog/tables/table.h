@@ -1090,6 +1090,11 @@ class Table : private TableDestructionLock,
   // Fires a row-level trigger; a BEFORE one of an insert or update refuses
   // every change of this table while it runs (CheckChangePreconditions).
   void FireRowTrigger(I_Trigger& trigger, TriggeredTime time, uint16_t event, uint32_t recID, bool recompile);
+  // Fires a trigger before a change whose body may change this table (one
+  // of a statement, or a row's before its deletion): the caller's current
+  // record comes back after it as the caller left it, a record to update
+  // as it is stored now with the caller's changes.
+  void FireKeepingCurrentRecord(I_Trigger& trigger, uint16_t event, uint32_t recID, bool recompile);
   // Fires a trigger that follows a change, when the caller's current record
   // is a stored one: a body that changed this table, or loaded other
   // records into the buffer, leaves that record current as it is stored

@@ -58,22 +58,28 @@ class KeptCurrentRecord {
       if (auto* field = dynamic_cast<Field_Imp*>(fields.get_ItemAt(i).get()))
         mFields.push_back({smart_ptr<Field_Imp>(field), field->KeepBufferState()});
   }
-  void PutBack() const {
+  // `reload` loads the record again as it is stored now, when the body
+  // changed it: only the fields the caller changed then come back, the
+  // values kept of the others may name a chain the body's change freed.
+  template <class Reload>
+  void PutBack(Reload const& reload) const {
     if (!mRecord) return;
+    bool const reloaded = mRecID != 0 && reload(mRecID);
     mRecord->put_RecID(mRecID);
-    for (Kept const& kept : mFields) kept.field->PutBackBufferState(kept.state);
+    for (Kept const& kept : mFields)
+      if (!reloaded || kept.state.dirty) kept.field->PutBackBufferState(kept.state);
   }
   // Also when the body fails: a BLOB's change is held apart meanwhile.
-  template <class Fire>
-  static void Around(smart_ptr<Record_Imp> record, Fire const& fire) {
+  template <class Fire, class Reload>
+  static void Around(smart_ptr<Record_Imp> record, Fire const& fire, Reload const& reload) {
     KeptCurrentRecord const kept(std::move(record));
     try {
       fire();
     } catch (...) {
-      kept.PutBack();
+      kept.PutBack(reload);
       throw;
     }
-    kept.PutBack();
+    kept.PutBack(reload);
   }
 
  private:
@@ -173,7 +179,7 @@ void Table::FireTrigger(uint16_t event, TriggeredTime time, bool forEachRow, uin
   // The body may change this table, which loads other records into the
   // record buffer: the caller's record (the one it is about to add, say)
   // comes back after it.
-  KeptCurrentRecord::Around(mRecord, [&] { trigger->Fire(recID, true); });
+  FireKeepingCurrentRecord(*trigger, event, recID, true);
 }
 
 void Table::FireRowTrigger(I_Trigger& trigger, TriggeredTime time, uint16_t event, uint32_t recID,
@@ -185,11 +191,23 @@ void Table::FireRowTrigger(I_Trigger& trigger, TriggeredTime time, uint16_t even
   if (event == kTriggerEvent_Delete) {
     // The body may change this table, which loads other records into the
     // record buffer: the caller's current record comes back after it.
-    KeptCurrentRecord::Around(mRecord, [&] { trigger.Fire(recID, recompile); });
+    FireKeepingCurrentRecord(trigger, event, recID, recompile);
     return;
   }
   StRestoreValue<I_Trigger*> const preparing(mPreparingRow, &trigger);
   trigger.Fire(recID, recompile);
+}
+
+void Table::FireKeepingCurrentRecord(I_Trigger& trigger, uint16_t event, uint32_t recID, bool recompile) {
+  // A record to update is a stored one with the caller's changes; one to
+  // add is the caller's values alone, changed or not, and one to delete
+  // keeps the old values its row triggers read.
+  uint64_t const changes = mDataChanges;
+  KeptCurrentRecord::Around(
+      mRecord, [&] { trigger.Fire(recID, recompile); },
+      [&](uint32_t current) {
+        return event == kTriggerEvent_Update && mDataChanges != changes && put_RecIDFields(current, nullptr);
+      });
 }
 
 void Table::FireOverStoredRecord(I_Trigger& trigger, uint32_t recID, bool recompile) {

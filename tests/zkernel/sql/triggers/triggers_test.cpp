@@ -672,6 +672,41 @@ TEST_F(OwnTableFiring, AfterAnAfterTriggerTheCurrentRecordIsAsStored) {
   }
 }
 
+// A statement trigger before an update whose body changes the caller's
+// stored record (through another table's trigger): the fields the caller
+// changed come back as it left them, the others as the body stored them,
+// not the values from before the body, whose BLOB chain its change freed.
+TEST_F(OwnTableFiring, BeforeAnUpdateTheFieldsTheCallerLeftAreAsStored) {
+  smart_ptr<I_Table> fired = MakeTable(u"fired", {1, 2, 3});
+  ASSERT_EQ(
+      FirstFailing(*Sql(), {u"ALTER TABLE fired ADD COLUMN m LONG", u"ALTER TABLE fired ADD COLUMN b BLOB",
+                            u"UPDATE fired SET m = n * 10, b = x'0a0b0c'", u"CREATE TABLE o (v LONG)",
+                            u"CREATE TRIGGER go AFTER INSERT ON o FOR EACH ROW WHEN (NEW.v = 1) UPDATE "
+                            u"fired SET m = 9, b = x'0102' WHERE n = 2",
+                            u"CREATE TRIGGER own BEFORE UPDATE ON fired FOR EACH STATEMENT INSERT INTO o "
+                            u"SELECT COUNT(*) + 1 FROM o"}),
+      "");
+  auto& kernel = *static_cast<I_TableEx*>(fired->QueryInterface(I_TableEx::kInterfaceId));
+  auto& blob = dynamic_cast<I_FldBlob&>(*fired->get_Field(3));
+  {
+    StGlobalEngineLock lock;
+    ASSERT_TRUE(kernel.put_RecID(2));
+    smart_ptr<I_Value> value(fired->get_Field(2)->get_Value()->Clone(true));
+    value->put_Long(40);
+    fired->get_Field(2)->put_Value(value);
+    kernel.UpdateRecord();
+    ASSERT_EQ(kernel.get_RecID(), 2u);
+    EXPECT_EQ(fired->get_Field(2)->get_Value()->get_Long(), 40);
+    std::string bytes(blob.get_DataSize(), '\0');
+    bytes.resize(blob.ReadData(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    EXPECT_EQ(bytes, std::string("\x01\x02"));
+  }
+  // The next BLOB written takes the segments of any chain freed before.
+  ASSERT_EQ(RunSql(*Sql(), u"UPDATE fired SET b = x'0d0e0f' WHERE n = 1"), 0u);
+  EXPECT_EQ(RowsOf(u"SELECT n, m, RAWTOHEX(b) FROM fired ORDER BY n"),
+            (std::vector<std::string>{"1|10|0D0E0F", "2|40|0102", "3|30|0A0B0C"}));
+}
+
 class StoredText : public SqlSessionTest {};
 
 TEST_F(StoredText, EachStatementOfABatchKeepsItsOwnTextAndFiringsAreCounted) {
