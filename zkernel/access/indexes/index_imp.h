@@ -214,8 +214,10 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // such an index may order records or take its keys from a sorted map; a
   // hash index keeps hashes and a by-words index words. A VARIANT's keys
   // compare over as many bytes as the index's own value holds, not their
-  // own: they neither order its values nor tell them apart.
-  virtual bool get_KeysAreValues() const { return mKeyType != kTypeVariant; }
+  // own, and an array's keys are cut to the size of the array the field
+  // held when the index was made (the items type and dimension alone, over
+  // an empty table): neither orders its values nor tells them apart.
+  virtual bool get_KeysAreValues() const { return mKeyType != kTypeVariant && mKeyType != kTypeArray; }
 
   void Lock();
   void Unlock();
