@@ -41,6 +41,9 @@ class MemoryColumn final : public Field_Imp {
     return Field_Imp::get_MaxLength();
   }
 
+  void MarkBlobBytes() { mBlobBytes = true; }
+  bool get_HoldsBlobBytes() const { return mBlobBytes; }
+
  protected:
   void InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) override {
     const uint16_t nullable = static_cast<uint16_t>(flags & internal::kValueNullable);
@@ -84,6 +87,9 @@ class MemoryColumn final : public Field_Imp {
     mValue = value;
     mPrevValue = mValue->Clone(false);
   }
+
+ private:
+  bool mBlobBytes = false;
 };
 
 // The longest text a String or VarChar column holds. Their values keep room for
@@ -174,6 +180,16 @@ bool IsText(uint32_t type) {
 }
 
 }  // namespace
+
+void MarkMemoryColumnBlobBytes(I_Field& column) {
+  if (auto* memory = dynamic_cast<MemoryColumn*>(&column); memory && memory->get_Type() == kTypeVarBinary)
+    memory->MarkBlobBytes();
+}
+
+bool HoldsBlobBytes(I_Field const& field) {
+  auto const* memory = dynamic_cast<MemoryColumn const*>(&field);
+  return memory && memory->get_HoldsBlobBytes();
+}
 
 smart_ptr<I_Field> CreateMemoryColumn(const String& name, uint32_t type, I_Table* owner, uint16_t flags,
                                       smart_ptr<I_PropertyContainer> properties) {

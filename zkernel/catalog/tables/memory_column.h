@@ -26,4 +26,12 @@ namespace tqr {
 smart_ptr<I_Field> CreateMemoryColumn(const String& name, uint32_t type, I_Table* owner, uint16_t flags,
                                       smart_ptr<I_PropertyContainer> properties);
 
+// A VarBinary memory column that shows a BLOB's bytes (a query in
+// parentheses of a BLOB column, COALESCE of one) holds bytes of no bound:
+// a table that copies its rows takes it as a BLOB column, where a VarBinary
+// as long as the value held at that moment would cut longer rows.
+void MarkMemoryColumnBlobBytes(I_Field& column);
+// Whether the field is such a column; false for any other field.
+bool HoldsBlobBytes(I_Field const& field);
+
 }  // namespace tqr

@@ -21,6 +21,7 @@
 #include "zkernel/catalog/tables/memory_column.h"
 #include "zkernel/catalog/tables/proxy_field.h"
 #include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -698,6 +699,7 @@ smart_ptr<I_Field> Table_Indirect::AddExpressionColumn(smart_ptr<I_ENode> node, 
   }
   // A memory column holds no BLOB data: a BLOB's bytes that an expression
   // gives (MIN of one over a window) are kept as bytes of no bound.
+  bool const blobBytes = type == kTypeBLOB || (type == kTypeVarBinary && GivesBlobBytes(*node));
   if (type == kTypeBLOB) type = kTypeVarBinary;
   switch (type) {
     case kTypeString:
@@ -717,6 +719,7 @@ smart_ptr<I_Field> Table_Indirect::AddExpressionColumn(smart_ptr<I_ENode> node, 
       break;
   }
   smart_ptr<I_Field> column = CreateMemoryColumn(name, type, this, kFieldFlagNullable, properties);
+  if (blobBytes) MarkMemoryColumnBlobBytes(*column);
   if (type == kTypeString || type == kTypeVarChar)
     if (auto* localizable = static_cast<I_Localizable*>(column->QueryInterface(kIID_Localizable))) {
       if (node->get_Stability() == kStability_Constant) {

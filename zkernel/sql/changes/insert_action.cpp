@@ -8,6 +8,7 @@
 #include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/tables/expression_column.h"
+#include "zkernel/catalog/tables/memory_column.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
@@ -324,6 +325,12 @@ void Node_Insert_Action::CopyRow(std::vector<smart_ptr<I_Field>> const& columns,
     if (mQueryFillsCalculated && to->get_IsMethod())
       throw xFieldError(ERR_FIELD_IS_CALCULATED, to->get_Name().c_str());
     if (IsBlobLikeType(to->get_Type())) {
+      // A BLOB's bytes that an expression of the query gives are the
+      // value of its column, which holds no data of its own.
+      if (HoldsBlobBytes(*from)) {
+        WriteCurrentData(*to, from->get_Value().get());
+        continue;
+      }
       if (!IsBlobLikeType(from->get_Type())) throw xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
       CopyCurrentData(*to, *from);
       continue;

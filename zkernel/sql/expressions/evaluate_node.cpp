@@ -266,6 +266,14 @@ bool ComputedForRecord(I_ENode& node) {
 }
 }  // namespace
 
+bool GivesBlobBytes(I_ENode& node) {
+  if (auto* subquery = dynamic_cast<zsql::ENode_QExpr*>(&node)) return subquery->get_HoldsBlobBytes();
+  if (auto* conditional = dynamic_cast<ByteResults*>(&node); conditional && conditional->get_HoldsRawBytes())
+    return conditional->get_HoldsBlobBytes();
+  uint32_t length = 0;
+  return node.get_StorageValueType(&length, nullptr) == kTypeBLOB;
+}
+
 void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record) {
   uint32_t const code = node.get_ValueType();
   if (code != kTypeEmpty && code != kTypeVariant) {

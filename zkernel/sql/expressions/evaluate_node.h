@@ -58,5 +58,9 @@ bool BuildsArrayItems(I_ENode& node);
 // The array that a node which does not build its items holds for the
 // record; null for NULL.
 smart_ptr<I_Value> HeldArrayOf(I_ENode& node, uint32_t record);
+// Whether the node gives a BLOB's bytes, of no bound, under a binary type
+// of its own: a BLOB column, a query in parentheses or a conditional of
+// one. Known once the node is prepared.
+bool GivesBlobBytes(I_ENode& node);
 
 }  // namespace tqr

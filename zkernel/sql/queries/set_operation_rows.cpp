@@ -9,6 +9,7 @@
 #include "zkernel/catalog/fields/fld_array.h"
 #include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/catalog/fields/fld_string_fields.h"
+#include "zkernel/catalog/tables/memory_column.h"
 #include "zkernel/sql/tables/derived_table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -266,8 +267,9 @@ void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result, Strin
   for (uint16_t c = 1; c <= columns; ++c) {
     smart_ptr<I_Field> first = left.get_Field(c);
     smart_ptr<I_Field> second = right.get_Field(c);
-    const uint32_t t1 = first->get_Type();
-    const uint32_t t2 = second->get_Type();
+    // A BLOB's bytes shown by a result column are as long as every row's.
+    const uint32_t t1 = HoldsBlobBytes(*first) ? kTypeBLOB : first->get_Type();
+    const uint32_t t2 = HoldsBlobBytes(*second) ? kTypeBLOB : second->get_Type();
     const bool blob1 = IsBlobLikeType(t1);
     if (blob1 != IsBlobLikeType(t2)) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, std::to_string(c));
     uint32_t type = SetColumnType(t1, t2, blob1);

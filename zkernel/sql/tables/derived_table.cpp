@@ -11,6 +11,7 @@
 #include "zkernel/catalog/fields/fld_string_fields.h"
 #include "zkernel/catalog/names/hash_map.h"
 #include "zkernel/catalog/schema/localizable_imp.h"
+#include "zkernel/catalog/tables/memory_column.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/sql/changes/statement_undo.h"
@@ -488,6 +489,8 @@ void DerivedTable::CopyColumns(I_Table& source) {
     uint32_t type = OwnTypeOf(*field);
     if (type == kTypeRecID) type = kTypeULong;
     if (type == kTypeOID) type = kTypeLLong;
+    // Every row's bytes, which the value held now does not bound.
+    if (HoldsBlobBytes(*field)) type = kTypeBLOB;
     String name = mColumnNames.empty() ? field->get_Name() : mColumnNames[i - 1];
     if (mRefuseRepeatedNames && mColumnNames.empty() && taken.Contains(name))
       throw xViewError(ERR_VIEW_COLUMN_NAME_NOT_UNIQUE, mOwnerName.c_str(), name.c_str());

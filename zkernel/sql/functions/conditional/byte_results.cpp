@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zkernel/sql/expressions/evaluate_node.h"
 #include "zshared/foundation/enums/value_types.h"
 
 namespace tqr {
@@ -17,6 +18,7 @@ bool IsBinaryType(uint32_t type) {
 void ByteResults::SettleByteResults(std::span<I_ENode* const> results) {
   mHoldsRawBytes = false;
   mWithoutNumber = false;
+  mBlobBytes = false;
   mByteType = 0;
   mByteLength = 0;
   bool anyBytes = false;
@@ -26,6 +28,7 @@ void ByteResults::SettleByteResults(std::span<I_ENode* const> results) {
     if (!HoldsRawBytes(*result)) return;
     anyBytes = true;
     mWithoutNumber = mWithoutNumber || HoldsBytesWithoutNumber(*result);
+    mBlobBytes = mBlobBytes || GivesBlobBytes(*result);
     uint32_t length = 0;
     uint32_t type = result->get_StorageValueType(&length, nullptr);
     if (!IsBinaryType(type)) type = result->get_ValueType();
@@ -34,6 +37,7 @@ void ByteResults::SettleByteResults(std::span<I_ENode* const> results) {
   }
   if (!anyBytes) {
     mWithoutNumber = false;
+    mBlobBytes = false;
     return;
   }
   mHoldsRawBytes = true;

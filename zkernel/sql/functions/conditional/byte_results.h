@@ -27,6 +27,9 @@ class ByteResults {
   // Whether a result holds bytes that spell no number (a column's), which
   // arithmetic refuses as it refuses the result itself.
   bool get_HoldsBytesWithoutNumber() const { return mWithoutNumber; }
+  // Whether a result gives a BLOB's bytes (GivesBlobBytes), which no
+  // length bounds.
+  bool get_HoldsBlobBytes() const { return mBlobBytes; }
   // The bytes of one result for the record, with its null mark; `slot` 0 or
   // 1 names the scratch they may be copied into.
   ByteRun ReadResultBytes(I_ENode& result, uint32_t record, int slot);
@@ -51,6 +54,7 @@ class ByteResults {
  private:
   bool mHoldsRawBytes = false;
   bool mWithoutNumber = false;
+  bool mBlobBytes = false;
   uint32_t mByteType = 0;
   uint32_t mByteLength = 0;
   uint32_t mKeptCount = 0;

@@ -7,6 +7,7 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/queries/node_query_set_operation.h"
@@ -57,6 +58,7 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
   mItemCount = 0;
   mHoldsBytes = false;
   mHoldsRawBytes = false;
+  mHoldsBlobBytes = false;
   mSpellsLiteral = false;
   mValueType = 0;
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
@@ -80,6 +82,7 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
     if (!isBinary(type)) type = shown.get_StorageValueType(&length, nullptr);
     if (isBinary(type) && HoldsRawBytes(shown)) {
       mHoldsRawBytes = true;
+      mHoldsBlobBytes = type == kTypeBLOB || GivesBlobBytes(shown);
       // The cell of a BLOB is its data, bytes of no bound.
       mValueType = type == kTypeBLOB ? kTypeVarBinary : type;
       auto* inner = dynamic_cast<ENode_QExpr*>(&shown);

@@ -33,6 +33,9 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp, public Amo
   // Whether the select element holds bytes (a binary column or literal),
   // which the cell then gives as they are; false before preparation.
   bool get_HoldsRawBytes() const { return mHoldsRawBytes; }
+  // Whether those bytes are a BLOB's, of no bound (GivesBlobBytes of the
+  // select element); false before preparation.
+  bool get_HoldsBlobBytes() const { return mHoldsBlobBytes; }
   // Whether the select element is a hexadecimal literal (or such a query
   // of one), which a column takes as the literal itself; false before
   // preparation.
@@ -100,6 +103,7 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp, public Amo
   uint32_t mItemCount = 0;
   bool mHoldsBytes = false;
   bool mHoldsRawBytes = false;
+  bool mHoldsBlobBytes = false;
   bool mSpellsLiteral = false;
   bool mHasValue = false;
   // The run the value was computed in.
