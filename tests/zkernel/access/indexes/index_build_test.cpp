@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -408,39 +409,56 @@ class ColumnOwnerFake final : public I_FldStorageOwner {
   String mName{"T.f"};
 };
 
-class FieldIndexBuildTest : public ::testing::TestWithParam<bool> {};
+// A field whose records in use are all but each fifth, and the index of
+// them inserted one by one, which a build must match.
+class FieldIndexBuildTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void Prepare(ColumnCase const& row) {
+    mRow = row;
+    mField = std::make_unique<ColumnOwnerFake>(MakeColumn(row));
+    mField->mInUse = new BitSet(row.mRecords);
+    for (uint32_t id = 1; id <= row.mRecords; ++id)
+      if (id % 5 != 0) mField->mInUse->Append(id);
+    mOne = ColumnIndex(row, mOneVolume.File());
+    mOne->Create();
+    smart_ptr<I_Value> work = NewValue(row.mType);
+    for (uint32_t id = 1; id <= row.mRecords; ++id) {
+      if (id % 5 == 0) continue;
+      mField->ReadValueInto(id, *work);
+      mOne->Insert(work.get(), id);
+    }
+  }
+
+  void ExpectTheIndexInsertedOneByOne(Index_Imp& bulk) {
+    EXPECT_TRUE(bulk.get_IsValid());
+    EXPECT_EQ(bulk.get_RecordCount(), mOne->get_RecordCount());
+    EXPECT_EQ(bulk.get_DistinctValueCount(), mOne->get_DistinctValueCount());
+    EXPECT_EQ(PairsOf(bulk), PairsOf(*mOne));
+    EXPECT_TRUE(bulk.Diagnose(nullptr, 0));
+  }
+
+  ColumnCase mRow{};
+  std::unique_ptr<ColumnOwnerFake> mField;
+  IndexVolume mOneVolume{GetParam()};
+  smart_ptr<Index_Imp> mOne;
+};
 
 TEST_P(FieldIndexBuildTest, TheFieldsEntryBuildsFromItsRecordsInUse) {
-  ColumnCase const row{"Long", kTypeLong, false, 3000, IndexBuildWay::kSortedMap};
-  ColumnOwnerFake field(MakeColumn(row));
-  field.mInUse = new BitSet(row.mRecords);
-  for (uint32_t id = 1; id <= row.mRecords; ++id)
-    if (id % 5 != 0) field.mInUse->Append(id);
-  IndexVolume oneVolume(GetParam());
-  smart_ptr<Index_Imp> one = ColumnIndex(row, oneVolume.File());
-  one->Create();
-  smart_ptr<I_Value> work = NewValue(row.mType);
-  for (uint32_t id = 1; id <= row.mRecords; ++id) {
-    if (id % 5 == 0) continue;
-    field.ReadValueInto(id, *work);
-    one->Insert(work.get(), id);
-  }
+  Prepare({"Long", kTypeLong, false, 3000, IndexBuildWay::kSortedMap});
   IndexVolume bulkVolume(GetParam());
-  smart_ptr<Index_Imp> bulk = ColumnIndex(row, bulkVolume.File());
+  smart_ptr<Index_Imp> bulk = ColumnIndex(mRow, bulkVolume.File());
   bulk->Create();
+  smart_ptr<I_Value> work = NewValue(mRow.mType);
+  mField->ReadValueInto(1, *work);
   bulk->Insert(work.get(), 7);  // whatever the index held goes
-  BuildFieldIndex(field, *bulk, nullptr);
-  EXPECT_TRUE(bulk->get_IsValid());
-  EXPECT_EQ(bulk->get_RecordCount(), one->get_RecordCount());
-  EXPECT_EQ(bulk->get_DistinctValueCount(), one->get_DistinctValueCount());
-  EXPECT_EQ(PairsOf(*bulk), PairsOf(*one));
-  EXPECT_TRUE(bulk->Diagnose(nullptr, 0));
+  BuildFieldIndex(*mField, *bulk, nullptr);
+  ExpectTheIndexInsertedOneByOne(*bulk);
 
   // Given records: only those, and none past the table.
-  smart_ptr<BitSet> some(new BitSet(row.mRecords + 50));
+  smart_ptr<BitSet> some(new BitSet(mRow.mRecords + 50));
   for (uint32_t id = 1; id <= 40; ++id) some->Append(id);
-  some->Append(row.mRecords + 20);
-  BuildFieldIndex(field, *bulk, some.get());
+  some->Append(mRow.mRecords + 20);
+  BuildFieldIndex(*mField, *bulk, some.get());
   EXPECT_EQ(bulk->get_RecordCount(), 40u);
   for (auto const& [key, recID] : PairsOf(*bulk)) EXPECT_LE(recID, 40u) << key;
 }
@@ -448,30 +466,14 @@ TEST_P(FieldIndexBuildTest, TheFieldsEntryBuildsFromItsRecordsInUse) {
 // A column whose values a sorter takes is read once a record: the read
 // that hands a value on tells the NULLs too.
 TEST_P(FieldIndexBuildTest, ASortersColumnIsReadOnceARecord) {
-  ColumnCase const row{"Double", kTypeDouble, false, 3000, IndexBuildWay::kValueSorter};
-  ColumnOwnerFake field(MakeColumn(row));
-  field.mInUse = new BitSet(row.mRecords);
-  for (uint32_t id = 1; id <= row.mRecords; ++id)
-    if (id % 5 != 0) field.mInUse->Append(id);
-  IndexVolume oneVolume(GetParam());
-  smart_ptr<Index_Imp> one = ColumnIndex(row, oneVolume.File());
-  one->Create();
-  smart_ptr<I_Value> work = NewValue(row.mType);
-  for (uint32_t id = 1; id <= row.mRecords; ++id) {
-    if (id % 5 == 0) continue;
-    field.ReadValueInto(id, *work);
-    one->Insert(work.get(), id);
-  }
+  Prepare({"Double", kTypeDouble, false, 3000, IndexBuildWay::kValueSorter});
   IndexVolume bulkVolume(GetParam());
-  smart_ptr<Index_Imp> bulk = ColumnIndex(row, bulkVolume.File());
+  smart_ptr<Index_Imp> bulk = ColumnIndex(mRow, bulkVolume.File());
   bulk->Create();
-  uint32_t const readBefore = field.mColumn->mReads;
-  BuildFieldIndex(field, *bulk, nullptr);
-  EXPECT_EQ(field.mColumn->mReads - readBefore, field.mInUse->get_Count());
-  EXPECT_EQ(bulk->get_RecordCount(), one->get_RecordCount());
-  EXPECT_EQ(bulk->get_DistinctValueCount(), one->get_DistinctValueCount());
-  EXPECT_EQ(PairsOf(*bulk), PairsOf(*one));
-  EXPECT_TRUE(bulk->Diagnose(nullptr, 0));
+  uint32_t const readBefore = mField->mColumn->mReads;
+  BuildFieldIndex(*mField, *bulk, nullptr);
+  EXPECT_EQ(mField->mColumn->mReads - readBefore, mField->mInUse->get_Count());
+  ExpectTheIndexInsertedOneByOne(*bulk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, FieldIndexBuildTest, ::testing::Bool(), OrderName);

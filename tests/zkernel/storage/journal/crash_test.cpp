@@ -40,6 +40,8 @@ struct Scenario {
   // The cached pages are still dirty when the commit starts: the commit
   // journals them, syncs the journal once and then writes them.
   bool mLeftToTheCommit = false;
+  // The files it makes when it makes any, named from kOtherName on.
+  uint32_t mNewFiles = 1;
 };
 
 void PrintTo(Scenario const& scenario, std::ostream* out) {
@@ -122,13 +124,16 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
     storage->Close();
   }
 
-  // The second file of a scenario that makes one, with a page of data.
+  // The other files of a scenario that makes them, the first with a page of
+  // data, the others empty.
   void CreateOtherFile(DbStorage& storage, std::vector<uint8_t> const& page) {
     if (!GetParam().mCreatesFile) return;
-    smart_ptr<I_File> other = storage.get_Volume(2)->CreateEmbeddedFile(kOtherName);
-    other->Create();
-    other->Write(page.data(), 0, 4096);
-    other->Close();
+    for (uint32_t n = 0; n < GetParam().mNewFiles; ++n) {
+      smart_ptr<I_File> other = storage.get_Volume(2)->CreateEmbeddedFile(kOtherName + n);
+      other->Create();
+      if (n == 0) other->Write(page.data(), 0, 4096);
+      other->Close();
+    }
   }
 
   // Reopens after the crash and says what state the data is in.
@@ -144,9 +149,13 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
     std::vector<uint8_t> data(static_cast<size_t>(file->get_Length()));
     file->Read(data.data(), 0, static_cast<uint32_t>(data.size()));
     file->Close();
-    smart_ptr<I_File> other = storage->get_Volume(2)->CreateEmbeddedFile(kOtherName);
-    bool const otherExists = other->get_Exists();
+    uint32_t made = 0;
+    for (uint32_t n = 0; n < GetParam().mNewFiles; ++n)
+      if (storage->get_Volume(2)->CreateEmbeddedFile(kOtherName + n)->get_Exists()) ++made;
     storage->Close();
+    if (made != 0 && made != GetParam().mNewFiles)
+      return where + std::to_string(made) + " of the " + std::to_string(GetParam().mNewFiles) + " new files";
+    bool const otherExists = made != 0;
     if (data == mBefore && !otherExists) return "before";
     if (data == mAfter && (otherExists || !GetParam().mCreatesFile)) return "after";
     if (!mBetween.empty() && data == mBetween && (otherExists || !GetParam().mCreatesFile)) return "between";
@@ -433,7 +442,19 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  true,
                  1,
-                 true}),
+                 true},
+        // The new files' records fill more than the file table's first
+        // segment, which the table cache holds until the commit.
+        Scenario{"NewFilesGrowTheFileTable",
+                 kDsc_Dat_Blb_Ind,
+                 false,
+                 3,
+                 {{0, 0x61}, {2, 0x62}},
+                 true,
+                 true,
+                 1,
+                 true,
+                 200}),
     [](::testing::TestParamInfo<Scenario> const& row) { return std::string(row.param.mName); });
 
 }  // namespace
