@@ -207,6 +207,19 @@ void ZLexerWithAllocator::NewLine(unsigned n) {
   mExtraOnLine = 0;
 }
 
+void ZLexerWithAllocator::CountBreaksWithin(const char* from, const char* to) {
+  const char* after = nullptr;
+  for (const char* p = from; p < to; ++p) {
+    if (*p != '\n' && *p != '\r') continue;
+    if (*p == '\r' && p + 1 < to && p[1] == '\n') ++p;
+    ++mLine;
+    after = p + 1;
+  }
+  if (!after) return;
+  mLineStart = after;
+  mExtraOnLine = CountExtraBytes(after, to);
+}
+
 void ZLexerWithAllocator::Restore(const State& s) {
   mPos = s.pos;
   mLine = s.line;
@@ -404,15 +417,19 @@ ZToken* ZLexerWithAllocator::LA(bool advance) {
     info = tokInfo();
     kind = GetNextToken(info);
     if (kind != kSkipped) break;
+    const char* const from = mPos;
     mPos += info.length;
     mExtraSoFar += info.extraBytes;
     mExtraOnLine += info.extraBytes;
+    // A blank's line breaks are counted as it is scanned; a comment's are not.
+    if (info.type != T::WS) CountBreaksWithin(from, mPos);
   }
   ZToken* token = CopyInfoToZToken(info, kind);
   if (advance) {
     mPos = token->get_End();
     mExtraSoFar += info.extraBytes;
     mExtraOnLine += info.extraBytes;
+    CountBreaksWithin(token->start, mPos);
   } else {
     Restore(before);
   }

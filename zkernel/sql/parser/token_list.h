@@ -100,6 +100,9 @@ class ZLexerWithAllocator : public ZLexer {
   void Restore(const State& s);
 
   ZToken* CopyInfoToZToken(const tokInfo& info, TokenKind kind);
+  // Counts the line breaks inside a token just passed, [from, to): a
+  // string, quoted name or comment over several lines.
+  void CountBreaksWithin(const char* from, const char* to);
   // The record of the token at the position when it is a plain word, a
   // keyword, an unsigned integer or short punctuation, the position moved
   // past it; null for anything else, which the general scan takes.
