@@ -193,6 +193,13 @@ void ZLexerWithAllocator::put_SqlString(const char* start, const char* end) {
   Reset();
 }
 
+void ZLexerWithAllocator::put_Origin(std::uint32_t line, std::uint32_t column) {
+  mLine = line;
+  // Columns count from the line's start less its extra bytes: the first
+  // line's start lies that many units before the text.
+  mExtraOnLine = -static_cast<std::int32_t>(column - 1);
+}
+
 void ZLexerWithAllocator::Reset() {
   mExtraSoFar = 0;
   mExtraOnLine = 0;

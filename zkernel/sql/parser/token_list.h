@@ -65,6 +65,10 @@ class ZLexerWithAllocator : public ZLexer {
   ZLexerWithAllocator& operator=(ZLexerWithAllocator&& other) noexcept;
 
   void put_SqlString(const char* start, const char* end) override;
+  // After put_SqlString: the text begins at this line and column (both from
+  // 1) of a larger one, a file read a piece at a time, where its tokens are
+  // to be named.
+  void put_Origin(std::uint32_t line, std::uint32_t column);
   // Scans the whole text into the token list; the list ends with one EOF token.
   void GetAllTokens() override;
   void NewLine(unsigned n) override;
