@@ -449,6 +449,35 @@ TEST(ZcliFileSource, SkipsTheUtf8SignatureOpeningTheScript) {
     }
 }
 
+// A syntax error names its line and column in the script past a text, a
+// quoted name or a comment that goes over several lines.
+TEST(ZcliFileSource, ASyntaxErrorIsNamedByItsPlacePastTokensOverLines) {
+  struct Case {
+    char const* name;
+    std::string script;
+    char const* place;
+  } const cases[] = {
+      {"a comment", "/* a\nb\nc */ SELECT (((;\n", "3:16"},
+      {"a text", "SELECT 'a\nb\nc' AS t;\nSELECT (((;\n", "4:11"},
+      {"a text with CR LF", "SELECT 'a\r\nb' AS t;\r\nSELECT (((;\r\n", "3:11"},
+      {"a quoted name", "SELECT 1 AS \"x\ny\";\nSELECT (((;\n", "3:11"},
+      {"a dollar-quoted text", "SELECT $$a\nb$$ AS t;\nSELECT (((;\n", "3:11"},
+      {"a text ending on the error's line", "SELECT 'a\nbc', (((;\n", "2:9"},
+      {"a text ending in characters of several bytes", "SELECT 'a\n\xC3\xA9\xF0\x9F\x98\x80', (((;\n",
+       "2:10"},
+  };
+  for (Case const& c : cases)
+    for (bool piped : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (piped ? " piped" : " from a file"));
+      ZcliFolder folder;
+      std::ofstream(folder.path("q.sql"), std::ios::binary) << c.script;
+      ProgramRun run = piped ? folder.run({"--database=db.zdb", "--create=true"}, {}, c.script)
+                             : folder.run({"--database=db.zdb", "--create=true", "--file=q.sql"});
+      EXPECT_EQ(run.err, std::string("zcli: 0x71000: line ") + c.place + ": unexpected token: ;\n");
+      EXPECT_EQ(run.status, 1);
+    }
+}
+
 // Standard input that cannot be read is no empty script: the run says so
 // and fails, and no database is made for it.
 TEST(ZcliStandardInput, ThatCannotBeReadEndsTheRunWithStatusOne) {

@@ -1330,6 +1330,56 @@ TEST(ZdumpProgram, ALoadRunsPastWindowEndsAndReportsADamagedRest) {
   }
 }
 
+// A statement that does not parse is named by its line and column in the
+// dump file, by a load and by zcli running the same file, whatever came
+// before it: statements, comments and texts over several lines, CR LF line
+// ends, windows of the loader already read past, characters of several
+// bytes on its line.
+TEST(ZdumpProgram, ADamagedStatementIsNamedByItsPlaceInTheFile) {
+  std::string const bad = "INSERT INTO t VALUES ((( ;\n";
+  std::string const table = "CREATE TABLE t (a LONG, b TEXT);\n";
+  std::string manyLines;
+  for (int i = 0; i < 400; ++i) manyLines += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'r');\n";
+  struct Case {
+    char const* name;
+    std::string dump;
+    char const* place;
+  };
+  Case const cases[] = {
+      {"on the first line", bad, "1:26"},
+      {"on the third line", table + "INSERT INTO t VALUES (1, 'x');\n" + bad, "3:26"},
+      {"after a statement over several lines", "CREATE TABLE t (\n  a LONG,\n  b VARCHAR(20)\n);\n" + bad,
+       "5:26"},
+      {"after comments", "-- a dump\n/* over\ntwo lines */\n" + table + "-- t made\n\n" + bad, "7:26"},
+      {"after an INSERT over several lines",
+       table + "INSERT INTO t VALUES\n  (1, 'one\ntwo'),\n  (2, 'three');\n" + bad, "6:26"},
+      {"with CR LF line ends",
+       "CREATE TABLE t (a LONG);\r\nINSERT INTO t VALUES (1);\r\n\r\nINSERT INTO t VALUES ((( ;\r\n", "4:26"},
+      {"after a statement on its line", "CREATE TABLE t (a LONG); INSERT INTO t VALUES ((( ;\n", "1:51"},
+      {"inside a statement after a text over lines", table + "INSERT INTO t VALUES (1, 'x\ny'), ((( ;\n",
+       "3:10"},
+      {"after characters of several bytes",
+       table + "INSERT INTO t VALUES (1, '\xC3\xA9\xF0\x9F\x98\x80'); INSERT INTO t VALUES ((( ;\n", "2:59"},
+      {"after windows of short statements", table + manyLines + bad, "402:26"},
+      {"after a statement longer than a window",
+       table + "INSERT INTO t VALUES (1, '" + std::string(4500, 'w') + "');\n" + bad, "3:26"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZdumpFolder folder;
+    folder.write("damaged.sql", c.dump);
+    std::string const named = std::string("line ") + c.place + ": unexpected token: ;";
+    ProgramRun load =
+        folder.run(ZDUMP_PROGRAM, {"--database=load.zdb", "--action=load", "--dump=damaged.sql"});
+    EXPECT_EQ(load.status, 1) << load.err;
+    EXPECT_NE(load.err.find(":: " + named + "\n"), std::string::npos) << load.err;
+    ProgramRun script =
+        folder.run(ZCLI_PROGRAM, {"--database=script.zdb", "--create=true", "--file=damaged.sql"});
+    EXPECT_EQ(script.status, 1) << script.err;
+    EXPECT_EQ(script.err, "zcli: 0x71000: " + named + "\n");
+  }
+}
+
 // The CREATE DATABASE and USE lines that open every dump stand for the
 // database being loaded, whatever name they give: the load applies the
 // source's settings to it and says nothing, while a statement that fails is

@@ -67,7 +67,9 @@ void Loader_SQL::ReadChunk(bool keep) {
   // grown to hold a long statement was held whole in five forms at once.
   constexpr uint32_t kSlice = 1u << 20;
   std::string window;
-  if (keep && mPosition != std::string::npos && mPosition < mWindow.size()) {
+  bool const keeps = keep && mPosition != std::string::npos && mPosition < mWindow.size();
+  Pass(std::string_view(mWindow).substr(0, keeps ? mPosition : mWindow.size()));
+  if (keeps) {
     mWindow.erase(0, mPosition);
     window = std::move(mWindow);
   }
@@ -121,6 +123,23 @@ void Loader_SQL::ReadChunk(bool keep) {
   mPosition = 0;
 }
 
+void Loader_SQL::Pass(std::string_view text) {
+  if (text.empty()) return;
+  size_t i = mAfterCr && text[0] == '\n' ? 1 : 0;
+  for (; i < text.size(); ++i) {
+    unsigned char const c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      ++mLine;
+      mColumn = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      // A four-byte sequence is two UTF-16 units, as the parser counts.
+      mColumn += c >= 0xF0 ? 2 : 1;
+    }
+  }
+  mAfterCr = text.back() == '\r';
+}
+
 void Loader_SQL::Loop() {
   StSqlParserLease parser;
   parser->put_DoAllCommands(false);
@@ -129,10 +148,12 @@ void Loader_SQL::Loop() {
     while (mPosition != std::string::npos) {
       char const* const start = mWindow.data();
       char const* const stop = start + mWindow.size();
+      // A CR LF parted between windows: the parser counts the LF's line.
+      uint32_t const line = mAfterCr && !mWindow.empty() && mWindow[0] == '\n' ? mLine - 1 : mLine;
       try {
-        char const* const next =
-            parser->SqlExecuteDumpCommand(mDatabase.get(), start + mPosition, stop,
-                                          static_cast<unsigned>(mPosition), mDataFile, mExecuted, &mFailed);
+        char const* const next = parser->SqlExecuteDumpCommand(mDatabase.get(), start + mPosition, stop,
+                                                               static_cast<unsigned>(mPosition), mDataFile,
+                                                               mExecuted, &mFailed, line, mColumn);
         if (!next)
           ReadChunk(true);
         else if (next >= stop)

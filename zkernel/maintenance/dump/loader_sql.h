@@ -26,6 +26,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "zkernel/catalog/tasks/kernel_task.h"
 #include "zshared/foundation/files/i_file.h"
@@ -64,6 +65,8 @@ class Loader_SQL final : public UnknownImpl<I_Unknown> {
   // Fresh: the window takes the next chunk alone; keep: the text from the
   // current position on moves to the window's start first.
   void ReadChunk(bool keep);
+  // Moves the window's place in the file over text leaving the window.
+  void Pass(std::string_view text);
   void Loop();
 
   smart_ptr<I_Location> mLocation;
@@ -81,6 +84,13 @@ class Loader_SQL final : public UnknownImpl<I_Unknown> {
   std::string mWindow;
   // Offset of the next statement in the window; npos when the load is done.
   size_t mPosition = 0;
+  // Where the window's first byte stands in the file, so that a statement
+  // that does not parse is named by its place there: the line, the column
+  // in UTF-16 units (both from 1), and whether the text before ended with a
+  // CR whose LF opens the window.
+  uint32_t mLine = 1;
+  uint32_t mColumn = 1;
+  bool mAfterCr = false;
   uint32_t mExecuted = 0;
   uint32_t mFailed = 0;
   std::exception_ptr mFailure;

@@ -344,7 +344,8 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
 
 const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const char* command, const char* stop,
                                              unsigned offset, smart_ptr<I_Location> bindFile,
-                                             unsigned& executed, unsigned* failed) {
+                                             unsigned& executed, unsigned* failed, std::uint32_t firstLine,
+                                             std::uint32_t firstColumn) {
   const char* bufferStart = command - offset;
   const bool scan = offset == 0;
   const std::uint32_t before = static_cast<std::uint32_t>(offset) -
@@ -352,6 +353,7 @@ const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const ch
   mParser.put_StartOffset(before);
   if (scan) {
     mStream.put_SqlString(command, stop);
+    mStream.put_Origin(firstLine, firstColumn);
     mStream.GetAllTokens();
     mStream.put_ReadIndex(0);
   } else {

@@ -112,10 +112,13 @@ class SqlParser {
   // to the warnings log and skipped; one that fails to parse throws.
   // Answers where the next command begins (stop when none follows, null
   // when nothing was left to parse); `executed` counts the commands run,
-  // `failed`, when given, those that failed to run.
+  // `failed`, when given, those that failed to run. firstLine and
+  // firstColumn are where the buffer starts in the caller's file, so that a
+  // syntax error names its place there.
   const char* SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const char* command, const char* stop,
                                     unsigned offset, smart_ptr<I_Location> bindFile, unsigned& executed,
-                                    unsigned* failed = nullptr);
+                                    unsigned* failed = nullptr, std::uint32_t firstLine = 1,
+                                    std::uint32_t firstColumn = 1);
 
   ZSQL_Parser& get_GrammarParser() { return mParser; }
   ZSQL_TreeParser& get_TreeParser() { return mWalker; }

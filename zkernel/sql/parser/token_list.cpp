@@ -193,6 +193,13 @@ void ZLexerWithAllocator::put_SqlString(const char* start, const char* end) {
   Reset();
 }
 
+void ZLexerWithAllocator::put_Origin(std::uint32_t line, std::uint32_t column) {
+  mLine = line;
+  // Columns count from the line's start less its extra bytes: the first
+  // line's start lies that many units before the text.
+  mExtraOnLine = -static_cast<std::int32_t>(column - 1);
+}
+
 void ZLexerWithAllocator::Reset() {
   mExtraSoFar = 0;
   mExtraOnLine = 0;
@@ -205,6 +212,19 @@ void ZLexerWithAllocator::Reset() {
 void ZLexerWithAllocator::NewLine(unsigned n) {
   ZLexer::NewLine(n);
   mExtraOnLine = 0;
+}
+
+void ZLexerWithAllocator::CountBreaksWithin(const char* from, const char* to) {
+  const char* after = nullptr;
+  for (const char* p = from; p < to; ++p) {
+    if (*p != '\n' && *p != '\r') continue;
+    if (*p == '\r' && p + 1 < to && p[1] == '\n') ++p;
+    ++mLine;
+    after = p + 1;
+  }
+  if (!after) return;
+  mLineStart = after;
+  mExtraOnLine = CountExtraBytes(after, to);
 }
 
 void ZLexerWithAllocator::Restore(const State& s) {
@@ -404,15 +424,19 @@ ZToken* ZLexerWithAllocator::LA(bool advance) {
     info = tokInfo();
     kind = GetNextToken(info);
     if (kind != kSkipped) break;
+    const char* const from = mPos;
     mPos += info.length;
     mExtraSoFar += info.extraBytes;
     mExtraOnLine += info.extraBytes;
+    // A blank's line breaks are counted as it is scanned; a comment's are not.
+    if (info.type != T::WS) CountBreaksWithin(from, mPos);
   }
   ZToken* token = CopyInfoToZToken(info, kind);
   if (advance) {
     mPos = token->get_End();
     mExtraSoFar += info.extraBytes;
     mExtraOnLine += info.extraBytes;
+    CountBreaksWithin(token->start, mPos);
   } else {
     Restore(before);
   }

@@ -65,6 +65,10 @@ class ZLexerWithAllocator : public ZLexer {
   ZLexerWithAllocator& operator=(ZLexerWithAllocator&& other) noexcept;
 
   void put_SqlString(const char* start, const char* end) override;
+  // After put_SqlString: the text begins at this line and column (both from
+  // 1) of a larger one, a file read a piece at a time, where its tokens are
+  // to be named.
+  void put_Origin(std::uint32_t line, std::uint32_t column);
   // Scans the whole text into the token list; the list ends with one EOF token.
   void GetAllTokens() override;
   void NewLine(unsigned n) override;
@@ -100,6 +104,9 @@ class ZLexerWithAllocator : public ZLexer {
   void Restore(const State& s);
 
   ZToken* CopyInfoToZToken(const tokInfo& info, TokenKind kind);
+  // Counts the line breaks inside a token just passed, [from, to): a
+  // string, quoted name or comment over several lines.
+  void CountBreaksWithin(const char* from, const char* to);
   // The record of the token at the position when it is a plain word, a
   // keyword, an unsigned integer or short punctuation, the position moved
   // past it; null for anything else, which the general scan takes.
