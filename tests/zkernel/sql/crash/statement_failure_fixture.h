@@ -2,9 +2,13 @@
 // session goes on, and what a failure names of a state it did not find.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 
+#include "support/error_of.h"
 #include "tests/zkernel/sql/crash/sql_statement_crash.h"
 
 namespace tqr::test {
@@ -78,5 +82,110 @@ inline std::string Difference(std::string const& wanted, std::string const& got)
     if (!a.count(line)) text += "+ " + line.substr(0, 160) + "\n";
   return text;
 }
+
+// What the sweeps share: the fixture's database on the disk, its files and
+// state made once a layout, the state a reopening finds, and the checks of
+// a session that met a failure.
+class FailureSweep {
+ protected:
+  explicit FailureSweep(char const* fileName) : mFileName(fileName) {}
+  virtual ~FailureSweep() = default;
+  virtual CrashLayout const& Layout() const = 0;
+
+  smart_ptr<zsql::I_SqlDatabase> MakeDatabase() {
+    smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+    PlaceOnCrashDisk(Native(*sql), mDisk, mFileName, Layout().mMode, Layout().mSwapped);
+    return sql;
+  }
+  static Database_imp& Native(zsql::I_SqlDatabase& sql) {
+    return dynamic_cast<Database_imp&>(*sql.get_BaseDatabase());
+  }
+  static std::string Hex(uint32_t error) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", error);
+    return text;
+  }
+
+  struct Base {
+    CrashDisk::Images mImages;
+    std::string mState;
+  };
+  Base const& Prepared() {
+    // The sweeps share one program: their files differ by name.
+    static std::map<std::string, Base> bases;
+    auto [it, made] = bases.try_emplace(std::string(mFileName) + " " + Layout().mName);
+    if (!made) return it->second;
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Native(*sql).Create();
+    sql->SqlExecute(String(FixtureText().c_str()));
+    Native(*sql).Close();
+    sql = nullptr;
+    mDisk.Restart();
+    it->second.mImages = mDisk.Durable();
+    it->second.mState = Reopened();
+    return it->second;
+  }
+
+  // The state after opening the files the disk holds, or what is wrong;
+  // `later` takes the rows of "later".
+  std::string Reopened(std::string* later = nullptr) {
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Database_imp& native = Native(*sql);
+    if (uint32_t const error = ErrorOf([&] { native.Open(); })) return "does not open: " + Hex(error);
+    std::string mismatch;
+    std::string state;
+    uint32_t const error = ErrorOf([&] {
+      state = FixtureStateOf(*sql, mismatch);
+      if (Joined(RowsOf(*sql, "SELECT DIAGNOSE_DB()")) != "1\n") mismatch += "DIAGNOSE_DB fails\n";
+      if (later) *later = Joined(RowsOf(*sql, "SELECT * FROM later"));
+      native.Close();
+    });
+    if (error) return "reading fails: " + Hex(error);
+    return mismatch.empty() ? state : "indexes disagree:\n" + mismatch;
+  }
+
+  // What the session shows after its statement met a failure, and what
+  // comes of the statement run next, its flush and the close.
+  struct SessionAfter {
+    bool mRefusing = false;
+    uint32_t mLaterError = 0;
+    uint32_t mLaterFlushError = 0;
+    uint32_t mCloseError = 0;
+  };
+  // Adds to `problems` what does not hold: the session reads `wanted` (the
+  // state after a statement that succeeded, before one that failed) unless
+  // it refuses commits, when it may hold anything until opened again; a
+  // refusing session commits and closes nothing; another goes on.
+  SessionAfter CheckSession(zsql::I_SqlDatabase& sql, uint32_t statementError, std::string const& wanted,
+                            std::string& problems) {
+    Database_imp& native = Native(sql);
+    SessionAfter session;
+    session.mRefusing = native.get_Storage()->get_RefusesCommits();
+    std::string mismatch;
+    std::string state;
+    uint32_t const readError = ErrorOf([&] { state = FixtureStateOf(sql, mismatch); });
+    if (!session.mRefusing) {
+      if (readError) problems += "the session cannot read its tables: " + Hex(readError) + "\n";
+      if (!mismatch.empty()) problems += "in the session:\n" + mismatch;
+      if (!readError && state != wanted)
+        problems += std::string("the session does not read the state ") +
+                    (statementError == 0 ? "after" : "before") + ":\n" + Difference(wanted, state);
+    }
+    session.mLaterError = ErrorOf([&] { sql.SqlExecute(String("INSERT INTO later VALUES (1)")); });
+    session.mLaterFlushError = ErrorOf([&] { native.Flush(); });
+    if (session.mRefusing && session.mLaterFlushError == 0) problems += "a refusing database committed\n";
+    if (!session.mRefusing && (session.mLaterError || session.mLaterFlushError))
+      problems += "the next statement fails: " + Hex(session.mLaterError) + ", its flush " +
+                  Hex(session.mLaterFlushError) + "\n";
+    session.mCloseError = ErrorOf([&] { native.Close(); });
+    if (session.mRefusing && session.mCloseError == 0) problems += "a refusing database closed\n";
+    return session;
+  }
+
+  CrashDisk mDisk;
+
+ private:
+  char const* mFileName;
+};
 
 }  // namespace tqr::test

@@ -12,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <map>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -33,8 +31,6 @@ using test::ErrorOf;
 using test::FixtureStateOf;
 using test::kFourFiles;
 using test::kOneFile;
-
-constexpr char const* kLater = "INSERT INTO later VALUES (1)";
 
 struct ReadCase {
   char const* mName;
@@ -90,20 +86,13 @@ char const* const kFaultNames[] = {"Failing", "Short", "ShortThenPowerLoss", "Sh
 
 using SweptCase = std::tuple<ReadCase, Fault>;
 
-class StatementReadFailure : public ::testing::TestWithParam<SweptCase> {
+class StatementReadFailure : public ::testing::TestWithParam<SweptCase>, protected test::FailureSweep {
  protected:
+  StatementReadFailure() : FailureSweep("reading.zdb") {}
+  CrashLayout const& Layout() const override { return Step().mLayout; }
+
   static ReadCase const& Step() { return std::get<0>(GetParam()); }
   static Fault Kind() { return std::get<1>(GetParam()); }
-
-  smart_ptr<zsql::I_SqlDatabase> MakeDatabase() {
-    smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
-    CrashLayout const& layout = Step().mLayout;
-    test::PlaceOnCrashDisk(Native(*sql), mDisk, "reading.zdb", layout.mMode, layout.mSwapped);
-    return sql;
-  }
-  static Database_imp& Native(zsql::I_SqlDatabase& sql) {
-    return dynamic_cast<Database_imp&>(*sql.get_BaseDatabase());
-  }
 
   // k from 1; 0 plans nothing and starts the count anew.
   void PlanRead(uint64_t k) {
@@ -111,50 +100,6 @@ class StatementReadFailure : public ::testing::TestWithParam<SweptCase> {
       mDisk.PlanReadFailureAt(k);
     else
       mDisk.PlanShortReadAt(k);
-  }
-
-  // The fixture's files and their state, made once a layout.
-  struct Base {
-    test::CrashDisk::Images mImages;
-    std::string mState;
-  };
-  Base const& Prepared() {
-    static std::map<std::string, Base> bases;
-    auto [it, made] = bases.try_emplace(Step().mLayout.mName);
-    if (!made) return it->second;
-    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
-    Native(*sql).Create();
-    sql->SqlExecute(String(test::FixtureText().c_str()));
-    Native(*sql).Close();
-    sql = nullptr;
-    mDisk.Restart();
-    it->second.mImages = mDisk.Durable();
-    it->second.mState = Reopened();
-    return it->second;
-  }
-
-  // The state after opening the files the disk holds, or what is wrong.
-  std::string Reopened(std::string* later = nullptr) {
-    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
-    Database_imp& native = Native(*sql);
-    if (uint32_t const error = ErrorOf([&] { native.Open(); })) return "does not open: " + Hex(error);
-    std::string mismatch;
-    std::string state;
-    uint32_t const error = ErrorOf([&] {
-      state = FixtureStateOf(*sql, mismatch);
-      if (test::Joined(test::RowsOf(*sql, "SELECT DIAGNOSE_DB()")) != "1\n")
-        mismatch += "DIAGNOSE_DB fails\n";
-      if (later) *later = test::Joined(test::RowsOf(*sql, "SELECT * FROM later"));
-      native.Close();
-    });
-    if (error) return "reading fails: " + Hex(error);
-    return mismatch.empty() ? state : "indexes disagree:\n" + mismatch;
-  }
-
-  static std::string Hex(uint32_t error) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", error);
-    return text;
   }
 
   // The open (with the read planned before it, for the open's case), the
@@ -297,28 +242,12 @@ class StatementReadFailure : public ::testing::TestWithParam<SweptCase> {
       } else {
         if (!statementError && step.mQuery && got != rows)
           problems += "the query succeeded with other rows:\n" + Difference(rows, got);
-        refusing = native.get_Storage()->get_RefusesCommits();
-        std::string mismatch;
-        std::string state;
-        uint32_t const readError = ErrorOf([&] { state = FixtureStateOf(*sql, mismatch); });
-        // A database that refuses commits may hold anything until it is
-        // opened again.
-        if (!refusing) {
-          if (readError) problems += "the session cannot read its tables: " + Hex(readError) + "\n";
-          if (!mismatch.empty()) problems += "in the session:\n" + mismatch;
-          std::string const& wanted = statementError == 0 ? after : base.mState;
-          if (!readError && state != wanted)
-            problems += std::string("the session does not read the state ") +
-                        (statementError == 0 ? "after" : "before") + ":\n" + Difference(wanted, state);
-        }
-        laterError = ErrorOf([&] { sql->SqlExecute(String(kLater)); });
-        laterFlushError = ErrorOf([&] { native.Flush(); });
-        if (refusing && laterFlushError == 0) problems += "a refusing database committed\n";
-        if (!refusing && (laterError || laterFlushError))
-          problems +=
-              "the next statement fails: " + Hex(laterError) + ", its flush " + Hex(laterFlushError) + "\n";
-        closeError = ErrorOf([&] { native.Close(); });
-        if (refusing && closeError == 0) problems += "a refusing database closed\n";
+        SessionAfter const session =
+            CheckSession(*sql, statementError, statementError == 0 ? after : base.mState, problems);
+        refusing = session.mRefusing;
+        laterError = session.mLaterError;
+        laterFlushError = session.mLaterFlushError;
+        closeError = session.mCloseError;
       }
     }
     mDisk.Restart();
@@ -339,7 +268,6 @@ class StatementReadFailure : public ::testing::TestWithParam<SweptCase> {
            ", close " + Hex(closeError) + ":\n" + problems;
   }
 
-  test::CrashDisk mDisk;
   // The writes of the statement and its flush without a failure.
   uint64_t mWrites = 0;
 };

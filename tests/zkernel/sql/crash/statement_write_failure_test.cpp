@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -31,11 +29,8 @@ using test::CrashLayout;
 using test::Difference;
 using test::ErrorOf;
 using test::FixtureStateOf;
-using test::FixtureText;
 using test::kFourFiles;
 using test::kOneFile;
-
-constexpr char const* kLater = "INSERT INTO later VALUES (1)";
 
 struct FailureCase {
   char const* mName;
@@ -117,56 +112,10 @@ std::vector<uint64_t> FailurePoints(uint64_t writes, uint64_t most) {
   return points;
 }
 
-class StatementWriteFailure : public ::testing::TestWithParam<FailureCase> {
+class StatementWriteFailure : public ::testing::TestWithParam<FailureCase>, protected test::FailureSweep {
  protected:
-  smart_ptr<zsql::I_SqlDatabase> MakeDatabase() {
-    smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
-    CrashLayout const& layout = GetParam().mLayout;
-    test::PlaceOnCrashDisk(Native(*sql), mDisk, "failing.zdb", layout.mMode, layout.mSwapped);
-    return sql;
-  }
-  static Database_imp& Native(zsql::I_SqlDatabase& sql) {
-    return dynamic_cast<Database_imp&>(*sql.get_BaseDatabase());
-  }
-
-  // The fixture's files and their state, made once a layout.
-  struct Base {
-    test::CrashDisk::Images mImages;
-    std::string mState;
-  };
-  Base const& Prepared() {
-    static std::map<std::string, Base> bases;
-    auto [it, made] = bases.try_emplace(GetParam().mLayout.mName);
-    if (!made) return it->second;
-    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
-    Native(*sql).Create();
-    sql->SqlExecute(String(FixtureText().c_str()));
-    Native(*sql).Close();
-    sql = nullptr;
-    mDisk.Restart();
-    it->second.mImages = mDisk.Durable();
-    it->second.mState = Reopened();
-    return it->second;
-  }
-
-  // The state after opening the files the disk holds, or what is wrong.
-  std::string Reopened(std::string* later = nullptr) {
-    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
-    Database_imp& native = Native(*sql);
-    if (uint32_t const error = ErrorOf([&] { native.Open(); }))
-      return "does not open: " + std::to_string(error);
-    std::string mismatch;
-    std::string state;
-    uint32_t const error = ErrorOf([&] {
-      state = FixtureStateOf(*sql, mismatch);
-      if (test::Joined(test::RowsOf(*sql, "SELECT DIAGNOSE_DB()")) != "1\n")
-        mismatch += "DIAGNOSE_DB fails\n";
-      if (later) *later = test::Joined(test::RowsOf(*sql, "SELECT * FROM later"));
-      native.Close();
-    });
-    if (error) return "reading fails: " + std::to_string(error);
-    return mismatch.empty() ? state : "indexes disagree:\n" + mismatch;
-  }
+  StatementWriteFailure() : FailureSweep("failing.zdb") {}
+  CrashLayout const& Layout() const override { return GetParam().mLayout; }
 
   // Whether every write of the volumes is synced and they hold what they did
   // not hold before: the commit came as far as emptying the journal.
@@ -228,12 +177,6 @@ class StatementWriteFailure : public ::testing::TestWithParam<FailureCase> {
     EXPECT_TRUE(sawFailure) << "no failed write was reported";
   }
 
-  static std::string Hex(uint32_t error) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", error);
-    return text;
-  }
-
   // With write k failing: "" when every check holds, else what does not.
   std::string FailureAt(uint64_t k, Base const& base, std::string const& sessionBefore,
                         std::string const& after, bool& sawFailure) {
@@ -266,28 +209,12 @@ class StatementWriteFailure : public ::testing::TestWithParam<FailureCase> {
       // when the journal could not be made whole again: the database then
       // refuses commits, the statement's completion unknown.
       committedNew = VolumesCommitted(native, base.mImages);
-      refusing = native.get_Storage()->get_RefusesCommits();
-      std::string mismatch;
-      std::string state;
-      uint32_t const readError = ErrorOf([&] { state = FixtureStateOf(*sql, mismatch); });
-      // A database that refuses commits may hold anything until it is
-      // opened again.
-      if (!refusing) {
-        if (readError) problems += "the session cannot read its tables: " + Hex(readError) + "\n";
-        if (!mismatch.empty()) problems += "in the session:\n" + mismatch;
-        std::string const& wanted = statementError == 0 ? after : sessionBefore;
-        if (!readError && state != wanted)
-          problems += std::string("the session does not read the state ") +
-                      (statementError == 0 ? "after" : "before") + ":\n" + Difference(wanted, state);
-      }
-      laterError = ErrorOf([&] { sql->SqlExecute(String(kLater)); });
-      laterFlushError = ErrorOf([&] { native.Flush(); });
-      if (refusing && laterFlushError == 0) problems += "a refusing database committed\n";
-      if (!refusing && (laterError || laterFlushError))
-        problems +=
-            "the next statement fails: " + Hex(laterError) + ", its flush " + Hex(laterFlushError) + "\n";
-      closeError = ErrorOf([&] { native.Close(); });
-      if (refusing && closeError == 0) problems += "a refusing database closed\n";
+      SessionAfter const session =
+          CheckSession(*sql, statementError, statementError == 0 ? after : sessionBefore, problems);
+      refusing = session.mRefusing;
+      laterError = session.mLaterError;
+      laterFlushError = session.mLaterFlushError;
+      closeError = session.mCloseError;
     }
     mDisk.Restart();
     std::string later;
@@ -310,8 +237,6 @@ class StatementWriteFailure : public ::testing::TestWithParam<FailureCase> {
            (refusing ? ", refusing" : "") + ", next " + Hex(laterError) + "/" + Hex(laterFlushError) +
            ", close " + Hex(closeError) + ":\n" + problems;
   }
-
-  test::CrashDisk mDisk;
 };
 
 // A statement's writes are many; the failures spread over about this many,
