@@ -8,6 +8,7 @@
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/method_sql.h"
 #include "zkernel/storage/table_storage/indirect_storage.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
@@ -37,7 +38,14 @@ class NodeMethod final : public UnknownImpl<I_Method> {
     bool const keep = recID != 0 && mNode->get_Stability() == kStability_PerEvaluation;
     if (keep)
       if (smart_ptr<I_Value> const* drawn = FindDrawn(recID, records)) {
-        value.Assign(**drawn);
+        // The value read into may have less room than the bytes drawn (the
+        // column's own, a sorter's copy of it): it grows as the evaluation
+        // grew, rather than keeping a cut of them.
+        I_Value const& kept = **drawn;
+        if (value.get_Type() == kTypeVarBinary && kept.get_Category() == VALUE_CATEGORY::Binary &&
+            value.get_Allocated() < kept.get_Length())
+          value.put_Allocated(kept.get_Length());
+        value.Assign(kept);
         // An assignment of no bytes makes a binary value NULL.
         value.put_IsNull((*drawn)->get_IsNull());
         return;
