@@ -50,10 +50,17 @@ void Page::Clear() {
 }
 
 void Page::Lock(int32_t /*mode*/) {
-  if (mLockCount++ > 0) return;
+  if (mLockCount > 0) {
+    ++mLockCount;
+    return;
+  }
+  // Counted only once loaded: a read that throws leaves the page unheld,
+  // so that the next lock reads it again and no unlock turns bytes it
+  // never had.
   uint32_t const size = mOwner->get_PageSize();
   if (mInPlaceLoads && LockInPlace(size)) {
     mDirty = false;
+    mLockCount = 1;
     OnLock();
     return;
   }
@@ -65,6 +72,7 @@ void Page::Lock(int32_t /*mode*/) {
   std::memset(mBytes.data() + got, 0, size - got);
   mData = mBytes.data();
   mDirty = false;
+  mLockCount = 1;
   OnLock();
 }
 
@@ -175,7 +183,13 @@ bool Page::LoadPhysicalPage(uint32_t physical) {
   while (mLockCount > 0) Unlock();
   mOffset = mOwner->get_PageOffset(physical);
   mPhysicalPage = physical;
-  Lock(1);
+  try {
+    Lock(1);
+  } catch (...) {
+    // Not loaded: the page is left as an unlock leaves it.
+    mPhysicalPage = 0;
+    throw;
+  }
   return true;
 }
 

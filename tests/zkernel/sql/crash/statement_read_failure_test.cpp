@@ -31,6 +31,7 @@ using test::ErrorOf;
 using test::FixtureStateOf;
 using test::kFourFiles;
 using test::kOneFile;
+using test::kSwapped;
 
 struct ReadCase {
   char const* mName;
@@ -55,6 +56,9 @@ ReadCase const kCases[] = {
     {"SelectByTextIndex", "SELECT id, code FROM parent WHERE name = 'name 2'", true},
     {"SelectByScan", "SELECT id, LENGTH(note), SUBSTR(note, 4990), LENGTH(payload) FROM parent", true,
      kFourFiles},
+    // A page that failed to load is not taken for a held one, which the
+    // other byte order turns back when it is let go.
+    {"SelectSwapped", "SELECT id, code, name FROM parent", true, kSwapped},
     {"Join", "SELECT p.code, c.label FROM parent p JOIN child c ON c.pid = p.id WHERE c.qty > 1", true},
     {"OrderBy", "SELECT label, qty FROM child ORDER BY qty DESC, label", true},
     {"GroupBy", "SELECT pid, COUNT(*), SUM(qty) FROM child GROUP BY pid", true},
