@@ -23,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -152,6 +153,9 @@ class CrashDisk {
   uint64_t get_ReadCount() const { return mReads; }
   // How many of the `count` bytes asked the read gives, or the failure.
   uint32_t BeforeRead(std::string const& name, uint32_t count) {
+    // An open rebuilds indexes in parallel tasks, each reading.
+    static std::mutex counting;
+    std::lock_guard<std::mutex> const lock(counting);
     ++mReads;
     if (mReads == mReadFailAt) {
       mReadFailAt = 0;
