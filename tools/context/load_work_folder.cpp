@@ -41,28 +41,26 @@ int lockLoadWorkFolder(std::string const& folder, std::string const& database, b
       errno = failure;
       throwFolderError("cannot open", folder);
     }
-    // Asked of the folder opened, not of its name, which may change hands meanwhile.
-    struct stat opened;
-    if (::fstat(lock, &opened) != 0) {
+    // Gives the folder up, its failure's errno kept for the message.
+    auto giveUp = [&](char const* what) {
       int const failure = errno;
       ::close(lock);
       errno = failure;
-      throwFolderError("cannot open", folder);
-    }
+      throwFolderError(what, folder);
+    };
+    // Asked of the folder opened, not of its name, which may change hands meanwhile.
+    struct stat opened;
+    if (::fstat(lock, &opened) != 0) giveUp("cannot open");
     if (std::string const reason = notOwnWorkFolder(opened, ::geteuid()); !reason.empty()) {
       ::close(lock);
       if (!make) return -1;
       throw std::runtime_error("cannot use '" + folder + "': " + reason);
     }
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-      int const failure = errno;
+      if (errno != EWOULDBLOCK) giveUp("cannot lock");
       ::close(lock);
-      if (failure == EWOULDBLOCK) {
-        if (!refuseHeld) return -1;
-        throw std::runtime_error("'" + database + "' is being loaded by another zdump");
-      }
-      errno = failure;
-      throwFolderError("cannot lock", folder);
+      if (!refuseHeld) return -1;
+      throw std::runtime_error("'" + database + "' is being loaded by another zdump");
     }
     // The folder may have gone with the load that held it before.
     struct stat named;
