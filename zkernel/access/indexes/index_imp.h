@@ -51,7 +51,6 @@
 #include "zkernel/base/reporting/statistics.h"
 #include "zkernel/faces/schema/i_schema_storable.h"
 #include "zkernel/storage/records/page_file.h"
-#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/thread_mutex.h"
 
@@ -212,12 +211,8 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   virtual smart_ptr<I_Value> MakeConvertedKeyValue() const { return nullptr; }
   // Whether the keys are the indexed values themselves, in their order. Only
   // such an index may order records or take its keys from a sorted map; a
-  // hash index keeps hashes and a by-words index words. A VARIANT's keys
-  // compare over as many bytes as the index's own value holds, not their
-  // own, and an array's keys are cut to the size of the array the field
-  // held when the index was made (the items type and dimension alone, over
-  // an empty table): neither orders its values nor tells them apart.
-  virtual bool get_KeysAreValues() const { return mKeyType != kTypeVariant && mKeyType != kTypeArray; }
+  // hash index keeps hashes and a by-words index words.
+  virtual bool get_KeysAreValues() const { return true; }
 
   void Lock();
   void Unlock();

@@ -8,6 +8,7 @@
 #include "zkernel/catalog/constraints/constraint_check.h"
 #include "zkernel/catalog/constraints/constraint_compound.h"
 #include "zkernel/catalog/constraints/constraint_keys.h"
+#include "zkernel/catalog/fields/field_helpers.h"
 #include "zkernel/catalog/fields/table_expression.h"
 #include "zkernel/faces/schema/i_record.h"
 #include "zkernel/faces/schema/i_table_ex.h"
@@ -125,6 +126,10 @@ smart_ptr<I_Constraint> MakeKey(I_TableEx& table, String const& name, EConstrain
                      unique ? u"CreateConstraint_Unique" : u"CreateConstraint_Index",
                      u"I_FieldEx_Ptr or ArrayOfFields_Ptr");
   }
+  // Every key stands on its field's index, which some classes never keep:
+  // refused before anything changes. Such a key that an older build stored
+  // is left out as the schema loads, as any item that fails to load is.
+  RefuseIndexOfNeverIndexedField(*field);
   ApplyIndexType(properties, *field, undo);
   switch (kind) {
     case kConstraint_PrimaryKey:

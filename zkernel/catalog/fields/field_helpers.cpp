@@ -2,15 +2,19 @@
 
 #include <unicode/uchar.h>
 
+#include <string>
+
 #include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/access/indexes/i_index.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/type_names.h"
 #include "zshared/values/core/value_interfaces.h"
 
 namespace tqr {
@@ -72,6 +76,15 @@ uint32_t BuildFieldIndexIfAllowed(I_FieldEx& field) {
   }
   field.get_Storage()->MakeIndexed();
   return 1;
+}
+
+void RefuseIndexOfNeverIndexedField(I_Field const& field) {
+  if (!(field.get_FlagsAlwaysOFF() & kFieldFlagIndexed)) return;
+  char const* const keyword = GetInternalTypeCodeString(field.get_Type());
+  std::string what = "Index on ";
+  what += keyword ? std::string(keyword) : std::to_string(field.get_Type());
+  what += " data";
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what);
 }
 
 uint64_t DropFieldIndexIfAny(I_FieldEx& field) {

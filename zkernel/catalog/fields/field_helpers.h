@@ -29,6 +29,11 @@ bool IsBinaryBlobField(I_Field const& field);
 // 1 when the index was built.
 uint32_t BuildFieldIndexIfAllowed(I_FieldEx& field);
 
+// Refuses (0xA000, "Index on ARRAY data" and the like) a key or index over a
+// field whose class can never be indexed: its column would take the index
+// now and drop it at the next open, leaving the key without one.
+void RefuseIndexOfNeverIndexedField(I_Field const& field);
+
 // Drops the index of an indexed field (closed, its file deleted, forgotten)
 // and answers 1; a field without an index answers 0 and keeps everything.
 uint64_t DropFieldIndexIfAny(I_FieldEx& field);

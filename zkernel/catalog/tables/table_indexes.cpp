@@ -39,6 +39,7 @@
 #include "zkernel/storage/volumes/file_embedded.h"
 #include "zkernel/storage/volumes/i_file_embedded.h"
 #include "zkernel/storage/volumes/volume_on_file.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/properties/property_container.h"
@@ -720,6 +721,11 @@ smart_ptr<Index_Imp> Table::MakeCompoundIndexAt(uint32_t filePosition, String co
 
 smart_ptr<I_Index> Table::CreateCompoundIndex(String const& name, std::vector<I_Field*> const& fields,
                                               bool unique) {
+  // A VARIANT's part of a key is as wide as the value the column held when
+  // the index was made: such keys stand equal for values that differ.
+  for (I_Field const* field : fields)
+    if (field && field->get_Type() == kTypeVariant)
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Index on VARIANT data");
   return MakeListedCompoundIndex(name, fields, unique, false);
 }
 

@@ -235,6 +235,40 @@ TEST_F(ConstraintFactoryTest, WrongOrMissingPropertiesAreRefusedWithTheirCodesAn
   }
 }
 
+// A field whose class is never indexed (a VARIANT here) takes no key and no
+// index: its column would drop the index at the next open and leave the key
+// without one. The refusal comes before the hash choice and the suspension.
+TEST_F(ConstraintFactoryTest, KeysAndIndexesOverANeverIndexedFieldAreRefused) {
+  ConstraintTable table;
+  smart_ptr<Field_Imp> field = table.Add(u"v", kFieldFlagNullable, kTypeVariant);
+  struct Case {
+    const char* name;
+    EConstraintKind kind;
+    const char16_t* property;
+  };
+  const Case cases[] = {{"primary key", kConstraint_PrimaryKey, u"PrimaryKey"},
+                        {"unique", kConstraint_Unique, u"Unique"},
+                        {"index", kConstraint_Index, u"Index"}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<xException> error = Thrown([&] {
+      Create(c.kind, Properties().Object(c.property, field.get()).Long(u"IndexType", 1), u"",
+             kConstraintLevel_Column, &table);
+    });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->get_ErrorCode(), 0xA000u);
+    EXPECT_EQ(Text(*error), "\"Index on VARIANT data\" is not supported.");
+    EXPECT_EQ(table->get_ConstraintCount(), 0u);
+    EXPECT_FALSE(field->get_Indexed());
+    EXPECT_FALSE(field->get_Unique());
+    EXPECT_TRUE(field->get_Nullable());
+    if (c.kind == kConstraint_PrimaryKey) {
+      EXPECT_EQ(table->mSuspensions, (std::vector<bool>{true, false})) << "the suspension ended";
+    }
+    table->mSuspensions.clear();
+  }
+}
+
 TEST_F(ConstraintFactoryTest, AnArrayOfOneFieldIsThatField) {
   smart_ptr<ArrayOfFields> one = FieldArray({mB.get()});
   smart_ptr<I_Constraint> key = Create(kConstraint_PrimaryKey, Properties().Object(u"PrimaryKey", one.get()));

@@ -7,8 +7,11 @@
 
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
 #include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/catalog/constraints/constraint_keys.h"
+#include "zkernel/catalog/database/database_imp.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/logs/i_log_file.h"
 
 namespace tqr::test {
 namespace {
@@ -95,6 +98,56 @@ TEST_F(Reopening, ACompoundIndexOverANameWithACommaComesBackOverItsFields) {
   }
   EXPECT_THROW(Run("INSERT INTO w VALUES (1, 2, 5, 6)"), xException);
   Run("INSERT INTO w VALUES (2, 2, 5, 6)");
+}
+
+// An older build let CREATE INDEX and CREATE UNIQUE INDEX make an index
+// over an ARRAY or a VARIANT column, which no such column keeps past an
+// open: the database opens without those constraints, so that no key stands
+// without its index, and with the others in force.
+TEST_F(Reopening, AKeyOverANeverIndexedColumnOfAnOlderBuildIsLeftOutAtTheOpen) {
+  Run("CREATE TABLE t (id LONG, c LONG[3], v VARIANT, x LONG UNIQUE)");
+  Run("INSERT INTO t VALUES (1, ARRAY[1,2,3], 2.5, 1), (2, ARRAY[4,5,6], 'x', 2)");
+  auto& t = dynamic_cast<tqr::Table&>(*Table(u"t"));
+  auto fieldEx = [&t](char16_t const* name) {
+    return static_cast<I_FieldEx*>(Field(t, name)->QueryInterface(I_FieldEx::kInterfaceId));
+  };
+  // As that build made them: the constraint put straight on the field.
+  for (smart_ptr<I_Constraint> made : {smart_ptr<I_Constraint>(new Constraint_Index(
+                                           String(u"ic"), kConstraintLevel_Column, fieldEx(u"c"), false)),
+                                       smart_ptr<I_Constraint>(new Constraint_Unique(
+                                           String(u"iv"), kConstraintLevel_Column, fieldEx(u"v"), false))}) {
+    t.AddConstraint(made);
+    t.RegisterConstraint(made);
+  }
+  ASSERT_TRUE(Field(t, u"c")->get_Indexed());
+  ASSERT_TRUE(Field(t, u"v")->get_Unique());
+  Reopen();
+
+  I_TableEx& again = *Table(u"t");
+  for (char16_t const* name : {u"ic", u"iv"}) {
+    SCOPED_TRACE(String(name).getBufferUtf8());
+    EXPECT_FALSE(Constraints(again).get_ConstraintByName(String(name)));
+  }
+  for (char16_t const* name : {u"c", u"v"}) {
+    SCOPED_TRACE(String(name).getBufferUtf8());
+    EXPECT_FALSE(Field(again, name)->get_Indexed());
+    EXPECT_FALSE(Field(again, name)->get_Unique());
+  }
+  EXPECT_TRUE(Field(again, u"x")->get_Unique());
+  EXPECT_TRUE(dynamic_cast<Database_imp&>(*Base()).Diagnose(nullptr, kVerbose_Low));
+  // The unique VARIANT holds no more, the unique LONG still does.
+  Run("INSERT INTO t VALUES (3, ARRAY[1,2,3], 'x', 3)");
+  EXPECT_THROW(Run("INSERT INTO t VALUES (4, NULL, NULL, 3)"), xException);
+  EXPECT_EQ(again.get_RecordCount(), 3u);
+
+  // The names are free, and what takes one comes back with it.
+  Run("CREATE UNIQUE INDEX iv ON t (id)");
+  Reopen();
+  I_Constraint* iv = Constraints(*Table(u"t")).get_ConstraintByName(String(u"iv"));
+  ASSERT_TRUE(iv);
+  EXPECT_EQ(iv->get_Kind(), kConstraint_Unique);
+  EXPECT_TRUE(Field(*Table(u"t"), u"id")->get_Unique());
+  EXPECT_TRUE(dynamic_cast<Database_imp&>(*Base()).Diagnose(nullptr, kVerbose_Low));
 }
 
 TEST_F(Reopening, AFailedCreateTableLeavesNothingToReopen) {
