@@ -238,13 +238,19 @@ TEST_P(AlterConvertFailure, ASecondFailedWriteLeavesTheTableAsItWasOrCommitsRefu
         uint32_t const error = test::ErrorOf([&] { sql->SqlExecute(String(GetParam().mText)); });
         mDisk.PlanFailureAt(0);
         if (error == 0) {
-          // Done: a refusal can only come of the removal of the old
-          // column's files, and takes back no more than that.
-          bool const refusing = Native(*sql).get_Storage()->get_RefusesCommits();
-          test::ErrorOf([&] { Native(*sql).Close(); });
-          if (refusing) {
-            EXPECT_EQ(Reopened(), mAfter) << "after the statement succeeded, commits refused";
-          }
+          // Done: failures in the removal of the old column's files leave
+          // files no row needs, and the session goes on.
+          EXPECT_FALSE(Native(*sql).get_Storage()->get_RefusesCommits())
+              << "a statement that succeeded left commits refused";
+          EXPECT_EQ(State(*sql), mAfter) << "in the session, the statement succeeded";
+          uint32_t const next = test::ErrorOf([&] {
+            sql->SqlExecute(String(kInsert));
+            Native(*sql).Flush();
+          });
+          EXPECT_EQ(next, 0u) << "the next insert and its flush fail after the statement succeeded";
+          expected = State(*sql);
+          EXPECT_EQ(test::ErrorOf([&] { Native(*sql).Close(); }), 0u) << "the close fails";
+          EXPECT_EQ(Reopened(), expected) << "after the statement succeeded";
           continue;
         }
         ++failures;
