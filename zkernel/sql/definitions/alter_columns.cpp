@@ -30,6 +30,7 @@
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -766,10 +767,16 @@ void Node_Alter_Change_Modify::FinishAfterFlush() {
   // The old files' removal is written too, or a power loss before the next
   // commit would leave them under the aside id for good. The conversion is
   // committed already: a failure here leaves the removal to the next commit.
+  I_DatabaseEx* database = table.get_DatabaseEx();
+  DbStorage* storage = database ? database->get_Storage() : nullptr;
+  bool const refusedBefore = storage && storage->get_RefusesCommits();
   try {
-    FlushAfterDefinition(table.get_DatabaseEx());
+    FlushAfterDefinition(database);
   } catch (xException const& error) {
     LogWarning("The replaced column's files could not be removed:", error.what());
+    // Files under the aside id put no committed row at risk, whichever of the
+    // two states a crash leaves: the removal rides with the next commit.
+    if (storage && !refusedBefore) storage->CarryCommitInDoubt();
   }
 }
 

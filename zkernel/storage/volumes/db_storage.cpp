@@ -703,6 +703,10 @@ void DbStorage::Flush() {
   }
 }
 
+void DbStorage::CarryCommitInDoubt() {
+  if (mJournal && mJournal->get_EmptiedInDoubt()) mCommitsRefused = false;
+}
+
 void DbStorage::CloseSchemaObjects(bool all) {
   if (!mDatabase || mType == kStorage_RAM) return;
   if (I_DatabaseStorageOwner* owner = mOwner) {

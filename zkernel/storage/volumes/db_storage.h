@@ -224,6 +224,13 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // raised while the storage was closed.
   void RefuseCommits() { mCommitsRefused = true; }
   bool get_RefusesCommits() const { return mCommitsRefused; }
+  // A flush whose journal could not be emptied (RollbackJournal::
+  // get_EmptiedInDoubt) refuses commits: after a crash the disk may hold the
+  // change or not. The caller of a flush that nothing needs taken back (what
+  // a committed statement left to throw out) carries the change into the
+  // next commit instead, as the journal writes the header that counts its
+  // records again before any page they protect is overwritten.
+  void CarryCommitInDoubt();
   // Deletes the files of a closed storage whose creation failed, with its
   // journal once the files had their own names, and puts back the files of
   // the database it was to replace; a file that another process holds is

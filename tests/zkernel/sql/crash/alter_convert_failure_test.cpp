@@ -206,23 +206,6 @@ TEST_P(AlterConvertFailure, AFailedWriteLeavesTheTableAsItWasOrAltered) {
 TEST_P(AlterConvertFailure, ASecondFailedWriteLeavesTheTableAsItWasOrCommitsRefused) {
   Prepare();
   uint64_t const writes = WritesOfTheStatement();
-  // The sync of the emptied journal, the write whose loss is the last to
-  // leave the table as it was: when it fails, the records behind the
-  // header are cut, and which of the two the disk holds only a power loss
-  // would tell; a take-back failing after it leaves either.
-  uint64_t lost = 1;
-  for (uint64_t kept = writes + 1; lost + 1 < kept;) {
-    uint64_t const k = (lost + kept) / 2;
-    mDisk.Load(mBase);
-    {
-      smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
-      Native(*sql).Open();
-      mDisk.PlanCrashAt(k);
-      test::ErrorOf([&] { sql->SqlExecute(String(GetParam().mText)); });
-      test::ErrorOf([&] { Native(*sql).Close(); });
-    }
-    (Reopened() == mBefore ? lost : kept) = k;
-  }
   uint64_t failures = 0;
   for (uint64_t later : kSecondFailuresAfter) {
     for (uint64_t k = 1; k <= writes; ++k) {
@@ -238,13 +221,19 @@ TEST_P(AlterConvertFailure, ASecondFailedWriteLeavesTheTableAsItWasOrCommitsRefu
         uint32_t const error = test::ErrorOf([&] { sql->SqlExecute(String(GetParam().mText)); });
         mDisk.PlanFailureAt(0);
         if (error == 0) {
-          // Done: a refusal can only come of the removal of the old
-          // column's files, and takes back no more than that.
-          bool const refusing = Native(*sql).get_Storage()->get_RefusesCommits();
-          test::ErrorOf([&] { Native(*sql).Close(); });
-          if (refusing) {
-            EXPECT_EQ(Reopened(), mAfter) << "after the statement succeeded, commits refused";
-          }
+          // Done: failures in the removal of the old column's files leave
+          // files no row needs, and the session goes on.
+          EXPECT_FALSE(Native(*sql).get_Storage()->get_RefusesCommits())
+              << "a statement that succeeded left commits refused";
+          EXPECT_EQ(State(*sql), mAfter) << "in the session, the statement succeeded";
+          uint32_t const next = test::ErrorOf([&] {
+            sql->SqlExecute(String(kInsert));
+            Native(*sql).Flush();
+          });
+          EXPECT_EQ(next, 0u) << "the next insert and its flush fail after the statement succeeded";
+          expected = State(*sql);
+          EXPECT_EQ(test::ErrorOf([&] { Native(*sql).Close(); }), 0u) << "the close fails";
+          EXPECT_EQ(Reopened(), expected) << "after the statement succeeded";
           continue;
         }
         ++failures;
@@ -260,9 +249,7 @@ TEST_P(AlterConvertFailure, ASecondFailedWriteLeavesTheTableAsItWasOrCommitsRefu
         }
         test::ErrorOf([&] { Native(*sql).Close(); });
       }
-      std::string const reopened = Reopened();
-      if (refused && k == lost && reopened == mAfter) continue;
-      EXPECT_EQ(reopened, expected) << "after opening again" << (refused ? ", commits refused" : "");
+      EXPECT_EQ(Reopened(), expected) << "after opening again" << (refused ? ", commits refused" : "");
     }
   }
   EXPECT_GT(failures, 0u) << "no write failed the statement";
