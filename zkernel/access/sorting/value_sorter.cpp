@@ -385,24 +385,34 @@ bool ValueSorter_Indirect_Str::SortByKeyUnits(Value_string const& text, I_Collat
   if (text.get_IsRemote() || text.get_CompareType() == BinaryCompare || text.get_IsSingleByte() ||
       text.get_KeyConverter())
     return false;
-  // The image's units as CompareKeyTexts counts and reads them; null for NULL.
-  auto units = [this](uint64_t item) {
-    return NullAt(item) ? nullptr : reinterpret_cast<char16_t const*>(ImageAt(item) + 1);
+  if (mItems.empty()) return true;
+  // Each item's record id and unit count lie beside its offset, where the
+  // comparison finds them without a look into the buffer.
+  struct Entry {
+    uint64_t item;
+    uint32_t recID;
+    int32_t units;  // as CompareKeyTexts counts them; -1 for NULL
   };
+  std::vector<Entry> entries(mItems.size());
+  for (size_t n = 0; n < mItems.size(); ++n) {
+    uint64_t const item = mItems[n];
+    entries[n] = {item, RecIDAt(item), NullAt(item) ? -1 : ImageAt(item)[0] / 2};
+  }
+  uint8_t const* const units = mBuffer.data() + kHead + 1;
   // NULL first, as CompareValues ranks it; then the collator's order of the
   // units, asked straight rather than through the value's comparison of two
   // images; then record ids. Merged for fewer comparisons, as Sort merges.
-  std::stable_sort(mItems.begin(), mItems.end(), [&](uint64_t a, uint64_t b) {
-    char16_t const* const unitsA = units(a);
-    char16_t const* const unitsB = units(b);
-    if ((unitsA == nullptr) != (unitsB == nullptr)) return unitsA == nullptr;
-    if (unitsA != nullptr) {
+  std::stable_sort(entries.begin(), entries.end(), [&collator, units](Entry const& a, Entry const& b) {
+    if ((a.units < 0) != (b.units < 0)) return a.units < 0;
+    if (a.units >= 0) {
       int32_t status = 0;
-      int const c = collator.Compare(unitsA, ImageAt(a)[0] / 2, unitsB, ImageAt(b)[0] / 2, &status);
+      int const c = collator.Compare(reinterpret_cast<char16_t const*>(units + a.item), a.units,
+                                     reinterpret_cast<char16_t const*>(units + b.item), b.units, &status);
       if (c != 0) return c < 0;
     }
-    return RecIDAt(a) < RecIDAt(b);
+    return a.recID < b.recID;
   });
+  for (size_t n = 0; n < entries.size(); ++n) mItems[n] = entries[n].item;
   return true;
 }
 
