@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/access/indexes/index_string.h"
+#include "zkernel/access/sorting/ascii_primary_order.h"
 #include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -399,15 +401,25 @@ bool ValueSorter_Indirect_Str::SortByKeyUnits(Value_string const& text, I_Collat
     entries[n] = {item, RecIDAt(item), NullAt(item) ? -1 : ImageAt(item)[0] / 2};
   }
   uint8_t const* const units = mBuffer.data() + kHead + 1;
+  // Most pairs of ASCII texts are told apart by their first primary
+  // difference, without the collator.
+  std::shared_ptr<AsciiPrimaryOrder const> const ranks =
+      AsciiPrimaryOrder::Of(collator, entries.size() >= AsciiPrimaryOrder::kWorthBuilding);
+  AsciiPrimaryOrder const* const order = ranks.get();
   // NULL first, as CompareValues ranks it; then the collator's order of the
   // units, asked straight rather than through the value's comparison of two
   // images; then record ids. Merged for fewer comparisons, as Sort merges.
-  std::stable_sort(entries.begin(), entries.end(), [&collator, units](Entry const& a, Entry const& b) {
+  std::stable_sort(entries.begin(), entries.end(), [&collator, units, order](Entry const& a, Entry const& b) {
     if ((a.units < 0) != (b.units < 0)) return a.units < 0;
     if (a.units >= 0) {
-      int32_t status = 0;
-      int const c = collator.Compare(reinterpret_cast<char16_t const*>(units + a.item), a.units,
-                                     reinterpret_cast<char16_t const*>(units + b.item), b.units, &status);
+      uint8_t const* const unitsA = units + a.item;
+      uint8_t const* const unitsB = units + b.item;
+      int c = order ? order->Settle(unitsA, a.units, unitsB, b.units) : 0;
+      if (c == 0) {
+        int32_t status = 0;
+        c = collator.Compare(reinterpret_cast<char16_t const*>(unitsA), a.units,
+                             reinterpret_cast<char16_t const*>(unitsB), b.units, &status);
+      }
       if (c != 0) return c < 0;
     }
     return a.recID < b.recID;
