@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/access/indexes/index_string.h"
+#include "zkernel/access/sorting/ascii_primary_order.h"
 #include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -385,24 +387,44 @@ bool ValueSorter_Indirect_Str::SortByKeyUnits(Value_string const& text, I_Collat
   if (text.get_IsRemote() || text.get_CompareType() == BinaryCompare || text.get_IsSingleByte() ||
       text.get_KeyConverter())
     return false;
-  // The image's units as CompareKeyTexts counts and reads them; null for NULL.
-  auto units = [this](uint64_t item) {
-    return NullAt(item) ? nullptr : reinterpret_cast<char16_t const*>(ImageAt(item) + 1);
+  if (mItems.empty()) return true;
+  // Each item's record id and unit count lie beside its offset, where the
+  // comparison finds them without a look into the buffer.
+  struct Entry {
+    uint64_t item;
+    uint32_t recID;
+    int32_t units;  // as CompareKeyTexts counts them; -1 for NULL
   };
+  std::vector<Entry> entries(mItems.size());
+  for (size_t n = 0; n < mItems.size(); ++n) {
+    uint64_t const item = mItems[n];
+    entries[n] = {item, RecIDAt(item), NullAt(item) ? -1 : ImageAt(item)[0] / 2};
+  }
+  uint8_t const* const units = mBuffer.data() + kHead + 1;
+  // Most pairs of ASCII texts are told apart by their first primary
+  // difference, without the collator.
+  std::shared_ptr<AsciiPrimaryOrder const> const ranks =
+      AsciiPrimaryOrder::Of(collator, entries.size() >= AsciiPrimaryOrder::kWorthBuilding);
+  AsciiPrimaryOrder const* const order = ranks.get();
   // NULL first, as CompareValues ranks it; then the collator's order of the
   // units, asked straight rather than through the value's comparison of two
   // images; then record ids. Merged for fewer comparisons, as Sort merges.
-  std::stable_sort(mItems.begin(), mItems.end(), [&](uint64_t a, uint64_t b) {
-    char16_t const* const unitsA = units(a);
-    char16_t const* const unitsB = units(b);
-    if ((unitsA == nullptr) != (unitsB == nullptr)) return unitsA == nullptr;
-    if (unitsA != nullptr) {
-      int32_t status = 0;
-      int const c = collator.Compare(unitsA, ImageAt(a)[0] / 2, unitsB, ImageAt(b)[0] / 2, &status);
+  std::stable_sort(entries.begin(), entries.end(), [&collator, units, order](Entry const& a, Entry const& b) {
+    if ((a.units < 0) != (b.units < 0)) return a.units < 0;
+    if (a.units >= 0) {
+      uint8_t const* const unitsA = units + a.item;
+      uint8_t const* const unitsB = units + b.item;
+      int c = order ? order->Settle(unitsA, a.units, unitsB, b.units) : 0;
+      if (c == 0) {
+        int32_t status = 0;
+        c = collator.Compare(reinterpret_cast<char16_t const*>(unitsA), a.units,
+                             reinterpret_cast<char16_t const*>(unitsB), b.units, &status);
+      }
       if (c != 0) return c < 0;
     }
-    return RecIDAt(a) < RecIDAt(b);
+    return a.recID < b.recID;
   });
+  for (size_t n = 0; n < entries.size(); ++n) mItems[n] = entries[n].item;
   return true;
 }
 

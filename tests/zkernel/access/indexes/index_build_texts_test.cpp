@@ -20,9 +20,11 @@
 #include "support/error_of.h"
 #include "zkernel/access/indexes/index_build.h"
 #include "zkernel/access/indexes/index_string.h"
+#include "zkernel/access/sorting/ascii_primary_order.h"
 #include "zkernel/access/sorting/sort_fakes.h"
 #include "zkernel/access/sorting/value_sorter.h"
 #include "zkernel/catalog/schema/localizable_imp.h"
+#include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -30,6 +32,7 @@
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
+#include "zshared/values/string/value_string.h"
 
 namespace tqr::test {
 namespace index_build_texts_test {
@@ -206,6 +209,8 @@ class IndexBuildTextsTest : public ::testing::TestWithParam<std::tuple<TextCase,
     return source;
   }
 
+  void ExpectSorterListsTheRecordsByTheImagesOrder();
+
   smart_ptr<I_Localizable> mLocale;
 };
 
@@ -294,7 +299,7 @@ TEST_P(IndexBuildTextsTest, BuiltFromTheColumnReadsAsInsertedOneByOne) {
 // The sorter of a build hands the records on NULL first, then by the
 // value's own comparison of their images, then by record id, whichever way
 // it weighs the texts.
-TEST_P(IndexBuildTextsTest, SorterListsTheRecordsByTheImagesOrder) {
+void IndexBuildTextsTest::ExpectSorterListsTheRecordsByTheImagesOrder() {
   smart_ptr<SortSourceFake> source = Column();
   uint32_t const records = source->get_PhysicalRecordCount();
   IndexVolume volume(Swapped());
@@ -326,6 +331,21 @@ TEST_P(IndexBuildTextsTest, SorterListsTheRecordsByTheImagesOrder) {
   sorter->CopyToArraySet(*out, *groups, 1);
   sorter->EndSort();
   EXPECT_EQ(std::vector<uint32_t>(out->begin(), out->end()), expected);
+}
+
+TEST_P(IndexBuildTextsTest, SorterListsTheRecordsByTheImagesOrder) {
+  ExpectSorterListsTheRecordsByTheImagesOrder();
+}
+
+// The same with the primary ranks of the collation's ASCII characters at
+// hand, which a sort takes once they were built (a large one builds them).
+TEST_P(IndexBuildTextsTest, SorterWithPrimaryRanksListsTheRecordsByTheImagesOrder) {
+  smart_ptr<I_Value> const model = Model();
+  I_Localizable* const locale = AsValueString(model.get())->get_Localizable();
+  if (I_Collator* const collator = locale ? locale->get_Collator() : nullptr) {
+    ASSERT_TRUE(AsciiPrimaryOrder::Of(*collator, true));
+  }
+  ExpectSorterListsTheRecordsByTheImagesOrder();
 }
 
 std::string TextCaseName(::testing::TestParamInfo<std::tuple<TextCase, bool>> const& info) {

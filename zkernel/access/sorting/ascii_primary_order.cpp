@@ -1,0 +1,160 @@
+#include "zkernel/access/sorting/ascii_primary_order.h"
+
+#include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
+#include <unicode/uset.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zshared/foundation/encoding/locale.h"
+
+namespace tqr {
+
+namespace {
+
+constexpr char16_t kFirstPrintable = 0x20;
+constexpr char16_t kLastPrintable = 0x7E;
+
+// Marks the characters a contraction or context rule of the collator may
+// weigh otherwise than alone: those of each listed string's leading ASCII
+// run. A contraction starts with its first character; a context rule hangs
+// on a character after its context, which an ASCII text can only match when
+// every character before it is ASCII too. False when the list is not to be
+// had.
+bool MarkContextual(UCollator const* collator, std::array<bool, 128>& contextual) {
+  UErrorCode status = U_ZERO_ERROR;
+  USet* strings = uset_openEmpty();
+  ucol_getContractionsAndExpansions(collator, strings, nullptr, true, &status);
+  std::vector<UChar> text(64);
+  int32_t const items = U_SUCCESS(status) ? uset_getItemCount(strings) : 0;
+  for (int32_t item = 0; item < items && U_SUCCESS(status); ++item) {
+    UChar32 start = 0, end = 0;
+    UErrorCode itemStatus = U_ZERO_ERROR;
+    int32_t length = uset_getItem(strings, item, &start, &end, text.data(), static_cast<int32_t>(text.size()),
+                                  &itemStatus);
+    if (itemStatus == U_BUFFER_OVERFLOW_ERROR) {
+      text.resize(static_cast<size_t>(length));
+      itemStatus = U_ZERO_ERROR;
+      length = uset_getItem(strings, item, &start, &end, text.data(), length, &itemStatus);
+    }
+    if (U_FAILURE(itemStatus)) {
+      status = itemStatus;
+      break;
+    }
+    if (length == 0) {
+      for (UChar32 c = std::max<UChar32>(start, 0); c <= end && c < 128; ++c) contextual[size_t(c)] = true;
+      continue;
+    }
+    for (int32_t n = 0; n < length && text[size_t(n)] < 128; ++n) contextual[text[size_t(n)]] = true;
+  }
+  uset_close(strings);
+  return U_SUCCESS(status);
+}
+
+// Whether the character maps to exactly one collation element, with a
+// primary weight.
+bool HasOnePrimaryElement(UCollator const* collator, UChar unit) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollationElements* elements = ucol_openElements(collator, &unit, 1, &status);
+  if (U_FAILURE(status) || !elements) return false;
+  int32_t const first = ucol_next(elements, &status);
+  int32_t const second = U_SUCCESS(status) ? ucol_next(elements, &status) : UCOL_NULLORDER;
+  ucol_closeElements(elements);
+  return U_SUCCESS(status) && first != UCOL_NULLORDER && second == UCOL_NULLORDER &&
+         ucol_primaryOrder(first) != 0;
+}
+
+}  // namespace
+
+std::shared_ptr<AsciiPrimaryOrder const> AsciiPrimaryOrder::Build(I_Collator const& collator) {
+  auto const* handle = static_cast<UCollator const*>(collator.get_Handle());
+  if (!handle) return nullptr;
+  std::array<bool, 128> contextual{};
+  if (!MarkContextual(handle, contextual)) return nullptr;
+  UErrorCode status = U_ZERO_ERROR;
+  bool const numeric = ucol_getAttribute(handle, UCOL_NUMERIC_COLLATION, &status) != UCOL_OFF;
+  if (U_FAILURE(status)) return nullptr;
+  // Each ranked character's primary weight as its sort key writes it, before
+  // the first level separator: key order is the collator's order.
+  std::vector<std::pair<std::string, char16_t>> primaries;
+  for (char16_t unit = kFirstPrintable; unit <= kLastPrintable; ++unit) {
+    if (contextual[unit] || (numeric && unit >= u'0' && unit <= u'9')) continue;
+    if (!HasOnePrimaryElement(handle, unit)) continue;
+    uint8_t key[64];
+    int32_t const length = collator.SortKey(&unit, 1, key, sizeof key);
+    if (length <= 0 || length > static_cast<int32_t>(sizeof key)) continue;
+    std::string primary;
+    for (int32_t n = 0; n < length && key[n] > 1; ++n) primary.push_back(static_cast<char>(key[n]));
+    // Empty where the weight is shifted to the last level.
+    if (!primary.empty()) primaries.emplace_back(std::move(primary), unit);
+  }
+  std::sort(primaries.begin(), primaries.end());
+  auto order = std::make_shared<AsciiPrimaryOrder>();
+  order->mRanks.fill(-1);
+  int16_t rank = 0;
+  for (size_t n = 0; n < primaries.size(); ++n) {
+    if (n != 0 && primaries[n].first != primaries[n - 1].first) ++rank;
+    order->mRanks[primaries[n].second] = rank;
+  }
+  return order;
+}
+
+std::shared_ptr<AsciiPrimaryOrder const> AsciiPrimaryOrder::Of(I_Collator const& collator, bool build) {
+  auto const* handle = static_cast<UCollator const*>(collator.get_Handle());
+  if (!handle) return nullptr;
+  // A collator weighs as its tailoring's rules, reordered scripts, variable
+  // top and attributes say (keywords of a locale name among them).
+  using Collation = std::pair<std::u16string, std::vector<int32_t>>;
+  int32_t rulesLength = 0;
+  UChar const* const rules = ucol_getRules(handle, &rulesLength);
+  Collation collation{std::u16string(rules ? reinterpret_cast<char16_t const*>(rules) : u"",
+                                     rules ? static_cast<size_t>(rulesLength) : 0),
+                      {}};
+  std::vector<int32_t>& settings = collation.second;
+  for (int32_t const value : AttributesOf(&collator)) settings.push_back(value);
+  settings.push_back(static_cast<int32_t>(ucol_getMaxVariable(handle)));
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t const reordered = ucol_getReorderCodes(handle, nullptr, 0, &status);
+  if (reordered > 0) {
+    status = U_ZERO_ERROR;
+    size_t const first = settings.size();
+    settings.resize(first + static_cast<size_t>(reordered));
+    ucol_getReorderCodes(handle, settings.data() + first, reordered, &status);
+  }
+  if (U_FAILURE(status)) return nullptr;
+  static std::mutex mutex;
+  static std::map<Collation, std::shared_ptr<AsciiPrimaryOrder const>> found;
+  std::lock_guard<std::mutex> const lock(mutex);
+  auto const known = found.find(collation);
+  if (known != found.end()) return known->second;
+  if (!build) return nullptr;
+  std::shared_ptr<AsciiPrimaryOrder const> built = Build(collator);
+  found.emplace(std::move(collation), built);
+  return built;
+}
+
+int AsciiPrimaryOrder::Settle(uint8_t const* a, int32_t unitsA, uint8_t const* b, int32_t unitsB) const {
+  int32_t const common = std::min(unitsA, unitsB);
+  for (int32_t n = 0; n < common; ++n) {
+    char16_t unitA, unitB;
+    std::memcpy(&unitA, a + 2 * n, 2);
+    std::memcpy(&unitB, b + 2 * n, 2);
+    int const rankA = Rank(unitA);
+    // An equal unit without a rank may start a contraction that the units
+    // after it decide.
+    if (rankA < 0) return 0;
+    if (unitA == unitB) continue;
+    int const rankB = Rank(unitB);
+    if (rankB < 0) return 0;
+    if (rankA != rankB) return rankA < rankB ? -1 : 1;
+  }
+  return 0;
+}
+
+}  // namespace tqr

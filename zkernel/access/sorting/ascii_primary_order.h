@@ -1,0 +1,48 @@
+// The primary weights a collator gives the printable ASCII characters that it
+// weighs one by one, told as ranks: two texts whose first difference in
+// primary weight falls where both hold such characters, with only such
+// characters before it, are ordered by that difference whatever follows, as
+// the collator orders them. It settles most comparisons of a large sort of
+// ASCII texts without asking the collator.
+//
+// A character takes a rank when it maps to one collation element with a
+// primary weight (not ignorable, nor shifted to the last level), when no
+// contraction starts with it and no context rule can hang on ASCII
+// characters before it, and, under numeric collation, when it is no digit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace tqr {
+
+class I_Collator;
+
+class AsciiPrimaryOrder {
+ public:
+  // Building the ranks asks the collator for its contractions, which costs
+  // about as much as this many comparisons save: a sort of fewer items
+  // only takes ranks built before.
+  static constexpr uint64_t kWorthBuilding = 50000;
+
+  // The ranks of the collator's collation, found once in the process; built
+  // when not yet found and `build`; null when none was built, or when the
+  // collator is not the Unicode library's.
+  static std::shared_ptr<AsciiPrimaryOrder const> Of(I_Collator const& collator, bool build);
+  // The ranks of the collator, built now.
+  static std::shared_ptr<AsciiPrimaryOrder const> Build(I_Collator const& collator);
+
+  // -1 or 1 as the first primary difference of the two texts (UTF-16 units
+  // in host order, unaligned) orders them; 0 where it does not settle it
+  // (a character without a rank before a difference, or no difference) and
+  // the collator must be asked.
+  int Settle(uint8_t const* a, int32_t unitsA, uint8_t const* b, int32_t unitsB) const;
+  // The rank of a unit; -1 for one without.
+  int Rank(char16_t unit) const { return unit < mRanks.size() ? mRanks[unit] : -1; }
+
+ private:
+  std::array<int16_t, 128> mRanks{};
+};
+
+}  // namespace tqr
