@@ -5,8 +5,8 @@
 // opened closes it again, so that a database is either open with its whole
 // schema or closed. Also the reindex of the whole database: with its
 // switch on, the fields of the user tables are reindexed on the task
-// manager's threads, with the result of the same work done on the calling
-// thread.
+// manager's threads (the calculated ones after the rest, on the calling
+// thread), with the result of the same work done on the calling thread.
 #include "zkernel/catalog/database/database_open.h"
 
 #include <atomic>
@@ -272,6 +272,11 @@ void Database_imp::ReindexUserTablesInParallel_() {
   uint32_t const perWait = Task_Diagnose_Database::FieldTasksPerWait(GetProcessorCount());
   uint32_t submitted = 0;
   std::vector<Table*> filled;
+  // A calculated field's rebuild reads the fields its formula names, through
+  // the same files, page copies and positions as their own rebuilds: two
+  // threads in one file would read each other's bytes. Such fields are
+  // rebuilt once the others are done, on this thread.
+  std::vector<smart_ptr<I_Field>> calculated;
   // The tasks in flight are waited for whichever way this ends.
   struct WaitForFields {
     ResourceMonitor& monitor;
@@ -289,6 +294,10 @@ void Database_imp::ReindexUserTablesInParallel_() {
     for (uint16_t position = 1; position <= table->get_FieldCount(); ++position) {
       smart_ptr<I_Field> field(table->get_FieldPtr(position));
       if (!field) continue;
+      if (field->get_IsMethod()) {
+        calculated.push_back(std::move(field));
+        continue;
+      }
       manager->AddTask(smart_ptr<I_Task_MT>(new Task_Reindex_Field(field, monitor)));
       if (++submitted % perWait == 0) monitor->Wait();
     }
@@ -297,6 +306,7 @@ void Database_imp::ReindexUserTablesInParallel_() {
   monitor->Wait();
   if (monitor->get_ErrorCount() != 0)
     TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, "the fields of the database could not be reindexed");
+  for (smart_ptr<I_Field> const& field : calculated) field->Reindex();
   // A compound index reads several fields at once: built once they are done.
   for (Table* table : filled) table->ReindexCompoundIndexes();
 }

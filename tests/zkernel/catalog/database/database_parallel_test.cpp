@@ -3,6 +3,7 @@
 // found, the same either way.
 
 #include "database_on_disk.h"
+#include "support/formula_hooks.h"
 #include "zkernel/access/indexes/i_index.h"
 #include "zkernel/storage/table_storage/table_storage.h"
 
@@ -75,6 +76,59 @@ TEST_P(DatabaseParallel, ParallelReindexRebuildsEveryIndexAsTheSerialOneDoes) {
     database->ThrowOut();
   }
   EXPECT_EQ(results[0], results[1]);
+}
+
+// A calculated field reads the fields its formula names while their own
+// indexes are rebuilt: each calculated index is made of its formula's values,
+// a formula over another formula's field and NULLs among them too.
+TEST_P(DatabaseParallel, ParallelReindexRebuildsCalculatedFieldsFromTheValuesTheyRead) {
+  test::FormulaHooks const hooks(&test::ParseColumnName, &MakeSqlMethod);
+  smart_ptr<Database> database = OnDisk();
+  database->Create();
+  smart_ptr<I_Table> table = MakeTable(*database, u"t", {u"a", u"b"});
+  struct Calculated {
+    char16_t const* name;
+    char16_t const* formula;
+  };
+  std::vector<Calculated> const calculated = {{u"ca", u"a"}, {u"cb", u"b"}, {u"cca", u"ca"}};
+  for (Calculated const& field : calculated) {
+    smart_ptr<I_PropertyContainer> formula(new PropertyContainer());
+    formula->Add(smart_ptr<I_Property>(new Prop_MethodSql(field.formula)));
+    table->CreateField(String(field.name), kTypeLong, kFieldFlagNullable, formula);
+  }
+  for (uint16_t position = 1; position <= table->get_FieldCount(); ++position)
+    table->get_Field(position)->put_Indexed(true);
+  // Columns over several pages, and b NULL in every seventh record.
+  constexpr int32_t kCalculatedRecords = 3000;
+  for (int32_t n = 1; n <= kCalculatedRecords; ++n) {
+    table->SetBlank(kValueAccess_ForAdd);
+    dynamic_cast<Field_Imp&>(*table->get_Field(1)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(n);
+    I_Value* b = dynamic_cast<Field_Imp&>(*table->get_Field(2)).get_ValueForUpdate(kValueAccess_ForAdd);
+    if (n % 7 == 0)
+      b->put_IsNull(true);
+    else
+      b->put_Long(2 * n);
+    table->AddRecord();
+  }
+  for (uint16_t position = 3; position <= 5; ++position) PlantKey(table, position, -1);
+  database->put_ReindexMTFlag(true);
+  database->Reindex();
+  for (uint16_t position = 3; position <= 5; ++position) {
+    SCOPED_TRACE(testing::Message() << "field " << position);
+    EXPECT_TRUE(Found(table, position, -1).empty()) << "the index was rebuilt";
+    uint32_t wrong = 0;
+    for (int32_t n = 1; n <= kCalculatedRecords; ++n) {
+      bool const isNull = position == 4 && n % 7 == 0;
+      int32_t const value = position == 4 ? 2 * n : n;
+      std::vector<uint32_t> const wanted =
+          isNull ? std::vector<uint32_t>{} : std::vector<uint32_t>{static_cast<uint32_t>(n)};
+      if (Found(table, position, value) != wanted && ++wrong <= 5)
+        ADD_FAILURE() << "record " << n << " is not found by its value " << value;
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+  EXPECT_TRUE(database->Diagnose(nullptr, kVerbose_Low));
+  database->ThrowOut();
 }
 
 TEST_P(DatabaseParallel, ParallelDiagnoseFindsWhatTheSerialOneFinds) {

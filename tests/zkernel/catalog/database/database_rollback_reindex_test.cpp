@@ -2,7 +2,8 @@
 // synced: whatever write the crash falls on, the database opens again; when
 // the journal was played back, the system tables and the user tables are
 // reindexed, the whole database checks clean, and the table has the old
-// fields or the new ones, its indexed values found through the rebuilt index.
+// fields or the new ones, its indexed values found through the rebuilt index,
+// also those of a calculated field rebuilt beside the field it reads.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,12 +12,15 @@
 #include "support/crash_database.h"
 #include "support/crash_disk.h"
 #include "support/crash_sweep.h"
+#include "support/formula_hooks.h"
 #include "support/kernel_environment.h"
 #include "support/warnings_collector.h"
 #include "zkernel/catalog/database/database.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
@@ -28,13 +32,19 @@ class DatabaseRollbackReindex : public ::testing::TestWithParam<bool> {
     return test::MakeCrashDatabase(mDisk, "rollback.zdb", kDsc_Dat_Blb_Ind, GetParam());
   }
 
-  // The table "t" with an indexed Long "n" holding 1 to 5.
-  void Prepare() {
+  // The table "t" with an indexed Long "n" holding 1 to 5; with
+  // `calculated`, also an indexed "c" whose formula is "n".
+  void Prepare(bool calculated = false) {
     smart_ptr<Database> database = MakeDatabase();
     database->Create();
     smart_ptr<I_Table> table = database->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
     smart_ptr<I_Field> n =
         table->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable | kFieldFlagIndexed, nullptr);
+    if (calculated) {
+      smart_ptr<I_PropertyContainer> formula(new PropertyContainer());
+      formula->Add(smart_ptr<I_Property>(new Prop_MethodSql(u"n")));
+      table->CreateField(String(u"c"), kTypeLong, kFieldFlagNullable | kFieldFlagIndexed, formula);
+    }
     for (int32_t value = 1; value <= 5; ++value) {
       table->SetBlank(kValueAccess_ForAdd);
       dynamic_cast<Field_Imp&>(*n).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(value);
@@ -71,12 +81,13 @@ class DatabaseRollbackReindex : public ::testing::TestWithParam<bool> {
       database->Close();
       return where + "the table is lost";
     }
-    if (state.empty()) {
-      auto& n = dynamic_cast<Field_Imp&>(*table->FindField(String(u"n")));
-      smart_ptr<I_Value> wanted = n.get_Value()->Clone(false);
+    for (char16_t const* name : {u"n", u"c"}) {
+      auto* field = dynamic_cast<Field_Imp*>(table->FindField(String(name)));
+      if (!state.empty() || !field) continue;
+      smart_ptr<I_Value> wanted = field->get_Value()->Clone(false);
       wanted->put_Long(3);
-      if (Table::IDsOf(n.FindValue(*wanted, nullptr, 0)) != std::vector<uint32_t>{3})
-        state = where + "the index of n does not find its value";
+      if (Table::IDsOf(field->FindValue(*wanted, nullptr, 0)) != std::vector<uint32_t>{3})
+        state = where + "the index of " + String(name).getBufferUtf8() + " does not find its value";
     }
     bool const added = table->FindField(String(u"m")) != nullptr;
     database->Close();
@@ -84,6 +95,7 @@ class DatabaseRollbackReindex : public ::testing::TestWithParam<bool> {
     return added ? "after" : "before";
   }
 
+  test::FormulaHooks mHooks{&test::ParseColumnName, &MakeSqlMethod};
   test::CrashDisk mDisk;
   test::CrashDisk::Images mBase;
   uint32_t mRollbacks = 0;
@@ -91,6 +103,13 @@ class DatabaseRollbackReindex : public ::testing::TestWithParam<bool> {
 
 TEST_P(DatabaseRollbackReindex, AFieldAddedAtACrashIsThereOrNotAndEveryIndexAgrees) {
   Prepare();
+  test::ExpectEveryCrashLeavesOldOrNewState(
+      mDisk, mBase, [&] { Transaction(); }, [&](uint64_t k) { return Check(k); });
+  EXPECT_GT(mRollbacks, 0u) << "some crash must have needed the journal";
+}
+
+TEST_P(DatabaseRollbackReindex, ACalculatedFieldIsRebuiltFromTheFieldItReadsAfterARollback) {
+  Prepare(true);
   test::ExpectEveryCrashLeavesOldOrNewState(
       mDisk, mBase, [&] { Transaction(); }, [&](uint64_t k) { return Check(k); });
   EXPECT_GT(mRollbacks, 0u) << "some crash must have needed the journal";
