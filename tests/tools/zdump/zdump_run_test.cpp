@@ -313,6 +313,44 @@ TEST(ZdumpProgram, ADumpOfRecordsRunsAsAZcliScript) {
   EXPECT_EQ(rows.out, "id,name\n1,Ada\n2,O'Hara\n") << rows.err;
 }
 
+// A records-only dump loads into the tables a structure-only dump made,
+// whose foreign keys and object pointers check every row as it comes: a
+// table's rows come after those of the tables it refers to, whatever the
+// order the tables were made in, where a child made before its parent had
+// its rows refused ("Foreign key constraint violation").
+TEST(ZdumpProgram, ARecordsOnlyDumpLoadsBesideTheStructureOfItsLinks) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE grandchild (n LONG, cid LONG); CREATE TABLE child (id LONG PRIMARY KEY, pid LONG); "
+      "CREATE TABLE pointing (s VARCHAR(5), r OBJECTPTR); CREATE TABLE parent (id LONG PRIMARY KEY); "
+      "ALTER TABLE grandchild ADD CONSTRAINT fk_g FOREIGN KEY (cid) REFERENCES child (id); "
+      "ALTER TABLE child ADD CONSTRAINT fk_c FOREIGN KEY (pid) REFERENCES parent (id); "
+      "ALTER TABLE pointing MODIFY r OBJECTPTR REFERENCES parent; "
+      "INSERT INTO parent VALUES (1), (2); INSERT INTO child VALUES (10, 1), (20, 2); "
+      "INSERT INTO grandchild VALUES (100, 10), (200, 20); INSERT INTO pointing VALUES ('a', 2);"));
+  for (char const* content : {"structure", "records"}) {
+    ProgramRun dump = folder.run(
+        ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", std::string("--dump=") + content + ".sql",
+                        std::string("--content=") + content});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    ProgramRun load = folder.run(
+        ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", std::string("--dump=") + content + ".sql"});
+    EXPECT_EQ(load.status, 0) << content << ": " << load.err;
+    EXPECT_EQ(load.err, "") << content;
+  }
+  for (char const* query :
+       {"--command=SELECT g.n, c.id, p.id AS p FROM grandchild g JOIN child c ON g.cid = c.id "
+        "JOIN parent p ON c.pid = p.id ORDER BY g.n",
+        "--command=SELECT pointing.s, parent.id FROM pointing JOIN parent ON pointing.r = parent.RecID"}) {
+    SCOPED_TRACE(query);
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, source.out);
+    EXPECT_NE(std::count(copy.out.begin(), copy.out.end(), '\n'), 1) << copy.out;
+  }
+}
+
 // A loaded dump gives the columns their own types again, array items their
 // NULLs, and object pointers the records they point at.
 TEST(ZdumpProgram, ALoadedDumpKeepsColumnTypesArrayNullsAndPointers) {
