@@ -369,6 +369,24 @@ TEST(ZdumpSafety, ALoadThrowsOutWhatAKilledCreateLeftUnderItsWorkingName) {
   EXPECT_EQ(folder.rows("y.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
 }
 
+// A work folder that another program removes between its making and its
+// opening is made again, and the load goes on, where it ended "cannot open
+// 'y.zdb.zdump-load': No such file or directory".
+TEST(ZdumpSafety, ALoadWhoseWorkFolderGoesAsItIsMadeMakesItAgain) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  StoppedRun load(ZDUMP_PROGRAM, folder.path(""), "zdump", "y.zdb.zdump-load", "mkdir",
+                  {"--database=y.zdb", "--action=load", "--dump=full.sql"});
+  ASSERT_TRUE(load.stopped()) << "zdump was not stopped once it made the folder: " << load.finish().err;
+  ASSERT_TRUE(std::filesystem::remove(folder.path("y.zdb.zdump-load")));
+  ProgramRun const& loaded = load.finish();
+  EXPECT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(loaded.err, "");
+  EXPECT_EQ(folder.filesOf("y."), (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb"}));
+  EXPECT_EQ(folder.rows("y.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
+}
+
 // zcli's create of y.zdb and a zdump load making y.zdb, run together: zcli
 // is stopped once its create has looked for the database and begun to put
 // its files in place, the load runs whole, and zcli goes on. Whichever
