@@ -1372,19 +1372,32 @@ TEST(ZdumpProgram, ALoadRunsPastWindowEndsAndReportsADamagedRest) {
 // dump file, by a load and by zcli running the same file, whatever came
 // before it: statements, comments and texts over several lines, CR LF line
 // ends, windows of the loader already read past, characters of several
-// bytes on its line.
+// bytes on its line. A last statement the file's end cuts short, without
+// its ";", is named where its text ends, whatever blanks and comments
+// follow it, where the load named the ";" it adds after the file's end on
+// the line after that end and zcli named the file's end.
 TEST(ZdumpProgram, ADamagedStatementIsNamedByItsPlaceInTheFile) {
   std::string const bad = "INSERT INTO t VALUES ((( ;\n";
   std::string const table = "CREATE TABLE t (a LONG, b TEXT);\n";
   std::string manyLines;
   for (int i = 0; i < 400; ++i) manyLines += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'r');\n";
+  std::string const cut = table + "INSERT INTO t VALUES (1, 'x');\nINSERT INTO t VALUES (2, (((";
   struct Case {
     char const* name;
     std::string dump;
     char const* place;
+    char const* what = "unexpected token: ;";
   };
   Case const cases[] = {
       {"on the first line", bad, "1:26"},
+      {"cut short at the file's end", cut, "3:29", "unexpected end of file"},
+      {"cut short before a line end", cut + "\n", "3:29", "unexpected end of file"},
+      {"cut short before blank lines and comments", cut + "  \n\n-- the end\n/* of\nit */\n", "3:29",
+       "unexpected end of file"},
+      {"cut short before CR LF line ends", "CREATE TABLE t (a LONG);\r\nINSERT INTO t VALUES (\r\n\r\n",
+       "2:23", "unexpected end of file"},
+      {"cut short after a text over lines", table + "CREATE TABLE u (v VARCHAR(9) DEFAULT 'x\ny\xC3\xA9'\n\n",
+       "3:4", "expecting ')', found ''"},
       {"on the third line", table + "INSERT INTO t VALUES (1, 'x');\n" + bad, "3:26"},
       {"after a statement over several lines", "CREATE TABLE t (\n  a LONG,\n  b VARCHAR(20)\n);\n" + bad,
        "5:26"},
@@ -1406,7 +1419,7 @@ TEST(ZdumpProgram, ADamagedStatementIsNamedByItsPlaceInTheFile) {
     SCOPED_TRACE(c.name);
     ZdumpFolder folder;
     folder.write("damaged.sql", c.dump);
-    std::string const named = std::string("line ") + c.place + ": unexpected token: ;";
+    std::string const named = std::string("line ") + c.place + ": " + c.what;
     ProgramRun load =
         folder.run(ZDUMP_PROGRAM, {"--database=load.zdb", "--action=load", "--dump=damaged.sql"});
     EXPECT_EQ(load.status, 1) << load.err;
