@@ -124,9 +124,9 @@ bool localDescriptionExists(ZCLI_CommonRunContext const& context) {
   return !path.empty() && std::filesystem::exists(path, error);
 }
 
-// A create refused because something that is no create's file stands at
-// one of its files' working names (the kernel takes it for a file another
-// create holds) names that entry.
+// A create refused as busy because something that is no create's file
+// stands at one of its files' working names (the kernel takes it for a file
+// another create holds) names that entry.
 void refuseForeignWorkingEntries(ZCLI_CommonRunContext const& context) {
   if (context.connection || !context.location) return;
   tqr::String names[4];
@@ -234,7 +234,7 @@ void ZCLI_CommonRunner::openOrCreateZarquineDatabase(ZCLI_CommonRunContext& cont
       // Another process made the database since the open found none: this
       // run opens it, as it would have had it come first.
       if (made.get_ErrorCode() != tqr::ERR_DATABASE_ALREADY_EXISTS) {
-        refuseForeignWorkingEntries(context);
+        if (made.get_ErrorCode() == tqr::ERR_OS_FILE_BUSY) refuseForeignWorkingEntries(context);
         throw;
       }
       openZarquineDatabase(context, args, database);
