@@ -5,9 +5,11 @@
 
 #include "tools/console/console_output.h"
 #include "tools/context/load_work_folder.h"
+#include "tools/context/working_name.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/schema/encryptable.h"
 #include "zkernel/sql/sessions/local_connection.h"
+#include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/databases/db_file_names.h"
 #include "zshared/foundation/databases/encryption_key.h"
 #include "zshared/foundation/encoding/converter.h"
@@ -122,6 +124,22 @@ bool localDescriptionExists(ZCLI_CommonRunContext const& context) {
   return !path.empty() && std::filesystem::exists(path, error);
 }
 
+// A create refused as busy because something that is no create's file
+// stands at one of its files' working names (the kernel takes it for a file
+// another create holds) names that entry.
+void refuseForeignWorkingEntries(ZCLI_CommonRunContext const& context) {
+  if (context.connection || !context.location) return;
+  tqr::String names[4];
+  tqr::MakeDbFileNames(context.location->get_Path(), &names[0], &names[1], &names[2], &names[3], nullptr);
+  for (tqr::String const& name : names) {
+    char const* path = name.getBufferUtf8();
+    if (!path || !*path) continue;
+    std::string const working = std::string(path) + tqr::DbStorage::kWorkingNameEnding;
+    if (std::string const reason = foreignWorkingEntry(working); !reason.empty())
+      throw std::runtime_error(inTheWayMessage(path, working, reason));
+  }
+}
+
 }  // namespace
 
 ZCLI_ConnectionHolder::ZCLI_ConnectionHolder(ZCLI_ConnectionHolder&& other) noexcept
@@ -215,7 +233,10 @@ void ZCLI_CommonRunner::openOrCreateZarquineDatabase(ZCLI_CommonRunContext& cont
     } catch (tqr::xException const& made) {
       // Another process made the database since the open found none: this
       // run opens it, as it would have had it come first.
-      if (made.get_ErrorCode() != tqr::ERR_DATABASE_ALREADY_EXISTS) throw;
+      if (made.get_ErrorCode() != tqr::ERR_DATABASE_ALREADY_EXISTS) {
+        if (made.get_ErrorCode() == tqr::ERR_OS_FILE_BUSY) refuseForeignWorkingEntries(context);
+        throw;
+      }
       openZarquineDatabase(context, args, database);
     }
   }

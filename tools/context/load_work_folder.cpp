@@ -34,6 +34,10 @@ int lockLoadWorkFolder(std::string const& folder, std::string const& database, b
       int const failure = errno;
       // A file in the folder's place is no load's folder either.
       if (!make && (failure == ENOENT || failure == ENOTDIR)) return -1;
+      // Removed between its making and its opening: made again.
+      if (failure == ENOENT && attempt < 10) continue;
+      if (failure == ENOENT)
+        throw std::runtime_error("cannot use '" + folder + "': another program removes it as it is made");
       if (struct stat named; ::lstat(folder.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
         if (!make) return -1;
         throw std::runtime_error("cannot use '" + folder + "': it is a link");

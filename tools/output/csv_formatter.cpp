@@ -50,7 +50,8 @@ void ZCLI_CSVFormatter::render(ZCLI_FormattedCursor const& cursor, std::u16strin
     std::u16string line;
     for (size_t i = 0; i < row.size(); ++i) {
       if (i > 0) line += separator;
-      if (!row[i].isNull) line += quoteCsvField(row[i].text, separator);
+      // The text 'NULL' gives an empty field, as NULL and an empty text do.
+      if (!row[i].isNull && row[i].text != u"NULL") line += quoteCsvField(row[i].text, separator);
     }
     writeOut(utf16ToUtf8(line) + "\n");
     flushOut();

@@ -1,7 +1,8 @@
 // The engine-neutral view of a result that the formatters read: the column
 // names and a row reader that walks every row from the first one, so that
 // a formatter may walk a result twice (widths, then printing). A NULL keeps
-// its flag beside the text "NULL", so a text 'NULL' stays a text.
+// its flag beside the text "NULL", so that the table and JSON forms tell a
+// text 'NULL' from it (CSV gives both an empty field).
 #pragma once
 
 #include <cstdint>

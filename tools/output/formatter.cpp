@@ -12,9 +12,13 @@ void ZCLI_TextFormatterBase::renderQueryResult(tqr::smart_ptr<tqr::zsql::QueryRe
   if (result->hasType(tqr::zsql::kQueryResult_Cursor)) {
     if (tqr::smart_ptr<tqr::zsql::I_Cursor> cursor = result->get_AsCursor())
       render(CreateZarquineCursor(cursor, binaryEncoding()), args);
-  } else if (result->hasType(tqr::zsql::kQueryResult_ULong)) {
+  } else if (hasAffectedCount(*result)) {
     printAffectedCount(result->get_AsULong());
   }
+}
+
+bool hasAffectedCount(tqr::zsql::QueryResult const& result) {
+  return result.hasType(tqr::zsql::kQueryResult_ULong) && result.get_AsULong() != 0;
 }
 
 void ZCLI_TextFormatterBase::renderSqliteCursor(tqr::smart_ptr<tqr::zsql::I_SqliteCursor> cursor,

@@ -29,4 +29,10 @@ class ZCLI_TextFormatterBase : public ZCLI_I_Formatter {
 
 std::unique_ptr<ZCLI_I_Formatter> createFormatter(ZCLI_EOutputFormat format);
 
+// Whether the native result carries a count of changed rows to print. The
+// engine marks every change statement's result as counting, also one that
+// changed no rows; a count of 0 is none, so that a native change of no rows
+// prints nothing, as one on SQLite and a key-value INSERT do.
+bool hasAffectedCount(tqr::zsql::QueryResult const& result);
+
 }  // namespace ZCLI

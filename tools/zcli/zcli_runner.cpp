@@ -248,7 +248,7 @@ int ZCLI_ZcliRunner::executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCL
                                      tqr::zsql::kDirection_ForwardOnly, {});
   if (beforeReport) beforeReport();
   bool isCursor = result && result->hasType(tqr::zsql::kQueryResult_Cursor);
-  bool isCount = result && result->hasType(tqr::zsql::kQueryResult_ULong);
+  bool isCount = result && hasAffectedCount(*result);
   int status = 0;
   if (isCursor) {
     tqr::smart_ptr<tqr::zsql::I_Cursor> cursor = result->get_AsCursor();

@@ -19,6 +19,7 @@
 
 #include "tools/console/console_output.h"
 #include "tools/context/load_work_folder.h"
+#include "tools/context/working_name.h"
 #include "tools/options/option_spec.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/storage/volumes/db_storage.h"
@@ -353,6 +354,9 @@ void StLoadedAside::holdWorkingName() {
   for (int attempt = 0;; ++attempt) {
     if (renameUnlessNamed(mWorkFiles[0], mWorking)) break;
     if (errno != EEXIST) throwSystemError("cannot place", mFiles[0]);
+    // A folder, a link or a file this user may not throw out is no create's.
+    if (std::string const reason = foreignWorkingEntry(mWorking); !reason.empty())
+      throw std::runtime_error(inTheWayMessage(mFiles[0], mWorking, reason));
     // What a killed create or load left there goes; a create under way holds it.
     tqr::smart_ptr<tqr::I_File> const found(tqr::CreateFile(mWorking.c_str()));
     auto* file = dynamic_cast<tqr::File*>(found.get());

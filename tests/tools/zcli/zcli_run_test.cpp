@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"csv_null_and_text_null",
                 {"--command=SELECT NULL AS a, 'NULL' AS b, '' AS c", "--format=csv"},
                 "",
-                "a,b,c\n,NULL,\n",
+                "a,b,c\n,,\n",
                 "",
                 0},
         RunCase{"json_null_and_text_null",

@@ -157,9 +157,10 @@ TEST_F(ZcliTables, ChangesPrintTheCountAndTimeInEveryFormat) {
   }
 }
 
-// A change that finds no rows still says so, as one of one row does; a
-// statement that changes no rows by its kind prints no count.
-TEST_F(ZcliTables, ChangesOfNoRowsPrintTheirZeroCountInEveryFormat) {
+// A change that finds no rows prints nothing, neither a count nor the
+// time, as one on SQLite and a key-value INSERT do, where it printed "0 rows
+// affected"; nor does a statement that changes no rows by its kind.
+TEST_F(ZcliTables, ChangesOfNoRowsPrintNothingInEveryFormat) {
   ProgramRun made =
       run({"--command=CREATE TABLE e (id LONG, name VARCHAR(20)); CREATE TABLE u (id LONG "
            "UNIQUE, name VARCHAR(20)); INSERT INTO u VALUES (1, 'a'); CREATE BINARY LINK l ON "
@@ -180,7 +181,7 @@ TEST_F(ZcliTables, ChangesOfNoRowsPrintTheirZeroCountInEveryFormat) {
     for (char const* format : {"auto", "csv", "json"}) {
       SCOPED_TRACE(std::string(change) + " as " + format);
       ProgramRun changed = run({std::string("--command=") + change, std::string("--format=") + format});
-      EXPECT_EQ(MaskTime(changed.out), "0 rows affected\nExecution time: N ms\n");
+      EXPECT_EQ(changed.out, "");
       EXPECT_EQ(changed.err, "");
       EXPECT_EQ(changed.status, 0);
     }
@@ -202,10 +203,11 @@ TEST_F(ZcliTables, ChangesOfNoRowsPrintTheirZeroCountInEveryFormat) {
   EXPECT_EQ(kept.out, "id,name\n1,Hello\n2,Bob\n") << kept.err;
 }
 
-// A block or CALL whose changes find no rows says so as the change alone
-// does, wherever in the body the change ran; one that changes nothing by its
-// statements' kinds prints no count.
-TEST_F(ZcliTables, ChangesOfNoRowsInBlocksAndCallsPrintTheirZeroCount) {
+// A block or CALL whose changes find no rows prints nothing, as the change
+// alone does, wherever in the body the change ran, and so does one that
+// changes nothing by its statements' kinds; one whose change finds rows
+// prints their count.
+TEST_F(ZcliTables, ChangesOfNoRowsInBlocksAndCallsPrintNothing) {
   ProgramRun made = run(
       {"--command=CREATE PROCEDURE none_deleted() BEGIN DELETE FROM t WHERE id = 0; END; CREATE PROCEDURE "
        "none_changed() BEGIN DECLARE n LONG DEFAULT 0; SET n = 1; END"});
@@ -214,18 +216,14 @@ TEST_F(ZcliTables, ChangesOfNoRowsInBlocksAndCallsPrintTheirZeroCount) {
     char const* text;
     std::string out;
   } const cases[] = {
-      {"BEGIN DELETE FROM t WHERE id = 0; END", "0 rows affected\nExecution time: N ms\n"},
-      {"CALL none_deleted()", "0 rows affected\nExecution time: N ms\n"},
-      {"BEGIN IF 1 = 1 THEN UPDATE t SET name = 'x' WHERE 1 = 0; END IF END",
-       "0 rows affected\nExecution time: N ms\n"},
-      {"BEGIN LOOP DELETE FROM t WHERE id = 0; LEAVE END LOOP END",
-       "0 rows affected\nExecution time: N ms\n"},
-      {"BEGIN RAISE 50005; EXCEPTION WHEN 50005 THEN DELETE FROM t WHERE id = 0; END",
-       "0 rows affected\nExecution time: N ms\n"},
-      {"BEGIN EXECUTE IMMEDIATE 'DELETE FROM t WHERE id = 0'; END",
-       "0 rows affected\nExecution time: N ms\n"},
-      {"BEGIN BEGIN DELETE FROM t WHERE id = 0; END CREATE TABLE d (a LONG); DROP TABLE d; END",
-       "0 rows affected\nExecution time: N ms\n"},
+      {"BEGIN DELETE FROM t WHERE id = 0; END", ""},
+      {"CALL none_deleted()", ""},
+      {"BEGIN IF 1 = 1 THEN UPDATE t SET name = 'x' WHERE 1 = 0; END IF END", ""},
+      {"BEGIN LOOP DELETE FROM t WHERE id = 0; LEAVE END LOOP END", ""},
+      {"BEGIN RAISE 50005; EXCEPTION WHEN 50005 THEN DELETE FROM t WHERE id = 0; END", ""},
+      {"BEGIN EXECUTE IMMEDIATE 'DELETE FROM t WHERE id = 0'; END", ""},
+      {"BEGIN BEGIN DELETE FROM t WHERE id = 0; END CREATE TABLE d (a LONG); DROP TABLE d; END", ""},
+      {"BEGIN UPDATE t SET name = name WHERE id = 1; END", "1 row affected\nExecution time: N ms\n"},
       {"CALL none_changed()", ""},
       {"BEGIN CREATE TABLE d (a LONG); DROP TABLE d; END", ""},
       {"BEGIN IF 1 = 0 THEN DELETE FROM t WHERE id = 0; END IF END", ""},
@@ -242,8 +240,8 @@ TEST_F(ZcliTables, ChangesOfNoRowsInBlocksAndCallsPrintTheirZeroCount) {
   EXPECT_EQ(kept.out, "id,name\n1,Hello\n2,Bob\n") << kept.err;
 }
 
-// An ALTER that adds, changes or drops a column counts the table's records,
-// those of an empty table too; one that touches no column prints no count.
+// An ALTER that adds, changes or drops a column counts the table's records;
+// one of an empty table prints nothing, as one that touches no column does.
 TEST_F(ZcliTables, ColumnAlterationsPrintTheRecordsTheyWentThrough) {
   ProgramRun made = run({"--command=CREATE TABLE e (a LONG, b LONG)"});
   ASSERT_EQ(made.status, 0) << made.err;
@@ -251,9 +249,9 @@ TEST_F(ZcliTables, ColumnAlterationsPrintTheRecordsTheyWentThrough) {
     char const* text;
     std::string out;
   } const cases[] = {
-      {"ALTER TABLE e ADD COLUMN c LONG", "0 rows affected\nExecution time: N ms\n"},
-      {"ALTER TABLE e MODIFY c DOUBLE", "0 rows affected\nExecution time: N ms\n"},
-      {"ALTER TABLE e DROP COLUMN c", "0 rows affected\nExecution time: N ms\n"},
+      {"ALTER TABLE e ADD COLUMN c LONG", ""},
+      {"ALTER TABLE e MODIFY c DOUBLE", ""},
+      {"ALTER TABLE e DROP COLUMN c", ""},
       {"ALTER TABLE t ADD COLUMN c LONG", "2 rows affected\nExecution time: N ms\n"},
       {"ALTER TABLE e DROP COLUMN IF EXISTS missing", ""},
       {"ALTER TABLE e ADD CONSTRAINT positive CHECK (a > 0)", ""},

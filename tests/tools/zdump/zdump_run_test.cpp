@@ -313,6 +313,44 @@ TEST(ZdumpProgram, ADumpOfRecordsRunsAsAZcliScript) {
   EXPECT_EQ(rows.out, "id,name\n1,Ada\n2,O'Hara\n") << rows.err;
 }
 
+// A records-only dump loads into the tables a structure-only dump made,
+// whose foreign keys and object pointers check every row as it comes: a
+// table's rows come after those of the tables it refers to, whatever the
+// order the tables were made in, where a child made before its parent had
+// its rows refused ("Foreign key constraint violation").
+TEST(ZdumpProgram, ARecordsOnlyDumpLoadsBesideTheStructureOfItsLinks) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE grandchild (n LONG, cid LONG); CREATE TABLE child (id LONG PRIMARY KEY, pid LONG); "
+      "CREATE TABLE pointing (s VARCHAR(5), r OBJECTPTR); CREATE TABLE parent (id LONG PRIMARY KEY); "
+      "ALTER TABLE grandchild ADD CONSTRAINT fk_g FOREIGN KEY (cid) REFERENCES child (id); "
+      "ALTER TABLE child ADD CONSTRAINT fk_c FOREIGN KEY (pid) REFERENCES parent (id); "
+      "ALTER TABLE pointing MODIFY r OBJECTPTR REFERENCES parent; "
+      "INSERT INTO parent VALUES (1), (2); INSERT INTO child VALUES (10, 1), (20, 2); "
+      "INSERT INTO grandchild VALUES (100, 10), (200, 20); INSERT INTO pointing VALUES ('a', 2);"));
+  for (char const* content : {"structure", "records"}) {
+    ProgramRun dump = folder.run(
+        ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", std::string("--dump=") + content + ".sql",
+                        std::string("--content=") + content});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    ProgramRun load = folder.run(
+        ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", std::string("--dump=") + content + ".sql"});
+    EXPECT_EQ(load.status, 0) << content << ": " << load.err;
+    EXPECT_EQ(load.err, "") << content;
+  }
+  for (char const* query :
+       {"--command=SELECT g.n, c.id, p.id AS p FROM grandchild g JOIN child c ON g.cid = c.id "
+        "JOIN parent p ON c.pid = p.id ORDER BY g.n",
+        "--command=SELECT pointing.s, parent.id FROM pointing JOIN parent ON pointing.r = parent.RecID"}) {
+    SCOPED_TRACE(query);
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, source.out);
+    EXPECT_NE(std::count(copy.out.begin(), copy.out.end(), '\n'), 1) << copy.out;
+  }
+}
+
 // A loaded dump gives the columns their own types again, array items their
 // NULLs, and object pointers the records they point at.
 TEST(ZdumpProgram, ALoadedDumpKeepsColumnTypesArrayNullsAndPointers) {
@@ -1334,19 +1372,32 @@ TEST(ZdumpProgram, ALoadRunsPastWindowEndsAndReportsADamagedRest) {
 // dump file, by a load and by zcli running the same file, whatever came
 // before it: statements, comments and texts over several lines, CR LF line
 // ends, windows of the loader already read past, characters of several
-// bytes on its line.
+// bytes on its line. A last statement the file's end cuts short, without
+// its ";", is named where its text ends, whatever blanks and comments
+// follow it, where the load named the ";" it adds after the file's end on
+// the line after that end and zcli named the file's end.
 TEST(ZdumpProgram, ADamagedStatementIsNamedByItsPlaceInTheFile) {
   std::string const bad = "INSERT INTO t VALUES ((( ;\n";
   std::string const table = "CREATE TABLE t (a LONG, b TEXT);\n";
   std::string manyLines;
   for (int i = 0; i < 400; ++i) manyLines += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'r');\n";
+  std::string const cut = table + "INSERT INTO t VALUES (1, 'x');\nINSERT INTO t VALUES (2, (((";
   struct Case {
     char const* name;
     std::string dump;
     char const* place;
+    char const* what = "unexpected token: ;";
   };
   Case const cases[] = {
       {"on the first line", bad, "1:26"},
+      {"cut short at the file's end", cut, "3:29", "unexpected end of file"},
+      {"cut short before a line end", cut + "\n", "3:29", "unexpected end of file"},
+      {"cut short before blank lines and comments", cut + "  \n\n-- the end\n/* of\nit */\n", "3:29",
+       "unexpected end of file"},
+      {"cut short before CR LF line ends", "CREATE TABLE t (a LONG);\r\nINSERT INTO t VALUES (\r\n\r\n",
+       "2:23", "unexpected end of file"},
+      {"cut short after a text over lines", table + "CREATE TABLE u (v VARCHAR(9) DEFAULT 'x\ny\xC3\xA9'\n\n",
+       "3:4", "expecting ')', found ''"},
       {"on the third line", table + "INSERT INTO t VALUES (1, 'x');\n" + bad, "3:26"},
       {"after a statement over several lines", "CREATE TABLE t (\n  a LONG,\n  b VARCHAR(20)\n);\n" + bad,
        "5:26"},
@@ -1368,7 +1419,7 @@ TEST(ZdumpProgram, ADamagedStatementIsNamedByItsPlaceInTheFile) {
     SCOPED_TRACE(c.name);
     ZdumpFolder folder;
     folder.write("damaged.sql", c.dump);
-    std::string const named = std::string("line ") + c.place + ": unexpected token: ;";
+    std::string const named = std::string("line ") + c.place + ": " + c.what;
     ProgramRun load =
         folder.run(ZDUMP_PROGRAM, {"--database=load.zdb", "--action=load", "--dump=damaged.sql"});
     EXPECT_EQ(load.status, 1) << load.err;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -367,6 +368,84 @@ TEST(ZdumpSafety, ALoadThrowsOutWhatAKilledCreateLeftUnderItsWorkingName) {
   EXPECT_EQ(loaded.status, 0) << loaded.err;
   EXPECT_EQ(folder.filesOf("y."), (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb"}));
   EXPECT_EQ(folder.rows("y.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
+}
+
+// A work folder that another program removes between its making and its
+// opening is made again, and the load goes on, where it ended "cannot open
+// 'y.zdb.zdump-load': No such file or directory".
+TEST(ZdumpSafety, ALoadWhoseWorkFolderGoesAsItIsMadeMakesItAgain) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  StoppedRun load(ZDUMP_PROGRAM, folder.path(""), "zdump", "y.zdb.zdump-load", "mkdir",
+                  {"--database=y.zdb", "--action=load", "--dump=full.sql"});
+  ASSERT_TRUE(load.stopped()) << "zdump was not stopped once it made the folder: " << load.finish().err;
+  ASSERT_TRUE(std::filesystem::remove(folder.path("y.zdb.zdump-load")));
+  ProgramRun const& loaded = load.finish();
+  EXPECT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(loaded.err, "");
+  EXPECT_EQ(folder.filesOf("y."), (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb"}));
+  EXPECT_EQ(folder.rows("y.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
+}
+
+// A folder, or a link to nothing or to a folder, standing at the
+// description file's working name is no create's file: a load making y.zdb
+// and zcli's create of y.zdb name it and leave it, and what it holds, alone,
+// where the load said "'y.zdb' is being made by another program" and zcli
+// "0x59501: File "y.zdb/" cannot be opened because it is used by another
+// application.". A link to a file nobody holds goes as that file would; the
+// file it names stays.
+TEST(ZdumpSafety, AForeignEntryAtTheWorkingNameIsNamedAndLeftAlone) {
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  WriteBytes(folder.path("kept"), "kept");
+  std::filesystem::create_directory(folder.path("named"));
+  WriteBytes(folder.path("named/kept"), "kept");
+  struct Case {
+    char const* name;
+    std::function<void()> place;
+    char const* reason;  // none: the entry is thrown out and the database made
+  } const cases[] = {
+      {"a folder",
+       [&] {
+         std::filesystem::create_directory(folder.path("y.zdb.creating"));
+         WriteBytes(folder.path("y.zdb.creating/kept"), "kept");
+       },
+       "it is a folder"},
+      {"a link to nothing", [&] { std::filesystem::create_symlink("gone", folder.path("y.zdb.creating")); },
+       "it is a link to nothing"},
+      {"a link to a folder",
+       [&] { std::filesystem::create_directory_symlink("named", folder.path("y.zdb.creating")); },
+       "it is a link to a folder"},
+      {"a link to a file", [&] { std::filesystem::create_symlink("kept", folder.path("y.zdb.creating")); },
+       nullptr},
+  };
+  std::vector<unsigned char> const kept = {'k', 'e', 'p', 't'};
+  for (Case const& c : cases)
+    for (char const* program : {ZDUMP_PROGRAM, ZCLI_PROGRAM}) {
+      bool const load = program == std::string(ZDUMP_PROGRAM);
+      SCOPED_TRACE(std::string(c.name) + (load ? " before a load" : " before a create"));
+      c.place();
+      ProgramRun const run =
+          load ? folder.run(ZDUMP_PROGRAM, {"--database=y.zdb", "--action=load", "--dump=full.sql"})
+               : folder.sql("y.zdb", "CREATE TABLE z (v LONG)");
+      if (c.reason) {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string(load ? "zdump" : "zcli") +
+                               ": cannot make 'y.zdb': 'y.zdb.creating' stands in its way: " + c.reason +
+                               "\n");
+        EXPECT_EQ(folder.filesOf("y."), std::vector<std::string>{"y.zdb.creating"});
+      } else {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(folder.filesOf("y."), (std::vector<std::string>{"y.blb", "y.dat", "y.ind", "y.zdb"}));
+      }
+      if (std::string(c.name) == "a folder") {
+        EXPECT_EQ(folder.read("y.zdb.creating/kept"), kept);
+      }
+      EXPECT_EQ(folder.read("kept"), kept);
+      EXPECT_EQ(folder.read("named/kept"), kept);
+      for (std::string const& name : folder.filesOf("y.")) std::filesystem::remove_all(folder.path(name));
+    }
 }
 
 // zcli's create of y.zdb and a zdump load making y.zdb, run together: zcli

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/base/context/client_context.h"
@@ -285,6 +287,35 @@ SchemaListPtr<I_Table> DumpedTables(I_DatabaseEx& database) {
   SchemaListPtr<I_Table> list = GetPermanentAndSystemTables(database);
   if (list) SortByNameForDump(*list);
   return list;
+}
+
+// The tables in the order given but each after the tables its foreign keys
+// and object pointers refer to, so that a records-only dump loads into a
+// database whose links already check every row; tables whose references go
+// round in a circle keep the order given.
+std::vector<I_Table*> ParentsFirst(I_DatabaseEx& database, std::vector<I_Table*> const& tables) {
+  std::vector<std::pair<I_Table*, I_Table*>> parentOf;  // (child, parent)
+  for (uint32_t i = 1; i <= database.get_LinkCount(); ++i) {
+    smart_ptr<I_Link> const link = database.get_Link(i);
+    I_LinkEx const* face = LinkExOf(link.get());
+    if (!face || (face->get_Kind() != kLink_RdbLink && face->get_Kind() != kLink_ObjectPtr)) continue;
+    smart_ptr<I_Table> const parent = face->get_Table(1);
+    smart_ptr<I_Table> const child = face->get_Table(2);
+    if (parent && child && parent != child) parentOf.emplace_back(child.get(), parent.get());
+  }
+  std::vector<I_Table*> left = tables, ordered;
+  auto waits = [&](I_Table* table) {
+    for (auto const& [child, parent] : parentOf)
+      if (child == table && std::find(left.begin(), left.end(), parent) != left.end()) return true;
+    return false;
+  };
+  while (!left.empty()) {
+    auto next = std::find_if(left.begin(), left.end(), [&](I_Table* table) { return !waits(table); });
+    if (next == left.end()) next = left.begin();
+    ordered.push_back(*next);
+    left.erase(next);
+  }
+  return ordered;
 }
 
 }  // namespace
@@ -585,8 +616,14 @@ void Dumper_SQL::WriteData() {
   for (uint32_t i = 1; i <= mDatabase->get_KeyValueCount(); ++i)
     if (smart_ptr<I_KeyValue> const store = mDatabase->get_KeyValue(i)) WriteStoreData(*store, String());
   SchemaListPtr<I_Table> const tables = DumpedTables(*mDatabase);
+  std::vector<I_Table*> permanent;
   for (uint32_t i = 1; tables && i <= tables->get_Count(); ++i)
-    if (StorageKindOf(*tables->get_ItemAt(i)) == kTblPermanent) WriteTableData(*tables->get_ItemAt(i));
+    if (StorageKindOf(*tables->get_ItemAt(i)) == kTblPermanent)
+      permanent.push_back(tables->get_ItemAt(i).get());
+  // Only records-only dumps load beside links made before their rows; the
+  // other dumps make the links after the rows.
+  if (mContent == kDumpRecordsOnly) permanent = ParentsFirst(*mDatabase, permanent);
+  for (I_Table* table : permanent) WriteTableData(*table);
 }
 
 void Dumper_SQL::WriteLinkData(bool systemLinks) {

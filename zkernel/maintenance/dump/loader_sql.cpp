@@ -151,9 +151,9 @@ void Loader_SQL::Loop() {
       // A CR LF parted between windows: the parser counts the LF's line.
       uint32_t const line = mAfterCr && !mWindow.empty() && mWindow[0] == '\n' ? mLine - 1 : mLine;
       try {
-        char const* const next = parser->SqlExecuteDumpCommand(mDatabase.get(), start + mPosition, stop,
-                                                               static_cast<unsigned>(mPosition), mDataFile,
-                                                               mExecuted, &mFailed, line, mColumn);
+        char const* const next = parser->SqlExecuteDumpCommand(
+            mDatabase.get(), start + mPosition, stop, static_cast<unsigned>(mPosition), mDataFile, mExecuted,
+            &mFailed, line, mColumn, mTerminated);
         if (!next)
           ReadChunk(true);
         else if (next >= stop)

@@ -345,7 +345,7 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
 const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const char* command, const char* stop,
                                              unsigned offset, smart_ptr<I_Location> bindFile,
                                              unsigned& executed, unsigned* failed, std::uint32_t firstLine,
-                                             std::uint32_t firstColumn) {
+                                             std::uint32_t firstColumn, bool terminatorAdded) {
   const char* bufferStart = command - offset;
   const bool scan = offset == 0;
   const std::uint32_t before = static_cast<std::uint32_t>(offset) -
@@ -366,10 +366,30 @@ const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const ch
     return stop;
 
   I_SqlDatabaseEx* target = mDatabaseOverride ? mDatabaseOverride : database;
+  const ZToken& first = *tokens[mStream.get_ReadIndex()];
   try {
     Parse_UTF8(target, command, stop, false);
   } catch (const antlr::ANTLRException& e) {
-    ThrowSyntaxError(e.toString());
+    // The ";" added after the file's end is no text of the file: a command
+    // the file's end cuts short is named where its own text ends, as the
+    // file's text alone names it. The command is parsed again from its
+    // first token without the ";"; nothing of it runs.
+    const std::string message = e.toString();
+    if (terminatorAdded && stop - command >= 2 && first.start < stop - 2) {
+      const char* const from = first.start;
+      const std::uint32_t line = first.line, column = first.column;
+      try {
+        mParser.put_StartOffset(0);
+        mStream.put_SqlString(from, stop - 2);
+        mStream.put_Origin(line, column);
+        mStream.GetAllTokens();
+        mStream.put_ReadIndex(0);
+        Parse_UTF8(target, from, stop - 2, false);
+      } catch (const antlr::ANTLRException& own) {
+        ThrowSyntaxError(own.toString());
+      }
+    }
+    ThrowSyntaxError(message);
   }
 
   antlr::RefAST tree = mParser.getAST();

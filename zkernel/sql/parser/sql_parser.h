@@ -114,11 +114,13 @@ class SqlParser {
   // when nothing was left to parse); `executed` counts the commands run,
   // `failed`, when given, those that failed to run. firstLine and
   // firstColumn are where the buffer starts in the caller's file, so that a
-  // syntax error names its place there.
+  // syntax error names its place there. `terminatorAdded` tells that the
+  // buffer's last two bytes, LF ";", follow the file's end: a command that
+  // does not parse is named as the file's text alone names it.
   const char* SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const char* command, const char* stop,
                                     unsigned offset, smart_ptr<I_Location> bindFile, unsigned& executed,
                                     unsigned* failed = nullptr, std::uint32_t firstLine = 1,
-                                    std::uint32_t firstColumn = 1);
+                                    std::uint32_t firstColumn = 1, bool terminatorAdded = false);
 
   ZSQL_Parser& get_GrammarParser() { return mParser; }
   ZSQL_TreeParser& get_TreeParser() { return mWalker; }

@@ -494,6 +494,7 @@ void ZLexerWithAllocator::GetAllTokens() {
       end.type = T::EOF_;
       end.length = 1;
       Append(CopyInfoToZToken(end, kOther));
+      PlaceEndOfInput();
       return;
     }
     ZToken* t = ScanCommon();
@@ -575,8 +576,31 @@ void ZLexerWithAllocator::GetAllTokens() {
         break;
     }
     // A fold may have read the end of input as its look-ahead.
-    if (mTokens.back()->type == T::EOF_) return;
+    if (mTokens.back()->type == T::EOF_) {
+      PlaceEndOfInput();
+      return;
+    }
   }
+}
+
+void ZLexerWithAllocator::PlaceEndOfInput() {
+  if (mTokens.size() < 2) return;
+  ZToken& eof = *mTokens.back();
+  const ZToken* last = mTokens[mTokens.size() - 2];
+  if (const ZToken* folded = FoldedLast(last->get_End())) last = folded;
+  const char* const end = last->get_End();
+  const char* lineStart = nullptr;
+  std::uint32_t line = last->line;
+  for (const char* p = last->start; p < end; ++p) {
+    if (*p != '\n' && *p != '\r') continue;
+    if (*p == '\r' && p + 1 < end && p[1] == '\n') ++p;
+    ++line;
+    lineStart = p + 1;
+  }
+  eof.line = line;
+  eof.column = static_cast<std::uint16_t>(lineStart ? (end - lineStart) - CountExtraBytes(lineStart, end) + 1
+                                                    : last->column + (end - last->start) -
+                                                          CountExtraBytes(last->start, end));
 }
 
 const ZToken* ZLexerWithAllocator::FoldedLast(const char* end) const {

@@ -104,6 +104,10 @@ class ZLexerWithAllocator : public ZLexer {
   void Restore(const State& s);
 
   ZToken* CopyInfoToZToken(const tokInfo& info, TokenKind kind);
+  // Names the end of input, the last token of the list, by the place right
+  // after the token before it: a statement cut short is told where its
+  // text ends, not after the blanks and comments that follow it.
+  void PlaceEndOfInput();
   // Counts the line breaks inside a token just passed, [from, to): a
   // string, quoted name or comment over several lines.
   void CountBreaksWithin(const char* from, const char* to);
