@@ -27,6 +27,10 @@ bool IsEnumerationType(uint32_t type) {
   return type == kTypeEnum8 || type == kTypeEnum16;
 }
 
+bool IsWiderThanFloat(uint32_t type) {
+  return type == kTypeLong || type == kTypeULong || type == kTypeLLong || type == kTypeULLong;
+}
+
 uint32_t SetColumnType(uint32_t left, uint32_t right, bool leftBlobLike) {
   if ((left == kTypeDate && right == kTypeTime) || (left == kTypeTime && right == kTypeDate))
     return kTypeDateTime;
@@ -34,6 +38,9 @@ uint32_t SetColumnType(uint32_t left, uint32_t right, bool leftBlobLike) {
   if (leftBlobLike && left != right) return kTypeBLOB;
   // Two enumerations need not share their values: their text does.
   if (IsEnumerationType(left) || IsEnumerationType(right)) return kTypeString;
+  // A float's 24 bits would round the wider integers (30000003 to 30000004).
+  if ((left == kTypeFloat && IsWiderThanFloat(right)) || (right == kTypeFloat && IsWiderThanFloat(left)))
+    return kTypeDouble;
   return std::max(left, right);
 }
 
