@@ -18,6 +18,7 @@
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/strings/number_text.h"
 #include "zshared/values/approximate/value_approximate.h"
+#include "zshared/values/array/array_text.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/enums/value_enum.h"
 #include "zshared/values/registry/value_registry.h"
@@ -403,7 +404,11 @@ bool LiteralTextOfReal(I_Value& value, String& text) {
 
 String ColumnTextOf(I_Value& value, int32_t maxLength) {
   String text;
-  if (!LiteralTextOfReal(value, text)) return value.get_String(maxLength);
+  // An array's own text is its stored bytes.
+  if (auto const* array = static_cast<I_ValueArray*>(value.QueryInterface(kIID_ValueArray)))
+    text = value.get_IsNull() ? String() : Array2String_Bare(array);
+  else if (!LiteralTextOfReal(value, text))
+    return value.get_String(maxLength);
   if (maxLength >= 0 && maxLength < text.length()) return String(text.c_str(), maxLength);
   return text;
 }
