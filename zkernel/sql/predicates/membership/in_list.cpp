@@ -9,6 +9,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zkernel/sql/predicates/membership/is_null.h"
 #include "zkernel/sql/predicates/membership/value_kinds.h"
@@ -311,6 +312,13 @@ int32_t ENode_Pred_In::get_Long(uint32_t record) {
   bool collatorAsked = false;
   for (uint32_t i = 1; i <= get_ArgCount(); ++i) {
     I_ENode& item = *get_Arg(i);
+    if (std::optional<HeldComparison> const held =
+            CompareHeldDateBesideText(*mLeft, item, record, kPred_Equal)) {
+      if (held->mIsNull) continue;
+      if (held->mResult != 0) return mIsNot ? 0 : 1;
+      compared = true;
+      continue;
+    }
     PairKind const kind = ItemKind(tested, item, whole, &record);
     if (kind.mKind == ValueKind::kNone) continue;
     if (!compared || !(kind == leftKind)) {
