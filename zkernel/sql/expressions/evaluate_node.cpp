@@ -377,6 +377,15 @@ smart_ptr<I_Value> MakeValueFromNode(I_ENode& node, uint32_t record) {
     if (!node.get_IsNull()) value->put_LLong(number);
     return Settled(value, node);
   }
+  // A float stays one, whose text is its own shortest (0.1), not its
+  // double's (0.10000000149011612).
+  if (code == kTypeFloat && node.get_ResultType() == I_ENode::kResult_DOUBLE) {
+    smart_ptr<I_Value> value = NewValue(code);
+    if (!value) return nullptr;
+    double const number = node.get_Double(record);
+    if (!node.get_IsNull()) value->put_Double(number);
+    return Settled(value, node);
+  }
   if (code == kTypeFixedBinary || code == kTypeVarBinary || code == kTypeBLOB || code == kTypePicture) {
     int32_t const length = node.CalcStringLength(record);
     uint32_t size = static_cast<uint32_t>(std::max(length, 1));
