@@ -18,6 +18,7 @@
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/strings/number_text.h"
 #include "zshared/values/approximate/value_approximate.h"
+#include "zshared/values/array/array_text.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/enums/value_enum.h"
 #include "zshared/values/registry/value_registry.h"
@@ -376,6 +377,15 @@ smart_ptr<I_Value> MakeValueFromNode(I_ENode& node, uint32_t record) {
     if (!node.get_IsNull()) value->put_LLong(number);
     return Settled(value, node);
   }
+  // A float stays one, whose text is its own shortest (0.1), not its
+  // double's (0.10000000149011612).
+  if (code == kTypeFloat && node.get_ResultType() == I_ENode::kResult_DOUBLE) {
+    smart_ptr<I_Value> value = NewValue(code);
+    if (!value) return nullptr;
+    double const number = node.get_Double(record);
+    if (!node.get_IsNull()) value->put_Double(number);
+    return Settled(value, node);
+  }
   if (code == kTypeFixedBinary || code == kTypeVarBinary || code == kTypeBLOB || code == kTypePicture) {
     int32_t const length = node.CalcStringLength(record);
     uint32_t size = static_cast<uint32_t>(std::max(length, 1));
@@ -403,7 +413,11 @@ bool LiteralTextOfReal(I_Value& value, String& text) {
 
 String ColumnTextOf(I_Value& value, int32_t maxLength) {
   String text;
-  if (!LiteralTextOfReal(value, text)) return value.get_String(maxLength);
+  // An array's own text is its stored bytes.
+  if (auto const* array = static_cast<I_ValueArray*>(value.QueryInterface(kIID_ValueArray)))
+    text = value.get_IsNull() ? String() : Array2String_Bare(array);
+  else if (!LiteralTextOfReal(value, text))
+    return value.get_String(maxLength);
   if (maxLength >= 0 && maxLength < text.length()) return String(text.c_str(), maxLength);
   return text;
 }

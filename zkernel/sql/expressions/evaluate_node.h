@@ -42,7 +42,8 @@ smart_ptr<I_Value> MakeVariantFromNode(I_ENode& node, uint32_t record);
 // and for a declared scale, as DECIMAL(10,3) has, whose own text stays.
 bool LiteralTextOfReal(I_Value& value, String& text);
 // The value's text as a column of it reads: LiteralTextOfReal's for a real,
-// else the value's own; cut to maxLength units unless it is negative.
+// an array's items' (Array2String_Bare), else the value's own; cut to
+// maxLength units unless it is negative.
 String ColumnTextOf(I_Value& value, int32_t maxLength);
 
 // The Variant and Array paths of EvaluateNodeIntoValue.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "zkernel/base/context/client_context.h"
+#include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
@@ -165,9 +166,10 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
   if (mFormatDatabase == nullptr) mFormatDatabase = GetCurrentDb();
   // The unsigned target keeps the bits of its 64-bit number as they are.
   if (code == kTypeULLong) mValueType = kTypeULLong;
-  // A float cast to FLOAT stays one, whose text is its own shortest (0.1),
-  // not its double's (0.10000000149011612).
-  if (code == kTypeFloat && get_Arg(1) && get_Arg(1)->get_ValueType() == kTypeFloat) mValueType = kTypeFloat;
+  // A FLOAT target's number is a float's, whose text is its own shortest
+  // (0.1), not its double's (0.10000000149011612).
+  mFloat = code == kTypeFloat;
+  if (mFloat) mValueType = kTypeFloat;
   // DECIMAL(5,2) holds three digits before its point, as a column of it
   // would; a scale beyond the precision names no such count.
   mDecimalLimit = 0;
@@ -251,6 +253,13 @@ String ENode_Func_Cast::DecimalText(uint32_t record, int32_t maxLength) {
     if (mIsNull) return String();
     text = ShortestNumberText(real, false);
   }
+  return FirstUnitsOf(std::u16string_view(text.c_str(), text.length()), maxLength);
+}
+
+String ENode_Func_Cast::FloatText(uint32_t record, int32_t maxLength) {
+  double const real = get_Double(record);
+  if (mIsNull) return String();
+  String const text = ShortestNumberText(real, true);
   return FirstUnitsOf(std::u16string_view(text.c_str(), text.length()), maxLength);
 }
 
@@ -407,7 +416,14 @@ double ENode_Func_Cast::get_Double(uint32_t record) {
   }
   double const value = expression->get_Double(record);
   mIsNull = expression->get_IsNull();
-  if (!mIsNull) CheckDecimalDigits(value);
+  if (mIsNull) return value;
+  if (mFloat) {
+    // The float nearest the number, as a FLOAT column stores it: a number
+    // beyond the floats refused, a text's infinity.
+    if (expression->get_ResultType() != kResult_STRING) zsql::CheckFitsFloat(value);
+    return static_cast<float>(value);
+  }
+  CheckDecimalDigits(value);
   return value;
 }
 
@@ -441,8 +457,8 @@ char16_t* ENode_Func_Cast::CopyString(uint32_t record, char16_t* buffer, int32_t
     return mIsNull ? nullptr
                    : CopyUnitsTo(std::u16string_view(text.c_str(), text.length()), buffer, capacity);
   }
-  if (mDecimalLimit > 0) {
-    String const text = DecimalText(record, -1);
+  if (mDecimalLimit > 0 || mFloat) {
+    String const text = mFloat ? FloatText(record, -1) : DecimalText(record, -1);
     return mIsNull ? nullptr
                    : CopyUnitsTo(std::u16string_view(text.c_str(), text.length()), buffer, capacity);
   }
@@ -466,6 +482,7 @@ String ENode_Func_Cast::get_String(uint32_t record, int32_t maxLength) {
   }
   if (ReadsAsWholeNumber(*expression)) return WholeNumberText(record, maxLength);
   if (mDecimalLimit > 0) return DecimalText(record, maxLength);
+  if (mFloat) return FloatText(record, maxLength);
   if (mNarrow) {
     InRange(*expression, record);
     if (mIsNull) return String();

@@ -44,7 +44,7 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   void InitStringKind() override;
   // The expression's maximal length, whatever length the target names.
   int32_t CalcStringLength(uint32_t record) override;
-  // FLOAT for a float cast to FLOAT, whose number is a float's; the base's
+  // FLOAT for a FLOAT target, whose number is a float's; the base's
   // otherwise.
   uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
 
@@ -106,6 +106,8 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   void CheckDecimalInteger(I_ENode const& expression, int64_t number) const;
   // The text of the number a DECIMAL target with a precision gives.
   String DecimalText(uint32_t record, int32_t maxLength);
+  // The shortest text of the float a FLOAT target gives.
+  String FloatText(uint32_t record, int32_t maxLength);
 
   smart_ptr<ENode_TypeDef> mTargetType;
   // Whose date format a temporal target reads and writes its texts by, as
@@ -119,6 +121,9 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   // Bytes that spell no number cast to a text: a number read of the cast
   // reads the text.
   bool mBytesAsText = false;
+  // A FLOAT target: the number is rounded to the nearest float, and refused
+  // where only infinity would stand for it.
+  bool mFloat = false;
   // 10 to the number of digits a DECIMAL target leaves before the point; 0
   // for a DECIMAL without precision and for the other targets.
   double mDecimalLimit = 0;

@@ -27,6 +27,55 @@ bool IsEnumerationType(uint32_t type) {
   return type == kTypeEnum8 || type == kTypeEnum16;
 }
 
+bool IsWiderThanFloat(uint32_t type) {
+  return type == kTypeLong || type == kTypeULong || type == kTypeLLong || type == kTypeULLong;
+}
+
+struct IntegerWidth {
+  uint32_t mBits = 0;  // 0: no integer type
+  bool mSigned = false;
+};
+
+IntegerWidth IntegerWidthOf(uint32_t type) {
+  switch (type) {
+    case kTypeByte:
+      return {8, false};
+    case kTypeShort:
+      return {16, true};
+    case kTypeUShort:
+      return {16, false};
+    case kTypeMedium:
+      return {24, true};
+    case kTypeUMedium:
+      return {24, false};
+    case kTypeLong:
+      return {32, true};
+    case kTypeULong:
+      return {32, false};
+    case kTypeLLong:
+      return {64, true};
+    case kTypeULLong:
+      return {64, false};
+    default:
+      return {};
+  }
+}
+
+// The narrowest signed type that holds a signed and an unsigned integer
+// type's numbers, where the unsigned one's would wrap the negative numbers;
+// 0 for another pair, and for a ULLONG, which no signed type holds.
+uint32_t SignedHoldingBoth(uint32_t left, uint32_t right) {
+  IntegerWidth const a = IntegerWidthOf(left);
+  IntegerWidth const b = IntegerWidthOf(right);
+  if (a.mBits == 0 || b.mBits == 0 || a.mSigned == b.mSigned) return 0;
+  IntegerWidth const& unsignedOne = a.mSigned ? b : a;
+  uint32_t const bits = std::max(a.mSigned ? a.mBits : b.mBits, unsignedOne.mBits + 1);
+  if (bits <= 16) return kTypeShort;
+  if (bits <= 24) return kTypeMedium;
+  if (bits <= 32) return kTypeLong;
+  return unsignedOne.mBits < 64 ? kTypeLLong : 0;
+}
+
 uint32_t SetColumnType(uint32_t left, uint32_t right, bool leftBlobLike) {
   if ((left == kTypeDate && right == kTypeTime) || (left == kTypeTime && right == kTypeDate))
     return kTypeDateTime;
@@ -34,6 +83,10 @@ uint32_t SetColumnType(uint32_t left, uint32_t right, bool leftBlobLike) {
   if (leftBlobLike && left != right) return kTypeBLOB;
   // Two enumerations need not share their values: their text does.
   if (IsEnumerationType(left) || IsEnumerationType(right)) return kTypeString;
+  // A float's 24 bits would round the wider integers (30000003 to 30000004).
+  if ((left == kTypeFloat && IsWiderThanFloat(right)) || (right == kTypeFloat && IsWiderThanFloat(left)))
+    return kTypeDouble;
+  if (uint32_t const holding = SignedHoldingBoth(left, right)) return holding;
   return std::max(left, right);
 }
 

@@ -1,5 +1,7 @@
 #include "zshared/values/conversion/smart_compare.h"
 
+#include <cmath>
+
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/enums/value_enum.h"
@@ -37,18 +39,29 @@ bool IsWholeNumber(const I_Value& value) {
   return value.get_Category() == VALUE_CATEGORY::Integer || value.get_Category() == VALUE_CATEGORY::UInteger;
 }
 
-// Two whole numbers one of which is a ULLong: converted either way, one of
-// them could lose its value (2^63 as a LLong, -1 as a ULLong), so they
-// compare as the numbers they are.
-bool CompareUnsigned64(const I_Value& a, const I_Value& b, int& order) {
-  if (a.get_Type() != kTypeULLong && b.get_Type() != kTypeULLong) return false;
-  if (!IsWholeNumber(a) || !IsWholeNumber(b) || a.get_IsNull() || b.get_IsNull()) return false;
-  auto value = [](const I_Value& v) {
-    return v.get_Type() == kTypeULLong ? static_cast<__int128>(v.get_ULLong())
-                                       : static_cast<__int128>(v.get_LLong());
+// Two numbers of different types compare as the numbers they are: converted
+// to either type, one of them could lose its value (-1 as a ULong, 2^63 as a
+// LLong, 30000003 as a Float). Whole numbers compare exactly, a real beside
+// another number as doubles; a NaN takes the conversion's way.
+bool CompareNumbers(const I_Value& a, const I_Value& b, int& order) {
+  if (a.get_IsNull() || b.get_IsNull()) return false;
+  if (IsWholeNumber(a) && IsWholeNumber(b)) {
+    auto value = [](const I_Value& v) {
+      return v.get_Type() == kTypeULLong ? static_cast<__int128>(v.get_ULLong())
+                                         : static_cast<__int128>(v.get_LLong());
+    };
+    __int128 const left = value(a);
+    __int128 const right = value(b);
+    order = left < right ? -1 : (left > right ? 1 : 0);
+    return true;
+  }
+  auto isNumber = [](const I_Value& v) {
+    return IsWholeNumber(v) || v.get_Category() == VALUE_CATEGORY::Real;
   };
-  __int128 const left = value(a);
-  __int128 const right = value(b);
+  if (!isNumber(a) || !isNumber(b)) return false;
+  double const left = a.get_Double();
+  double const right = b.get_Double();
+  if (std::isnan(left) || std::isnan(right)) return false;
   order = left < right ? -1 : (left > right ? 1 : 0);
   return true;
 }
@@ -58,7 +71,7 @@ bool CompareUnsigned64(const I_Value& a, const I_Value& b, int& order) {
 int SmartCompare(smart_ptr<const I_Value> a, smart_ptr<const I_Value> b) {
   if (!a || !b) return a ? 1 : (b ? -1 : 0);
   if (a->get_Type() == b->get_Type()) return Sign(a->Compare(*b, NatureCompare));
-  if (int order = 0; CompareUnsigned64(*a, *b, order)) return order;
+  if (int order = 0; CompareNumbers(*a, *b, order)) return order;
   if (IsEnumerated(*a)) return Sign(a->Compare(*Converted(*b, *a), NatureCompare));
   if (IsEnumerated(*b)) return Sign(Converted(*a, *b)->Compare(*b, NatureCompare));
   if (a->get_MaxChars() > b->get_MaxChars()) return Sign(a->Compare(*Converted(*b, *a), NatureCompare));

@@ -1,7 +1,8 @@
 // Comparison of two values of any types: the one whose text is wider keeps
 // its type and the other is converted into it first (an enumeration always
-// keeps its type); two whole numbers one of which is a ULLong compare as the
-// numbers they are. The result is -1, 0 or 1 for a against b. A pair where
+// keeps its type); two numbers of different types compare as the numbers
+// they are, whole ones exactly, a real beside another number as doubles. The
+// result is -1, 0 or 1 for a against b. A pair where
 // the needed conversion yields no value raises xValueError ERR_VALUE_INVALID.
 #pragma once
 

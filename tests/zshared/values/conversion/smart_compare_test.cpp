@@ -44,6 +44,34 @@ TEST_F(SmartCompareTest, TheWiderTextKeepsItsType) {
   }
 }
 
+// Converted to either type, one of them would lose its number: -1 as a
+// USHORT is 65535, 30000003 as a FLOAT 30000004.
+TEST_F(SmartCompareTest, NumbersOfTwoTypesCompareAsTheirNumbers) {
+  struct Case {
+    uint32_t aType;
+    const char* a;
+    uint32_t bType;
+    const char* b;
+    int expected;
+  };
+  const Case cases[] = {
+      {kTypeShort, "-1", kTypeUShort, "65535", -1},
+      {kTypeUShort, "65535", kTypeShort, "-1", 1},
+      {kTypeULong, "4294967295", kTypeLong, "-1", 1},
+      {kTypeMedium, "-1", kTypeUMedium, "16777215", -1},
+      {kTypeByte, "255", kTypeShort, "-1", 1},
+      {kTypeFloat, "30000003", kTypeLong, "30000003", 1},
+      {kTypeLong, "30000004", kTypeFloat, "30000003", 0},
+      {kTypeFloat, "0.5", kTypeDouble, "0.5", 0},
+      {kTypeFloat, "0.1", kTypeDouble, "0.1", 1},  // the float 0.100000001490116
+      {kTypeULLong, "18446744073709551615", kTypeLLong, "-1", 1},
+  };
+  for (const Case& c : cases) {
+    smart_ptr<I_Value> a = From(c.aType, c.a, 20), b = From(c.bType, c.b, 20);
+    EXPECT_EQ(SmartCompare(C(a), C(b)), c.expected) << c.a << " vs " << c.b;
+  }
+}
+
 TEST_F(SmartCompareTest, EnumerationsKeepTheirType) {
   for (uint16_t width : {255, 65535}) {
     smart_ptr<I_Value> green(internal::CreateValue_Enum(test::ColorType(width), 0));

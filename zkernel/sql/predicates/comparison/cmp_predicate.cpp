@@ -5,7 +5,9 @@
 
 #include "zkernel/faces/nodes/function_info.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
+#include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/environment/environment.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
@@ -67,6 +69,30 @@ bool MeetsDates(I_ENode::ResultType left, I_ENode::ResultType right) {
 
 bool ComparesHeldDates(I_ENode::ResultType left, I_ENode::ResultType right) {
   return IsDateOrTime(left) && IsDateOrTime(right);
+}
+
+DateBesideText MeetDateBesideText(I_ENode& left, I_ENode& right) {
+  bool const leftIsDate = IsDateOrTime(left.get_ResultType());
+  I_ENode& date = leftIsDate ? left : right;
+  I_ENode& text = leftIsDate ? right : left;
+  if (!IsDateOrTime(date.get_ResultType()) || text.get_ResultType() != I_ENode::kResult_STRING)
+    return DateBesideText::kOtherPair;
+  String const written = text.get_String(0, -1);
+  if (text.get_IsNull()) return DateBesideText::kAsDates;
+  try {
+    DateTimeOfText(written, date.get_ResultType() == I_ENode::kResult_TIME);
+    return DateBesideText::kAsDates;
+  } catch (xException const&) {
+    // A text that reads as no date is no error beside a VARIANT's date,
+    // only not that date.
+    return DateBesideText::kNoDate;
+  }
+}
+
+std::optional<bool> NoDateHolds(PredicateKind op) {
+  if (op == kPred_Equal) return false;
+  if (op == kPred_NotEqual) return true;
+  return std::nullopt;
 }
 
 // ---- the predicate bases
@@ -228,12 +254,61 @@ int32_t ENode_Pred_CmpOp::EvaluateRetyped(uint32_t record, PredicateKind op) {
   mIsNull = true;
   ENode_Pred_CmpOp* const comparison = NewCmpPredicate(get_Arg(1), get_Arg(2), op, true, &record);
   smart_ptr<I_ENode> const typed(comparison);
-  if (!typed) return 0;
+  if (!typed) {
+    if (!get_Arg(1) || !get_Arg(2)) return 0;
+    std::optional<HeldComparison> const held =
+        CompareHeldDateBesideText(*get_Arg(1), *get_Arg(2), record, op);
+    if (!held) return 0;
+    mIsNull = held->mIsNull;
+    return held->mResult;
+  }
   // The comparison made for this record collates as this node would.
   comparison->TakeLocaleOf(*this);
   int32_t const result = typed->get_Long(record);
   mIsNull = typed->get_IsNull();
   return result;
+}
+
+std::optional<HeldComparison> CompareHeldDateBesideText(I_ENode& left, I_ENode& right, uint32_t record,
+                                                        PredicateKind op) {
+  if (op < kPred_Less || op > kPred_Equal) return std::nullopt;
+  if (left.get_ResultType() != I_ENode::kResult_VARIANT && right.get_ResultType() != I_ENode::kResult_VARIANT)
+    return std::nullopt;
+  I_ENode::ResultType const leftType = HeldComparedType(left, left.get_ResultType(), record);
+  I_ENode::ResultType const rightType = HeldComparedType(right, right.get_ResultType(), record);
+  bool const dateBesideText = (IsDateOrTime(leftType) && rightType == I_ENode::kResult_STRING) ||
+                              (IsDateOrTime(rightType) && leftType == I_ENode::kResult_STRING);
+  if (!dateBesideText) return std::nullopt;
+  // Each operand once, as the value it holds: it may be a subquery's.
+  auto constant = [record](I_ENode& node) -> smart_ptr<I_ENode> {
+    smart_ptr<I_Value> value;
+    if (node.get_ResultType() == I_ENode::kResult_VARIANT) {
+      smart_ptr<I_Value> const variant = node.get_Variant(record);
+      auto const* held =
+          variant ? static_cast<I_ValueVariant const*>(variant->QueryInterface(kIID_ValueVariant)) : nullptr;
+      if (held && !node.get_IsNull()) value = held->get_VariantValue();
+    } else {
+      value = MakeValueFromNode(node, record);
+    }
+    if (!value || value->get_IsNull()) return nullptr;
+    return MakeConstNodeFromValue(std::move(value));
+  };
+  HeldComparison const unknown{0, true};
+  smart_ptr<I_ENode> a = constant(left);
+  if (!a) return unknown;
+  smart_ptr<I_ENode> b = constant(right);
+  if (!b) return unknown;
+  DateBesideText const meeting = MeetDateBesideText(*a, *b);
+  if (meeting == DateBesideText::kOtherPair) return unknown;
+  if (meeting == DateBesideText::kNoDate) {
+    std::optional<bool> const holds = NoDateHolds(op);
+    return holds ? HeldComparison{*holds ? 1 : 0, false} : unknown;
+  }
+  ENode_Pred_CmpOp* const comparison = NewCmpPredicate(a, b, op, true);
+  smart_ptr<I_ENode> const typed(comparison);
+  if (!typed) return unknown;
+  int32_t const result = typed->get_Long(0);
+  return HeldComparison{result, typed->get_IsNull()};
 }
 
 smart_ptr<I_ENode> ENode_Pred_CmpOp::PreprocessProvisional(Environment* environment, CmpKind kind) {

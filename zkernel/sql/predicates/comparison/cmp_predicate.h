@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "zkernel/sql/predicates/enode_pred.h"
 
@@ -52,9 +53,32 @@ I_ENode::ResultType HeldComparedType(I_ENode& node, I_ENode::ResultType type, ui
 bool MeetsDates(I_ENode::ResultType left, I_ENode::ResultType right);
 // Whether a comparison of a VARIANT operand whose types (held ones taken)
 // are `left` and `right`, one a date, a time or a date-time (MeetsDates),
-// compares them: the other is one too. A text would be parsed as one and
-// fail, a number would meet the packed date.
+// compares them as typed comparisons do: the other is one too. A number
+// would meet the packed date; a text beside one is MeetDateBesideText's.
 bool ComparesHeldDates(I_ENode::ResultType left, I_ENode::ResultType right);
+
+// How a comparison meets a date, a time or a date-time beside a text, as a
+// VARIANT holding the date meets a text: the text read as a value of the
+// date's type, as a column of that type reads a text beside it; a text that
+// reads as none is no date at all, unequal to the date and in no order with
+// it (where the column would refuse it: a VARIANT's values are of many
+// types).
+enum class DateBesideText : uint8_t { kOtherPair, kAsDates, kNoDate };
+DateBesideText MeetDateBesideText(I_ENode& left, I_ENode& right);
+// What an operator (Less to Equal) gives a kNoDate pair: FALSE for Equal,
+// TRUE for NotEqual, UNKNOWN (nothing) for an order.
+std::optional<bool> NoDateHolds(PredicateKind op);
+
+struct HeldComparison {
+  int32_t mResult = 0;
+  bool mIsNull = true;
+};
+// The record's values of two operands, one a VARIANT, of which one holds a
+// date, a time or a date-time and the other is a text (held or not),
+// compared by the operator (Less to Equal) as MeetDateBesideText meets
+// them; nothing for another pair.
+std::optional<HeldComparison> CompareHeldDateBesideText(I_ENode& left, I_ENode& right, uint32_t record,
+                                                        PredicateKind op);
 
 // The three-way outcome the operators decide from; kOrder_Unordered stands
 // for a pair without an order (a NaN operand): only NotEqual holds for it.
@@ -120,7 +144,8 @@ class ENode_Pred_CmpOp : public ENode_Pred_Primary {
   smart_ptr<ArrayOfENodeRanges> RangesAgainstRight(PredicateKind kind);
 
   // What ENode_Pred_CmpOp_Desc answers for operator `op`: the comparison
-  // made for the operands' types of now, UNKNOWN while they give no kind.
+  // made for the operands' types of now, UNKNOWN while they give no kind;
+  // a VARIANT's held date beside a text as CompareHeldDateBesideText does.
   int32_t EvaluateRetyped(uint32_t record, PredicateKind op);
   // What ENode_Pred_CmpOp_Desc's preprocessing does, for a provisional
   // comparison: the operands are preprocessed; when their types give the

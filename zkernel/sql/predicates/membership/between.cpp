@@ -1,10 +1,12 @@
 #include "zkernel/sql/predicates/membership/between.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/membership/is_null.h"
 #include "zkernel/sql/predicates/membership/value_kinds.h"
 #include "zshared/foundation/errors/exception.h"
@@ -118,6 +120,29 @@ int32_t ENode_Pred_Between::get_Long(uint32_t record) {
   ConstantBounds const* const bounds = BoundsFor(value, low, high);
   BoundKinds const kinds =
       bounds ? BoundKinds{bounds->mLowKind, bounds->mHighKind} : BoundKindsOf(value, low, high, &record);
+  if (!bounds) {
+    // A VARIANT's held date beside a text meets it as <= does.
+    std::optional<HeldComparison> const lowHeld =
+        CompareHeldDateBesideText(low, value, record, kPred_LessEqual);
+    std::optional<HeldComparison> const highHeld =
+        CompareHeldDateBesideText(value, high, record, kPred_LessEqual);
+    if (lowHeld || highHeld) {
+      auto holds = [this, record](std::optional<HeldComparison> const& held, I_ENode& a, I_ENode& b,
+                                  PairKind const& kind) -> std::optional<bool> {
+        if (held) return held->mIsNull ? std::nullopt : std::optional<bool>(held->mResult != 0);
+        KindValue const x = ReadInKind(a, record, kind);
+        if (x.mIsNull) return std::nullopt;
+        KindValue const y = ReadInKind(b, record, kind);
+        if (y.mIsNull) return std::nullopt;
+        return Compare(x, y, kind.mKind) <= 0;
+      };
+      std::optional<bool> const aboveLow = holds(lowHeld, low, value, kinds.mLow);
+      if (!aboveLow) return 0;
+      std::optional<bool> const belowHigh = holds(highHeld, value, high, kinds.mHigh);
+      if (!belowHigh) return 0;
+      return (*aboveLow && *belowHigh) != mIsNot ? 1 : 0;
+    }
+  }
   KindValue const tested = ReadInKind(value, record, kinds.mLow);
   if (tested.mIsNull) return 0;
   KindValue lowRead;

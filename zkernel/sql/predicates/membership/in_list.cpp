@@ -9,6 +9,8 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/predicates/comparison/cmp_predicate.h"
+#include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zkernel/sql/predicates/membership/is_null.h"
 #include "zkernel/sql/predicates/membership/value_kinds.h"
 #include "zkernel/sql/predicates/table_rebind.h"
@@ -277,8 +279,28 @@ int32_t ENode_Pred_In::TestConstantItems(ConstantItems const& items, uint32_t re
   return mIsNot ? 1 : 0;
 }
 
+int32_t ENode_Pred_In::ArrayMembership(uint32_t record) {
+  CmpArray arrays(*mLeft, *mLeft);
+  bool compared = false;
+  for (uint32_t i = 1; i <= get_ArgCount(); ++i) {
+    I_ENode& item = *get_Arg(i);
+    if (item.get_ResultType() != kResult_ARRAY) continue;
+    bool unknown = false;
+    int32_t const order = arrays.Order(CmpOperands{*mLeft, item, record, true, nullptr}, unknown);
+    if (unknown) {
+      if (mLeft->get_IsNull()) return 0;
+      continue;
+    }
+    if (order == kOrder_Equal) return mIsNot ? 0 : 1;
+    compared = true;
+  }
+  if (!compared) return 0;
+  return mIsNot ? 1 : 0;
+}
+
 int32_t ENode_Pred_In::get_Long(uint32_t record) {
   mIsNull = false;
+  if (mLeft->get_ResultType() == kResult_ARRAY) return ArrayMembership(record);
   if (ConstantItems const& items = ConstantList(); items.mUsable) return TestConstantItems(items, record);
   std::optional<ValueKind> whole;
   PairOperand tested(*mLeft, record);
@@ -290,6 +312,13 @@ int32_t ENode_Pred_In::get_Long(uint32_t record) {
   bool collatorAsked = false;
   for (uint32_t i = 1; i <= get_ArgCount(); ++i) {
     I_ENode& item = *get_Arg(i);
+    if (std::optional<HeldComparison> const held =
+            CompareHeldDateBesideText(*mLeft, item, record, kPred_Equal)) {
+      if (held->mIsNull) continue;
+      if (held->mResult != 0) return mIsNot ? 0 : 1;
+      compared = true;
+      continue;
+    }
     PairKind const kind = ItemKind(tested, item, whole, &record);
     if (kind.mKind == ValueKind::kNone) continue;
     if (!compared || !(kind == leftKind)) {

@@ -9,8 +9,8 @@
 // a list of names, of items or of item numbers. An item without such a kind
 // compares in the list's (CompareKind). Texts of a column compare by its
 // collation, as '=' and a search of the column compare them; other texts by
-// their units. A NULL tested value makes it 0 in both forms, and so does a
-// list of which no item compares with it.
+// their units. An array meets the arrays of the list as `=` meets them. A NULL tested value makes it 0 in
+// both forms, and so does a list of which no item compares with it.
 #pragma once
 
 #include <memory>
@@ -102,6 +102,10 @@ class ENode_Pred_In final : public ENode_Pred {
   // list's, asked once into `whole`.
   PairKind ItemKind(PairOperand& left, I_ENode& item, std::optional<ValueKind>& whole,
                     uint32_t const* record = nullptr) const;
+  // An array tested value meets the array items as `=` meets two arrays,
+  // sizes first, then item by item; any other item, and one whose items do
+  // not compare with the tested value's, compares with it in no kind.
+  int32_t ArrayMembership(uint32_t record);
   // Texts of a column compare as '=' compares them there, by the column's
   // collation; null where the tested expression reads no column or the
   // items are not all constant (their units compare then).

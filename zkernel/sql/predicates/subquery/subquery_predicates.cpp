@@ -69,10 +69,10 @@ bool IsNullValue(smart_ptr<I_Value> const& value) {
 }
 
 // A variant beside another value met as = and the order comparisons meet
-// it: by the value it holds, numbers, amounts and texts, and dates and times
-// with each other; any other pair (a held date beside a number) is no
-// comparison. Compared as two variants, their bytes would tell a LONG 5
-// from a DOUBLE 5 and a date from the same day's midnight.
+// it: by the value it holds, numbers, amounts and texts, dates and times
+// with each other, and a date beside a text as MeetDateBesideText meets
+// them; any other pair (a held date beside a number) is no comparison. Compared as two variants, their bytes
+// would tell a LONG 5 from a DOUBLE 5 and a date from the same day's midnight.
 class HeldPair {
  public:
   HeldPair(I_Value const& left, I_Value const& right)
@@ -80,6 +80,12 @@ class HeldPair {
     I_ENode::ResultType const leftType = mLeft->get_ResultType();
     I_ENode::ResultType const rightType = mRight->get_ResultType();
     CmpKind const kind = GetCmpKind(leftType, rightType);
+    if (MeetsDates(leftType, rightType) && !ComparesHeldDates(leftType, rightType)) {
+      DateBesideText const meeting = MeetDateBesideText(*mLeft, *mRight);
+      mCompares = meeting == DateBesideText::kAsDates;
+      mNoDate = meeting == DateBesideText::kNoDate;
+      return;
+    }
     mCompares = MeetsDates(leftType, rightType)
                     ? ComparesHeldDates(leftType, rightType)
                     : kind == kCmp_Int || kind == kCmp_Double || kind == kCmp_Money || kind == kCmp_Str;
@@ -87,6 +93,7 @@ class HeldPair {
 
   // Whether the comparison holds; nothing where it is UNKNOWN.
   std::optional<bool> Holds(uint32_t comparison) const {
+    if (mNoDate) return NoDateHolds(static_cast<PredicateKind>(comparison));
     if (!mCompares) return std::nullopt;
     smart_ptr<I_ENode> const test = MakeCmpPredicate(mLeft, mRight, static_cast<int32_t>(comparison), true);
     if (!test) return std::nullopt;
@@ -105,6 +112,8 @@ class HeldPair {
   smart_ptr<I_ENode> mLeft;
   smart_ptr<I_ENode> mRight;
   bool mCompares = false;
+  // A date beside a text that reads as none.
+  bool mNoDate = false;
 };
 
 TruthValue Not(TruthValue truth) {
