@@ -195,6 +195,14 @@ TEST_F(Console, ABrokenCharacterLosesNoKeyAfterIt) {
   leave();
 }
 
+// A tab is a character of the statement, typed or in a pasted script: a
+// text keeps it and the words it parts stay apart.
+TEST_F(Console, ATabIsPartOfTheStatement) {
+  atPrompt("SELECT\tLENGTH('a\tb') AS n,\t'c\td' AS w;\r");
+  expectShown("n,w\r\n3,c\td\r\n");
+  leave();
+}
+
 TEST_F(Console, CtrlCWhileTypingDropsTheStatement) {
   atPrompt("SELECT 99 AS z,\r");
   ASSERT_TRUE(mTerminal.waitFor(kMore));
