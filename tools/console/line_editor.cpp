@@ -259,6 +259,12 @@ bool readKey(KeyInput& input, ZCLI_EKey& key, std::string& text) {
     if (final == -1) return false;
     if (final < 0) return true;
     if (final >= 0x40 && final <= 0x7E) break;
+    // No sequence holds another byte: it is a key of its own (an ESC [
+    // typed just before Enter would otherwise take the Enter with it).
+    if (final < 0x20 || final > 0x3F) {
+      input.putBack();
+      return true;
+    }
     parameters += static_cast<char>(final);
   }
   switch (final) {

@@ -203,6 +203,18 @@ TEST_F(Console, ATabIsPartOfTheStatement) {
   leave();
 }
 
+// ESC [ starts a sequence that only its own bytes continue: a key that
+// cannot belong to it, such as Enter, is still that key.
+TEST_F(Console, AnUnfinishedEscapeSequenceLosesNoKeyAfterIt) {
+  atPrompt("SELECT 4 AS q;\x1b[\r");
+  expectShown("q\r\n4\r\n");
+  atPrompt("SELECT 5\x1b[1;\r");
+  ASSERT_TRUE(mTerminal.waitFor(kMore)) << mTerminal.output();
+  mTerminal.type("AS r;\r");
+  expectShown("r\r\n5\r\n");
+  leave();
+}
+
 TEST_F(Console, CtrlCWhileTypingDropsTheStatement) {
   atPrompt("SELECT 99 AS z,\r");
   ASSERT_TRUE(mTerminal.waitFor(kMore));
