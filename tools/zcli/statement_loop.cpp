@@ -3,6 +3,7 @@
 // statement run with the interrupt watcher armed.
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "tools/console/line_editor.h"
 #include "tools/console/statement_source.h"
 #include "tools/zcli/zcli_runner.h"
+#include "zkernel/sql/parser/lexer.h"
 
 namespace ZCLI {
 namespace {
@@ -29,6 +31,30 @@ void skipOpeningSignature(std::string& line) {
   if (std::exchange(gRedirectedLineRead, true)) return;
   line.erase(0, utf8SignatureLength(line));
 }
+
+// The engine's own scanner tells where its texts, quoted names and
+// comments end.
+class StatementEndScanner : private tqr::zsql::ZLexer {
+ public:
+  // Whether the last byte of `text`, a semicolon, is a token of its own. A
+  // semicolon that ends a line inside a text or a comment ends no statement:
+  // "UPDATE t SET a = 1 -- all but one;" ran before its WHERE on the next
+  // line and changed every row.
+  bool endsWithSemicolon(std::string_view text) {
+    put_SqlString(text.data(), text.data() + text.size());
+    char const* const last = mEnd - 1;
+    while (mPos < mEnd) {
+      char const* const start = mPos;
+      tqr::zsql::tokInfo info;
+      TokenKind const kind = GetNextToken(info);
+      // A hexadecimal text's scan already stands past its X.
+      char const* const end = mPos + std::max<uint32_t>(info.length, 1);
+      if (end > last) return start == last && kind == kOperator;
+      mPos = end;
+    }
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -100,7 +126,7 @@ bool ZCLI_ZcliRunner::readStatement(std::vector<std::string>& history, std::stri
       continuation = true;
     }
     std::string whole = trimText(buffer);
-    if (!whole.empty() && whole.back() == ';') {
+    if (!whole.empty() && whole.back() == ';' && StatementEndScanner().endsWithSemicolon(whole)) {
       statement = trimText(std::string_view(whole).substr(0, whole.size() - 1));
       buffer.clear();
       continuation = false;

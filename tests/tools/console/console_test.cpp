@@ -195,6 +195,30 @@ TEST_F(Console, ABrokenCharacterLosesNoKeyAfterIt) {
   leave();
 }
 
+// A line ends a statement only with a semicolon of its own: one inside a
+// text, a quoted name or a comment goes on into the next line.
+TEST_F(Console, ASemicolonInsideATextOrACommentEndsNoStatement) {
+  struct Case {
+    char const* name;
+    std::string first;
+    std::string second;
+    std::string shown;
+  } const cases[] = {
+      {"line comment", "SELECT 1 -- one;\r", "+ 1 AS n;\r", "n\r\n2\r\n"},
+      {"text", "SELECT LENGTH('a;\r", "b') AS n;\r", "n\r\n4\r\n"},
+      {"block comment", "SELECT 3 /* c;\r", "*/ AS n;\r", "n\r\n3\r\n"},
+      {"quoted name", "SELECT 5 AS \"x;\r", "y\";\r", "\"x;\r\ny\"\r\n5\r\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    atPrompt(c.first);
+    ASSERT_TRUE(mTerminal.waitFor(kMore)) << mTerminal.output();
+    mTerminal.type(c.second);
+    expectShown(c.shown);
+  }
+  leave();
+}
+
 // A tab is a character of the statement, typed or in a pasted script: a
 // text keeps it and the words it parts stay apart.
 TEST_F(Console, ATabIsPartOfTheStatement) {
