@@ -1,6 +1,7 @@
 #include "tools/console/console_output.h"
 
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@ struct Streams {
   std::string out;
   std::string err;
   FILE* pager = nullptr;
+  std::string pagerCommand;
   bool outClosed = false;
   int outError = 0;         // why standard output took no more, when not because its reader went away
   bool readerGone = false;  // standard output's reader went away (EPIPE)
@@ -174,19 +176,24 @@ void startPager() {
   std::string const command = variable ? variable : "more";
   if (!pagerProgramFound(command)) return;
   s.pager = ::popen(command.c_str(), "w");
+  s.pagerCommand = command;
   gPagerShowing = s.pager != nullptr;
   s.pagerQuit = false;
 }
 
-void closePager() {
+std::string closePager() {
   Streams& s = streams();
   std::lock_guard guard(s.lock);
-  if (!s.pager) return;
+  if (!s.pager) return {};
   flushOutLocked(s);
-  ::pclose(s.pager);
+  int const status = ::pclose(s.pager);
   s.pager = nullptr;
   gPagerShowing = false;
   s.pagerQuit = false;
+  // A pager that ends by a signal was stopped by its user; one that exits
+  // with a failure may have shown nothing of what it took.
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return {};
+  return "pager '" + s.pagerCommand + "' exited with status " + std::to_string(WEXITSTATUS(status));
 }
 
 bool pagerShowing() {

@@ -426,6 +426,27 @@ TEST(ConsolePager, AMissingPagerLeavesTheResultOnTheTerminal) {
   }
 }
 
+// A pager that exits with a failure may have shown nothing of the result:
+// the user is told, where the result went away without a word.
+TEST(ConsolePager, AFailingPagerIsTold) {
+  TempFolder folder;
+  struct Case {
+    char const* pager;
+    char const* told;
+  } const cases[] = {
+      {"false", "zcli: pager 'false' exited with status 1\r\n"},
+      {"cat >/dev/null; exit 3", "zcli: pager 'cat >/dev/null; exit 3' exited with status 3\r\n"}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.pager);
+    PseudoTerminal paged(
+        ZCLI_PROGRAM,
+        {"--database=db.zdb", "--create=true", "--format=csv", "--pager=on", "--command=SELECT 41 AS a"},
+        {{"PAGER", c.pager}}, folder.path());
+    EXPECT_EQ(paged.waitExit(), 0) << paged.output();
+    EXPECT_NE(paged.output().find(c.told), std::string::npos) << paged.output();
+  }
+}
+
 // A terminal that names itself dumb moves no cursor: the line is read in
 // the terminal's own modes and no sequence of the editor reaches it.
 TEST(ConsoleDumb, ADumbTerminalGetsNoCursorSequences) {
