@@ -206,8 +206,13 @@ bool outputUnread() {
   return s.pager ? s.pagerQuit : s.readerGone;
 }
 
+// No terminal is wider than its size record holds: a COLUMNS above that
+// made every vertical record's header a line of billions of dashes, and
+// the program was killed for its memory.
+constexpr unsigned kWidestTerminal = 0xFFFF;
+
 std::optional<unsigned> terminalWidth() {
-  if (auto columns = wholeNumber(std::getenv("COLUMNS"))) return columns;
+  if (auto columns = wholeNumber(std::getenv("COLUMNS"))) return std::min(*columns, kWidestTerminal);
   winsize size{};
   if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
     return static_cast<unsigned>(size.ws_col);
