@@ -219,6 +219,29 @@ TEST_F(Console, ASemicolonInsideATextOrACommentEndsNoStatement) {
   leave();
 }
 
+// On SQLite a line ends its statement as SQLite reads its texts: a
+// backslash is no escape there, and a trigger's body goes on to its END.
+TEST(ConsoleSqlite, ALineEndsAStatementAsSqliteReadsIt) {
+  TempFolder folder;
+  PseudoTerminal terminal(ZCLI_PROGRAM,
+                          {"--database=db.sqlite", "--engine=sqlite", "--create=true", "--format=csv"}, {},
+                          folder.path());
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type("SELECT 'C:\\' AS path;\r");
+  ASSERT_TRUE(terminal.waitFor("path\r\nC:\\\r\n")) << terminal.output();
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type("CREATE TABLE t (a INTEGER); CREATE TRIGGER d AFTER INSERT ON t BEGIN\r");
+  ASSERT_TRUE(terminal.waitFor(kMore)) << terminal.output();
+  terminal.type("UPDATE t SET a = a * 2;\r");
+  ASSERT_TRUE(terminal.waitFor(kMore)) << terminal.output();
+  terminal.type("END;\r");
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type("INSERT INTO t VALUES (21); SELECT a FROM t;\r");
+  EXPECT_TRUE(terminal.waitFor("a\r\n42\r\n")) << terminal.output();
+  terminal.type("exit\r");
+  EXPECT_EQ(terminal.waitExit(), 0) << terminal.output();
+}
+
 // A tab is a character of the statement, typed or in a pasted script: a
 // text keeps it and the words it parts stay apart.
 TEST_F(Console, ATabIsPartOfTheStatement) {
