@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,7 +176,12 @@ void startPager() {
   char const* variable = std::getenv("PAGER");
   std::string const command = variable ? variable : "more";
   if (!pagerProgramFound(command)) return;
+  // zcli ignores SIGPIPE for its own writes; the pager's programs must not
+  // inherit that, or a pipeline in PAGER fails with "Broken pipe" where
+  // its writer would quietly end.
+  auto const ownPipeAction = std::signal(SIGPIPE, SIG_DFL);
   s.pager = ::popen(command.c_str(), "w");
+  std::signal(SIGPIPE, ownPipeAction);
   s.pagerCommand = command;
   gPagerShowing = s.pager != nullptr;
   s.pagerQuit = false;

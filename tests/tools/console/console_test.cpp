@@ -470,6 +470,19 @@ TEST(ConsolePager, AFailingPagerIsTold) {
   }
 }
 
+// The pager's programs meet a closed pipe as programs do: they end
+// quietly, without "Broken pipe" (zcli's own writes ignore the signal).
+TEST(ConsolePager, APagersProgramsEndQuietlyAtAClosedPipe) {
+  TempFolder folder;
+  PseudoTerminal paged(
+      ZCLI_PROGRAM,
+      {"--database=db.zdb", "--create=true", "--format=csv", "--pager=on", "--command=SELECT 1 AS a"},
+      {{"PAGER", "sh -c '(yes | head -n 1; cat) | sed s/^/P:/'"}}, folder.path());
+  EXPECT_EQ(paged.waitExit(), 0) << paged.output();
+  EXPECT_NE(paged.output().find("P:y\r\nP:a\r\nP:1\r\n"), std::string::npos) << paged.output();
+  EXPECT_EQ(paged.output().find("Broken pipe"), std::string::npos) << paged.output();
+}
+
 // A terminal that names itself dumb moves no cursor: the line is read in
 // the terminal's own modes and no sequence of the editor reaches it.
 TEST(ConsoleDumb, ADumbTerminalGetsNoCursorSequences) {
