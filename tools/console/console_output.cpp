@@ -1,11 +1,13 @@
 #include "tools/console/console_output.h"
 
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,7 @@ struct Streams {
   std::string out;
   std::string err;
   FILE* pager = nullptr;
+  std::string pagerCommand;
   bool outClosed = false;
   int outError = 0;         // why standard output took no more, when not because its reader went away
   bool readerGone = false;  // standard output's reader went away (EPIPE)
@@ -173,20 +176,30 @@ void startPager() {
   char const* variable = std::getenv("PAGER");
   std::string const command = variable ? variable : "more";
   if (!pagerProgramFound(command)) return;
+  // zcli ignores SIGPIPE for its own writes; the pager's programs must not
+  // inherit that, or a pipeline in PAGER fails with "Broken pipe" where
+  // its writer would quietly end.
+  auto const ownPipeAction = std::signal(SIGPIPE, SIG_DFL);
   s.pager = ::popen(command.c_str(), "w");
+  std::signal(SIGPIPE, ownPipeAction);
+  s.pagerCommand = command;
   gPagerShowing = s.pager != nullptr;
   s.pagerQuit = false;
 }
 
-void closePager() {
+std::string closePager() {
   Streams& s = streams();
   std::lock_guard guard(s.lock);
-  if (!s.pager) return;
+  if (!s.pager) return {};
   flushOutLocked(s);
-  ::pclose(s.pager);
+  int const status = ::pclose(s.pager);
   s.pager = nullptr;
   gPagerShowing = false;
   s.pagerQuit = false;
+  // A pager that ends by a signal was stopped by its user; one that exits
+  // with a failure may have shown nothing of what it took.
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return {};
+  return "pager '" + s.pagerCommand + "' exited with status " + std::to_string(WEXITSTATUS(status));
 }
 
 bool pagerShowing() {
@@ -199,8 +212,13 @@ bool outputUnread() {
   return s.pager ? s.pagerQuit : s.readerGone;
 }
 
+// No terminal is wider than its size record holds: a COLUMNS above that
+// made every vertical record's header a line of billions of dashes, and
+// the program was killed for its memory.
+constexpr unsigned kWidestTerminal = 0xFFFF;
+
 std::optional<unsigned> terminalWidth() {
-  if (auto columns = wholeNumber(std::getenv("COLUMNS"))) return columns;
+  if (auto columns = wholeNumber(std::getenv("COLUMNS"))) return std::min(*columns, kWidestTerminal);
   winsize size{};
   if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
     return static_cast<unsigned>(size.ws_col);

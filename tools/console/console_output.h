@@ -41,8 +41,10 @@ int finishOutput(std::string_view prefix, int status);
 // a terminal; standard output then goes to it until closePager.
 void startPager();
 // Flushes standard output into the pager, closes the pipe and waits for the
-// pager to end. Nothing when none runs.
-void closePager();
+// pager to end. Nothing when none runs. Answers why the pager failed (it
+// exited with a failure status, so its output may not have been shown), or
+// nothing.
+std::string closePager();
 // Whether a pager runs and takes output: Ctrl-C is then the pager's key.
 // Safe from any thread; never waits.
 bool pagerShowing();

@@ -195,6 +195,12 @@ bool readKey(KeyInput& input, ZCLI_EKey& key, std::string& text) {
       return true;
     case 27:
       break;
+    case '\t':
+      // Part of the statement: a text's tab, or the blank between two
+      // words of an indented script pasted in.
+      text = "\t";
+      key = ZCLI_EKey::Character;
+      return true;
     default: {
       if (byte < 32) {
         key = ZCLI_EKey::Ignored;
@@ -253,6 +259,12 @@ bool readKey(KeyInput& input, ZCLI_EKey& key, std::string& text) {
     if (final == -1) return false;
     if (final < 0) return true;
     if (final >= 0x40 && final <= 0x7E) break;
+    // No sequence holds another byte: it is a key of its own (an ESC [
+    // typed just before Enter would otherwise take the Enter with it).
+    if (final < 0x20 || final > 0x3F) {
+      input.putBack();
+      return true;
+    }
     parameters += static_cast<char>(final);
   }
   switch (final) {
@@ -360,7 +372,8 @@ ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_vi
                          : editor.history[editor.historyPosition]);
       return ZCLI_EKeyResult::Redraw;
     case ZCLI_EKey::Character:
-      if (text.empty() || static_cast<unsigned char>(text[0]) < 32) return ZCLI_EKeyResult::Continue;
+      if (text.empty() || (static_cast<unsigned char>(text[0]) < 32 && text != "\t"))
+        return ZCLI_EKeyResult::Continue;
       touch(editor, cursor);
       buffer.insert(cursor, text);
       cursor += text.size();
@@ -396,6 +409,15 @@ size_t cellsOf(UChar32 point) {
 }
 
 constexpr std::string_view kIndent = "   -> ";
+
+// A tab is drawn as the one cell it is counted as: the terminal's own tab
+// stops would move its cursor away from where the editor knows it.
+void appendShown(std::string& out, std::string_view character) {
+  if (character == "\t")
+    out += ' ';
+  else
+    out.append(character);
+}
 
 // A line break: the next line starts after the indentation of continuation lines.
 void startNextLine(size_t& row, size_t& column) {
@@ -472,7 +494,7 @@ std::string redraw(std::string_view prompt, std::string_view buffer, size_t curs
       out += "\r\n";
       out += kIndent;
     } else
-      out += c;
+      appendShown(out, std::string_view(&c, 1));
   }
   // A last line that fills its row exactly leaves the terminal's cursor on
   // that row until the next character: start the row that follows, so that a
@@ -531,7 +553,7 @@ std::string echoText(ZCLI_LineEditor& editor, std::string_view prompt, size_t wi
       size_t const cells = placeCharacter(buffer, i, length, width, row, column);
       // A mark belongs to the character before it, on the row above.
       if (belowFilledRow && cells == 0) break;
-      out.append(buffer.substr(i, length));
+      appendShown(out, buffer.substr(i, length));
       column += cells;
       i += length;
     }

@@ -82,7 +82,8 @@ ZCLI_OutputScope::ZCLI_OutputScope(ZCLI_Args& args) {
 }
 
 ZCLI_OutputScope::~ZCLI_OutputScope() {
-  if (mode == ZCLI_EPagerMode::On) closePager();
+  if (mode != ZCLI_EPagerMode::On) return;
+  if (std::string const failure = closePager(); !failure.empty()) printError("zcli", failure);
 }
 
 void printAffectedCount(uint64_t count) {

@@ -3,13 +3,16 @@
 // statement run with the interrupt watcher armed.
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
 #include "tools/console/console_output.h"
 #include "tools/console/line_editor.h"
 #include "tools/console/statement_source.h"
+#include "tools/sqlite/sqlite_api.h"
 #include "tools/zcli/zcli_runner.h"
+#include "zkernel/sql/parser/lexer.h"
 
 namespace ZCLI {
 namespace {
@@ -30,7 +33,39 @@ void skipOpeningSignature(std::string& line) {
   line.erase(0, utf8SignatureLength(line));
 }
 
+// The native engine's own scanner tells where its texts, quoted names and
+// comments end.
+class StatementEndScanner : private tqr::zsql::ZLexer {
+ public:
+  // Whether the last byte of `text`, a semicolon, is a token of its own.
+  bool endsWithSemicolon(std::string_view text) {
+    put_SqlString(text.data(), text.data() + text.size());
+    char const* const last = mEnd - 1;
+    while (mPos < mEnd) {
+      char const* const start = mPos;
+      tqr::zsql::tokInfo info;
+      TokenKind const kind = GetNextToken(info);
+      // A hexadecimal text's scan already stands past its X.
+      char const* const end = mPos + std::max<uint32_t>(info.length, 1);
+      if (end > last) return start == last && kind == kOperator;
+      mPos = end;
+    }
+    return false;
+  }
+};
+
 }  // namespace
+
+// A semicolon that ends a line inside a text or a comment ends no
+// statement: "UPDATE t SET a = 1 -- all but one;" ran before its WHERE on
+// the next line and changed every row.
+bool endsNativeStatement(std::string const& text) {
+  return StatementEndScanner().endsWithSemicolon(text);
+}
+
+bool endsSqliteStatement(std::string const& text) {
+  return sqlite3_complete(text.c_str()) != 0;
+}
 
 std::string trimText(std::string_view text) {
   constexpr std::string_view kBlanks = " \t\r\n";
@@ -53,18 +88,19 @@ struct StConsoleModes {
 
 }  // namespace
 
-int ZCLI_ZcliRunner::runConsole(Execute const& execute, Step const& arm, Step const& disarm) {
+int ZCLI_ZcliRunner::runConsole(Execute const& execute, Step const& arm, Step const& disarm,
+                                StatementEnd const& ends) {
   StConsoleModes modes;
   std::vector<std::string> history;
   std::string buffer, statement;
   bool continuation = false;
-  while (readStatement(history, buffer, continuation, statement))
+  while (readStatement(history, buffer, continuation, statement, ends))
     runConsoleStatement(statement, execute, arm, disarm);
   return 0;
 }
 
 bool ZCLI_ZcliRunner::readStatement(std::vector<std::string>& history, std::string& buffer,
-                                    bool& continuation, std::string& statement) {
+                                    bool& continuation, std::string& statement, StatementEnd const& ends) {
   for (;;) {
     std::string line;
     std::string_view prompt = continuation ? kContinuationPrompt : kPrompt;
@@ -100,7 +136,7 @@ bool ZCLI_ZcliRunner::readStatement(std::vector<std::string>& history, std::stri
       continuation = true;
     }
     std::string whole = trimText(buffer);
-    if (!whole.empty() && whole.back() == ';') {
+    if (!whole.empty() && whole.back() == ';' && ends(whole)) {
       statement = trimText(std::string_view(whole).substr(0, whole.size() - 1));
       buffer.clear();
       continuation = false;

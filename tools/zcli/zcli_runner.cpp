@@ -156,7 +156,7 @@ int ZCLI_ZcliRunner::runZarquineRequest(ZCLI_CommonRunContext& context, tqr::zsq
     // its result is shown, so that a statement reported done is on the disk.
     // Piped statements are a script, written at its end as a file's are.
     bool console = std::holds_alternative<InteractiveRequest>(request) && isatty(STDIN_FILENO);
-    status = runStatements(request, std::move(cancel), [&](std::string const& text) {
+    Execute const execute = [&](std::string const& text) {
       if (!console) return executeZarquineText(database, args, text);
       bool written = false;
       auto write = [&] {
@@ -173,20 +173,21 @@ int ZCLI_ZcliRunner::runZarquineRequest(ZCLI_CommonRunContext& context, tqr::zsq
       if (!written) writeChanges(base);
       if (failure) std::rethrow_exception(failure);
       return result;
-    });
+    };
+    status = runStatements(request, std::move(cancel), execute, endsNativeStatement);
   }
   return status;
 }
 
 int ZCLI_ZcliRunner::runStatements(Request const& request, std::function<void()> cancel,
-                                   Execute const& execute) {
+                                   Execute const& execute, StatementEnd const& ends) {
   ZCLI_InterruptWatcher watcher(std::move(cancel));
   int status = 0;
   if (auto const* text = std::get_if<std::reference_wrapper<std::string const>>(&request))
     status = runGuarded(watcher, [&] { return execute(text->get()); });
   else
     runConsole(
-        execute, [&] { watcher.arm(); }, [&] { watcher.disarm(); });
+        execute, [&] { watcher.arm(); }, [&] { watcher.disarm(); }, ends);
   watcher.stop();
   return status;
 }
@@ -204,8 +205,10 @@ int ZCLI_ZcliRunner::runSqliteSession(ZCLI_CommonRunContext& context, tqr::zsql:
       cancel = ZCLI_CommonRunner::makeRemoteCancellationCallback(context, args, &database);
     else
       cancel = [db = tqr::smart_ptr<tqr::zsql::I_SqliteDatabase>(&database)] { db->Interrupt(); };
-    status = runStatements(request, std::move(cancel),
-                           [&](std::string const& text) { return executeSqliteText(database, args, text); });
+    status = runStatements(
+        request, std::move(cancel),
+        [&](std::string const& text) { return executeSqliteText(database, args, text); },
+        endsSqliteStatement);
   }
   database.Close();
   return status;

@@ -27,6 +27,9 @@ class ZCLI_ZcliRunner {
 
   using Execute = std::function<int(std::string const&)>;
   using Step = std::function<void()>;
+  // Whether a text whose last byte is a semicolon ends there, by the
+  // engine's own reading of texts, quoted names and comments.
+  using StatementEnd = std::function<bool(std::string const&)>;
 
   static int runText(ZCLI_Args& args, std::string const& text);
   static int runInteractive(ZCLI_Args& args);
@@ -47,16 +50,21 @@ class ZCLI_ZcliRunner {
                                  std::function<void()> const& beforeReport = {});
   static int runGuarded(ZCLI_InterruptWatcher& watcher, std::function<int()> const& run);
   // Runs the request's text, or the console, with `cancel` answering Ctrl-C.
-  static int runStatements(Request const& request, std::function<void()> cancel, Execute const& execute);
+  static int runStatements(Request const& request, std::function<void()> cancel, Execute const& execute,
+                           StatementEnd const& ends);
 
   // The interactive console; always 0.
-  static int runConsole(Execute const& execute, Step const& arm, Step const& disarm);
+  static int runConsole(Execute const& execute, Step const& arm, Step const& disarm,
+                        StatementEnd const& ends);
   static bool readStatement(std::vector<std::string>& history, std::string& buffer, bool& continuation,
-                            std::string& statement);
+                            std::string& statement, StatementEnd const& ends);
   static void runConsoleStatement(std::string const& statement, Execute const& execute, Step const& arm,
                                   Step const& disarm);
 };
 
 std::string trimText(std::string_view text);
+// The statement ends of the native engine and of SQLite.
+bool endsNativeStatement(std::string const& text);
+bool endsSqliteStatement(std::string const& text);
 
 }  // namespace ZCLI

@@ -195,6 +195,73 @@ TEST_F(Console, ABrokenCharacterLosesNoKeyAfterIt) {
   leave();
 }
 
+// A line ends a statement only with a semicolon of its own: one inside a
+// text, a quoted name or a comment goes on into the next line.
+TEST_F(Console, ASemicolonInsideATextOrACommentEndsNoStatement) {
+  struct Case {
+    char const* name;
+    std::string first;
+    std::string second;
+    std::string shown;
+  } const cases[] = {
+      {"line comment", "SELECT 1 -- one;\r", "+ 1 AS n;\r", "n\r\n2\r\n"},
+      {"text", "SELECT LENGTH('a;\r", "b') AS n;\r", "n\r\n4\r\n"},
+      {"block comment", "SELECT 3 /* c;\r", "*/ AS n;\r", "n\r\n3\r\n"},
+      {"quoted name", "SELECT 5 AS \"x;\r", "y\";\r", "\"x;\r\ny\"\r\n5\r\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    atPrompt(c.first);
+    ASSERT_TRUE(mTerminal.waitFor(kMore)) << mTerminal.output();
+    mTerminal.type(c.second);
+    expectShown(c.shown);
+  }
+  leave();
+}
+
+// On SQLite a line ends its statement as SQLite reads its texts: a
+// backslash is no escape there, and a trigger's body goes on to its END.
+TEST(ConsoleSqlite, ALineEndsAStatementAsSqliteReadsIt) {
+  TempFolder folder;
+  PseudoTerminal terminal(ZCLI_PROGRAM,
+                          {"--database=db.sqlite", "--engine=sqlite", "--create=true", "--format=csv"}, {},
+                          folder.path());
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type("SELECT 'C:\\' AS path;\r");
+  ASSERT_TRUE(terminal.waitFor("path\r\nC:\\\r\n")) << terminal.output();
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type("CREATE TABLE t (a INTEGER); CREATE TRIGGER d AFTER INSERT ON t BEGIN\r");
+  ASSERT_TRUE(terminal.waitFor(kMore)) << terminal.output();
+  terminal.type("UPDATE t SET a = a * 2;\r");
+  ASSERT_TRUE(terminal.waitFor(kMore)) << terminal.output();
+  terminal.type("END;\r");
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type("INSERT INTO t VALUES (21); SELECT a FROM t;\r");
+  EXPECT_TRUE(terminal.waitFor("a\r\n42\r\n")) << terminal.output();
+  terminal.type("exit\r");
+  EXPECT_EQ(terminal.waitExit(), 0) << terminal.output();
+}
+
+// A tab is a character of the statement, typed or in a pasted script: a
+// text keeps it and the words it parts stay apart.
+TEST_F(Console, ATabIsPartOfTheStatement) {
+  atPrompt("SELECT\tLENGTH('a\tb') AS n,\t'c\td' AS w;\r");
+  expectShown("n,w\r\n3,c\td\r\n");
+  leave();
+}
+
+// ESC [ starts a sequence that only its own bytes continue: a key that
+// cannot belong to it, such as Enter, is still that key.
+TEST_F(Console, AnUnfinishedEscapeSequenceLosesNoKeyAfterIt) {
+  atPrompt("SELECT 4 AS q;\x1b[\r");
+  expectShown("q\r\n4\r\n");
+  atPrompt("SELECT 5\x1b[1;\r");
+  ASSERT_TRUE(mTerminal.waitFor(kMore)) << mTerminal.output();
+  mTerminal.type("AS r;\r");
+  expectShown("r\r\n5\r\n");
+  leave();
+}
+
 TEST_F(Console, CtrlCWhileTypingDropsTheStatement) {
   atPrompt("SELECT 99 AS z,\r");
   ASSERT_TRUE(mTerminal.waitFor(kMore));
@@ -380,6 +447,40 @@ TEST(ConsolePager, AMissingPagerLeavesTheResultOnTheTerminal) {
     EXPECT_EQ(paged.waitExit(), 0) << paged.output();
     EXPECT_NE(paged.output().find("a\r\n41\r\n"), std::string::npos) << paged.output();
   }
+}
+
+// A pager that exits with a failure may have shown nothing of the result:
+// the user is told, where the result went away without a word.
+TEST(ConsolePager, AFailingPagerIsTold) {
+  TempFolder folder;
+  struct Case {
+    char const* pager;
+    char const* told;
+  } const cases[] = {
+      {"false", "zcli: pager 'false' exited with status 1\r\n"},
+      {"cat >/dev/null; exit 3", "zcli: pager 'cat >/dev/null; exit 3' exited with status 3\r\n"}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.pager);
+    PseudoTerminal paged(
+        ZCLI_PROGRAM,
+        {"--database=db.zdb", "--create=true", "--format=csv", "--pager=on", "--command=SELECT 41 AS a"},
+        {{"PAGER", c.pager}}, folder.path());
+    EXPECT_EQ(paged.waitExit(), 0) << paged.output();
+    EXPECT_NE(paged.output().find(c.told), std::string::npos) << paged.output();
+  }
+}
+
+// The pager's programs meet a closed pipe as programs do: they end
+// quietly, without "Broken pipe" (zcli's own writes ignore the signal).
+TEST(ConsolePager, APagersProgramsEndQuietlyAtAClosedPipe) {
+  TempFolder folder;
+  PseudoTerminal paged(
+      ZCLI_PROGRAM,
+      {"--database=db.zdb", "--create=true", "--format=csv", "--pager=on", "--command=SELECT 1 AS a"},
+      {{"PAGER", "sh -c '(yes | head -n 1; cat) | sed s/^/P:/'"}}, folder.path());
+  EXPECT_EQ(paged.waitExit(), 0) << paged.output();
+  EXPECT_NE(paged.output().find("P:y\r\nP:a\r\nP:1\r\n"), std::string::npos) << paged.output();
+  EXPECT_EQ(paged.output().find("Broken pipe"), std::string::npos) << paged.output();
 }
 
 // A terminal that names itself dumb moves no cursor: the line is read in

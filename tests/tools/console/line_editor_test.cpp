@@ -51,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "\r\x1b[Jzcli> abcd\r\n   -> x\x1b[1A\r\x1b[9C", 0},
                     RedrawCase{"wrapped_then_continued", "abcdefgh\nxyz", 12, 1, 10,
                                "\r\x1b[1A\x1b[Jzcli> abcdefgh\r\n   -> xyz\r\x1b[9C", 2},
+                    // The terminal's tab stops would move its cursor past the editor's count.
+                    RedrawCase{"tab_drawn_as_one_blank", "a\tb", 2, 0, 80, "\r\x1b[Jzcli> a b\r\x1b[8C", 0},
                     RedrawCase{"characters_not_bytes", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 10, 0, 10,
                                "\r\x1b[Jzcli> \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\r\x1b[1C", 1}),
     [](testing::TestParamInfo<RedrawCase> const& row) { return std::string(row.param.name); });
@@ -120,6 +122,7 @@ TEST(Echo, TextAddedAtTheEndIsWrittenAloneAndOtherEditsRedraw) {
   std::vector<std::string> const history = {"SELECT 1;"};
   EchoCase const cases[] = {
       {"typing_at_the_end", {{typed("ab"), 80, "ab", 0}, {typed("c"), 80, "c", 0}}},
+      {"tab_at_the_end", {{typed("a"), 80, "a", 0}, {typed("\tb"), 80, " b", 0}}},
       {"nothing_changed", {{typed("ab"), 80, "ab", 0}, {{{K::Left, ""}, {K::Right, ""}}, 80, "", 0}}},
       {"wrapping_rows", {{typed("abcdefg"), 10, "abcdefg", 1}, {typed("h"), 10, "h", 1}}},
       // The filled row's cursor already stands on the row below.

@@ -47,6 +47,14 @@ TEST(TerminalWidth, ColumnsWinsWhenItIsAWholeNumber) {
   EXPECT_EQ(ZCLI::terminalWidth(), 132u);
 }
 
+TEST(TerminalWidth, ColumnsIsCutToTheWidestTerminal) {
+  for (char const* value : {"65535", "65536", "4294967295"}) {
+    SCOPED_TRACE(value);
+    ScopedVariable columns("COLUMNS", value);
+    EXPECT_EQ(ZCLI::terminalWidth(), 65535u);
+  }
+}
+
 TEST(TerminalWidth, BadColumnsIsIgnored) {
   if (::isatty(STDOUT_FILENO)) GTEST_SKIP() << "standard output is a terminal, whose width would answer";
   for (char const* value : std::initializer_list<char const*>{"0", "80x", "", "-5", nullptr}) {

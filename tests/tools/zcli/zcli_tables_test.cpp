@@ -52,6 +52,22 @@ TEST_F(ZcliTables, PrintsEachFormatOfTheExample) {
   }
 }
 
+// A record's header fills the terminal's width, which COLUMNS can set far
+// beyond any terminal's: the header stops at the widest a terminal can be.
+TEST_F(ZcliTables, AVerticalHeaderStopsAtTheWidestTerminal) {
+  for (char const* format : {"vertical-wrapped", "vertical-unbounded"}) {
+    SCOPED_TRACE(format);
+    ProgramRun shown = mFolder.run(
+        {"--database=db.zdb", "--command=SELECT id FROM t WHERE id = 1", std::string("--format=") + format},
+        {{"COLUMNS", "10000000"}});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    std::string const header = shown.out.substr(0, shown.out.find('\n'));
+    EXPECT_EQ(header.size(), 65534u);
+    EXPECT_TRUE(header.starts_with("-[ RECORD 1 ]-")) << header.substr(0, 40);
+    EXPECT_EQ(header.find_first_not_of('-', 13), std::string::npos) << "not dashes after the record number";
+  }
+}
+
 // A real shows as the shortest text that reads back as the same number in
 // every format: its own text form would show 1e-10 as 0.000000.
 TEST_F(ZcliTables, RealsShowAsTheNumbersTheyAre) {
