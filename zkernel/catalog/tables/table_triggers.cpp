@@ -69,14 +69,22 @@ class KeptCurrentRecord {
     for (Kept const& kept : mFields)
       if (!reloaded || kept.state.dirty) kept.field->PutBackBufferState(kept.state);
   }
-  // Also when the body fails: a BLOB's change is held apart meanwhile.
+  // Also when the body fails: a BLOB's change is held apart meanwhile. The
+  // body's error is then the one that passes: a read of the record that
+  // fails after it leaves the record as kept.
   template <class Fire, class Reload>
   static void Around(smart_ptr<Record_Imp> record, Fire const& fire, Reload const& reload) {
     KeptCurrentRecord const kept(std::move(record));
     try {
       fire();
     } catch (...) {
-      kept.PutBack(reload);
+      kept.PutBack([&reload](uint32_t recID) {
+        try {
+          return reload(recID);
+        } catch (xException const&) {  // the body's error passes; the kept values stand
+          return false;
+        }
+      });
       throw;
     }
     kept.PutBack(reload);
@@ -224,7 +232,11 @@ void Table::FireOverStoredRecord(I_Trigger& trigger, uint32_t recID, bool recomp
   try {
     trigger.Fire(recID, recompile);
   } catch (...) {
-    stored();
+    try {
+      stored();
+    } catch (xException const&) {  // the body's error passes; a record not read again is none current
+      mRecord->put_RecID(0);
+    }
     throw;
   }
   stored();
