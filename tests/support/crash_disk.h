@@ -326,13 +326,22 @@ struct CrashState {
 // several pages, with only its first page done. A state the
 // replay answered before is not answered again, so that a sweep checks
 // each once.
+//
+// A disk that puts the writes since a sync down in any order may also keep
+// a later one and lose one before it: `reordering` answers those states
+// too, every unsynced write kept but one (a cut lost under a header written
+// after it), the first part of write k alone over the synced bytes, and
+// write k with only its second half done.
 class CrashReplay {
  public:
   static constexpr size_t kMostSingles = 4;
   static constexpr size_t kPage = 4096;
 
-  explicit CrashReplay(CrashDisk::History history)
-      : mHistory(std::move(history)), mLive(mHistory.mBase), mDurable(mHistory.mBase) {}
+  explicit CrashReplay(CrashDisk::History history, bool reordering = false)
+      : mHistory(std::move(history)),
+        mLive(mHistory.mBase),
+        mDurable(mHistory.mBase),
+        mReordering(reordering) {}
 
   uint64_t get_WriteCount() const { return mHistory.mSteps.size(); }
 
@@ -373,7 +382,26 @@ class CrashReplay {
         Apply(images, torn, kPage);
         add("unsynced writes kept, of write " + std::to_string(k) + " its first page", std::move(images));
       }
+      if (mReordering && torn.mKind == CrashDisk::Step::kWrite && torn.mBytes.size() >= 2) {
+        CrashDisk::Images alone = mDurable;
+        Apply(alone, torn, std::min(kPage, torn.mBytes.size() / 2));
+        add("unsynced writes lost, of write " + std::to_string(k) + " its first part", std::move(alone));
+        size_t const half = torn.mBytes.size() / 2;
+        CrashDisk::Step tail = torn;
+        tail.mAt += half;
+        tail.mBytes.erase(tail.mBytes.begin(), tail.mBytes.begin() + static_cast<std::ptrdiff_t>(half));
+        CrashDisk::Images images = mLive;
+        Apply(images, tail, SIZE_MAX);
+        add("unsynced writes kept, of write " + std::to_string(k) + " only its second half",
+            std::move(images));
+      }
     }
+    if (mReordering && n > 1)
+      for (size_t i = 0; i < singles; ++i) {
+        size_t const lost = singles == 1 ? 0 : i * (n - 1) / (singles - 1);
+        add("unsynced writes kept but write " + std::to_string(mPending[lost] + 1),
+            keeping([lost](size_t j) { return j != lost; }));
+      }
     return states;
   }
 
@@ -448,6 +476,7 @@ class CrashReplay {
   std::vector<size_t> mPending;
   size_t mDone = 0;
   std::set<uint64_t> mSeen;
+  bool mReordering = false;
 };
 
 }  // namespace tqr::test

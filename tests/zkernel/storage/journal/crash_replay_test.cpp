@@ -122,6 +122,41 @@ TEST(CrashReplay, AWriteKeptAloneLiesOverTheSyncedBytes) {
   EXPECT_EQ(states, expected);
 }
 
+// A disk that reorders the writes since a sync may keep a write and lose one
+// before it, or keep the later part of a write and not its first: a cut lost
+// under a write past it, the write under way alone over the synced bytes, or
+// only its second half done.
+TEST(CrashReplay, AReorderingDiskAlsoKeepsALaterWriteWithoutAnEarlierOne) {
+  test::CrashDisk disk;
+  disk.Load({});
+  disk.PlanCrashAt(0);
+  test::CrashFile a(disk, "A");
+  a.Create();
+  Put(a, 0, "xxxxxx");
+  a.Flush();
+  Put(a, 4, "p");
+  a.put_Length(3, true);
+  Put(a, 5, "q");
+  Put(a, 0, "yy");
+  auto statesOf = [&](bool reordering) {
+    test::CrashReplay replay(disk.get_History(), reordering);
+    std::set<std::string> states;
+    for (test::CrashState const& state : replay.StatesAt(replay.get_WriteCount()))
+      states.insert(Shown(state.mImages));
+    return states;
+  };
+  std::set<std::string> const inOrder = statesOf(false);
+  std::set<std::string> added;
+  for (std::string const& state : statesOf(true))
+    if (!inOrder.count(state)) added.insert(state);
+  std::set<std::string> const expected = {
+      "A=xxxxpq ",                    // the cut lost, "p" and "q" kept
+      "A=yxxxxx ",                    // of "yy" its first part alone
+      std::string("A=xyx\0\0q ", 9),  // of "yy" only its second half
+  };
+  EXPECT_EQ(added, expected);
+}
+
 }  // namespace
 }  // namespace crash_replay_test
 }  // namespace tqr

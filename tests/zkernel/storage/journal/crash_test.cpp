@@ -3,6 +3,7 @@
 // transaction or as it is after it, with a sound segment map and header.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -256,6 +257,19 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
   // transaction, or "".
   std::string Difference() const { return test::FirstDifference(mBase, mDisk.LiveImages()); }
 
+  // Runs `transaction()` once from the state before it and answers the
+  // states a crash at each of its writes may leave, with `reordering` those
+  // too of a disk that keeps a later unsynced write and loses an earlier one.
+  test::CrashReplay ReplayOf(std::function<void()> const& transaction, bool reordering) {
+    mDisk.Load(mBase);
+    mDisk.PlanCrashAt(0);
+    transaction();
+    test::CrashReplay replay(mDisk.get_History(), reordering);
+    mDisk.Restart();
+    return replay;
+  }
+  void SweepTwoCommits(bool reordering);
+
   test::CrashDisk mDisk;
   Cache mCache{256 * 4096, 4096, Cache::kDataCache};
   test::CrashDisk::Images mBase;
@@ -276,7 +290,7 @@ TEST_P(CrashTest, EveryWriteLeavesTheOldOrTheNewState) {
 // writes not yet synced, leaves the data as before, after the first commit
 // or after the second, and never plays the first commit's records back
 // over the second.
-TEST_P(CrashTest, ASecondCommitOverAnEmptiedJournalLeavesACommittedState) {
+void CrashTest::SweepTwoCommits(bool reordering) {
   Prepare();
   // The second commit rewrites one page, so that its journal is shorter
   // than the first one's.
@@ -300,7 +314,7 @@ TEST_P(CrashTest, ASecondCommitOverAnEmptiedJournalLeavesACommittedState) {
     file->Close();
     storage->Close();
   };
-  test::CrashReplay replay = test::RunForReplay(mDisk, mBase, commits);
+  test::CrashReplay replay = ReplayOf(commits, reordering);
   EXPECT_EQ(Check(0), "after");
   std::vector<uint64_t> crashes(replay.get_WriteCount());
   for (uint64_t k = 1; k <= crashes.size(); ++k) crashes[k - 1] = k;
@@ -315,6 +329,32 @@ TEST_P(CrashTest, ASecondCommitOverAnEmptiedJournalLeavesACommittedState) {
     seen.insert(found);
   });
   EXPECT_EQ(seen, (std::set<std::string>{"before", "between", "after"}));
+}
+
+TEST_P(CrashTest, ASecondCommitOverAnEmptiedJournalLeavesACommittedState) {
+  SweepTwoCommits(false);
+}
+
+// A disk may put down the writes since a sync in any order: a header of
+// the next run kept without the cut before it, or a page of a write without
+// the pages before it, still leaves a committed state.
+TEST_P(CrashTest, ADiskThatReordersUnsyncedWritesLeavesTheOldOrTheNewState) {
+  Prepare();
+  test::CrashReplay replay = ReplayOf([this] { Transaction(); }, true);
+  EXPECT_EQ(Check(0), "after");
+  std::vector<uint64_t> crashes(replay.get_WriteCount());
+  for (uint64_t k = 1; k <= crashes.size(); ++k) crashes[k - 1] = k;
+  bool failed = false;
+  test::ForEachCrashState(mDisk, replay, crashes, [&](uint64_t k, std::string const& variant) {
+    if (failed) return;
+    std::string const found = Check(k);
+    failed = found != "before" && found != "after";
+    EXPECT_FALSE(failed) << "crash at write " << k << ", " << variant << ": " << found;
+  });
+}
+
+TEST_P(CrashTest, ADiskThatReordersUnsyncedWritesLeavesACommittedStateOverTwoCommits) {
+  SweepTwoCommits(true);
 }
 
 // A transaction abandoned in process leaves the files byte for byte as they
