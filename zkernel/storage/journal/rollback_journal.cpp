@@ -157,7 +157,6 @@ void RollbackJournal::ReadExact(void* buffer, uint64_t offset, uint32_t count) {
 }
 
 void RollbackJournal::WriteExact(void const* buffer, uint64_t offset, uint32_t count) {
-  if (mCutOwed) CutToHeader();
   if (mFile->Write(buffer, offset, count) != count) throw xOSFileError(ERR_OS_FILE_EOF, mName.c_str());
 }
 
@@ -240,15 +239,11 @@ void RollbackJournal::Begin() {
   try {
     ResetMemory();
     mActive = 1;
-    // Records of an earlier run must not survive behind the new header,
-    // which a crash may leave half written and so read as far as the file
-    // goes: the cut reaches the disk first.
-    mCutOwed = mFile->get_Length() > kJournalPageSize;
-    if (!mCutOwed) mFile->put_Length(kJournalPageSize, true);
+    // Records of an earlier run must not survive behind the new header.
+    mFile->put_Length(kJournalPageSize, true);
     WriteHeader();
     mFile->Flush();
   } catch (...) {
-    mCutOwed = false;
     mFile->Close();
     throw;
   }
@@ -401,19 +396,21 @@ void RollbackJournal::Reset() {
   // without changes, the flushes of a close). The memory is emptied all the
   // same: pages passed over in the run are wanted again in the next.
   bool const empty = mEmptyOnDisk;
-  // The records are forgotten only once the emptied header is on the disk:
-  // until then a failure leaves the journal whole, on the disk and in
-  // memory, and its pages are not journaled again, so that it still gives
-  // back the state before the commit, also over the changes made since.
+  // The records are forgotten only once the empty header is written and
+  // the file cut: a failure of either leaves the journal whole, on the disk
+  // and in memory, and its pages are not journaled again, so that it still
+  // gives back the state before the commit, also over the changes made
+  // since.
   mEmptiedInDoubt = false;
   if (!empty) {
     WriteEmptyHeader();
     try {
-      mFile->Flush();
+      mFile->put_Length(kJournalPageSize, true);
     } catch (...) {
-      // The emptied header may reach the disk or not: the header that
-      // counts the records goes back over it. Should that fail too, the
-      // error that stopped the commit is the one that passes.
+      // Nothing is cut or synced: the header that counts the records goes
+      // back over the emptied one and reaches the disk. Should that fail
+      // too, the emptied header may reach the disk or not; the error that
+      // stopped the commit is the one that passes.
       std::exception_ptr const failure = std::current_exception();
       try {
         WriteHeader();
@@ -428,27 +425,14 @@ void RollbackJournal::Reset() {
       }
       std::rethrow_exception(failure);
     }
-    // Committed. The records behind the emptied header go, and the cut
-    // reaches the disk before the next run writes a header: a header that
-    // lands without the service page written with it finds nothing of this
-    // run behind it. A cut that fails is made again then.
-    if (mFile->get_Length() > kJournalPageSize) {
-      mCutOwed = true;
-      try {
-        CutToHeader();
-      } catch (std::exception const&) {  // the commit stands; the next run's first write cuts again
-      }
-    }
   }
   ResetMemory();
+  // A failed sync leaves the journal as the disk last had it, the commit
+  // undone by a crash now; the next run journals its pages anew over the
+  // cut file, and the next Reset writes and syncs the emptied header again.
+  if (!empty) mFile->Flush();
   mUnflushed = false;
   mEmptyOnDisk = true;
-}
-
-void RollbackJournal::CutToHeader() {
-  mFile->put_Length(kJournalPageSize, true);
-  mFile->Flush();
-  mCutOwed = false;
 }
 
 void RollbackJournal::WriteEmptyHeader() {
@@ -671,7 +655,6 @@ void RollbackJournal::Close() {
   ResetMemory();
   mUnflushed = false;
   mEmptiedInDoubt = false;
-  mCutOwed = false;
   if (mFile->get_IsOpen()) mFile->Close();
 }
 

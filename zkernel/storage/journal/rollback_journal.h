@@ -51,9 +51,7 @@
 // one after the other. Nothing is synced between those writes, so their
 // order on the disk is not known anyway; no page that the records added
 // since the last sync protect is written before the next one, so a journal
-// read back after a crash may end at any of those records. A run ends with
-// the emptied header synced, which commits it, and then the file cut back to
-// the header and synced, before anything of the next run is written.
+// read back after a crash may end at any of those records.
 #pragma once
 
 #include <array>
@@ -151,10 +149,9 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   void FlushBeforeOverwrite(uint16_t volume, uint64_t offset, uint64_t length);
   // Empties the journal once every volume is written and synced. The commit
   // has happened once the emptied header is synced. A failure of the header's
-  // write or of its sync leaves the journal whole, on the disk and in
-  // memory, unless get_EmptiedInDoubt tells otherwise. The records are cut
-  // only then, in a sync of their own: a cut that fails leaves the commit
-  // done, and is made again before the next run writes anything.
+  // write or of the cut behind it leaves the journal whole, on the disk and
+  // in memory, unless get_EmptiedInDoubt tells otherwise; a failure of the
+  // sync leaves the records on the disk as they were, cut from the file.
   void Reset();
   // The last Reset failed after its emptied header was written, and the
   // header that counts the records could not be put back: the commit may
@@ -207,8 +204,6 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   bool IsRecordValid(JournalRecord const& record) const;
   JournalRecord const* Damaged();
   void WriteHeader();
-  // Cuts the file back to its header and syncs the cut.
-  void CutToHeader();
   // The header of an emptied journal, the records still held in memory.
   void WriteEmptyHeader();
   // The header page as WriteHeader writes it, in `page`.
@@ -242,9 +237,6 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   // The last Reset reached the disk and no record came since.
   bool mEmptyOnDisk = false;
   bool mEmptiedInDoubt = false;
-  // The cut that ends a run has not reached the disk: no write of the next
-  // run may come before it.
-  bool mCutOwed = false;
   bool mHeaderDamaged = false;
   bool mStoppedAtDamage = false;
   bool mStoppedAtUnknownVolume = false;

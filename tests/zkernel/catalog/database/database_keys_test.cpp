@@ -197,24 +197,9 @@ TEST_F(DataKeyFailure, AFileErrorAtAnyWriteOfTheChangeLeavesTheOldKeyAndItsRecor
       writes = mDisk.get_Attempts();
       database->Close();
     }
-    ASSERT_GT(writes, 2u);
-    // The last two, the cut of the emptied journal and its sync, come after
-    // the commit: their failure leaves the change done.
-    for (uint64_t k = writes - 1; k <= writes; ++k) {
-      SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(writes));
-      mDisk.Load(base);
-      smart_ptr<Database> database = Open(row.mBefore);
-      mDisk.PlanFailureAt(k);
-      EXPECT_EQ(ErrorOf([&] {
-                  database->ChangeEncryptionKey(row.mOld ? Key(row.mOld) : nullptr,
-                                                row.mNew ? Key(row.mNew) : nullptr);
-                }),
-                0u);
-      EXPECT_EQ(database->get_IsEncrypted(), row.mNew != nullptr) << "the new key holds";
-      EXPECT_EQ(ErrorOf([&] { database->Close(); }), 0u);
-    }
+    ASSERT_GT(writes, 0u);
     uint64_t const step = std::max<uint64_t>(1, writes / 40);
-    for (uint64_t k = 1; k <= writes - 2; k += step) {
+    for (uint64_t k = 1; k <= writes; k += step) {
       SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(writes));
       mDisk.Load(base);
       smart_ptr<Database> database = Open(row.mBefore);

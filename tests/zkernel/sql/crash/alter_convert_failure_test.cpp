@@ -206,6 +206,23 @@ TEST_P(AlterConvertFailure, AFailedWriteLeavesTheTableAsItWasOrAltered) {
 TEST_P(AlterConvertFailure, ASecondFailedWriteLeavesTheTableAsItWasOrCommitsRefused) {
   Prepare();
   uint64_t const writes = WritesOfTheStatement();
+  // The sync of the emptied journal, the write whose loss is the last to
+  // leave the table as it was: when it fails, the records behind the
+  // header are cut, and which of the two the disk holds only a power loss
+  // would tell; a take-back failing after it leaves either.
+  uint64_t lost = 1;
+  for (uint64_t kept = writes + 1; lost + 1 < kept;) {
+    uint64_t const k = (lost + kept) / 2;
+    mDisk.Load(mBase);
+    {
+      smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+      Native(*sql).Open();
+      mDisk.PlanCrashAt(k);
+      test::ErrorOf([&] { sql->SqlExecute(String(GetParam().mText)); });
+      test::ErrorOf([&] { Native(*sql).Close(); });
+    }
+    (Reopened() == mBefore ? lost : kept) = k;
+  }
   uint64_t failures = 0;
   for (uint64_t later : kSecondFailuresAfter) {
     for (uint64_t k = 1; k <= writes; ++k) {
@@ -249,7 +266,9 @@ TEST_P(AlterConvertFailure, ASecondFailedWriteLeavesTheTableAsItWasOrCommitsRefu
         }
         test::ErrorOf([&] { Native(*sql).Close(); });
       }
-      EXPECT_EQ(Reopened(), expected) << "after opening again" << (refused ? ", commits refused" : "");
+      std::string const reopened = Reopened();
+      if (refused && k == lost && reopened == mAfter) continue;
+      EXPECT_EQ(reopened, expected) << "after opening again" << (refused ? ", commits refused" : "");
     }
   }
   EXPECT_GT(failures, 0u) << "no write failed the statement";

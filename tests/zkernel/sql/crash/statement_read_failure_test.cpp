@@ -88,11 +88,6 @@ enum class Fault { kFails, kShort, kShortThenPowerLoss, kShortInRecovery };
 
 char const* const kFaultNames[] = {"Failing", "Short", "ShortThenPowerLoss", "ShortInRecovery"};
 
-// The last writes of a commit, which a power loss takes so that the open
-// after plays the journal back: the journal's emptied header, which ends the
-// commit, its sync, the cut of the records behind it and the cut's sync.
-constexpr uint64_t kEmptyingWrites = 4;
-
 using SweptCase = std::tuple<ReadCase, Fault>;
 
 class StatementReadFailure : public ::testing::TestWithParam<SweptCase>, protected test::FailureSweep {
@@ -156,7 +151,7 @@ class StatementReadFailure : public ::testing::TestWithParam<SweptCase>, protect
     ASSERT_EQ(Reopened(), after);
     ASSERT_GT(reads, 0u);
     if (Kind() == Fault::kShortThenPowerLoss || Kind() == Fault::kShortInRecovery) {
-      ASSERT_GT(mWrites, kEmptyingWrites);
+      ASSERT_GT(mWrites, 2u);
     }
     if (Kind() == Fault::kShortInRecovery)
       return ExpectEveryShortReadOfTheRollbackLeavesTheStateBeforeOrAfter(base, after, mostFailures);
@@ -173,7 +168,7 @@ class StatementReadFailure : public ::testing::TestWithParam<SweptCase>, protect
     mDisk.Load(base.mImages);
     {
       smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
-      mDisk.PlanCrashAt(mWrites - kEmptyingWrites + 1);
+      mDisk.PlanCrashAt(mWrites - 1);
       uint32_t openError = 0;
       uint32_t statementError = 0;
       uint32_t flushError = 0;
@@ -233,7 +228,8 @@ class StatementReadFailure : public ::testing::TestWithParam<SweptCase>, protect
       smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
       Database_imp& native = Native(*sql);
       std::string got;
-      if (Kind() == Fault::kShortThenPowerLoss) mDisk.PlanCrashAt(mWrites - kEmptyingWrites + 1);
+      // The last two writes lost: the journal's emptying, which ends the commit.
+      if (Kind() == Fault::kShortThenPowerLoss) mDisk.PlanCrashAt(mWrites - 1);
       Run(*sql, k, openError, statementError, flushError, got);
       PlanRead(0);
       if (Kind() == Fault::kShortThenPowerLoss) {

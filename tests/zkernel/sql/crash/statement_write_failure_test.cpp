@@ -102,11 +102,11 @@ FailureCase const kCases[] = {
 };
 
 // The writes to fail of a statement of `writes` writes: an even spread of
-// about `most`, and the last four, the journal's emptied header that ends
-// the commit, its sync, the cut behind it and the cut's sync.
+// about `most`, and the last three, the journal's emptying that ends the
+// commit.
 std::vector<uint64_t> FailurePoints(uint64_t writes, uint64_t most) {
   std::vector<uint64_t> points = test::SpreadCrashPoints(writes, most);
-  for (uint64_t k = writes > 4 ? writes - 3 : 1; k <= writes; ++k) points.push_back(k);
+  for (uint64_t k = writes > 3 ? writes - 2 : 1; k < writes; ++k) points.push_back(k);
   std::sort(points.begin(), points.end());
   points.erase(std::unique(points.begin(), points.end()), points.end());
   return points;

@@ -381,36 +381,31 @@ TEST_P(CrashTest, AnAbandonedTransactionLeavesTheFilesAsTheyWere) {
   EXPECT_GT(rollbacksFailed, 0u) << "some failure must have hit the rollback";
 }
 
-// A commit that fails before its journal's emptied header is synced (at a
+// A commit that fails before its journal's empty header is synced (at a
 // write of the journal, of the volumes, of that header once the volumes are
-// synced, or of its sync) is no commit: the journal still protects every
-// page it wrote, also from a change made after it, so that the transaction
-// abandoned then, or a power loss right after the failure, leaves the data
-// as before. The cut of the records behind the synced header and the cut's
-// own sync, the commit's last two writes, come after it: their failure
-// leaves the commit done.
+// synced, or of the journal's cut behind it) is no commit: the journal still
+// protects every page it wrote, also from a change made after it, so that
+// the transaction abandoned then leaves the data as before. A failed sync
+// of the emptied journal, the commit's last write, is no commit either: a
+// power loss right after it finds the data as before.
 TEST_P(CrashTest, ACommitThatFailedIsAbandonedWholeAfterALaterChange) {
   if (GetParam().mCached) GTEST_SKIP() << "the data file is written through";
   Prepare();
   CommitOutcome const without = CommitFailingAt(0);
   ASSERT_FALSE(without.mFailed);
-  ASSERT_GT(without.mWrites, 4u);
-  uint64_t const committing = without.mWrites - 2;
+  ASSERT_GT(without.mWrites, 2u);
   for (uint64_t k = 1; k <= without.mWrites; ++k) {
-    for (bool const powerLoss : {false, true}) {
-      if (powerLoss && k < committing) continue;
-      SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(without.mWrites) +
-                   (powerLoss ? ", then a power loss" : ""));
-      CommitOutcome const outcome = CommitFailingAt(k, powerLoss);
-      EXPECT_EQ(outcome.mFailed, k <= committing);
-      EXPECT_FALSE(outcome.mRefused);
-      if (powerLoss) mDisk.Restart();
-      EXPECT_EQ(Check(k), k <= committing ? "before" : "after");
-    }
+    SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(without.mWrites));
+    bool const last = k == without.mWrites;
+    CommitOutcome const outcome = CommitFailingAt(k, last);
+    EXPECT_TRUE(outcome.mFailed);
+    EXPECT_FALSE(outcome.mRefused);
+    if (last) mDisk.Restart();
+    EXPECT_EQ(Check(k), "before");
   }
 }
 
-// When the sync of the emptied journal fails and so does the header that
+// When the cut of the emptied journal fails and so does the header that
 // counts its records, written back in its place, or that header's sync, no
 // header on the disk is sure: the storage refuses commits, and the
 // transaction abandoned then writes that header again and leaves the data
@@ -420,45 +415,14 @@ TEST_P(CrashTest, ACommitWhoseJournalCannotBeMadeWholeAgainRefusesCommits) {
   Prepare();
   CommitOutcome const without = CommitFailingAt(0);
   ASSERT_FALSE(without.mFailed);
-  uint64_t const committing = without.mWrites - 2;
+  uint64_t const cut = without.mWrites - 1;
   for (uint64_t later : {1u, 2u}) {
-    SCOPED_TRACE("failures at the emptied header's sync and " + std::to_string(later) + " writes after");
-    CommitOutcome const outcome = CommitFailingAt(committing, false, later);
+    SCOPED_TRACE("failures at the cut and " + std::to_string(later) + " writes after");
+    CommitOutcome const outcome = CommitFailingAt(cut, false, later);
     EXPECT_TRUE(outcome.mFailed);
     EXPECT_TRUE(outcome.mRefused);
-    EXPECT_EQ(Check(committing), "before");
+    EXPECT_EQ(Check(cut), "before");
   }
-}
-
-// A commit whose cut of the journal failed is done; the next commit cuts
-// the journal and syncs the cut before it writes anything of its own, so
-// that no header of the new run lands in front of the old run's records.
-TEST_P(CrashTest, ACutThatFailedIsMadeAndSyncedBeforeTheNextRunWrites) {
-  if (GetParam().mCached) GTEST_SKIP() << "the data file is written through";
-  Prepare();
-  CommitOutcome const without = CommitFailingAt(0);
-  ASSERT_FALSE(without.mFailed);
-  mDisk.Load(mBase);
-  std::unique_ptr<DbStorage> storage = MakeStorage();
-  storage->Open(true);
-  smart_ptr<I_File> file = WriteTheTransaction(*storage);
-  mDisk.PlanFailureAt(without.mWrites - 1);
-  ASSERT_EQ(test::ErrorOf([&] { storage->Flush(); }), 0u) << "the commit whose cut fails";
-  mDisk.PlanFailureAt(0);
-  std::string const journal = storage->JournalPath();
-  ASSERT_GT(mDisk.Bytes(journal).size(), size_t{4096}) << "the records behind the emptied header";
-  mDisk.PlanCrashAt(0);
-  std::vector<uint8_t> page(4096, uint8_t{0xEE});
-  file->Write(page.data(), 0, 4096);
-  storage->Flush();
-  std::vector<test::CrashDisk::Step::Kind> kinds;
-  for (test::CrashDisk::Step const& step : mDisk.get_History().mSteps)
-    if (step.mFile == journal && kinds.size() < 3) kinds.push_back(step.mKind);
-  using Kind = test::CrashDisk::Step::Kind;
-  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::kLength, Kind::kSync, Kind::kWrite}))
-      << "the journal's first steps in the next commit";
-  file->Close();
-  storage->Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(
