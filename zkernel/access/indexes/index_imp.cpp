@@ -571,6 +571,7 @@ void Index_Imp::BuildFromSortedMap(MapSet& map) {
   smart_ptr<I_Value> key = mKeyValue->Clone(false);
   smart_ptr<IndexIterator_Imp> iterator = get_IndexIterator();
   if (!iterator) ThrowIndexError(ERR_INDEX_BUILD);
+  std::vector<uint32_t> ids;  // the run's record ids
   ChangePages([&] {
     BeginPageChange();
     for (KeyRecID const* run = first; run != last;) {
@@ -580,8 +581,9 @@ void Index_Imp::BuildFromSortedMap(MapSet& map) {
         key->put_ULong(run->first);
       else
         key->put_Long(static_cast<int32_t>(run->first ^ 0x80000000u));
-      iterator->AppendValue(*key, static_cast<uint32_t>(runEnd - run));
-      for (KeyRecID const* pair = run; pair != runEnd; ++pair) iterator->AppendRecID(pair->second);
+      ids.clear();
+      for (KeyRecID const* pair = run; pair != runEnd; ++pair) ids.push_back(pair->second);
+      iterator->AppendRun(*key, ids.data(), static_cast<uint32_t>(ids.size()));
       ++mHeader.mDistinctValueCount;
       run = runEnd;
     }
@@ -644,8 +646,8 @@ bool Index_Imp::AppendSortedValues(SortedValues& items) {
     size_t first = 0;
     for (size_t const end : runEnds) {
       smart_ptr<I_Value> holder;
-      iterator->AppendValue(*AsKey(items.ValueAt(first), holder), static_cast<uint32_t>(end - first));
-      for (size_t n = first; n < end; ++n) iterator->AppendRecID(recIDs[n]);
+      iterator->AppendRun(*AsKey(items.ValueAt(first), holder), recIDs.data() + first,
+                          static_cast<uint32_t>(end - first));
       ++mHeader.mDistinctValueCount;
       first = end;
     }
