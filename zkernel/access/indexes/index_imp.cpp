@@ -615,6 +615,8 @@ bool Index_Imp::AppendSortedValues(SortedValues& items) {
   std::vector<size_t> runEnds;
   std::vector<uint32_t> recIDs(count);
   std::vector<char> previous, current;
+  // The item whose image `previous` holds, none at first.
+  size_t imaged = count;
   size_t start = 0;
   auto endRun = [&](size_t end) {
     std::sort(recIDs.begin() + static_cast<std::ptrdiff_t>(start),
@@ -626,17 +628,26 @@ bool Index_Imp::AppendSortedValues(SortedValues& items) {
     start = end;
     return true;
   };
+  auto makeImage = [&](size_t n, std::vector<char>& image) {
+    smart_ptr<I_Value> holder;
+    return MakeKeyImage(*AsKey(items.ValueAt(n), holder), image);
+  };
   for (size_t n = 0; n < count; ++n) {
     recIDs[n] = items.RecIDAt(n);
     if (recIDs[n] == 0 || items.IsNullAt(n)) return false;
-    smart_ptr<I_Value> holder;
-    if (!MakeKeyImage(*AsKey(items.ValueAt(n), holder), current)) return false;
-    if (n != 0) {
-      int const order = mKeyValue->CompareIndexValues(previous.data(), current.data(), swap);
-      if (order > 0 || (order == 0 && unique)) return false;
-      if (order < 0 && !endRun(n)) return false;
+    if (n == 0) continue;
+    // The sort may know already how neighbours rank: their values are made
+    // only where it does not.
+    int order = items.KeyOrderAt(n);
+    if (order == SortedValues::kOrderUnknown) {
+      if (imaged != n - 1 && !makeImage(n - 1, previous)) return false;
+      if (!makeImage(n, current)) return false;
+      order = mKeyValue->CompareIndexValues(previous.data(), current.data(), swap);
+      previous.swap(current);
+      imaged = n;
     }
-    previous.swap(current);
+    if (order > 0 || (order == 0 && unique)) return false;
+    if (order < 0 && !endRun(n)) return false;
   }
   if (!endRun(count)) return false;
   smart_ptr<IndexIterator_Imp> iterator = get_IndexIterator();
