@@ -571,6 +571,7 @@ void Index_Imp::BuildFromSortedMap(MapSet& map) {
   smart_ptr<I_Value> key = mKeyValue->Clone(false);
   smart_ptr<IndexIterator_Imp> iterator = get_IndexIterator();
   if (!iterator) ThrowIndexError(ERR_INDEX_BUILD);
+  std::vector<uint32_t> ids;  // the run's record ids
   ChangePages([&] {
     BeginPageChange();
     for (KeyRecID const* run = first; run != last;) {
@@ -580,8 +581,9 @@ void Index_Imp::BuildFromSortedMap(MapSet& map) {
         key->put_ULong(run->first);
       else
         key->put_Long(static_cast<int32_t>(run->first ^ 0x80000000u));
-      iterator->AppendValue(*key, static_cast<uint32_t>(runEnd - run));
-      for (KeyRecID const* pair = run; pair != runEnd; ++pair) iterator->AppendRecID(pair->second);
+      ids.clear();
+      for (KeyRecID const* pair = run; pair != runEnd; ++pair) ids.push_back(pair->second);
+      iterator->AppendRun(*key, ids.data(), static_cast<uint32_t>(ids.size()));
       ++mHeader.mDistinctValueCount;
       run = runEnd;
     }
@@ -613,6 +615,8 @@ bool Index_Imp::AppendSortedValues(SortedValues& items) {
   std::vector<size_t> runEnds;
   std::vector<uint32_t> recIDs(count);
   std::vector<char> previous, current;
+  // The item whose image `previous` holds, none at first.
+  size_t imaged = count;
   size_t start = 0;
   auto endRun = [&](size_t end) {
     std::sort(recIDs.begin() + static_cast<std::ptrdiff_t>(start),
@@ -624,17 +628,26 @@ bool Index_Imp::AppendSortedValues(SortedValues& items) {
     start = end;
     return true;
   };
+  auto makeImage = [&](size_t n, std::vector<char>& image) {
+    smart_ptr<I_Value> holder;
+    return MakeKeyImage(*AsKey(items.ValueAt(n), holder), image);
+  };
   for (size_t n = 0; n < count; ++n) {
     recIDs[n] = items.RecIDAt(n);
     if (recIDs[n] == 0 || items.IsNullAt(n)) return false;
-    smart_ptr<I_Value> holder;
-    if (!MakeKeyImage(*AsKey(items.ValueAt(n), holder), current)) return false;
-    if (n != 0) {
-      int const order = mKeyValue->CompareIndexValues(previous.data(), current.data(), swap);
-      if (order > 0 || (order == 0 && unique)) return false;
-      if (order < 0 && !endRun(n)) return false;
+    if (n == 0) continue;
+    // The sort may know already how neighbours rank: their values are made
+    // only where it does not.
+    int order = items.KeyOrderAt(n);
+    if (order == SortedValues::kOrderUnknown) {
+      if (imaged != n - 1 && !makeImage(n - 1, previous)) return false;
+      if (!makeImage(n, current)) return false;
+      order = mKeyValue->CompareIndexValues(previous.data(), current.data(), swap);
+      previous.swap(current);
+      imaged = n;
     }
-    previous.swap(current);
+    if (order > 0 || (order == 0 && unique)) return false;
+    if (order < 0 && !endRun(n)) return false;
   }
   if (!endRun(count)) return false;
   smart_ptr<IndexIterator_Imp> iterator = get_IndexIterator();
@@ -644,8 +657,8 @@ bool Index_Imp::AppendSortedValues(SortedValues& items) {
     size_t first = 0;
     for (size_t const end : runEnds) {
       smart_ptr<I_Value> holder;
-      iterator->AppendValue(*AsKey(items.ValueAt(first), holder), static_cast<uint32_t>(end - first));
-      for (size_t n = first; n < end; ++n) iterator->AppendRecID(recIDs[n]);
+      iterator->AppendRun(*AsKey(items.ValueAt(first), holder), recIDs.data() + first,
+                          static_cast<uint32_t>(end - first));
       ++mHeader.mDistinctValueCount;
       first = end;
     }

@@ -271,6 +271,15 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
     virtual uint32_t RecIDAt(size_t n) const = 0;
     virtual bool IsNullAt(size_t n) const = 0;
     virtual I_Value const& ValueAt(size_t n) = 0;
+    // How item n's key ranks against item n - 1's (n at least 1), as the
+    // index's comparison of their images ranks them, where the source knows
+    // it without making the values: negative, 0 or positive; kOrderUnknown
+    // where it does not.
+    static constexpr int kOrderUnknown = 2;
+    virtual int KeyOrderAt(size_t n) {
+      (void)n;
+      return kOrderUnknown;
+    }
   };
   // Fills an index without data pages from sorted values, as
   // BuildFromSortedMap fills it from a map: each run of items whose keys the

@@ -31,6 +31,11 @@ bool IndexIterator_Imp::get_IsUnique() const {
   return !mIndex || mIndex->get_IsUnique();
 }
 
+void IndexIterator_Imp::AppendRun(I_Value const& value, uint32_t const* recIDs, uint32_t count) {
+  AppendValue(value, count);
+  for (uint32_t n = 0; n < count; ++n) AppendRecID(recIDs[n]);
+}
+
 uint32_t IndexIterator_Imp::SeekInPage(I_Value const& /*value*/, SearchContext& context) {
   if (context.mCompare > 0) {
     if (!GoToPage(context.mComparedPage + 1, false)) return 0;

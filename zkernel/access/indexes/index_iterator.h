@@ -67,6 +67,9 @@ class IndexIterator_Imp : public UnknownImpl<I_IndexIterator> {
   // Bulk building: a new key after the last one, then its record ids.
   virtual void AppendValue(I_Value const& value, uint32_t recIDCount) = 0;
   virtual void AppendRecID(uint32_t recID) = 0;
+  // A new key with all of its record ids, as AppendValue and then
+  // AppendRecID for each would append them.
+  virtual void AppendRun(I_Value const& value, uint32_t const* recIDs, uint32_t count);
   virtual bool get_HasNextOnPage() = 0;
   // The value is not above the last key of the current page.
   virtual bool IsWithinPage(I_Value const& value) = 0;

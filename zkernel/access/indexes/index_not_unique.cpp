@@ -1008,6 +1008,19 @@ void Index_NotUnique_Page::AppendEntry(I_Value const& value, uint32_t) {
   put_VR(values + 1, recIDs);
 }
 
+bool Index_NotUnique_Page::AppendEntryWithRecIDs(I_Value const& value, uint32_t, uint32_t const* recIDs,
+                                                 uint32_t count) {
+  uint32_t const values = get_V();
+  uint32_t const held = Load16(mData + 2, get_Swap());
+  if (4 + uint64_t{values + 1} * mEntrySize + 4 * (uint64_t{held} + count) > kListPageBytes) return false;
+  SetDirty();
+  value.CopyToIndex(EntryAt(values), get_Swap());
+  Store32(EntryAt(values) + mValueSize, count, get_Swap());
+  StoreSlots(held, recIDs, count);
+  put_VR(values + 1, held + count);
+  return true;
+}
+
 std::vector<char> Index_NotUnique_Page::CopyOfEntry(uint32_t n) const {
   return std::vector<char>(EntryAt(n), EntryAt(n) + mEntrySize);
 }

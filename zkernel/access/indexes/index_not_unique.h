@@ -149,6 +149,13 @@ class Index_ListPage : public Index_Page_imp {
     StoreOrdered(reinterpret_cast<uint8_t*>(SlotAddress(mData, slot)), recID, get_Swap());
     SetDirty();
   }
+  // Slots first..first + count - 1, as put_SlotAt would write them one by one.
+  void PutSlots(uint32_t first, uint32_t const* recIDs, uint32_t count) {
+    if (4ull * (uint64_t{first} + count) > kPageBytes - 4 - uint64_t{Self().get_EntriesSize()})
+      mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    SetDirty();
+    StoreSlots(first, recIDs, count);
+  }
 
   void DumpPage(I_OStream* stream) override {
     Index_Page_imp::DumpPage(stream);
@@ -278,6 +285,13 @@ class Index_ListPage : public Index_Page_imp {
   // Asked for every number a search or an insert reads: the index's own
   // answer, without the virtual call.
   bool get_Swap() const { return mIndex->LogicalFile_Imp::get_NeedByteSwap(); }
+
+  // Writes slots first..first + count - 1, unchecked: the caller made room.
+  void StoreSlots(uint32_t first, uint32_t const* recIDs, uint32_t count) {
+    bool const swap = get_Swap();
+    for (uint32_t n = 0; n < count; ++n)
+      StoreOrdered(reinterpret_cast<uint8_t*>(SlotAddress(mData, first + n)), recIDs[n], swap);
+  }
 
   // Where a record id is or would go among the `count` ascending slots from
   // `from`.
@@ -414,6 +428,11 @@ class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
   uint32_t NewEntrySize(I_Value const&) const { return mEntrySize; }
   uint32_t EntrySizeFor(SearchContext const&) const { return mEntrySize; }
   void AppendEntry(I_Value const& value, uint32_t entrySize);
+  // The value's entry with its `count` record ids (at least one) after the
+  // last one, as AppendEntry and then each record id would leave them; false,
+  // the page untouched, where they do not all fit.
+  bool AppendEntryWithRecIDs(I_Value const& value, uint32_t entrySize, uint32_t const* recIDs,
+                             uint32_t count);
   std::vector<char> CopyOfEntry(uint32_t n) const;
   void PutOnlyEntry(std::vector<char> const& entry);
 
@@ -794,6 +813,41 @@ class Index_ListIterator : public IndexIterator_Imp {
     Page()->put_CountAt(static_cast<uint32_t>(mEntry), count + 1);
     Page()->put_VR(values, recIDs + 1);
     mInList = count;
+  }
+
+  void AppendRun(I_Value const& value, uint32_t const* recIDs, uint32_t count) override {
+    // Most runs fit on the page being filled: its counts are read once for
+    // the entry and its whole list.
+    if (count != 0 && mPage != 0 && Page()->LoadLogical(mPage, false) &&
+        !mIndex->get_IndexInventory()->IsBig(mPage) &&
+        Page()->AppendEntryWithRecIDs(value, Page()->NewEntrySize(value), recIDs, count)) {
+      mEntry = static_cast<int64_t>(Page()->get_V()) - 1;
+      mOffset = Page()->get_R() - count;
+      mInList = count - 1;
+      return;
+    }
+    AppendValue(value, count);
+    // The page stays loaded from AppendValue on: its counts are read and
+    // written once for all the record ids it takes, not once for each.
+    while (count != 0) {
+      uint32_t const room = Page()->get_FreeSpace() / 4;
+      if (room == 0) {
+        // The next page of the key's run, as AppendRecID opens it.
+        AppendRecID(*recIDs++);
+        --count;
+        continue;
+      }
+      uint32_t const taken = std::min(room, count);
+      uint32_t const values = Page()->get_V();
+      uint32_t const held = Page()->get_R();
+      uint32_t const listed = Page()->CountAt(static_cast<uint32_t>(mEntry));
+      Page()->PutSlots(held, recIDs, taken);
+      Page()->put_CountAt(static_cast<uint32_t>(mEntry), listed + taken);
+      Page()->put_VR(values, held + taken);
+      mInList = listed + taken - 1;
+      recIDs += taken;
+      count -= taken;
+    }
   }
 
   bool get_HasNextOnPage() override { return Reload() && mEntry + 1 < static_cast<int64_t>(Page()->get_V()); }

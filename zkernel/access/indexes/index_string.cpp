@@ -1311,6 +1311,23 @@ void Index_String_Page::AppendEntry(I_Value const& value, uint32_t entrySize) {
   mEntriesSize += entrySize;
 }
 
+bool Index_String_Page::AppendEntryWithRecIDs(I_Value const& value, uint32_t entrySize,
+                                              uint32_t const* recIDs, uint32_t count) {
+  uint32_t const values = get_V();
+  uint32_t const held = Load16(mData + 2, get_Swap());
+  if (4 + uint64_t{mEntriesSize} + entrySize + 4 * (uint64_t{held} + count) > kStringPageBytes) return false;
+  SetDirty();
+  uint32_t const offset = mEntriesSize;
+  char* const at = get_Data() + 4 + offset;
+  if (WriteKey(value, at) + 4 != entrySize) mIndex->ThrowIndexError(ERR_INDEX_BUILD);
+  Store32(at + entrySize - 4, count, get_Swap());
+  StoreSlots(held, recIDs, count);
+  put_VR(values + 1, held + count);
+  mOffsets.push_back(offset);
+  mEntriesSize += entrySize;
+  return true;
+}
+
 std::vector<char> Index_String_Page::CopyOfEntry(uint32_t n) const {
   char const* entry = EntryAt(n);
   return std::vector<char>(entry, entry + get_EntrySize(n));

@@ -237,6 +237,11 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   // The bytes the context's key takes as an entry (the page search).
   uint32_t EntrySizeFor(SearchContext const& context) const;
   void AppendEntry(I_Value const& value, uint32_t entrySize);
+  // The value's entry with its `count` record ids (at least one) after the
+  // last one, as AppendEntry and then each record id would leave them; false,
+  // the page untouched, where they do not all fit.
+  bool AppendEntryWithRecIDs(I_Value const& value, uint32_t entrySize, uint32_t const* recIDs,
+                             uint32_t count);
   std::vector<char> CopyOfEntry(uint32_t n) const;
   void PutOnlyEntry(std::vector<char> const& entry);
 

@@ -235,6 +235,12 @@ int ValueSorter_Indirect::CompareToImage(I_Value const& value, uint8_t const* im
   return mWork->CompareIndexValues(mProbe.data(), image, false);
 }
 
+int ValueSorter_Indirect::KeyOrderOf(uint64_t before, uint64_t item) const {
+  if (!mImagesAreKeys || NullAt(before) || NullAt(item)) return Index_Imp::SortedValues::kOrderUnknown;
+  int const order = CompareValues(before, item);
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
 void ValueSorter_Indirect::AppendItem(I_Value const& value, uint32_t recID) {
   uint64_t const offset = mUsed;
   ValueSorter_InPlace::AppendItem(value, recID);
@@ -309,6 +315,7 @@ class ValueSorter_Indirect::SortedItems final : public Index_Imp::SortedValues {
     mSorter.ReadImage(mSorter.ImageAt(mSorter.mItems[n]));
     return *mSorter.mWork;
   }
+  int KeyOrderAt(size_t n) override { return mSorter.KeyOrderOf(mSorter.mItems[n - 1], mSorter.mItems[n]); }
 
  private:
   ValueSorter_Indirect& mSorter;
@@ -322,6 +329,10 @@ void ValueSorter_Indirect::FlushToIndex() {
     // A paged index still empty takes the sorted items page by page; what it
     // cannot take so goes in key by key.
     auto* paged = dynamic_cast<Index_Imp*>(mTarget.get());
+    // A number's image is its key as an index in this byte order writes it,
+    // weighed by its type's own comparison.
+    mImagesAreKeys = paged && !paged->get_NeedByteSwap() && paged->get_Value() &&
+                     paged->get_Value()->get_Type() == mWork->get_Type();
     SortedItems items(*this);
     if (!paged || !paged->AppendSortedValues(items)) {
       for (uint64_t offset : mItems) {
@@ -367,6 +378,8 @@ void ValueSorter_Indirect_Str::Sort() {
   // for good.
   StPinnedCollator const pinned(mTarget ? mWork.get() : nullptr);
   I_Collator* const collator = pinned.get_Collator();
+  mKeyCollator = nullptr;
+  mKeyRanks = nullptr;
   if (!collator) {
     ValueSorter_Indirect::Sort();
     return;
@@ -425,7 +438,46 @@ bool ValueSorter_Indirect_Str::SortByKeyUnits(Value_string const& text, I_Collat
     return a.recID < b.recID;
   });
   for (size_t n = 0; n < entries.size(); ++n) mItems[n] = entries[n].item;
+  if (TargetWeighsAsSorted(collator)) {
+    mKeyCollator = &collator;
+    mKeyRanks = ranks;
+  }
   return true;
+}
+
+bool ValueSorter_Indirect_Str::TargetWeighsAsSorted(I_Collator const& collator) const {
+  // The images become the keys as they stand: UTF-16 units in this byte
+  // order, of a key value of the column's type (not converted to another).
+  auto const* paged = dynamic_cast<Index_Imp const*>(mTarget.get());
+  if (!paged || paged->get_NeedByteSwap() || mKeptUnits != kKeptUnitsUtf16) return false;
+  Value_string const* key = AsValueString(paged->get_Value());
+  if (!key || key->get_Type() != mWork->get_Type() || key->get_IsRemote() ||
+      key->get_CompareType() == BinaryCompare || key->get_IsSingleByte() || key->get_KeyConverter())
+    return false;
+  I_Localizable* const locale = key->get_Localizable();
+  return locale && locale->get_Collator() == &collator;
+}
+
+int ValueSorter_Indirect_Str::KeyOrderOf(uint64_t before, uint64_t item) const {
+  if (!mKeyCollator || NullAt(before) || NullAt(item)) return Index_Imp::SortedValues::kOrderUnknown;
+  // The units the sort weighed are those the keys hold, unless an item was
+  // an 8-bit text.
+  uint8_t const* const a = ImageAt(before);
+  uint8_t const* const b = ImageAt(item);
+  uint16_t tailA, tailB;
+  std::memcpy(&tailA, a + 1 + a[0], 2);
+  std::memcpy(&tailB, b + 1 + b[0], 2);
+  if (tailA == kImageOnly || tailB == kImageOnly) return Index_Imp::SortedValues::kOrderUnknown;
+  int32_t const unitsA = a[0] / 2;
+  int32_t const unitsB = b[0] / 2;
+  if (unitsA == unitsB && std::memcmp(a + 1, b + 1, 2u * static_cast<uint32_t>(unitsA)) == 0) return 0;
+  int c = mKeyRanks ? mKeyRanks->Settle(a + 1, unitsA, b + 1, unitsB) : 0;
+  if (c == 0) {
+    int32_t status = 0;
+    c = mKeyCollator->Compare(reinterpret_cast<char16_t const*>(a + 1), unitsA,
+                              reinterpret_cast<char16_t const*>(b + 1), unitsB, &status);
+  }
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 uint32_t ValueSorter_Indirect_Str::TailRoom() const {

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@
 
 namespace tqr {
 
+class AsciiPrimaryOrder;
+class I_Collator;
 class I_Value;
 
 // Value sorters for bulk builds (true by default).
@@ -154,6 +157,11 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   // Negative, 0 or positive as the value, not NULL, ranks against the image
   // at `image`, as CompareValues ranks the value's own item against it.
   virtual int CompareToImage(I_Value const& value, uint8_t const* image);
+  // How the index being filled ranks the key of the item at `item` against
+  // that of the item at `before`, next to it in the sorted order, where the
+  // sort tells it without the values; Index_Imp::SortedValues::kOrderUnknown
+  // where it does not.
+  virtual int KeyOrderOf(uint64_t before, uint64_t item) const;
   // Whether KeepFirst has told the last of the first ones held, the bound.
   bool get_HasBound() const { return mKeep != 0 && mHasBound; }
   uint64_t get_Bound() const { return mBound; }
@@ -187,6 +195,8 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   bool mHasBound = false;
   uint64_t mBound = 0;
   std::vector<uint8_t> mProbe;  // the image CompareToImage weighs, written aside
+  // Whether the index being filled holds the items' images as its keys.
+  bool mImagesAreKeys = false;
 };
 
 class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
@@ -207,6 +217,7 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   uint32_t WriteImage(I_Value const& value, uint8_t* at) const override;
   void ReadImage(uint8_t const* at) override;
   int CompareToImage(I_Value const& value, uint8_t const* image) override;
+  int KeyOrderOf(uint64_t before, uint64_t item) const override;
 
  private:
   // Sorts an index build's items as CompareValues and then record ids order
@@ -214,6 +225,9 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   // items untouched, where the text does not weigh their units by the
   // collator alone.
   bool SortByKeyUnits(Value_string const& text, I_Collator const& collator);
+  // Whether the target index weighs its keys' images as SortByKeyUnits
+  // weighed the items' under that collator: the same units, by it alone.
+  bool TargetWeighsAsSorted(I_Collator const& collator) const;
 
   // Units of a text an item keeps (image and tail); 0: items have no tail.
   uint32_t mKeptUnits = 0;
@@ -221,6 +235,10 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   // own first bytes.
   Value_string* mText = nullptr;
   std::u16string mUnits;  // the text read back, reused
+  // Set by the last sort where its target weighs keys as it weighed the
+  // items: the collator and the ranks it asked.
+  I_Collator const* mKeyCollator = nullptr;
+  std::shared_ptr<AsciiPrimaryOrder const> mKeyRanks;
 };
 
 class ValueSorter_Indirect_StrByWords final : public ValueSorter_Indirect_Str {

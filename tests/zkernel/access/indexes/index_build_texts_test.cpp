@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -355,6 +356,139 @@ std::string TextCaseName(::testing::TestParamInfo<std::tuple<TextCase, bool>> co
 INSTANTIATE_TEST_SUITE_P(Texts, IndexBuildTextsTest,
                          ::testing::Combine(::testing::ValuesIn(kTextCases), ::testing::Bool()),
                          TextCaseName);
+
+// A column built in bulk under an en_US collation, with and without the
+// ranks of its ASCII characters at hand and in both byte orders: the sorted
+// runs go in whole (no key is inserted one by one), keys equal under the
+// collation share one entry, NULLs are counted and never stored, and a
+// unique index refuses a key met twice with the error inserting one by one
+// gives.
+struct RunCase {
+  char const* mName;
+  int32_t mStrength;  // 1 is blind to case, -1 the locale's own
+  bool mUnique;
+  std::optional<std::u16string> (*mText)(uint32_t n);  // record n + 1's; nullopt: NULL
+  uint32_t mError;
+};
+
+void PrintTo(RunCase const& row, std::ostream* out) {
+  *out << row.mName;
+}
+
+std::u16string Numbered(char const* stem, uint32_t n) {
+  return Utf16(stem + std::to_string(n));
+}
+
+RunCase const kRunCases[] = {
+    {"CaseBlindVariantsShareKeys", 1, false,
+     [](uint32_t n) -> std::optional<std::u16string> {
+       if (n % 11 == 0) return std::nullopt;
+       return Numbered(n % 3 == 0 ? "NAME-" : (n % 3 == 1 ? "name-" : "Name-"), n % 400);
+     },
+     0},
+    {"CaseVariantsApart", -1, false,
+     [](uint32_t n) -> std::optional<std::u16string> {
+       if (n % 11 == 0) return std::nullopt;
+       return Numbered(n % 3 == 0 ? "NAME-" : (n % 3 == 1 ? "name-" : "Name-"), n % 400);
+     },
+     0},
+    {"UniqueWithNulls", 1, true,
+     [](uint32_t n) -> std::optional<std::u16string> {
+       if (n % 5 == 0) return std::nullopt;
+       return Numbered("name-", n);
+     },
+     0},
+    {"UniqueCaseVariantsApart", -1, true,
+     [](uint32_t n) -> std::optional<std::u16string> {
+       return n == 1500 ? Numbered("NAME-", 7) : Numbered("name-", 7 * n);
+     },
+     0},
+    {"UniqueCaseBlindTwice", 1, true,
+     [](uint32_t n) -> std::optional<std::u16string> {
+       return n == 1500 ? Numbered("NAME-", 7) : Numbered("name-", n);
+     },
+     ERR_INDEX_UNIQUE_VIOLATION},
+    {"UniqueSameTextTwice", -1, true,
+     [](uint32_t n) -> std::optional<std::u16string> {
+       if (n % 5 == 0) return std::nullopt;
+       return Numbered("name-", n == 2999 ? 1 : n);
+     },
+     ERR_INDEX_UNIQUE_VIOLATION},
+};
+
+class SortedRunsTest : public ::testing::TestWithParam<std::tuple<RunCase, bool, bool>> {};
+
+TEST_P(SortedRunsTest, BuiltInBulkReadsAsInsertedOneByOne) {
+  auto const& [row, ranked, swapped] = GetParam();
+  (void)NewValue(kTypeULong);
+  smart_ptr<I_Localizable> locale(new TestLocale("en_US", row.mStrength, nullptr));
+  auto model = [&] {
+    return smart_ptr<I_Value>(internal::CreateValue_VarChar(internal::kValueNullable, 40, locale));
+  };
+  if (ranked) {
+    I_Collator* const collator = locale->get_Collator();
+    ASSERT_NE(collator, nullptr);
+    ASSERT_TRUE(AsciiPrimaryOrder::Of(*collator, true));
+  }
+  smart_ptr<SortSourceFake> source(new SortSourceFake(model(), true));
+  uint32_t const records = 3000;
+  for (uint32_t n = 0; n < records; ++n) {
+    std::optional<std::u16string> const text = row.mText(n);
+    if (!text) {
+      source->mValues.push_back(nullptr);
+      continue;
+    }
+    smart_ptr<I_Value> value = model();
+    value->put_String(text->data(), text->data() + text->size());
+    source->mValues.push_back(value);
+  }
+  IndexVolume oneVolume(swapped);
+  IndexVolume bulkVolume(swapped);
+  auto make = [&](IndexVolume& volume) {
+    smart_ptr<I_Value> const key = model();
+    return smart_ptr<Index_String>(
+        new Index_String(key.get(), nullptr, volume.File(), 1, String("names"), 0, row.mUnique));
+  };
+  smart_ptr<Index_String> one = make(oneVolume);
+  smart_ptr<Index_String> bulk = make(bulkVolume);
+  one->Create();
+  smart_ptr<I_Value> work = model();
+  uint32_t const oneError = ErrorOf([&] {
+    for (uint32_t id = 1; id <= records; ++id) {
+      source->ReadRecordValue(id, *work);
+      one->Insert(work.get(), id);
+    }
+  });
+  uint32_t const bulkError =
+      ErrorOf([&] { BuildIndex(smart_ptr<I_SortSource>(source.get()), nullptr, *bulk); });
+  EXPECT_EQ(oneError, row.mError);
+  ASSERT_EQ(bulkError, row.mError);
+  if (row.mError != 0) {
+    EXPECT_FALSE(bulk->get_IsValid());
+    return;
+  }
+  EXPECT_EQ(bulk->get_Statistics().Get(Index_Statistics::kInserts), 0);
+  EXPECT_EQ(bulk->get_RecordCount(), one->get_RecordCount());
+  EXPECT_EQ(bulk->get_DistinctValueCount(), one->get_DistinctValueCount());
+  ExpectSameWalk(*bulk, *one);
+  EXPECT_TRUE(bulk->Diagnose(nullptr, 0));
+  for (char const* probe : {"name-7", "NAME-7", "Name-399", "name-1", "name-10499"}) {
+    SCOPED_TRACE(probe);
+    std::u16string const text = Utf16(probe);
+    smart_ptr<I_Value> value = model();
+    value->put_String(text.data(), text.data() + text.size());
+    EXPECT_EQ(IdsOf(bulk->FindAsBitSet(*value, records)), IdsOf(one->FindAsBitSet(*value, records)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SortedRunsTest,
+                         ::testing::Combine(::testing::ValuesIn(kRunCases), ::testing::Bool(),
+                                            ::testing::Bool()),
+                         [](::testing::TestParamInfo<std::tuple<RunCase, bool, bool>> const& row) {
+                           return std::string(std::get<0>(row.param).mName) +
+                                  (std::get<1>(row.param) ? "_Ranked" : "_Unranked") +
+                                  (std::get<2>(row.param) ? "_Swapped" : "_Native");
+                         });
 
 // Sorted values handed to the bulk build as a sorter hands them.
 class SortedTexts final : public Index_Imp::SortedValues {
