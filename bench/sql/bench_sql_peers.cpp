@@ -254,6 +254,7 @@ char const* const kTextIndexStep = "CREATE INDEX over t.s";
 char const* const kDeleteIndexedStep = "DELETE half, 3 indexes";
 char const* const kCommitStep = "1,000 durable 1-row INSERTs";
 char const* const kWideStep = "CREATE TABLE of 2,000 columns";
+char const* const kWideDropStep = "DROP TABLE of 2,000 columns";
 char const* const kCheckStep = "check after a 16 MiB text";
 char const* const kStateStep = "(state after the steps)";
 
@@ -276,6 +277,7 @@ StepName const kStepNames[] = {
     {"delete-indexed", kDeleteIndexedStep},
     {"commit", kCommitStep},
     {"wide", kWideStep},
+    {"wide-drop", kWideDropStep},
     {"check", kCheckStep},
     {"analytic", nullptr},
     {"group", sql::kAnalytic[0].step},
@@ -828,6 +830,11 @@ void Oltp(Side& side, Work const& work, Results& results) {
     }
   });
   Timed(results, kWideStep, [&](Digest&) { side.Exec(sql::CreateWide().c_str()); });
+  if (IsChosen(kWideDropStep)) {
+    // The table to drop is made untimed when its creation is not measured.
+    if (!IsChosen(kWideStep)) side.Exec(sql::CreateWide().c_str());
+    Timed(results, kWideDropStep, [&](Digest&) { side.Exec("DROP TABLE wide"); });
+  }
   // A long text makes a long chain of segments for the check to walk; made
   // only for the check, so that it weighs on no other step's measure.
   if (IsChosen(kCheckStep)) {
@@ -1038,7 +1045,7 @@ void PrintTable(uint32_t rows, std::map<Peer, SideRun> const& runs) {
   for (sql::Analytic const& query : sql::kAnalytic) steps.push_back(query.step);
   for (char const* step :
        {kTextIndexStep, kPointStep, kRangeStep, kTextPointStep, kTextRangeStep, kJoinStep, kJoinUnindexedStep,
-        kUpdateStep, kDeleteStep, kDeleteIndexedStep, kCommitStep, kWideStep, kCheckStep})
+        kUpdateStep, kDeleteStep, kDeleteIndexedStep, kCommitStep, kWideStep, kWideDropStep, kCheckStep})
     steps.push_back(step);
   for (char const* step : steps) {
     if (!IsChosen(step)) continue;

@@ -634,26 +634,21 @@ void File_Embedded_OnFile::DoThrowOut() {
   }
   // The segments go first: when freeing fails, the record still names what
   // is left, so the map and the table agree.
-  bool counted = false;
   try {
     volume.DeallocateSegments(*this, mRecord.mSegmentCount);
-    counted = true;
-    volume.ChangeFileCount(-1);
   } catch (xException const&) {
-    // Shortening the volume or writing its header failed after every
-    // segment was freed: the record, naming an empty tree that no open
-    // accepts, goes as well, and the failure passes. The header is written
-    // again from memory later.
+    // Shortening the volume failed after every segment was freed: the
+    // record, naming an empty tree that no open accepts, goes as well, and
+    // the failure passes.
     if (mRecord.mSegmentCount != 0) throw;
-    try {
-      if (!counted) volume.ChangeFileCount(-1);
-    } catch (xException const&) {
-      // The count is down in memory; the header is written with the next
-      // flush. The record goes all the same, and the first failure passes.
-    }
+    volume.ChangeFileCount(-1, false);
     FreeOwnRecord(volume);
     throw;
   }
+  // As at a create, the header reaches the disk with the volume's next
+  // write-back, journaled before it is overwritten: a DROP of a table of
+  // thousands of files writes it once.
+  volume.ChangeFileCount(-1, false);
   FreeOwnRecord(volume);
 }
 

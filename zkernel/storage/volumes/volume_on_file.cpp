@@ -836,9 +836,9 @@ void VolumeOnFile::DeallocateSegments(I_File_Embedded& file, uint32_t count) {
       file.put_SearchCache(0, 0);
     }
   }
+  // Freeing changes nothing in the header: a count a DROP lowered waits,
+  // with the header, for the volume's next write-back.
   TruncateFreeTail();
-  std::lock_guard lock(mMainLock);
-  WriteHeaderCore();
 }
 
 void VolumeOnFile::MoveSegment(uint32_t from, uint32_t to, int mode) {

@@ -23,6 +23,7 @@ namespace {
 
 constexpr uint64_t kDataName = 0x1234;
 constexpr uint64_t kOtherName = 0x5678;
+constexpr uint64_t kThrownOutName = 0x9000;
 
 struct Scenario {
   char const* mName;
@@ -43,6 +44,9 @@ struct Scenario {
   bool mLeftToTheCommit = false;
   // The files it makes when it makes any, named from kOtherName on.
   uint32_t mNewFiles = 1;
+  // Files made before it, named from kThrownOutName on, the first with a
+  // page of data, that it throws out, the last made first.
+  uint32_t mThrownOut = 0;
 };
 
 void PrintTo(Scenario const& scenario, std::ostream* out) {
@@ -80,6 +84,12 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
     mBefore = Pattern(uint64_t{GetParam().mSegmentsBefore} * 4096, 1);
     file->Write(mBefore.data(), 0, static_cast<uint32_t>(mBefore.size()));
     file->Close();
+    for (uint32_t n = 0; n < GetParam().mThrownOut; ++n) {
+      smart_ptr<I_File> doomed = storage->get_Volume(2)->CreateEmbeddedFile(kThrownOutName + n);
+      doomed->Create();
+      if (n == 0) doomed->Write(mBefore.data(), 0, 4096);
+      doomed->Close();
+    }
     storage->Close();
     mDisk.Restart();
     mBase = mDisk.Durable();
@@ -125,9 +135,11 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
     storage->Close();
   }
 
-  // The other files of a scenario that makes them, the first with a page of
-  // data, the others empty.
+  // The files a scenario throws out, and the other files of one that makes
+  // them, the first with a page of data, the others empty.
   void CreateOtherFile(DbStorage& storage, std::vector<uint8_t> const& page) {
+    for (uint32_t n = GetParam().mThrownOut; n-- > 0;)
+      storage.get_Volume(2)->CreateEmbeddedFile(kThrownOutName + n)->ThrowOut();
     if (!GetParam().mCreatesFile) return;
     for (uint32_t n = 0; n < GetParam().mNewFiles; ++n) {
       smart_ptr<I_File> other = storage.get_Volume(2)->CreateEmbeddedFile(kOtherName + n);
@@ -153,11 +165,19 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
     uint32_t made = 0;
     for (uint32_t n = 0; n < GetParam().mNewFiles; ++n)
       if (storage->get_Volume(2)->CreateEmbeddedFile(kOtherName + n)->get_Exists()) ++made;
+    uint32_t kept = 0;
+    for (uint32_t n = 0; n < GetParam().mThrownOut; ++n)
+      if (storage->get_Volume(2)->CreateEmbeddedFile(kThrownOutName + n)->get_Exists()) ++kept;
     storage->Close();
     if (made != 0 && made != GetParam().mNewFiles)
       return where + std::to_string(made) + " of the " + std::to_string(GetParam().mNewFiles) + " new files";
+    if (kept != 0 && kept != GetParam().mThrownOut)
+      return where + std::to_string(kept) + " of the " + std::to_string(GetParam().mThrownOut) +
+             " files thrown out are still there";
     bool const otherExists = made != 0;
-    if (data == mBefore && !otherExists) return "before";
+    bool const thrownOut = kept == 0;
+    if (data == mBefore && !otherExists && (!thrownOut || GetParam().mThrownOut == 0)) return "before";
+    if (!thrownOut) return where + "the files thrown out are still there with the new data";
     if (data == mAfter && (otherExists || !GetParam().mCreatesFile)) return "after";
     if (!mBetween.empty() && data == mBetween && (otherExists || !GetParam().mCreatesFile)) return "between";
     return where + "data is neither the old nor the new state (length " + std::to_string(data.size()) + ")";
@@ -494,6 +514,22 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  1,
                  true,
+                 200},
+        // The files thrown out were made before, their records more than the
+        // file table's first segment holds: the table shrinks with them while
+        // the header's lower file count waits for the commit's write-back.
+        // Written through and in the other byte order, so that failed
+        // commits sweep it too.
+        Scenario{"ThrownOutFilesShrinkTheFileTable",
+                 kDsc_Dat_Blb_Ind,
+                 true,
+                 3,
+                 {{1, 0x41}, {4, 0x42}},
+                 false,
+                 false,
+                 1,
+                 false,
+                 1,
                  200}),
     [](::testing::TestParamInfo<Scenario> const& row) { return std::string(row.param.mName); });
 

@@ -277,6 +277,44 @@ TEST(TableCacheFlushTest, FilesMadeTogetherWriteTheHeaderAndTheTableOnceAtTheFlu
   }
 }
 
+// Files thrown out one after another (a dropped table's columns, the last
+// made first or the first) lower the header's count in memory: the header
+// reaches the volume once, with its flush, and a reopened volume finds
+// none of them.
+TEST(TableCacheFlushTest, FilesThrownOutTogetherWriteTheHeaderOnceAtTheFlush) {
+  for (bool lastFirst : {false, true})
+    for (bool swapped : {false, true}) {
+      SCOPED_TRACE(std::string(swapped ? "swapped" : "native") +
+                   (lastFirst ? ", last first" : ", first first"));
+      Caches caches;
+      smart_ptr<TableWritesRam> raw(new TableWritesRam);
+      smart_ptr<VolumeOnFile> volume = CreateSmallVolume(smart_ptr<I_File>(raw.get()), &caches, swapped);
+      constexpr uint32_t kFiles = 100;
+      for (uint64_t name = 1; name <= kFiles; ++name) {
+        smart_ptr<I_File> file = volume->CreateEmbeddedFile(name);
+        file->Create();
+        file->Close();
+      }
+      volume->Flush();
+      raw->mHeaderWrites = 0;
+      for (uint64_t n = 1; n <= kFiles; ++n)
+        volume->CreateEmbeddedFile(lastFirst ? kFiles + 1 - n : n)->ThrowOut();
+      EXPECT_EQ(volume->Header().mFileCount, 1u);
+      EXPECT_EQ(raw->mHeaderWrites, 0u);
+      volume->Flush();
+      EXPECT_EQ(raw->mHeaderWrites, 1u);
+      Bytes const header = ReadAll(*raw, 0, VolumeHeader::kSize);
+      EXPECT_EQ(VolumeHeader::Decode(header.data()).mFileCount, 1u);
+      volume->Close();
+      volume->Open();
+      EXPECT_TRUE(volume->Diagnose(nullptr, kVerbose_None));
+      EXPECT_EQ(volume->Table().get_NamedCount(), 1u);
+      for (uint64_t name = 1; name <= kFiles; ++name)
+        EXPECT_FALSE(volume->CreateEmbeddedFile(name)->get_Exists()) << "file " << name;
+      volume->Close();
+    }
+}
+
 // A length that grows inside the file's segments waits in memory: a look-up
 // by name finds it at once, the volume holds it after the flush or the
 // file's close, and a reopened volume reads it.
