@@ -233,17 +233,27 @@ std::vector<smart_ptr<I_Field>> SetRowFields(I_Table& table) {
   return fields;
 }
 
+bool IsNumberType(uint32_t type) {
+  return type >= kTypeByte && type <= kTypeDouble;
+}
+
 // For each column of the table, the value of the result's column when the
-// two compare texts otherwise: rows of both operands must sort and match by
-// one collation, the result's.
+// two compare texts otherwise, or when it holds the numbers in another type:
+// rows of both operands must sort and match by one collation, the result's,
+// and as the numbers the result shows, so that no two rows it keeps show
+// alike (a LLONG 2^53 and 2^53 + 1 in a DOUBLE column, a LLONG -1 and
+// 2^64 - 1 in a ULLONG one).
 SetRow ValuesToReadAs(I_Table& table, I_Table& result) {
   SetRow values;
   for (uint16_t c = 1; c <= table.get_FieldCount(); ++c) {
     smart_ptr<I_Field> field = table.get_Field(c);
     smart_ptr<I_Field> shown = c <= result.get_FieldCount() ? result.get_Field(c) : nullptr;
-    bool const restated = field && shown && !IsBlobLikeType(shown->get_Type()) &&
-                          field->QueryInterface(kIID_Localizable) &&
-                          shown->QueryInterface(kIID_Localizable) && !ShareCollation(*field, *shown);
+    bool const recollated = field && shown && !IsBlobLikeType(shown->get_Type()) &&
+                            field->QueryInterface(kIID_Localizable) &&
+                            shown->QueryInterface(kIID_Localizable) && !ShareCollation(*field, *shown);
+    bool const renumbered = field && shown && field->get_Type() != shown->get_Type() &&
+                            IsNumberType(field->get_Type()) && IsNumberType(shown->get_Type());
+    bool const restated = recollated || renumbered;
     values.push_back(restated ? shown->get_Value() : nullptr);
   }
   return values;
