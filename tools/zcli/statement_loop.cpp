@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <utility>
 
 #include "tools/console/console_output.h"
@@ -37,34 +38,49 @@ void skipOpeningSignature(std::string& line) {
 // comments end.
 class StatementEndScanner : private tqr::zsql::ZLexer {
  public:
-  // Whether the last byte of `text`, a semicolon, is a token of its own.
-  bool endsWithSemicolon(std::string_view text) {
+  // Where the semicolon stands that is the last token of `text`, blanks and
+  // comments after it aside.
+  std::optional<size_t> endingSemicolon(std::string_view text) {
     put_SqlString(text.data(), text.data() + text.size());
-    char const* const last = mEnd - 1;
+    std::optional<size_t> semicolon;
     while (mPos < mEnd) {
       char const* const start = mPos;
       tqr::zsql::tokInfo info;
       TokenKind const kind = GetNextToken(info);
       // A hexadecimal text's scan already stands past its X.
       char const* const end = mPos + std::max<uint32_t>(info.length, 1);
-      if (end > last) return start == last && kind == kOperator;
+      if (kind != kSkipped)
+        semicolon = kind == kOperator && end == start + 1 && *start == ';'
+                        ? std::optional<size_t>(start - mStart)
+                        : std::nullopt;
       mPos = end;
     }
-    return false;
+    return semicolon;
   }
 };
 
 }  // namespace
 
-// A semicolon that ends a line inside a text or a comment ends no
-// statement: "UPDATE t SET a = 1 -- all but one;" ran before its WHERE on
-// the next line and changed every row.
-bool endsNativeStatement(std::string const& text) {
-  return StatementEndScanner().endsWithSemicolon(text);
+// A semicolon inside a text or a comment ends no statement: "UPDATE t SET
+// a = 1 -- all but one;" ran before its WHERE on the next line and changed
+// every row. A comment after the last semicolon does not hold it open.
+std::optional<size_t> endsNativeStatement(std::string const& text) {
+  return StatementEndScanner().endingSemicolon(text);
 }
 
-bool endsSqliteStatement(std::string const& text) {
-  return sqlite3_complete(text.c_str()) != 0;
+// SQLite reads a text as complete when it ends with a semicolon of its own,
+// blanks and comments after it aside: the ending one is the last that
+// completes the text up to it when the text before it is not complete.
+std::optional<size_t> endsSqliteStatement(std::string const& text) {
+  if (sqlite3_complete(text.c_str()) == 0) return std::nullopt;
+  for (size_t at = text.rfind(';'); at != std::string::npos;
+       at = at == 0 ? std::string::npos : text.rfind(';', at - 1)) {
+    std::string head = text.substr(0, at + 1);
+    if (sqlite3_complete(head.c_str()) == 0) continue;
+    head.pop_back();
+    if (sqlite3_complete(head.c_str()) == 0) return at;
+  }
+  return std::nullopt;
 }
 
 std::string trimText(std::string_view text) {
@@ -136,8 +152,8 @@ bool ZCLI_ZcliRunner::readStatement(std::vector<std::string>& history, std::stri
       continuation = true;
     }
     std::string whole = trimText(buffer);
-    if (!whole.empty() && whole.back() == ';' && ends(whole)) {
-      statement = trimText(std::string_view(whole).substr(0, whole.size() - 1));
+    if (std::optional<size_t> const end = whole.empty() ? std::nullopt : ends(whole)) {
+      statement = trimText(std::string_view(whole).substr(0, *end));
       buffer.clear();
       continuation = false;
       if (!statement.empty()) {

@@ -5,7 +5,9 @@
 // through the formatters, and every exception as one error line and status 1.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -27,9 +29,9 @@ class ZCLI_ZcliRunner {
 
   using Execute = std::function<int(std::string const&)>;
   using Step = std::function<void()>;
-  // Whether a text whose last byte is a semicolon ends there, by the
-  // engine's own reading of texts, quoted names and comments.
-  using StatementEnd = std::function<bool(std::string const&)>;
+  // Where the semicolon stands that ends a text, by the engine's own reading
+  // of texts, quoted names and comments; none while the text goes on.
+  using StatementEnd = std::function<std::optional<size_t>(std::string const&)>;
 
   static int runText(ZCLI_Args& args, std::string const& text);
   static int runInteractive(ZCLI_Args& args);
@@ -64,7 +66,7 @@ class ZCLI_ZcliRunner {
 
 std::string trimText(std::string_view text);
 // The statement ends of the native engine and of SQLite.
-bool endsNativeStatement(std::string const& text);
-bool endsSqliteStatement(std::string const& text);
+std::optional<size_t> endsNativeStatement(std::string const& text);
+std::optional<size_t> endsSqliteStatement(std::string const& text);
 
 }  // namespace ZCLI

@@ -219,6 +219,16 @@ TEST_F(Console, ASemicolonInsideATextOrACommentEndsNoStatement) {
   leave();
 }
 
+// A comment after the last semicolon of a line holds no statement open: the
+// statement runs at once, alone.
+TEST_F(Console, ACommentAfterTheLastSemicolonEndsTheStatement) {
+  atPrompt("SELECT 1 AS a; -- done\r");
+  expectShown("a\r\n1\r\n");
+  atPrompt("SELECT 2 AS b; /* c */\r");
+  expectShown("b\r\n2\r\n");
+  leave();
+}
+
 // On SQLite a line ends its statement as SQLite reads its texts: a
 // backslash is no escape there, and a trigger's body goes on to its END.
 TEST(ConsoleSqlite, ALineEndsAStatementAsSqliteReadsIt) {
@@ -238,6 +248,9 @@ TEST(ConsoleSqlite, ALineEndsAStatementAsSqliteReadsIt) {
   ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
   terminal.type("INSERT INTO t VALUES (21); SELECT a FROM t;\r");
   EXPECT_TRUE(terminal.waitFor("a\r\n42\r\n")) << terminal.output();
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type("SELECT 7 AS n; -- done\r");
+  EXPECT_TRUE(terminal.waitFor("n\r\n7\r\n")) << terminal.output();
   terminal.type("exit\r");
   EXPECT_EQ(terminal.waitExit(), 0) << terminal.output();
 }

@@ -244,6 +244,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "token: exit\n"
                 "zcli: 0x71000: line 1:5: unexpected end of file\n",
                 0},
+        // Blanks and comments after a line's last semicolon leave its statement ended.
+        RunCase{"interactive_comment_after_semicolon_ends_statement",
+                {"--interactive=true", "--format=csv"},
+                "SELECT 1 AS a; -- done\nSELECT 2 AS b;\nSELECT 3 AS c; /* c; */ \nSELECT 4 AS d; -- e;\n"
+                "SELECT 5 AS f -- g;\n, 6 AS h; -- i\n",
+                "a\n1\nb\n2\nc\n3\nd\n4\nf,h\n5,6\n",
+                "",
+                0},
+        // The exit words stand alone: with a semicolon they are SQL.
+        RunCase{"interactive_exit_word_with_semicolon_is_sql",
+                {"--interactive=true", "--format=csv"},
+                "exit;\nquit;\nSELECT 1 AS a;\n.quit\nSELECT 2 AS b;\n",
+                "a\n1\n",
+                "zcli: 0x71000: line 1:5: unexpected end of file\nzcli: 0x71000: line 1:5: unexpected end of "
+                "file\n",
+                0},
         RunCase{"interactive_exit_word_on_continuation_is_sql",
                 {"--interactive=true", "--format=csv"},
                 "SELECT 6 AS f\nexit\n;\n",

@@ -77,11 +77,11 @@ private:
                 break;
             case kTrialInValueList:
                 match(LPAREN);
-                expr();
+                in_value_item();
                 while (LA(1) == COMMA)
                 {
                     match(COMMA);
-                    expr();
+                    in_value_item();
                 }
                 match(RPAREN);
                 break;
@@ -2045,10 +2045,17 @@ quantifier
     ;
 
 in_predicate_value
-    : ( { trial(kTrialInValueList) }? LPAREN! expr ( COMMA! expr )* RPAREN!
+    : ( { trial(kTrialInValueList) }? LPAREN! in_value_item ( COMMA! in_value_item )* RPAREN!
       | table_subquery
       )
         { ## = makeRoot(NODE_IN_PREDICATE_VALUE, ##); }
+    ;
+
+// NULL alone is no value expression: an item that is just NULL is its
+// "null" node, which matches nothing.
+in_value_item
+    : "null"
+    | expr
     ;
 
 user_defined_type_specifier

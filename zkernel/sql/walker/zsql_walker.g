@@ -2080,7 +2080,8 @@ in_predicate returns [tqr::zsql::ENodePtr r]
     : #(NODE_PRED_IN row_value_expression[*left] ( "not" { negated = true; } )?
         #(NODE_IN_PREDICATE_VALUE
           ( query=query_expression
-          | ( v=parenthesized_value_expression { items->AddItem(v); } )* { RequireEnd(_t); }
+          | ( ( v=parenthesized_value_expression | "null" { v = MakeNull(); } ) { items->AddItem(v); } )*
+            { RequireEnd(_t); }
           )
         )
         { RequireEnd(_t); }

@@ -55,6 +55,9 @@ TEST_F(KernelFormulas, TextsEvaluateRecordByRecord) {
       {u"n NOT BETWEEN 4 AND 4", {"0", "1", "0"}},
       {u"n IN (5, 6)", {"0", "1", "0"}},
       {u"n NOT IN (5, 6)", {"1", "0", "0"}},
+      // A NULL item matches nothing.
+      {u"n in (null, 5)", {"0", "1", "0"}},
+      {u"n NOT IN (5, NULL)", {"1", "0", "0"}},
       {u"n IS NOT NULL", {"1", "1", "0"}},
       {u"n IS NULL", {"0", "0", "1"}},
       {u"n IS NOT NULL AND n > 4", {"0", "1", "0"}},
@@ -82,11 +85,11 @@ TEST_F(KernelFormulas, TextsEvaluateRecordByRecord) {
 }
 
 // Texts the grammar does not take compile to nothing: TRIM's trim operand
-// wants the characters before FROM, NULL is no member of an IN list, and
-// ASYMMETRIC and SIMPLE are names, not keywords. A range has no SYMMETRIC
+// wants the characters before FROM, and ASYMMETRIC and SIMPLE are names,
+// not keywords. A range has no SYMMETRIC
 // variant: the walker refuses it rather than read it as the plain range.
 TEST_F(KernelFormulas, TextsOutsideTheGrammarCompileToNothing) {
-  for (char16_t const* text : {u"trim(both from s)", u"n in (null, 1)", u"n not between asymmetric 1 and 5",
+  for (char16_t const* text : {u"trim(both from s)", u"n not between asymmetric 1 and 5",
                                u"n match simple (select n from t)", u"n between symmetric 5 and 4"}) {
     SCOPED_TRACE(String(text).getBufferUtf8());
     EXPECT_FALSE(Compile(text));

@@ -103,9 +103,6 @@ inline constexpr RefusedText kPredicateRefused[] = {
     // as keywords find a name where a value or a subquery must follow.
     {"search_condition", "a NOT BETWEEN ASYMMETRIC 1 AND 5"},
     {"search_condition", "x MATCH SIMPLE (SELECT b FROM t)"},
-    // NULL is no value expression: an IN list does not take it.
-    {"search_condition", "x IN (NULL, 1)"},
-    {"search_condition", "x IN (1, NULL)"},
 };
 
 }  // namespace tqr::zsql::golden

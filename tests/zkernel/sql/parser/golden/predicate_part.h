@@ -29,6 +29,15 @@ inline constexpr GoldenTree kPredicatePartTrees[] = {
      "( NODE_PRED_BOOL_OR ( NODE_PRED_BOOL_AND ( NODE_PRED_BOOL_NOT ( NODE_PRED_BOOL_TEST ( NODE_PRED_IN ( "
      "NODE_ROW_VALUE_EXPR ( NODE_EXPR ( NODE_COLUMN_REFERENCE x ) ) ) ( NODE_IN_PREDICATE_VALUE ( NODE_EXPR "
      "1 ) ) ) ) ) ) )"},
+    // NULL is no value expression: an IN list takes it as its "null" node.
+    {"search_condition", "x IN (NULL, 1)",
+     "( NODE_PRED_BOOL_OR ( NODE_PRED_BOOL_AND ( NODE_PRED_BOOL_NOT ( NODE_PRED_BOOL_TEST ( NODE_PRED_IN ( "
+     "NODE_ROW_VALUE_EXPR ( NODE_EXPR ( NODE_COLUMN_REFERENCE x ) ) ) ( NODE_IN_PREDICATE_VALUE NULL ( "
+     "NODE_EXPR 1 ) ) ) ) ) ) )"},
+    {"search_condition", "x NOT IN (1, NULL)",
+     "( NODE_PRED_BOOL_OR ( NODE_PRED_BOOL_AND ( NODE_PRED_BOOL_NOT ( NODE_PRED_BOOL_TEST ( NODE_PRED_IN ( "
+     "NODE_ROW_VALUE_EXPR ( NODE_EXPR ( NODE_COLUMN_REFERENCE x ) ) ) NOT ( NODE_IN_PREDICATE_VALUE ( "
+     "NODE_EXPR 1 ) NULL ) ) ) ) ) )"},
     {"search_condition", "x IN (SELECT a FROM t)",
      "( NODE_PRED_BOOL_OR ( NODE_PRED_BOOL_AND ( NODE_PRED_BOOL_NOT ( NODE_PRED_BOOL_TEST ( NODE_PRED_IN ( "
      "NODE_ROW_VALUE_EXPR ( NODE_EXPR ( NODE_COLUMN_REFERENCE x ) ) ) ( NODE_IN_PREDICATE_VALUE ( "
