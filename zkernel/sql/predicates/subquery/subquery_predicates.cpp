@@ -235,6 +235,7 @@ void ENode_Pred_Primary_Sql::BindJoinRow(std::span<uint32_t const> row) {
 void ENode_Pred_Primary_Sql::Reset() {
   ENode_Pred::Reset();
   mRows.rows.clear();
+  mRows.count = 0;
   mRows.loaded = false;
 }
 
@@ -252,6 +253,7 @@ SubqueryRows const& ENode_Pred_Primary_Sql::RowsFor(uint32_t record) {
   uint16_t const columns = cursor->get_FieldCount();
   if (expected != 0 && columns != expected) throw xCardinalitySQLError(ERR_FIELD_COUNT);
   uint32_t const count = cursor->get_RecordCount();
+  mRows.count = count;
   if (count > 0 && expected != 0) {
     mRows.rows.reserve(count);
     for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {
@@ -260,9 +262,6 @@ SubqueryRows const& ENode_Pred_Primary_Sql::RowsFor(uint32_t record) {
       for (uint16_t c = 1; c <= columns; ++c) row.push_back(CopyFieldValue(*cursor, c));
       mRows.rows.push_back(std::move(row));
     }
-  } else {
-    // EXISTS reads only whether there is a row.
-    mRows.rows.resize(count);
   }
   mRows.loaded = true;
   mRows.execution = execution;
@@ -372,14 +371,16 @@ ENode_Pred_Exists::ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query, bool isNot
 }
 
 smart_ptr<I_ENode> ENode_Pred_Exists::Preprocess_alg(Environment* environment) {
-  if (auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get()); select && select->mLimitRows == 0)
-    select->mLimitRows = 1;
+  if (auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get())) {
+    if (select->mLimitRows == 0) select->mLimitRows = 1;
+    select->mOnlyPresenceRead = true;
+  }
   return ENode_Pred_Primary_Sql::Preprocess_alg(environment);
 }
 
 int32_t ENode_Pred_Exists::get_Long(uint32_t record) {
   mIsNull = false;
-  bool const any = !RowsFor(record).rows.empty();
+  bool const any = RowsFor(record).count != 0;
   return Answer(any != mIsNot ? kTruth_True : kTruth_False);
 }
 

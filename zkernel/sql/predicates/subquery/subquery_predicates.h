@@ -31,7 +31,9 @@ namespace tqr::zsql {
 
 // The rows of a subquery's result, each cell a value of its own.
 struct SubqueryRows {
+  // Empty for a predicate that reads no column (EXISTS): it reads `count`.
   std::vector<std::vector<smart_ptr<I_Value>>> rows;
+  uint32_t count = 0;
   bool loaded = false;
   // Counts the loads, so that what is built over the rows knows them apart.
   uint64_t load = 0;
