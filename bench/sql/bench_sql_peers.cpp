@@ -13,6 +13,10 @@
 // - analytic: GROUP BY g with COUNT, SUM, AVG; a filtered SUM; ORDER BY v
 //   LIMIT 10; COUNT(DISTINCT g); a SUM over g IN a list of 1,000 values;
 //   ORDER BY s LIMIT 10; each run three times;
+// - correlated subqueries over two tables of 1,000 rows made untimed,
+//   p(a LONG, x LONG) and q(b LONG, v LONG), neither indexed, each query run
+//   again for every row of p: EXISTS, NOT EXISTS and an IN, each deciding
+//   for some rows early in q, for others late or never;
 // - CREATE INDEX over s, which a count through it checks and which goes again
 //   untimed, so that the later steps meet t as before;
 // - 100,000 point SELECTs by k; 1,000 range SELECTs BETWEEN ? AND ? ORDER BY k
@@ -57,6 +61,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "bench/support/bench_run.h"
@@ -107,6 +112,7 @@ constexpr uint32_t kWideColumns = 2000;
 constexpr size_t kLongTextBytes = size_t{16} << 20;
 constexpr int kAnalyticRuns = 3;
 constexpr size_t kNameLength = 40;
+constexpr uint32_t kSubqueryRows = 1000;
 
 // ------------------------------------------------------------------ the work
 
@@ -199,6 +205,16 @@ char const* const kStateIndexed = "SELECT COUNT(*), SUM(k), SUM(v), MIN(s), MAX(
 char const* const kCreateLong = "CREATE TABLE long_text (b TEXT)";
 char const* const kInsertLong = "INSERT INTO long_text (b) VALUES (?)";
 char const* const kState = "SELECT COUNT(*), SUM(v), SUM(k), SUM(g) FROM t";
+char const* const kCreateOuter = "CREATE TABLE p (a LONG, x LONG)";
+char const* const kCreateInner = "CREATE TABLE q (b LONG, v LONG)";
+char const* const kInsertOuter = "INSERT INTO p (a, x) VALUES (?, ?)";
+char const* const kInsertInner = "INSERT INTO q (b, v) VALUES (?, ?)";
+char const* const kExists =
+    "SELECT COUNT(*), SUM(a) FROM p WHERE EXISTS (SELECT * FROM q WHERE q.v + p.x > 1400)";
+char const* const kNotExists =
+    "SELECT COUNT(*), SUM(a) FROM p WHERE NOT EXISTS (SELECT * FROM q WHERE q.v + q.b = p.x * 3)";
+char const* const kInCorrelated =
+    "SELECT COUNT(*), SUM(a) FROM p WHERE p.x IN (SELECT q.v FROM q WHERE q.b < p.a)";
 struct Analytic {
   char const* step;
   char const* text;
@@ -256,6 +272,9 @@ char const* const kCommitStep = "1,000 durable 1-row INSERTs";
 char const* const kWideStep = "CREATE TABLE of 2,000 columns";
 char const* const kWideDropStep = "DROP TABLE of 2,000 columns";
 char const* const kCheckStep = "check after a 16 MiB text";
+char const* const kExistsStep = "correlated EXISTS";
+char const* const kNotExistsStep = "correlated NOT EXISTS";
+char const* const kInCorrelatedStep = "correlated IN";
 char const* const kStateStep = "(state after the steps)";
 
 // The short names --steps takes, each with the step it times; "analytic"
@@ -279,6 +298,9 @@ StepName const kStepNames[] = {
     {"wide", kWideStep},
     {"wide-drop", kWideDropStep},
     {"check", kCheckStep},
+    {"exists", kExistsStep},
+    {"not-exists", kNotExistsStep},
+    {"in-correlated", kInCorrelatedStep},
     {"analytic", nullptr},
     {"group", sql::kAnalytic[0].step},
     {"filtered-sum", sql::kAnalytic[1].step},
@@ -710,6 +732,33 @@ void Analytics(Side& side, Results& results) {
   }
 }
 
+void Subqueries(Side& side, Results& results) {
+  if (!IsChosen(kExistsStep) && !IsChosen(kNotExistsStep) && !IsChosen(kInCorrelatedStep)) return;
+  side.Exec(sql::kCreateOuter);
+  side.Exec(sql::kCreateInner);
+  {
+    std::unique_ptr<Side::Prepared> outer = side.Prepare(sql::kInsertOuter);
+    std::unique_ptr<Side::Prepared> inner = side.Prepare(sql::kInsertInner);
+    side.Begin();
+    for (uint32_t i = 0; i < kSubqueryRows; ++i) {
+      outer->Int(1, i);
+      outer->Int(2, (i * 37) % kSubqueryRows);
+      outer->Run();
+      inner->Int(1, i);
+      inner->Int(2, (i * 53) % kSubqueryRows);
+      inner->Run();
+    }
+    outer = nullptr;
+    inner = nullptr;
+    side.Commit();
+  }
+  for (auto [step, text] : {std::pair{kExistsStep, sql::kExists}, std::pair{kNotExistsStep, sql::kNotExists},
+                            std::pair{kInCorrelatedStep, sql::kInCorrelated}}) {
+    std::unique_ptr<Side::Prepared> statement = side.Prepare(text);
+    Timed(results, step, [&](Digest& digest) { statement->Select(digest); });
+  }
+}
+
 void TextIndex(Side& side, Results& results) {
   Timed(results, kTextIndexStep, [&](Digest&) { side.Exec(sql::kTextIndex); });
   if (!IsChosen(kTextIndexStep)) return;
@@ -871,6 +920,7 @@ Results RunSide(Peer peer, Work const& work) {
         ZarquineSide side(folder / "zarquine.zdb");
         Load(side, work, results);
         Analytics(side, results);
+        Subqueries(side, results);
         TextIndex(side, results);
         Oltp(side, work, results);
       }
@@ -881,6 +931,7 @@ Results RunSide(Peer peer, Work const& work) {
       SqliteSide side(folder / "sqlite.db");
       Load(side, work, results);
       Analytics(side, results);
+      Subqueries(side, results);
       TextIndex(side, results);
       Oltp(side, work, results);
       break;
@@ -889,6 +940,7 @@ Results RunSide(Peer peer, Work const& work) {
       DuckSide side(folder / "duck.db");
       Load(side, work, results);
       Analytics(side, results);
+      Subqueries(side, results);
       TextIndex(side, results);
       break;
     }
@@ -1043,6 +1095,7 @@ void PrintTable(uint32_t rows, std::map<Peer, SideRun> const& runs) {
               "Z/DuckDB");
   std::vector<char const*> steps = {kInsertStep};
   for (sql::Analytic const& query : sql::kAnalytic) steps.push_back(query.step);
+  for (char const* step : {kExistsStep, kNotExistsStep, kInCorrelatedStep}) steps.push_back(step);
   for (char const* step :
        {kTextIndexStep, kPointStep, kRangeStep, kTextPointStep, kTextRangeStep, kJoinStep, kJoinUnindexedStep,
         kUpdateStep, kDeleteStep, kDeleteIndexedStep, kCommitStep, kWideStep, kWideDropStep, kCheckStep})
@@ -1064,8 +1117,10 @@ void PrintTable(uint32_t rows, std::map<Peer, SideRun> const& runs) {
               runs.at(Peer::Sqlite).peakMiB, runs.at(Peer::DuckDB).peakMiB,
               runs.at(Peer::Zarquine).peakMiB / runs.at(Peer::Sqlite).peakMiB,
               runs.at(Peer::Zarquine).peakMiB / runs.at(Peer::DuckDB).peakMiB);
-  std::printf("(SQLite %s, DuckDB %s; DuckDB loads through its appender and runs the analytic rows only)\n",
-              Sqlite().libversion(), duckdb_library_version());
+  std::printf(
+      "(SQLite %s, DuckDB %s; DuckDB loads through its appender and runs the analytic and subquery rows "
+      "only)\n",
+      Sqlite().libversion(), duckdb_library_version());
 }
 
 }  // namespace

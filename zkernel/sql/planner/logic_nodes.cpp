@@ -1,5 +1,6 @@
 #include "zkernel/sql/planner/logic_nodes.h"
 
+#include <optional>
 #include <utility>
 
 #include "zkernel/faces/nodes/node_print.h"
@@ -122,9 +123,16 @@ smart_ptr<I_RowSet> PNode_Pred_And::FindNonIndexed(smart_ptr<I_RowSet> working, 
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   smart_ptr<I_RowSet> result = working;
   const uint32_t count = get_OperandCount();
+  // The last operand reads only what every earlier one accepted, and its
+  // answer is this node's: it may stop where this node's caller stops.
+  uint32_t const wanted = get_Context()->RecordsWantedOf(this);
+  uint32_t last = count;
+  while (last > mIndexedCount && !mOperands[last - 1]->get_IsActive()) --last;
   for (uint32_t i = mIndexedCount; i < count; ++i) {
     PNode& operand = *mOperands[i];
     if (!operand.get_IsActive()) continue;
+    std::optional<StRecordsWanted> handed;
+    if (wanted != 0 && i + 1 == last) handed.emplace(*get_Context(), &operand, wanted);
     result = operand.Find(working.get(), entry.get());
     if (IsEmpty(result.get())) {
       result = nullptr;

@@ -4,6 +4,8 @@
 // statement run from text makes one each time, from the object pool.
 #pragma once
 
+#include <cstdint>
+
 #include "zkernel/base/context/pooled_blocks.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_table.h"
@@ -25,9 +27,36 @@ class PlanContext : public PooledBlocks {
   // Not owned: the condition that owns the context holds the table.
   I_Table* get_Table() const { return mTable; }
 
+  // How many records of the node's answer its caller reads: 0 for all. The
+  // caller of the resolution asks it of the root (one that reads only
+  // whether a record exists), and a node whose answer is its operand's own
+  // hands it on; any other operand is asked for all.
+  uint32_t RecordsWantedOf(PNode const* node) const { return node == mWantedNode ? mWanted : 0; }
+  void put_RecordsWanted(PNode const* node, uint32_t count) {
+    mWantedNode = count != 0 ? node : nullptr;
+    mWanted = count;
+  }
+
  private:
   smart_ptr<PNode> mRoot;
   I_Table* mTable;
+  PNode const* mWantedNode = nullptr;
+  uint32_t mWanted = 0;
+};
+
+// Asks the node for the first `count` records of its answer (0: all) while
+// it lives, and for all again when it goes, also on failure.
+class StRecordsWanted {
+ public:
+  StRecordsWanted(PlanContext& context, PNode const* node, uint32_t count) : mContext(context) {
+    mContext.put_RecordsWanted(node, count);
+  }
+  ~StRecordsWanted() { mContext.put_RecordsWanted(nullptr, 0); }
+  StRecordsWanted(StRecordsWanted const&) = delete;
+  StRecordsWanted& operator=(StRecordsWanted const&) = delete;
+
+ private:
+  PlanContext& mContext;
 };
 
 }  // namespace tqr

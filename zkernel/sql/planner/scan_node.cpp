@@ -60,10 +60,17 @@ smart_ptr<I_RowSet> PNode_Scan::ScanRecords(I_RowSet const* selection) {
   // A condition that holds for no record reaches no other check on its way.
   uint32_t visited = 0;
   if (mKind == kColumn) {
+    // The records come in ascending order: the first ones wanted are those
+    // that a whole scan would list first.
+    uint32_t const wanted = get_Context()->RecordsWantedOf(this);
+    uint32_t found = 0;
     do {
       if ((++visited & 0x3FF) == 0) CheckCancellationInSearch();
       const ID_TYPE record = **walk;
-      if (TruthOf(*mExpression, record) == kTruth_True) result->Append(record);
+      if (TruthOf(*mExpression, record) == kTruth_True) {
+        result->Append(record);
+        if (++found == wanted) break;
+      }
     } while (walk->Next());
     return result;
   }

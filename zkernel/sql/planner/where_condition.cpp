@@ -90,7 +90,8 @@ void ResolveWhere(WhereCondition& condition, smart_ptr<I_RowSet>& result, Node_E
   }
 }
 
-smart_ptr<I_Set> ResolveWhereSet(WhereCondition& condition, Node_Explain* explainParent) {
+smart_ptr<I_Set> ResolveWhereSet(WhereCondition& condition, Node_Explain* explainParent,
+                                 uint32_t recordsWanted) {
   if (explainParent) {
     smart_ptr<I_RowSet> rows;
     ResolveWhere(condition, rows, explainParent);
@@ -100,7 +101,9 @@ smart_ptr<I_Set> ResolveWhereSet(WhereCondition& condition, Node_Explain* explai
   StCancellableSearch const search(true);
   if (!condition.get_Table()) return nullptr;
   PNode* root = PlanRootOf(condition);
-  return root ? root->FindSet(nullptr, nullptr) : nullptr;
+  if (!root) return nullptr;
+  StRecordsWanted const wanted(*root->get_Context(), root, recordsWanted);
+  return root->FindSet(nullptr, nullptr);
 }
 
 bool ResolveWhereInSortOrder(WhereCondition& condition, smart_ptr<I_RowSet>& result,

@@ -62,8 +62,11 @@ class WhereCondition {
 // table records the step's time and row count, the plan nodes' entries
 // below it. Takes the engine lock.
 void ResolveWhere(WhereCondition& condition, smart_ptr<I_RowSet>& result, Node_Explain* explainParent);
-// ResolveWhere's records as a plain set, null when there are none.
-smart_ptr<I_Set> ResolveWhereSet(WhereCondition& condition, Node_Explain* explainParent);
+// ResolveWhere's records as a plain set, null when there are none. With
+// `recordsWanted` not 0 the set may hold only that many of them, the first
+// in ascending order, for a caller that reads no more (EXPLAIN lists all).
+smart_ptr<I_Set> ResolveWhereSet(WhereCondition& condition, Node_Explain* explainParent,
+                                 uint32_t recordsWanted = 0);
 
 // ResolveWhere for a caller that sorts the records by one field alone: when
 // the plan's root can list them in that sort's order (a range of the field

@@ -146,6 +146,8 @@ ArrayOfENodeRows* Node_QuerySelect::get_MemoryRows() {
 }
 
 void Node_QuerySelect::DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) {
+  if (auto* tableExpr = SelectsTableExpr(mTableExpr.get()))
+    tableExpr->put_RecordsWanted(RecordsDecidingPresence());
   if (mGrouping) {
     mGroupedRows = mGrouping->Execute(environment, SelectsTableExpr(mTableExpr.get()), explain);
     return;
@@ -157,6 +159,16 @@ void Node_QuerySelect::DoExecuteSql(SqlEnvironment& environment, Node_Explain* e
   }
   if (mTableExpr) mTableExpr->Execute(environment, explain);
   ArrangeWindowSpecs(mWindowSpecs, environment.mResultCursor.get());
+}
+
+uint32_t Node_QuerySelect::RecordsDecidingPresence() const {
+  // Groups, windows and a pivot are made of every row. Past an OFFSET,
+  // DISTINCT needs as many distinct rows, not rows.
+  if (!mOnlyPresenceRead || mGrouping || mPivotFlag || !mWindowSpecs.empty() ||
+      (mSelectList && mSelectList->mHasWindow) || mLimitRows == 0 || mLimitOffset < 0 ||
+      (!mAll && mLimitOffset != 0))
+    return 0;
+  return static_cast<uint32_t>(mLimitOffset) + 1;
 }
 
 I_Field const* Node_QuerySelect::SoleSortField(bool& ascending) const {

@@ -44,6 +44,9 @@ class Node_QuerySelect final : public Node_QueryExpr {
   smart_ptr<ArrayOfENodes> mIntoVariables;
   // The WINDOW clause; null without one.
   smart_ptr<Node_Window> mWindowClause;
+  // Set by EXISTS, which reads only whether the result has a row: a WHERE
+  // over the single FROM table may stop at the first row that decides it.
+  bool mOnlyPresenceRead = false;
 
  protected:
   void PrintBody(I_OStream& stream) override;
@@ -63,6 +66,9 @@ class Node_QuerySelect final : public Node_QueryExpr {
   // for any other order, and where something reads the rows before they are
   // sorted (DISTINCT, a window).
   I_Field const* SoleSortField(bool& ascending) const;
+  // How many of the rows of FROM and WHERE tell whether the result has a
+  // row: 0 for all of them.
+  uint32_t RecordsDecidingPresence() const;
   void AssignInto(SqlEnvironment& environment);
   // The WINDOW clause and the window functions' window definitions.
   void PrepareWindows(SqlEnvironment& environment, Node_TableExpr* tableExpr);

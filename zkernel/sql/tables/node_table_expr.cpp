@@ -45,7 +45,7 @@ struct Node_TableExpr::Filter final : I_FilterResolver {
   smart_ptr<I_Set> Resolve(I_ENode*, void* context) override {
     auto* explain = static_cast<Node_Explain*>(context);
     lastOrder = FilterOrder();
-    if (!sortWish.field) return ResolveWhereSet(condition, explain);
+    if (!sortWish.field) return ResolveWhereSet(condition, explain, recordsWanted);
     smart_ptr<I_RowSet> rows;
     if (ResolveWhereInSortOrder(condition, rows, explain, sortWish.field, sortWish.ascending))
       lastOrder = sortWish;
@@ -56,6 +56,7 @@ struct Node_TableExpr::Filter final : I_FilterResolver {
   WhereCondition condition;
   FilterOrder sortWish;
   FilterOrder lastOrder;
+  uint32_t recordsWanted = 0;
 };
 
 Node_TableExpr::Node_TableExpr(bool fromDistinct, smart_ptr<TableRefArray> from, smart_ptr<I_ENode> where,
@@ -241,7 +242,10 @@ bool Node_TableExpr::RerunKeptCursor(SqlEnvironment& environment, Node_Explain* 
     return false;
   }
   try {
-    if (mFilter) mFilter->sortWish = FilterOrder{mSortField, mSortAscending};
+    if (mFilter) {
+      mFilter->sortWish = FilterOrder{mSortField, mSortAscending};
+      mFilter->recordsWanted = mRecordsWanted;
+    }
     table->put_Filter(mWhere, explain);
   } catch (...) {
     DropKeptCursor();
@@ -347,6 +351,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeResultTable(SqlEnvironment const& 
   }
   if (mFilter) {
     mFilter->sortWish = FilterOrder{mSortField, mSortAscending};
+    mFilter->recordsWanted = mRecordsWanted;
     result->put_FilterResolver(mFilter);
   }
   result->put_Filter(mWhere, explain);

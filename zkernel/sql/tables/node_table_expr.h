@@ -80,6 +80,10 @@ class Node_TableExpr final : public SqlNode {
   // order): a WHERE that an index answers in that order lists its rows so,
   // and the sort finds them sorted. Read at each run.
   void put_SortWish(I_Field const* field, bool ascending);
+  // How many of the records that WHERE selects from its single table the
+  // statement reads, 0 for all: the resolution may stop at that many, the
+  // first ones. Read at each run.
+  void put_RecordsWanted(uint32_t count) { mRecordsWanted = count; }
   // The records FROM and WHERE select, without the select list's columns,
   // for the grouping executor: over a join the join's rows; null without a
   // FROM table.
@@ -136,6 +140,7 @@ class Node_TableExpr final : public SqlNode {
   // The order put_SortWish gave; the filter takes it before each resolution.
   I_Field const* mSortField = nullptr;
   bool mSortAscending = true;
+  uint32_t mRecordsWanted = 0;
 
   // The FROM clause's join, when it is one.
   smart_ptr<Node_Table_Join> mJoin;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/faces/nodes/function_info.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
@@ -244,6 +245,7 @@ void ENode_Pred_Primary_Sql::BindJoinRow(std::span<uint32_t const> row) {
 void ENode_Pred_Primary_Sql::Reset() {
   ENode_Pred::Reset();
   mRows.rows.clear();
+  mRows.count = 0;
   mRows.loaded = false;
 }
 
@@ -261,6 +263,7 @@ SubqueryRows const& ENode_Pred_Primary_Sql::RowsFor(uint32_t record) {
   uint16_t const columns = cursor->get_FieldCount();
   if (expected != 0 && columns != expected) throw xCardinalitySQLError(ERR_FIELD_COUNT);
   uint32_t const count = cursor->get_RecordCount();
+  mRows.count = count;
   if (count > 0 && expected != 0) {
     mRows.rows.reserve(count);
     for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {
@@ -269,9 +272,6 @@ SubqueryRows const& ENode_Pred_Primary_Sql::RowsFor(uint32_t record) {
       for (uint16_t c = 1; c <= columns; ++c) row.push_back(CopyFieldValue(*cursor, c));
       mRows.rows.push_back(std::move(row));
     }
-  } else {
-    // EXISTS reads only whether there is a row.
-    mRows.rows.resize(count);
   }
   mRows.loaded = true;
   mRows.execution = execution;
@@ -334,8 +334,41 @@ std::optional<TruthValue> ENode_Pred_In_Subq::LookUp(SubqueryRows const& result,
   return mIndex.get_HasNull() ? kTruth_Unknown : kTruth_False;
 }
 
+std::optional<TruthValue> ENode_Pred_In_Subq::ScanCorrelated(uint32_t record) {
+  I_ENode* const tested = get_Arg(1);
+  if (mCacheable || (LeftCount() == 1 && tested && tested->get_ResultType() == kResult_ARRAY))
+    return std::nullopt;
+  if (!mChildEnvironment) throw xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION);
+  RefreshOuterReferences(record);
+  StRunningStatement running(*mChildEnvironment);
+  smart_ptr<I_Cursor> cursor = RunSubquery(*mQuery);
+  uint16_t const columns = cursor->get_FieldCount();
+  if (columns != LeftCount()) throw xCardinalitySQLError(ERR_FIELD_COUNT);
+  if (cursor->get_RecordCount() == 0) return kTruth_False;
+  // A field's value follows the cursor's record; a BLOB-like one is the
+  // reference of its data, which is copied.
+  std::vector<smart_ptr<I_Field>> fields(columns);
+  for (uint16_t c = 1; c <= columns; ++c) {
+    smart_ptr<I_Field> field = cursor->get_Field(c);
+    if (field && !IsBlobLikeType(field->get_Type())) fields[c - 1] = std::move(field);
+  }
+  std::vector<smart_ptr<I_Value>> const& left = LeftValues(record);
+  mCells.resize(columns);
+  TruthValue truth = kTruth_False;
+  for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+    for (uint16_t c = 0; c < columns; ++c)
+      mCells[c] = fields[c] ? fields[c]->get_Value() : CopyFieldValue(*cursor, c + 1);
+    TruthValue const match = CompareRows(left, mCells, kPred_Equal);
+    if (match == kTruth_True) return match;
+    if (match == kTruth_Unknown) truth = kTruth_Unknown;
+  }
+  return truth;
+}
+
 int32_t ENode_Pred_In_Subq::get_Long(uint32_t record) {
   mIsNull = false;
+  if (std::optional<TruthValue> const scanned = ScanCorrelated(record))
+    return Answer(mIsNot ? Not(*scanned) : *scanned);
   SubqueryRows const& result = RowsFor(record);
   if (result.rows.empty()) return Answer(mIsNot ? kTruth_True : kTruth_False);
   if (std::optional<TruthValue> const found = LookUp(result, record))
@@ -381,14 +414,16 @@ ENode_Pred_Exists::ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query, bool isNot
 }
 
 smart_ptr<I_ENode> ENode_Pred_Exists::Preprocess_alg(Environment* environment) {
-  if (auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get()); select && select->mLimitRows == 0)
-    select->mLimitRows = 1;
+  if (auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get())) {
+    if (select->mLimitRows == 0) select->mLimitRows = 1;
+    select->mOnlyPresenceRead = true;
+  }
   return ENode_Pred_Primary_Sql::Preprocess_alg(environment);
 }
 
 int32_t ENode_Pred_Exists::get_Long(uint32_t record) {
   mIsNull = false;
-  bool const any = !RowsFor(record).rows.empty();
+  bool const any = RowsFor(record).count != 0;
   return Answer(any != mIsNot ? kTruth_True : kTruth_False);
 }
 

@@ -31,7 +31,9 @@ namespace tqr::zsql {
 
 // The rows of a subquery's result, each cell a value of its own.
 struct SubqueryRows {
+  // Empty for a predicate that reads no column (EXISTS): it reads `count`.
   std::vector<std::vector<smart_ptr<I_Value>>> rows;
+  uint32_t count = 0;
   bool loaded = false;
   // Counts the loads, so that what is built over the rows knows them apart.
   uint64_t load = 0;
@@ -105,9 +107,16 @@ class ENode_Pred_In_Subq final : public ENode_Pred_Primary_Sql {
   std::optional<TruthValue> LookUp(SubqueryRows const& result, uint32_t record);
   // The tested values for the record, an array one in the rows' own type.
   std::vector<smart_ptr<I_Value>> const& ProbeValues(SubqueryRows const& result, uint32_t record);
+  // The truth for the record of a correlated subquery's rows, read where
+  // the cursor holds them up to the first equal one, not copied (but for
+  // BLOB-like cells); nothing for an uncorrelated subquery, whose copied
+  // rows serve every record, and for an array tested, typed by the rows.
+  std::optional<TruthValue> ScanCorrelated(uint32_t record);
 
   bool mIsNot;
   std::vector<smart_ptr<I_Value>> mArrayProbe;
+  // The cells of the row ScanCorrelated is at.
+  std::vector<smart_ptr<I_Value>> mCells;
   SubqueryValueIndex mIndex;
   // The load of the rows the index was built (or refused) for; 0 for none.
   uint64_t mIndexedLoad = 0;
