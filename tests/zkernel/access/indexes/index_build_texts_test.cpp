@@ -237,6 +237,24 @@ void ExpectSameWalk(Index_Imp& bulk, Index_Imp& one) {
   }
 }
 
+// The errors of filling `one` record by record from the column and of
+// building `bulk` from it at once: 0 for none.
+struct BuildErrors {
+  uint32_t one = 0;
+  uint32_t bulk = 0;
+};
+BuildErrors FillBothWays(SortSourceFake& source, I_Value& work, Index_Imp& one, Index_Imp& bulk) {
+  BuildErrors errors;
+  errors.one = ErrorOf([&] {
+    for (uint32_t id = 1; id <= source.get_PhysicalRecordCount(); ++id) {
+      source.ReadRecordValue(id, work);
+      one.Insert(&work, id);
+    }
+  });
+  errors.bulk = ErrorOf([&] { BuildIndex(smart_ptr<I_SortSource>(&source), nullptr, bulk); });
+  return errors;
+}
+
 TEST_P(IndexBuildTextsTest, BuiltFromTheColumnReadsAsInsertedOneByOne) {
   smart_ptr<SortSourceFake> source = Column();
   uint32_t const records = source->get_PhysicalRecordCount();
@@ -246,14 +264,7 @@ TEST_P(IndexBuildTextsTest, BuiltFromTheColumnReadsAsInsertedOneByOne) {
   smart_ptr<Index_String> bulk = NewIndex(bulkVolume);
   one->Create();
   smart_ptr<I_Value> work = Model();
-  uint32_t const oneError = ErrorOf([&] {
-    for (uint32_t id = 1; id <= records; ++id) {
-      source->ReadRecordValue(id, *work);
-      one->Insert(work.get(), id);
-    }
-  });
-  uint32_t const bulkError =
-      ErrorOf([&] { BuildIndex(smart_ptr<I_SortSource>(source.get()), nullptr, *bulk); });
+  auto const [oneError, bulkError] = FillBothWays(*source, *work, *one, *bulk);
   // A unique index over texts equal under its collation refuses them either way.
   ASSERT_EQ(bulkError, oneError);
   if (oneError != 0) {
@@ -453,14 +464,7 @@ TEST_P(SortedRunsTest, BuiltInBulkReadsAsInsertedOneByOne) {
   smart_ptr<Index_String> bulk = make(bulkVolume);
   one->Create();
   smart_ptr<I_Value> work = model();
-  uint32_t const oneError = ErrorOf([&] {
-    for (uint32_t id = 1; id <= records; ++id) {
-      source->ReadRecordValue(id, *work);
-      one->Insert(work.get(), id);
-    }
-  });
-  uint32_t const bulkError =
-      ErrorOf([&] { BuildIndex(smart_ptr<I_SortSource>(source.get()), nullptr, *bulk); });
+  auto const [oneError, bulkError] = FillBothWays(*source, *work, *one, *bulk);
   EXPECT_EQ(oneError, row.mError);
   ASSERT_EQ(bulkError, row.mError);
   if (row.mError != 0) {
