@@ -358,7 +358,12 @@ TEST_P(CrashTest, ASecondCommitOverAnEmptiedJournalLeavesACommittedState) {
 // A disk may put down the writes since a sync in any order: a header of
 // the next run kept without the cut before it, or a page of a write without
 // the pages before it, still leaves a committed state.
-TEST_P(CrashTest, ADiskThatReordersUnsyncedWritesLeavesTheOldOrTheNewState) {
+// The sweeps under a disk that reorders its unsynced writes take the
+// scenarios of few files: the many-file ones write in the same order but for
+// the file table, which the sweeps above cover, and take a minute each here.
+class ReorderingCrashTest : public CrashTest {};
+
+TEST_P(ReorderingCrashTest, ADiskThatReordersUnsyncedWritesLeavesTheOldOrTheNewState) {
   Prepare();
   test::CrashReplay replay = ReplayOf([this] { Transaction(); }, true);
   EXPECT_EQ(Check(0), "after");
@@ -373,7 +378,7 @@ TEST_P(CrashTest, ADiskThatReordersUnsyncedWritesLeavesTheOldOrTheNewState) {
   });
 }
 
-TEST_P(CrashTest, ADiskThatReordersUnsyncedWritesLeavesACommittedStateOverTwoCommits) {
+TEST_P(ReorderingCrashTest, ADiskThatReordersUnsyncedWritesLeavesACommittedStateOverTwoCommits) {
   SweepTwoCommits(true);
 }
 
@@ -445,93 +450,99 @@ TEST_P(CrashTest, ACommitWhoseJournalCannotBeMadeWholeAgainRefusesCommits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transactions, CrashTest,
-    ::testing::Values(
-        Scenario{"ThreePagesOneVolume", kDscDatBlbInd, false, 4, {{0, 0xA1}, {2, 0xA2}, {3, 0xA3}}, false},
-        Scenario{"ThreePagesSwapped", kDscDatBlbInd, true, 4, {{1, 0xB1}, {3, 0xB2}, {5, 0xB3}}, false},
-        Scenario{
-            "ThreeVolumesAndANewFile", kDsc_Dat_Blb_Ind, false, 3, {{0, 0xC1}, {1, 0xC2}, {4, 0xC3}}, true},
-        // 507 data segments leave the first map segment three
-        // free records: the transaction needs more and grows it.
-        Scenario{"GrowsTheSegmentMap",
-                 kDscDatBlbInd,
-                 false,
-                 507,
-                 {{10, 0xD1}, {507, 0xD2}, {508, 0xD3}, {509, 0xD4}, {510, 0xD5}, {511, 0xD6}},
-                 false},
-        Scenario{"ThreePagesThroughTheCache",
-                 kDscDatBlbInd,
-                 false,
-                 4,
-                 {{0, 0xE1}, {2, 0xE2}, {6, 0xE3}},
-                 false,
-                 true},
-        Scenario{"ThreeVolumesThroughTheCache",
-                 kDsc_Dat_Blb_Ind,
-                 true,
-                 3,
-                 {{0, 0xF1}, {1, 0xF2}, {4, 0xF3}},
-                 true,
-                 true},
-        // The index volume of four files is journaled like the others.
-        Scenario{"IndexVolumeOfFourFiles",
-                 kDsc_Dat_Blb_Ind,
-                 false,
-                 3,
-                 {{0, 0x91}, {2, 0x92}, {5, 0x93}},
-                 true,
-                 true,
-                 3},
-        // Pages past the old end of the file among them, whose volume bytes
-        // the cache never held.
-        Scenario{"DirtyPagesLeftToTheCommit",
-                 kDscDatBlbInd,
-                 false,
-                 4,
-                 {{0, 0x81}, {3, 0x82}, {5, 0x83}, {6, 0x84}},
-                 false,
-                 true,
-                 1,
-                 true},
-        Scenario{"DirtyPagesOfThreeVolumesLeftToTheCommit",
-                 kDsc_Dat_Blb_Ind,
-                 true,
-                 3,
-                 {{1, 0x71}, {2, 0x72}, {4, 0x73}},
-                 true,
-                 true,
-                 1,
-                 true},
-        // The new files' records fill more than the file table's first
-        // segment, which the table cache holds until the commit.
-        Scenario{"NewFilesGrowTheFileTable",
-                 kDsc_Dat_Blb_Ind,
-                 false,
-                 3,
-                 {{0, 0x61}, {2, 0x62}},
-                 true,
-                 true,
-                 1,
-                 true,
-                 200},
-        // The files thrown out were made before, their records more than the
-        // file table's first segment holds: the table shrinks with them while
-        // the header's lower file count waits for the commit's write-back.
-        // Written through and in the other byte order, so that failed
-        // commits sweep it too.
-        Scenario{"ThrownOutFilesShrinkTheFileTable",
-                 kDsc_Dat_Blb_Ind,
-                 true,
-                 3,
-                 {{1, 0x41}, {4, 0x42}},
-                 false,
-                 false,
-                 1,
-                 false,
-                 1,
-                 200}),
-    [](::testing::TestParamInfo<Scenario> const& row) { return std::string(row.param.mName); });
+std::vector<Scenario> const kScenarios = {
+    Scenario{"ThreePagesOneVolume", kDscDatBlbInd, false, 4, {{0, 0xA1}, {2, 0xA2}, {3, 0xA3}}, false},
+    Scenario{"ThreePagesSwapped", kDscDatBlbInd, true, 4, {{1, 0xB1}, {3, 0xB2}, {5, 0xB3}}, false},
+    Scenario{"ThreeVolumesAndANewFile", kDsc_Dat_Blb_Ind, false, 3, {{0, 0xC1}, {1, 0xC2}, {4, 0xC3}}, true},
+    // 507 data segments leave the first map segment three
+    // free records: the transaction needs more and grows it.
+    Scenario{"GrowsTheSegmentMap",
+             kDscDatBlbInd,
+             false,
+             507,
+             {{10, 0xD1}, {507, 0xD2}, {508, 0xD3}, {509, 0xD4}, {510, 0xD5}, {511, 0xD6}},
+             false},
+    Scenario{
+        "ThreePagesThroughTheCache", kDscDatBlbInd, false, 4, {{0, 0xE1}, {2, 0xE2}, {6, 0xE3}}, false, true},
+    Scenario{"ThreeVolumesThroughTheCache",
+             kDsc_Dat_Blb_Ind,
+             true,
+             3,
+             {{0, 0xF1}, {1, 0xF2}, {4, 0xF3}},
+             true,
+             true},
+    // The index volume of four files is journaled like the others.
+    Scenario{"IndexVolumeOfFourFiles",
+             kDsc_Dat_Blb_Ind,
+             false,
+             3,
+             {{0, 0x91}, {2, 0x92}, {5, 0x93}},
+             true,
+             true,
+             3},
+    // Pages past the old end of the file among them, whose volume bytes
+    // the cache never held.
+    Scenario{"DirtyPagesLeftToTheCommit",
+             kDscDatBlbInd,
+             false,
+             4,
+             {{0, 0x81}, {3, 0x82}, {5, 0x83}, {6, 0x84}},
+             false,
+             true,
+             1,
+             true},
+    Scenario{"DirtyPagesOfThreeVolumesLeftToTheCommit",
+             kDsc_Dat_Blb_Ind,
+             true,
+             3,
+             {{1, 0x71}, {2, 0x72}, {4, 0x73}},
+             true,
+             true,
+             1,
+             true},
+    // The new files' records fill more than the file table's first
+    // segment, which the table cache holds until the commit.
+    Scenario{"NewFilesGrowTheFileTable",
+             kDsc_Dat_Blb_Ind,
+             false,
+             3,
+             {{0, 0x61}, {2, 0x62}},
+             true,
+             true,
+             1,
+             true,
+             200},
+    // The files thrown out were made before, their records more than the
+    // file table's first segment holds: the table shrinks with them while
+    // the header's lower file count waits for the commit's write-back.
+    // Written through and in the other byte order, so that failed
+    // commits sweep it too.
+    Scenario{"ThrownOutFilesShrinkTheFileTable",
+             kDsc_Dat_Blb_Ind,
+             true,
+             3,
+             {{1, 0x41}, {4, 0x42}},
+             false,
+             false,
+             1,
+             false,
+             1,
+             200}};
+
+std::vector<Scenario> FewFileScenarios() {
+  std::vector<Scenario> few;
+  for (Scenario const& scenario : kScenarios)
+    if (scenario.mNewFiles < 100 && scenario.mThrownOut < 100) few.push_back(scenario);
+  return few;
+}
+
+std::string ScenarioName(::testing::TestParamInfo<Scenario> const& row) {
+  return row.param.mName;
+}
+
+INSTANTIATE_TEST_SUITE_P(Transactions, CrashTest, ::testing::ValuesIn(kScenarios), ScenarioName);
+INSTANTIATE_TEST_SUITE_P(Transactions, ReorderingCrashTest, ::testing::ValuesIn(FewFileScenarios()),
+                         ScenarioName);
 
 }  // namespace
 }  // namespace tqr
