@@ -41,15 +41,17 @@ bool IsSignificant(double difference, double scale);
 
 // ---- SUM and AVG
 
-// Signed integer sum: an overflow of 64 bits is an error, not a wrap.
+// Signed integer sum: an overflow of 64 bits is an error, not a wrap. The
+// sum runs in 128 bits, so that only the sum, not a partial one, must fit:
+// the rows' order (2^62 + 2^62 - 2^62) decides nothing.
 struct SignedSumAccumulator {
   bool mHasValue = false;
-  bool mOverflow = false;
-  int64_t mSum = 0;
+  __int128 mSum = 0;
   void Add(int64_t value) {
     mHasValue = true;
-    if (__builtin_add_overflow(mSum, value, &mSum)) mOverflow = true;
+    mSum += value;
   }
+  bool Overflows() const { return mSum < INT64_MIN || mSum > INT64_MAX; }
 };
 
 struct UnsignedSumAccumulator {

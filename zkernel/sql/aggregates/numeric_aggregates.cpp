@@ -272,9 +272,9 @@ void ENode_Func_Sum::Calculate(AggregateGroup const& group) {
 
 void ENode_Func_Sum::FinishSignedSum(SignedSumAccumulator const& sum) {
   EnsureResult(kTypeLLong);
-  if (sum.mOverflow) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  if (sum.Overflows()) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
   if (sum.mHasValue)
-    SetResultLLong(sum.mSum);
+    SetResultLLong(static_cast<int64_t>(sum.mSum));
   else
     SetResultNull();
 }
@@ -591,9 +591,9 @@ void ENode_Func_Sum::DoFinishRunning() {
   switch (static_cast<SumKind>(mRunningKind)) {
     case SumKind::kSigned:
       EnsureResult(kTypeLLong);
-      if (mRunningSigned.mOverflow) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+      if (mRunningSigned.Overflows()) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
       if (mRunningSigned.mHasValue)
-        SetResultLLong(mRunningSigned.mSum);
+        SetResultLLong(static_cast<int64_t>(mRunningSigned.mSum));
       else
         SetResultNull();
       return;

@@ -69,13 +69,13 @@ TEST(KahanSumTest, AnInfiniteSumStaysInfinite) {
 TEST(SumAccumulatorTest, IntegerOverflowIsReportedNotWrapped) {
   SignedSumAccumulator sum;
   sum.Add(std::numeric_limits<int64_t>::max());
-  EXPECT_FALSE(sum.mOverflow);
+  EXPECT_FALSE(sum.Overflows());
   sum.Add(1);
-  EXPECT_TRUE(sum.mOverflow);
+  EXPECT_TRUE(sum.Overflows());
   SignedSumAccumulator low;
   low.Add(std::numeric_limits<int64_t>::min());
   low.Add(-1);
-  EXPECT_TRUE(low.mOverflow);
+  EXPECT_TRUE(low.Overflows());
   UnsignedSumAccumulator unsignedSum;
   unsignedSum.Add(std::numeric_limits<uint64_t>::max());
   unsignedSum.Add(1);
@@ -83,8 +83,20 @@ TEST(SumAccumulatorTest, IntegerOverflowIsReportedNotWrapped) {
   SignedSumAccumulator fits;
   fits.Add(std::numeric_limits<int64_t>::max());
   fits.Add(std::numeric_limits<int64_t>::min());
-  EXPECT_FALSE(fits.mOverflow);
+  EXPECT_FALSE(fits.Overflows());
   EXPECT_EQ(fits.mSum, -1);
+}
+
+TEST(SumAccumulatorTest, OnlyTheSumMustFitNotAPartialOne) {
+  constexpr int64_t kQuarter = int64_t{1} << 62;
+  SignedSumAccumulator up;
+  for (int64_t value : {kQuarter, kQuarter, -kQuarter}) up.Add(value);
+  EXPECT_FALSE(up.Overflows());
+  EXPECT_EQ(up.mSum, kQuarter);
+  SignedSumAccumulator down;
+  for (int64_t value : {std::numeric_limits<int64_t>::min(), int64_t{-1}, int64_t{2}}) down.Add(value);
+  EXPECT_FALSE(down.Overflows());
+  EXPECT_EQ(down.mSum, std::numeric_limits<int64_t>::min() + 1);
 }
 
 TEST(AvgAccumulatorTest, AveragesExactlyInDouble) {
