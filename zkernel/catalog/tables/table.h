@@ -297,6 +297,11 @@ class Table : private TableDestructionLock,
   // Deletes one record without the checks; answers the record that became
   // current, 0 when the record did not exist.
   uint32_t DeleteRecordNoTriggers(uint32_t recID);
+  // Deletes the records that exist among `records` for a caller that
+  // listed, with each, every record a link's rule would take with it or
+  // refuse for it (the schema's records with their dependents): no link is
+  // asked, no trigger fires. A table with delete triggers is refused.
+  void DeleteRecordsWithTheirDependents(std::span<uint32_t const> records);
   void DeleteRecord() override { DeleteRecord(0); }
   void UpdateRecord() override { UpdateRecord(0); }
   // Null: every record; an empty set: none. UpdateAllRecords writes the
