@@ -425,6 +425,13 @@ class Table : private TableDestructionLock,
   void AddConstraint(smart_ptr<I_Constraint> constraint) override;
   // ERR_CONSTRAINT_NOT_FOUND when the constraint is not the table's.
   void RemoveConstraint(I_Constraint* constraint) override;
+  // The drop of the table removes its constraints in two steps: first each
+  // but the plain indexes of one field, as RemoveConstraint does (a key
+  // another table refers to refuses); then, once nothing can refuse the
+  // drop any more, those indexes, writing nothing into the items of the
+  // fields, which go with the table's item right after.
+  void RemoveConstraintsButPlainIndexes();
+  void RemovePlainIndexesOfGoingTable();
   void ConstraintRenamed() override { mConstraints.NamesChanged(); }
   // A listed constraint checks the records already there (a refusal takes
   // it out of the table again) and is stored in the schema.
