@@ -276,12 +276,13 @@ void Database_imp::DropTable(smart_ptr<I_Table> table) {
   // files: each leaves the schema and the database's lists, so none
   // outlives its table.
   if (auto* own = dynamic_cast<Table*>(table.get())) {
-    while (own->get_ConstraintCount() != 0) own->RemoveConstraint(own->get_ConstraintAt(1));
+    own->RemoveConstraintsButPlainIndexes();
     // A link that joins the table to another would keep reaching it from
     // there: such links go too.
     own->DropLinks();
     own->DropCompoundIndexes();
     DropTableFullText(table.get());
+    own->RemovePlainIndexesOfGoingTable();
   }
   if (mSchema && (temporary || !kernel) && !resultTable) mSchema->IncrementChangeCounter();
   if (kernel && mStorage->get_IsOpen()) {

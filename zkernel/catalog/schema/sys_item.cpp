@@ -238,11 +238,17 @@ void SysItem::DeleteWithDependents(uint32_t recId) {
   // cycle is walked once per record.
   std::vector<uint32_t> order{recId};
   std::set<uint32_t> seen{recId};
-  for (size_t i = 0; i < order.size(); ++i)
-    for (uint32_t child : mTable.FindValue(kParentPtr, SysValue(int64_t{order[i]})))
+  for (size_t i = 0; i < order.size(); ++i) {
+    SysValue const parent(int64_t{order[i]});
+    // Most records are attributes, which nothing points at: the index's
+    // count tells so without a set over the whole table.
+    if (mTable.CountValue(kParentPtr, parent) == 0) continue;
+    for (uint32_t child : mTable.FindValue(kParentPtr, parent))
       if (seen.insert(child).second) order.push_back(child);
-  for (auto it = order.rbegin(); it != order.rend(); ++it)
-    if (mTable.get_Exists(*it)) mTable.DeleteRecord(*it);
+  }
+  // Every dependent is listed: the records go in one pass, deepest first.
+  std::reverse(order.begin(), order.end());
+  mTable.DeleteRecords(order);
 }
 
 }  // namespace tqr

@@ -68,6 +68,12 @@ class I_SysTable {
   virtual void UpdateValue(uint32_t recId, uint32_t column, SysValue const& value) = 0;
   // Deletes the one record; the store removes dependent records itself.
   virtual void DeleteRecord(uint32_t recId) = 0;
+  // Deletes those of the records that exist; they hold every record that
+  // points at one of them, so that none is looked for.
+  virtual void DeleteRecords(std::span<uint32_t const> recIds) {
+    for (uint32_t const recId : recIds)
+      if (get_Exists(recId)) DeleteRecord(recId);
+  }
   virtual bool get_Exists(uint32_t recId) const = 0;
   // A count that every add, delete and write of a record moves on (never
   // back): what was found while it stays still holds.

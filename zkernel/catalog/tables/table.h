@@ -297,6 +297,11 @@ class Table : private TableDestructionLock,
   // Deletes one record without the checks; answers the record that became
   // current, 0 when the record did not exist.
   uint32_t DeleteRecordNoTriggers(uint32_t recID);
+  // Deletes the records that exist among `records` for a caller that
+  // listed, with each, every record a link's rule would take with it or
+  // refuse for it (the schema's records with their dependents): no link is
+  // asked, no trigger fires. A table with delete triggers is refused.
+  void DeleteRecordsWithTheirDependents(std::span<uint32_t const> records);
   void DeleteRecord() override { DeleteRecord(0); }
   void UpdateRecord() override { UpdateRecord(0); }
   // Null: every record; an empty set: none. UpdateAllRecords writes the
@@ -420,6 +425,13 @@ class Table : private TableDestructionLock,
   void AddConstraint(smart_ptr<I_Constraint> constraint) override;
   // ERR_CONSTRAINT_NOT_FOUND when the constraint is not the table's.
   void RemoveConstraint(I_Constraint* constraint) override;
+  // The drop of the table removes its constraints in two steps: first each
+  // but the plain indexes of one field, as RemoveConstraint does (a key
+  // another table refers to refuses); then, once nothing can refuse the
+  // drop any more, those indexes, writing nothing into the items of the
+  // fields, which go with the table's item right after.
+  void RemoveConstraintsButPlainIndexes();
+  void RemovePlainIndexesOfGoingTable();
   void ConstraintRenamed() override { mConstraints.NamesChanged(); }
   // A listed constraint checks the records already there (a refusal takes
   // it out of the table again) and is stored in the schema.

@@ -2,12 +2,14 @@
 // record changes run, and the constraint/field matrix, which tells an update
 // which constraints the changed fields concern.
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/catalog/constraints/constraint_factory.h"
 #include "zkernel/catalog/constraints/constraint_imp.h"
+#include "zkernel/catalog/constraints/constraint_keys.h"
 #include "zkernel/catalog/constraints/constraint_names.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/field_imp.h"
@@ -193,6 +195,23 @@ void Table::RemoveConstraint(I_Constraint* constraint) {
   if (at == mConstraints.end())
     throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, mName.c_str(), constraint->get_Name().c_str());
   DropConstraintAt(static_cast<uint16_t>(at - mConstraints.begin() + 1), *at);
+}
+
+void Table::RemoveConstraintsButPlainIndexes() {
+  for (size_t i = 0; i < mConstraints.size();) {
+    if (dynamic_cast<Constraint_Index const*>(mConstraints[i].get()))
+      ++i;
+    else
+      DropConstraintAt(static_cast<uint16_t>(i + 1), mConstraints[i]);
+  }
+}
+
+void Table::RemovePlainIndexesOfGoingTable() {
+  // Each field would otherwise write its index name and flag, each write a
+  // search through the schema's records, only for the drop to delete them.
+  std::optional<StSchemaWriteSuspender> quiet;
+  if (I_SchemaStorable_Impl* part = SchemaPart()) quiet.emplace(*part);
+  while (!mConstraints.empty()) DropConstraintAt(1, mConstraints[0]);
 }
 
 void Table::DropConstraintAt(uint16_t position, smart_ptr<I_Constraint> constraint) {

@@ -778,6 +778,21 @@ void Table::DeleteRecord(uint32_t recID) {
   mStatistics.Increment(Table_Statistics::kDeleteRecord);
 }
 
+void Table::DeleteRecordsWithTheirDependents(std::span<uint32_t const> records) {
+  StGlobalEngineLock lock;
+  CheckChangePreconditions();
+  if (get_TriggerCount() != 0)
+    TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "records deleted past the triggers of their table");
+  // Each record's rules were met by the caller's list: asking the links
+  // again would search each record's dependents and load it twice more.
+  for (uint32_t const id : records) {
+    if (!get_RecordExists(id)) continue;
+    DeleteRecordNoTriggers(id, false, true);
+    mStatistics.Increment(Table_Statistics::kDeleteRecord);
+  }
+  mRecord->put_RecID(0);
+}
+
 std::vector<uint32_t> Table::RecordIDsOf(smart_ptr<I_Set> const& set) const {
   // An empty set selects nothing: a search that found no record must not
   // reach every record. The caller's set is read where it is, uncopied.

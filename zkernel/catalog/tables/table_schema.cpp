@@ -365,6 +365,17 @@ void NativeSysTable::DeleteRecord(uint32_t recId) {
     if (keys[i]) SyncKey(*mColumns[i], recId, keys[i].get(), nullptr);
 }
 
+void NativeSysTable::DeleteRecords(std::span<uint32_t const> recIds) {
+  // A key the table's own deletion leaves is taken out one record at a time.
+  if (std::any_of(mColumns.begin(), mColumns.end(),
+                  [this](Field_Imp* column) { return column->get_Indexed() && !KeptByTable(*column); })) {
+    I_SysTable::DeleteRecords(recIds);
+    return;
+  }
+  StChangeJournalPaused const kept;
+  mTable->DeleteRecordsWithTheirDependents(recIds);
+}
+
 bool NativeSysTable::get_Exists(uint32_t recId) const {
   return get_IsOpen() && mTable->get_RecordExists(recId);
 }

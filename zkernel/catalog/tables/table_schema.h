@@ -61,6 +61,7 @@ class NativeSysTable final : public I_SysTable {
   uint32_t AddRecord(std::vector<SysValue> const& values) override;
   void UpdateValue(uint32_t recId, uint32_t column, SysValue const& value) override;
   void DeleteRecord(uint32_t recId) override;
+  void DeleteRecords(std::span<uint32_t const> recIds) override;
   bool get_Exists(uint32_t recId) const override;
   uint64_t get_Changes() const override { return mTable->get_DataChanges(); }
   SysValue ReadValue(uint32_t recId, uint32_t column) const override;

@@ -5,8 +5,12 @@
 // notice of a schema change, and the calculated fields on a locale change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <map>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "support/formula_hooks.h"
@@ -16,6 +20,7 @@
 #include "zkernel/catalog/database/database.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/table_expression.h"
+#include "zkernel/catalog/schema/sys_item.h"
 #include "zkernel/catalog/schema/sys_tables_schema.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/catalog/tables/table_schema.h"
@@ -410,6 +415,59 @@ TEST_P(TableSchemaSettings, CalculatedFieldsCompileAgainOnALocaleChange) {
   EXPECT_EQ(Longs(table, 2), std::vector<int32_t>{4});
   table = nullptr;
   mDatabase->Close();
+}
+
+// A dropped table's item goes with every record below it, in one pass over
+// the records the walk gathered, its indexes' flags unwritten: the other
+// records stay, each key of the two indexed pointer columns with them, and
+// the table that stays comes back with its index.
+TEST_P(TableSchemaSettings, ADroppedTablesItemTakesEveryRecordBelowItAndNoOther) {
+  Create();
+  smart_ptr<I_Table> gone = NewTable(u"gone");
+  for (char16_t const* name : {u"a", u"b", u"c"}) AddField(gone, name, kTypeLong).put_Indexed(true);
+  smart_ptr<I_Table> kept = NewTable(u"kept");
+  Field_Imp& n = AddField(kept, u"n", kTypeLong);
+  AddField(kept, u"m", kTypeLong).put_Indexed(true);
+  AddLong(kept, n, 5);
+  ASSERT_EQ(Native(gone).get_ConstraintCount(), 3u);
+  uint32_t const item = Native(gone).get_SchemaID();
+  ASSERT_NE(item, 0u);
+  I_SysTable& records = Store().get_SysItem().get_Table();
+  std::vector<uint32_t> below{item};
+  for (size_t i = 0; i < below.size(); ++i)
+    for (uint32_t child : records.FindValue(SysItem::kParentPtr, SysValue(int64_t{below[i]})))
+      below.push_back(child);
+  ASSERT_GT(below.size(), 10u);
+  std::vector<uint32_t> expected;
+  for (uint32_t recId : records.SelectAllRecords())
+    if (std::find(below.begin(), below.end(), recId) == below.end()) expected.push_back(recId);
+  // Every value either pointer column holds, with the records that keep it.
+  auto keys = [&](uint32_t column) {
+    std::map<int64_t, size_t> counted;
+    for (uint32_t recId : records.SelectAllRecords())
+      counted.try_emplace(std::get<int64_t>(records.ReadValue(recId, column)));
+    for (uint32_t recId : expected) ++counted[std::get<int64_t>(records.ReadValue(recId, column))];
+    return counted;
+  };
+  std::map<int64_t, size_t> const parents = keys(SysItem::kParentPtr), kinds = keys(SysItem::kItemDescrPtr);
+  mDatabase->DropTable(gone);
+  gone = nullptr;
+  EXPECT_EQ(records.SelectAllRecords(), expected);
+  for (auto const& [column, counted] :
+       {std::pair{SysItem::kParentPtr, parents}, std::pair{SysItem::kItemDescrPtr, kinds}})
+    for (auto const& [value, count] : counted) {
+      SCOPED_TRACE(testing::Message() << "column " << column << ", value " << value);
+      EXPECT_EQ(records.CountValue(column, SysValue(value)), count);
+    }
+  EXPECT_TRUE(records.Diagnose());
+  kept = nullptr;
+  Reopen();
+  EXPECT_FALSE(mDatabase->get_Table(String(u"gone")));
+  kept = mDatabase->get_Table(String(u"kept"));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->get_FieldCount(), 2u);
+  EXPECT_TRUE(kept->get_Field(2)->get_Indexed());
+  EXPECT_EQ(Longs(kept, 1), std::vector<int32_t>{5});
 }
 
 std::string ByteOrderName(::testing::TestParamInfo<bool> const& info) {
