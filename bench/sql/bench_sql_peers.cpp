@@ -1,7 +1,9 @@
 // Zarquine through SQL against SQLite and DuckDB: the same SQL texts, the same
 // rows and the same durability on each side, in one run. Each side runs in a
 // child process of its own, so that its peak memory is its own; the children
-// report the seconds of every step and a summary of the rows each step read.
+// report the seconds of every step, a summary of the rows each step read and
+// their peak memory as each step ended, so that the table names the step
+// that reached each side's peak.
 // A first pass on a few rows, untimed, checks that the sides agree on every
 // result; the timed pass checks them again before its table is printed.
 //
@@ -252,6 +254,11 @@ std::string CreateWide() {
 // One step's figures as a side reports them.
 struct StepResult {
   double seconds = 0;
+  // The side's peak resident memory so far when the step ended, and how much
+  // of it came since the previous step ended (the untimed work between them
+  // included).
+  double peakMiB = 0;
+  double raisedMiB = 0;
   Digest digest;
 };
 using Results = std::map<std::string, StepResult>;
@@ -694,10 +701,20 @@ char const* NameOf(Peer peer) {
   return peer == Peer::Zarquine ? "Zarquine" : peer == Peer::Sqlite ? "SQLite" : "DuckDB";
 }
 
+double PeakMiB() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 void Timed(Results& results, char const* step, std::function<void(Digest&)> const& body) {
   if (!IsChosen(step)) return;
+  static double peakBefore = 0;
   StepResult& result = results[step];
   result.seconds = Seconds([&] { body(result.digest); });
+  result.peakMiB = PeakMiB();
+  result.raisedMiB = result.peakMiB - peakBefore;
+  peakBefore = result.peakMiB;
 }
 
 void Load(Side& side, Work const& work, Results& results) {
@@ -962,7 +979,8 @@ std::string Encode(Results const& results) {
   std::ostringstream out;
   out.precision(17);
   for (auto const& [step, result] : results) {
-    out << step << '\t' << result.seconds << '\t' << result.digest.rows;
+    out << step << '\t' << result.seconds << '\t' << result.peakMiB << '\t' << result.raisedMiB << '\t'
+        << result.digest.rows;
     for (double sum : result.digest.sums) out << '\t' << sum;
     out << '\n';
   }
@@ -978,7 +996,7 @@ Results Decode(std::string const& text) {
     if (tab == std::string::npos) continue;
     StepResult& result = results[line.substr(0, tab)];
     std::istringstream fields(line.substr(tab + 1));
-    fields >> result.seconds >> result.digest.rows;
+    fields >> result.seconds >> result.peakMiB >> result.raisedMiB >> result.digest.rows;
     for (double sum; fields >> sum;) result.digest.sums.push_back(sum);
   }
   return results;
@@ -1117,6 +1135,21 @@ void PrintTable(uint32_t rows, std::map<Peer, SideRun> const& runs) {
               runs.at(Peer::Sqlite).peakMiB, runs.at(Peer::DuckDB).peakMiB,
               runs.at(Peer::Zarquine).peakMiB / runs.at(Peer::Sqlite).peakMiB,
               runs.at(Peer::Zarquine).peakMiB / runs.at(Peer::DuckDB).peakMiB);
+  // The step at whose end each side's peak stood first, with what it (and
+  // the untimed work before it) added.
+  for (Peer peer : {Peer::Zarquine, Peer::Sqlite, Peer::DuckDB}) {
+    Results const& results = runs.at(peer).results;
+    auto const last = std::max_element(results.begin(), results.end(), [](auto const& a, auto const& b) {
+      return a.second.peakMiB < b.second.peakMiB ||
+             (a.second.peakMiB == b.second.peakMiB && a.second.raisedMiB <= 0 && b.second.raisedMiB > 0);
+    });
+    if (last == results.end()) continue;
+    if (last->second.peakMiB + 0.05 < runs.at(peer).peakMiB)
+      std::printf("  %s's peak reached after its last step\n", NameOf(peer));
+    else
+      std::printf("  %s's peak reached by: %s (+%.1f MiB)\n", NameOf(peer), last->first.c_str(),
+                  last->second.raisedMiB);
+  }
   std::printf(
       "(SQLite %s, DuckDB %s; DuckDB loads through its appender and runs the analytic and subquery rows "
       "only)\n",

@@ -118,7 +118,7 @@ void ValueSorter_InPlace::AppendItem(I_Value const& value, uint32_t recID) {
   uint64_t const room = ItemRoom(value);
   if (!HasRoomFor(value)) throw xIndexError(ERR_INDEX_BUILD, "value sorter", "no room for another value");
   if (mBuffer.size() < mUsed + room)
-    mBuffer.resize(std::min<uint64_t>(mBudget, std::max<uint64_t>(mUsed + room, mBuffer.size() * 2)));
+    mBuffer.Grow(std::min<uint64_t>(mBudget, std::max<uint64_t>(mUsed + room, mBuffer.size() * 2)));
   uint8_t* item = mBuffer.data() + mUsed;
   std::memcpy(item, &recID, 4);
   bool const isNull = value.get_IsNull();
@@ -166,8 +166,7 @@ void ValueSorter_Indirect::Reserve(uint64_t n) {
   if (n * perItem > half) n = half / perItem;
   mCapacity = ClampCount(n);
   mBudget = uint64_t{mItemSize} * mCapacity;
-  mBuffer.clear();
-  mBuffer.shrink_to_fit();
+  mBuffer.Release();
   Empty();
   mItems.reserve(std::min<uint64_t>(mCapacity, 1u << 20));
 }
@@ -553,8 +552,7 @@ void ValueSorter_Indirect_Str::Reserve(uint64_t n) {
   size = std::clamp<uint64_t>(size, plan, std::max(half, plan));
   mBudget = size;
   mCapacity = ClampCount(n);
-  mBuffer.clear();
-  mBuffer.shrink_to_fit();
+  mBuffer.Release();
   Empty();
 }
 

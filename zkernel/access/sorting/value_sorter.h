@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "zkernel/access/indexes/i_index.h"
+#include "zkernel/access/sorting/growing_bytes.h"
 #include "zkernel/text/strings/word_splitter.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -107,7 +108,7 @@ class ValueSorter_InPlace : public UnknownImpl<I_ValueSorter> {
   // Puts the value of the image (and tail) at `at` into the working value.
   virtual void ReadImage(uint8_t const* at);
   uint32_t RecIDAt(uint64_t offset) const;
-  bool NullAt(uint64_t offset) const { return mBuffer[offset + 4] != 0; }
+  bool NullAt(uint64_t offset) const { return mBuffer.data()[offset + 4] != 0; }
   uint8_t const* ImageAt(uint64_t offset) const { return mBuffer.data() + offset + kHead; }
   // Negative, 0 or positive by NULL flag and image; record ids not compared.
   int CompareValues(uint64_t a, uint64_t b) const;
@@ -120,7 +121,7 @@ class ValueSorter_InPlace : public UnknownImpl<I_ValueSorter> {
   uint32_t mOverhead = 0;
   uint64_t mBudget;
   uint32_t mCapacity = 0;
-  std::vector<uint8_t> mBuffer;  // grows up to the budget
+  GrowingBytes mBuffer;  // grows up to the budget
   uint64_t mUsed = 0;
   uint32_t mCount = 0;
   uint64_t mAdded = 0;
