@@ -74,7 +74,12 @@ uint32_t FirstDifference(uint8_t const* a, uint8_t const* b, uint32_t common) {
 TextKeyRanks::Search::Search(TextKeyRanks& ranks, Value_string const* keys, I_Value const& value,
                              uint32_t comparedLength)
     : mRanks(&ranks), mComparedLength(comparedLength) {
-  if (!keys || !ranks.Collates(*keys) || value.get_Category() != VALUE_CATEGORY::String) return;
+  if (!keys) return;
+  if (ranks.get_OnlyCounts()) {
+    mOn = true;
+    return;
+  }
+  if (!ranks.Collates(*keys) || value.get_Category() != VALUE_CATEGORY::String) return;
   uint32_t const searchBytes = value.get_ByteLengthForIndex();
   if (searchBytes == 0) return;
   // The units the key value's comparison takes of the searched value.
@@ -129,11 +134,12 @@ bool TextKeyRanks::Collates(Value_string const& keys) {
     mAsked = 0;
     mRanks = AsciiPrimaryOrder::Of(*collator, false);
   }
+  if (!mRanks && mAsked >= kWorthBuilding) {
+    mRanks = AsciiPrimaryOrder::Of(*collator, true);
+    // A collator that gives none is counted for anew.
+    mAsked = 0;
+  }
   return true;
-}
-
-void TextKeyRanks::Build() {
-  mRanks = AsciiPrimaryOrder::Of(*mCollator, true);
 }
 
 }  // namespace tqr

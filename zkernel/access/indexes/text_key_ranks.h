@@ -73,12 +73,13 @@ class TextKeyRanks {
   bool Collates(Value_string const& keys);
   AsciiPrimaryOrder const* get_Ranks() const { return mRanks.get(); }
   // A compare of the keys that Collates allowed went to the collator.
-  void NoteAsked() {
-    if (!mRanks && mCollator && ++mAsked == kWorthBuilding) Build();
-  }
+  void NoteAsked() { ++mAsked; }
 
  private:
-  void Build();
+  // Whether a search may leave the keys' collation unchecked: it only
+  // counts the compares that ask the collator until the ranks are worth
+  // building (the collation is checked before they are built or found).
+  bool get_OnlyCounts() const { return !mRanks && mCollator && mAsked < kWorthBuilding; }
 
   // What the ranks were found for: the key value's collator and the
   // collators' generation, which moves whenever a collator is made, dropped

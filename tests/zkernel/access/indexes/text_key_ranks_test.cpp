@@ -303,8 +303,9 @@ TEST(TextKeyRanksCollates, BuildsTheRanksOnceTheyPay) {
   }
   TextKeyRanks::Search const last(ranks, &keys, *searched, 0);
   EXPECT_EQ(last.Settle(image.data()), TextKeyRanks::kUnsettled);
-  EXPECT_TRUE(ranks.get_Ranks());
+  // The next search checks the collation and builds them.
   TextKeyRanks::Search const after(ranks, &keys, *searched, 0);
+  EXPECT_TRUE(ranks.get_Ranks());
   EXPECT_EQ(after.Settle(image.data()), 1);
   EXPECT_TRUE(AsciiPrimaryOrder::Of(*locale->get_Collator(), false));
 }
