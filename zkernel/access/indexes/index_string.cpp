@@ -796,7 +796,18 @@ uint32_t Index_String_Page::get_FreeSpace() const {
 }
 
 int Index_String_Page::CompareKey(I_Value const& value, uint32_t n, uint32_t comparedLength) const {
-  return mIndex->get_Value()->CompareToIndexValue(&value, EntryAt(n), comparedLength, get_Swap());
+  if (!mText) return mIndex->get_Value()->CompareToIndexValue(&value, EntryAt(n), comparedLength, get_Swap());
+  TextKeyRanks::Search const search(mRanks, mText, value, comparedLength);
+  return CompareKeyIn(search, value, n, comparedLength);
+}
+
+int Index_String_Page::CompareKeyIn(TextKeyRanks::Search const& search, I_Value const& value, uint32_t n,
+                                    uint32_t comparedLength) const {
+  if (!mText) return CompareKey(value, n, comparedLength);
+  char const* const key = EntryAt(n);
+  int const settled = search.Settle(key);
+  if (settled != TextKeyRanks::kUnsettled) return settled;
+  return mIndex->get_Value()->CompareToIndexValue(&value, key, comparedLength, get_Swap());
 }
 
 void Index_String_Page::Compare(SearchContext& context) {
@@ -804,17 +815,18 @@ void Index_String_Page::Compare(SearchContext& context) {
   uint32_t const values = get_V();
   if (values == 0 || !context.mValue) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
   uint32_t const length = context.mComparedLength;
+  TextKeyRanks::Search const search(mRanks, mText, *context.mValue, length);
   if (!get_IsBig()) {
-    if (CompareKey(*context.mValue, 0, length) < 0)
+    if (CompareKeyIn(search, *context.mValue, 0, length) < 0)
       context.mCompare = -1;
-    else if (CompareKey(*context.mValue, values - 1, length) > 0)
+    else if (CompareKeyIn(search, *context.mValue, values - 1, length) > 0)
       context.mCompare = 1;
     else
       context.mCompare = 0;
     return;
   }
   if (values != 1) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-  int const order = CompareKey(*context.mValue, 0, length);
+  int const order = CompareKeyIn(search, *context.mValue, 0, length);
   if (order != 0) {
     context.mCompare = order < 0 ? -4 : 4;
     return;
@@ -839,9 +851,10 @@ bool Index_String_Page::FindPosition(SearchContext& context) {
   if (!mData || !context.mValue) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
   uint32_t const values = get_V();
   uint32_t const length = context.mComparedLength;
+  TextKeyRanks::Search const search(mRanks, mText, *context.mValue, length);
   if (get_IsBig()) {
     context.mPosition = 0;
-    context.mFound = values == 1 && CompareKey(*context.mValue, 0, length) == 0;
+    context.mFound = values == 1 && CompareKeyIn(search, *context.mValue, 0, length) == 0;
     return context.mFound;
   }
   uint32_t lo = 0, hi = values;
@@ -850,24 +863,24 @@ bool Index_String_Page::FindPosition(SearchContext& context) {
     // it is the last of the equal ones.
     while (lo < hi) {
       uint32_t const mid = (lo + hi) / 2;
-      if (CompareKey(*context.mValue, mid, length) < 0)
+      if (CompareKeyIn(search, *context.mValue, mid, length) < 0)
         hi = mid;
       else
         lo = mid + 1;
     }
     context.mPosition = hi;
-    context.mFound = hi < values && CompareKey(*context.mValue, hi, length) == 0;
+    context.mFound = hi < values && CompareKeyIn(search, *context.mValue, hi, length) == 0;
     return context.mFound;
   }
   while (lo < hi) {
     uint32_t const mid = (lo + hi) / 2;
-    if (CompareKey(*context.mValue, mid, length) <= 0)
+    if (CompareKeyIn(search, *context.mValue, mid, length) <= 0)
       hi = mid;
     else
       lo = mid + 1;
   }
   context.mPosition = hi;
-  context.mFound = hi < values && CompareKey(*context.mValue, hi, length) == 0;
+  context.mFound = hi < values && CompareKeyIn(search, *context.mValue, hi, length) == 0;
   return context.mFound;
 }
 

@@ -55,6 +55,7 @@
 #include "zkernel/access/indexes/index_iterator.h"
 #include "zkernel/access/indexes/index_not_unique.h"
 #include "zkernel/access/indexes/index_page.h"
+#include "zkernel/access/indexes/text_key_ranks.h"
 #include "zkernel/text/strings/word_splitter.h"
 #include "zshared/foundation/enums/value_types.h"
 
@@ -224,6 +225,9 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   // Compares a key with entry n; `comparedLength` other than 0 compares only
   // that many leading characters of both.
   virtual int CompareKey(I_Value const& value, uint32_t n, uint32_t comparedLength = 0) const;
+  // CompareKey with the compares of one search settled through it.
+  int CompareKeyIn(TextKeyRanks::Search const& search, I_Value const& value, uint32_t n,
+                   uint32_t comparedLength) const;
   // Writes the value's key image at `at`; returns its bytes.
   virtual uint32_t WriteKey(I_Value const& value, char* at) const;
   // Reads entry n's key into the value.
@@ -321,6 +325,8 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   bool mByteLengths;
   Index_String const* mStrings = nullptr;
   Value_string const* mText = nullptr;
+  // Settles most compares of texts without the collator.
+  mutable TextKeyRanks mRanks;
   mutable std::vector<uint32_t> mOffsets;
   mutable uint32_t mEntriesSize = 0;
   mutable char const* mOffsetsData = nullptr;

@@ -9,6 +9,7 @@
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/string/value_string.h"
 
 namespace tqr {
 
@@ -56,12 +57,13 @@ void KeyPoints_Pages::OnInsertPage(uint32_t page) {
   for (size_t at = LowerBound(page); at < mPages.size(); ++at) ++mPages[at];
 }
 
-void KeyPoints_Pages::NarrowBounds(SearchContext& context) const {
+template <class Compare>
+void KeyPoints_Pages::NarrowBy(SearchContext& context, Compare const& compare) const {
   if (context.mLowPage >= context.mHighPage || !context.mValue) return;
   size_t lo = 1, hi = mPages.size();
   while (lo < hi) {
     size_t const mid = (lo + hi) / 2;
-    int const c = mModel->CompareToIndexValue(context.mValue, ImageAt(mid), mCompareLength, mSwapped);
+    int const c = compare(ImageAt(mid));
     if (c < 0) {
       hi = mid;
       context.mHighPage = std::max(context.mLowPage, mPages[mid] - 1);
@@ -71,6 +73,14 @@ void KeyPoints_Pages::NarrowBounds(SearchContext& context) const {
       lo = mid + 1;
     }
   }
+}
+
+void KeyPoints_Pages::NarrowBounds(SearchContext& context) const {
+  NarrowBy(context, [&](char const* image) { return CompareImage(*context.mValue, image); });
+}
+
+int KeyPoints_Pages::CompareImage(I_Value const& value, char const* image) const {
+  return mModel->CompareToIndexValue(&value, image, mCompareLength, mSwapped);
 }
 
 bool KeyPoints_Pages::Diagnose(I_OStream* stream, int32_t, uint32_t page, void const* firstKey,
@@ -161,8 +171,17 @@ void KeyPoints_Impl::EraseImage(size_t n) {
 // Length 0 in the comparison: the whole key takes part, as in the pages'
 // own comparison.
 KeyPoints_I_Value::KeyPoints_I_Value(I_Value const* model, bool swapped)
-    : KeyPoints_Pages(model, swapped, 0, 0) {
+    : KeyPoints_Pages(model, swapped, 0, 0), mText(dynamic_cast<Value_string const*>(model)) {
   mImages.reserve(10);
+}
+
+void KeyPoints_I_Value::NarrowBounds(SearchContext& context) const {
+  if (context.mLowPage >= context.mHighPage || !context.mValue) return;
+  TextKeyRanks::Search const search(mRanks, mText, *context.mValue, 0);
+  NarrowBy(context, [&](char const* image) {
+    int const settled = search.Settle(image);
+    return settled != TextKeyRanks::kUnsettled ? settled : CompareImage(*context.mValue, image);
+  });
 }
 
 std::vector<char> KeyPoints_I_Value::ImageOf(void const* keyImage) {

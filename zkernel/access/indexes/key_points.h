@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "zkernel/access/indexes/text_key_ranks.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/strings/string.h"
@@ -15,6 +16,7 @@ namespace tqr {
 
 class I_OStream;
 class I_Value;
+class Value_string;
 struct SearchContext;
 
 class I_KeyPoints : public I_Unknown {
@@ -68,6 +70,12 @@ class KeyPoints_Pages : public UnknownImpl<I_KeyPoints> {
   KeyPoints_Pages(I_Value const* model, bool swapped, uint32_t compareLength, uint32_t textLimit);
 
   virtual char const* ImageAt(size_t n) const = 0;
+  // The searched value against an image, as the model compares them.
+  int CompareImage(I_Value const& value, char const* image) const;
+  // NarrowBounds with `compare(image)` answering the searched value's order
+  // against an image.
+  template <class Compare>
+  void NarrowBy(SearchContext& context, Compare const& compare) const;
   virtual void InsertImage(size_t n, void const* keyImage) = 0;
   virtual void ReplaceImage(size_t n, void const* keyImage) = 0;
   virtual void EraseImage(size_t n) = 0;
@@ -116,12 +124,16 @@ class KeyPoints_I_Value final : public KeyPoints_Pages {
 
  private:
   char const* ImageAt(size_t n) const override { return mImages[n].data(); }
+  void NarrowBounds(SearchContext& context) const override;
   void InsertImage(size_t n, void const* keyImage) override;
   void ReplaceImage(size_t n, void const* keyImage) override;
   void EraseImage(size_t n) override { mImages.erase(mImages.begin() + static_cast<ptrdiff_t>(n)); }
   static std::vector<char> ImageOf(void const* keyImage);
 
   std::vector<std::vector<char>> mImages;
+  // The model as a text, whose ranks settle most compares.
+  Value_string const* mText;
+  mutable TextKeyRanks mRanks;
 };
 
 // Key points for the key value's type, or null when the type has none or

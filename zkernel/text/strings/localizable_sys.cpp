@@ -64,6 +64,8 @@ void Localizable_Sys_Imp::put_CollationAttribute(int32_t attribute, int32_t valu
   if (!mCollator) return;
   int32_t status = 0;
   mCollator->put_Attribute(attribute, value, &status);
+  // The same collator weighs otherwise: what was found of it goes too.
+  NoteCollatorChange();
 }
 
 String Localizable_Sys_Imp::get_IOEncoding() const {
