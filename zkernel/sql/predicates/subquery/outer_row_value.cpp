@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "zkernel/sql/functions/numeric/arithmetic.h"
+#include "zshared/foundation/enums/value_types.h"
 
 namespace tqr::zsql {
 namespace {
@@ -16,16 +17,24 @@ bool IsArithmetic(I_ENode const& node) {
 
 enum class Reads { kLiterals, kOuterRow, kMore };
 
+// MONEY keeps its amounts, texts and the rest their own reads: numbers only.
+bool IsNumber(I_ENode const& node) {
+  I_ENode::ResultType const result = node.get_ResultType();
+  return (result == I_ENode::kResult_INT || result == I_ENode::kResult_DOUBLE) &&
+         node.get_ValueType() != kTypeVariant;
+}
+
+bool IsOuterRead(I_ENode const& node, std::span<I_ENode const* const> outerReads) {
+  return std::find(outerReads.begin(), outerReads.end(), &node) != outerReads.end();
+}
+
 // Whether the node reads literals only, the outer row (and literals), or more.
 Reads WhatItReads(I_ENode const& node, std::span<I_ENode const* const> outerReads) {
-  if (std::find(outerReads.begin(), outerReads.end(), &node) != outerReads.end()) return Reads::kOuterRow;
+  if (IsOuterRead(node, outerReads)) return IsNumber(node) ? Reads::kOuterRow : Reads::kMore;
   ENodeType const type = node.get_NodeType();
   if ((type == kENode_IntConst || type == kENode_DoubleConst) && node.get_Stability() == kStability_Constant)
     return Reads::kLiterals;
-  // MONEY keeps its amounts, texts their own reads: numbers only.
-  I_ENode::ResultType const result = node.get_ResultType();
-  if (!IsArithmetic(node) || (result != I_ENode::kResult_INT && result != I_ENode::kResult_DOUBLE))
-    return Reads::kMore;
+  if (!IsArithmetic(node) || !IsNumber(node)) return Reads::kMore;
   Reads reads = Reads::kLiterals;
   for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i) {
     I_ENode const* arg = node.get_Arg(i);
@@ -44,7 +53,8 @@ void KeepOuterRowValues(I_ENode& condition, std::span<I_ENode const* const> oute
   for (uint32_t i = 1, count = condition.get_ArgCount(); i <= count; ++i) {
     I_ENode* arg = condition.get_Arg(i);
     if (!arg || dynamic_cast<ENode_OuterRowValue*>(arg)) continue;
-    if (IsArithmetic(*arg) && WhatItReads(*arg, outerReads) == Reads::kOuterRow)
+    if ((IsArithmetic(*arg) || IsOuterRead(*arg, outerReads)) &&
+        WhatItReads(*arg, outerReads) == Reads::kOuterRow)
       condition.put_Arg(i, smart_ptr<I_ENode>(new ENode_OuterRowValue(smart_ptr<I_ENode>(arg), runs)));
     else
       KeepOuterRowValues(*arg, outerReads, runs);
@@ -109,6 +119,32 @@ String ENode_OuterRowValue::get_String(uint32_t record, int32_t maxLength) {
   String text = mExpression->get_String(record, maxLength);
   mIsNull = mExpression->get_IsNull();
   return text;
+}
+
+smart_ptr<I_Value> ENode_OuterRowValue::get_Array(uint32_t record) {
+  smart_ptr<I_Value> value = mExpression->get_Array(record);
+  mIsNull = mExpression->get_IsNull();
+  return value;
+}
+
+smart_ptr<I_Value> ENode_OuterRowValue::get_Variant(uint32_t record) {
+  smart_ptr<I_Value> value = mExpression->get_Variant(record);
+  mIsNull = mExpression->get_IsNull();
+  return value;
+}
+
+uint8_t const* ENode_OuterRowValue::get_Bytes(uint32_t record) {
+  uint8_t const* const bytes = mExpression->get_Bytes(record);
+  mIsNull = mExpression->get_IsNull();
+  return bytes;
+}
+
+void ENode_OuterRowValue::put_Arg(uint32_t position, smart_ptr<I_ENode> node) {
+  if (position != 1 || !node) return;
+  mExpression = std::move(node);
+  mLong = {};
+  mLLong = {};
+  mDouble = {};
 }
 
 smart_ptr<I_ENode> ENode_OuterRowValue::Preprocess_alg(Environment* environment) {

@@ -41,6 +41,11 @@ class ENode_OuterRowValue final : public ENode, public AmountNode {
   JoinIndex get_JoinIndex() const override { return mExpression->get_JoinIndex(); }
   bool UsesField(I_Field const* field) const override { return mExpression->UsesField(field); }
   void BindJoinRow(std::span<uint32_t const> row) override { mExpression->BindJoinRow(row); }
+  // The expression is the one argument: what walks a tree by its arguments
+  // meets the nodes it met before.
+  uint32_t get_ArgCount() const override { return 1; }
+  I_ENode* get_Arg(uint32_t position) const override { return position == 1 ? mExpression.get() : nullptr; }
+  void put_Arg(uint32_t position, smart_ptr<I_ENode> node) override;
 
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
@@ -48,6 +53,9 @@ class ENode_OuterRowValue final : public ENode, public AmountNode {
   int64_t get_Amount(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
+  smart_ptr<I_Value> get_Array(uint32_t record) override;
+  smart_ptr<I_Value> get_Variant(uint32_t record) override;
+  uint8_t const* get_Bytes(uint32_t record) override;
   int32_t get_StringKind() override { return mExpression->get_StringKind(); }
   void InitStringKind() override { mExpression->InitStringKind(); }
   int32_t get_MaxStringLength(uint32_t record) override { return mExpression->get_MaxStringLength(record); }
@@ -78,9 +86,9 @@ class ENode_OuterRowValue final : public ENode, public AmountNode {
   Kept<double> mDouble;
 };
 
-// Puts every expression of `condition` that reads only `outerReads` (the
-// value nodes of the enclosing row's columns) and literals through
-// arithmetic into an ENode_OuterRowValue over `runs`. Only function nodes
+// Puts every number of `condition` that reads only `outerReads` (the value
+// nodes of the enclosing row's columns), alone or with literals through
+// arithmetic, into an ENode_OuterRowValue over `runs`. Only function nodes
 // are gone into: an indirect node would lead into the enclosing query's tree.
 void KeepOuterRowValues(I_ENode& condition, std::span<I_ENode const* const> outerReads,
                         std::shared_ptr<uint64_t const> const& runs);
