@@ -217,6 +217,13 @@ char const* const kNotExists =
     "SELECT COUNT(*), SUM(a) FROM p WHERE NOT EXISTS (SELECT * FROM q WHERE q.v + q.b = p.x * 3)";
 char const* const kInCorrelated =
     "SELECT COUNT(*), SUM(a) FROM p WHERE p.x IN (SELECT q.v FROM q WHERE q.b < p.a)";
+// Every row compares true: ALL reads the whole result for each outer row.
+char const* const kAllCorrelated =
+    "SELECT COUNT(*), SUM(a) FROM p WHERE p.x + 1000 > ALL (SELECT q.v FROM q WHERE q.b < p.a)";
+// The same over rows without NULLs, for a side without ALL.
+char const* const kAllCorrelatedAsNotExists =
+    "SELECT COUNT(*), SUM(a) FROM p WHERE NOT EXISTS (SELECT * FROM q WHERE q.b < p.a AND NOT (p.x + 1000 > "
+    "q.v))";
 struct Analytic {
   char const* step;
   char const* text;
@@ -282,6 +289,7 @@ char const* const kCheckStep = "check after a 16 MiB text";
 char const* const kExistsStep = "correlated EXISTS";
 char const* const kNotExistsStep = "correlated NOT EXISTS";
 char const* const kInCorrelatedStep = "correlated IN";
+char const* const kAllCorrelatedStep = "correlated > ALL";
 char const* const kStateStep = "(state after the steps)";
 
 // The short names --steps takes, each with the step it times; "analytic"
@@ -308,6 +316,7 @@ StepName const kStepNames[] = {
     {"exists", kExistsStep},
     {"not-exists", kNotExistsStep},
     {"in-correlated", kInCorrelatedStep},
+    {"all-correlated", kAllCorrelatedStep},
     {"analytic", nullptr},
     {"group", sql::kAnalytic[0].step},
     {"filtered-sum", sql::kAnalytic[1].step},
@@ -357,6 +366,8 @@ class Side {
     virtual void Select(Digest& digest) = 0;
   };
   virtual std::unique_ptr<Prepared> Prepare(char const* text) = 0;
+  // Whether the side's SQL has ALL, SOME and ANY over a subquery.
+  virtual bool HasQuantifiers() const { return true; }
   // What loads the rows of t: the prepared INSERT unless the side has a
   // faster way of its own for rows that are not measured against a peer.
   virtual std::unique_ptr<Prepared> PrepareLoad() { return Prepare(sql::kInsert); }
@@ -439,6 +450,7 @@ class SqliteSide final : public Side {
     sqlite3* mDb;
     sqlite3_stmt* mStatement = nullptr;
   };
+  bool HasQuantifiers() const override { return false; }
   std::unique_ptr<Prepared> Prepare(char const* text) override {
     return std::make_unique<Statement>(mDb, text);
   }
@@ -750,7 +762,9 @@ void Analytics(Side& side, Results& results) {
 }
 
 void Subqueries(Side& side, Results& results) {
-  if (!IsChosen(kExistsStep) && !IsChosen(kNotExistsStep) && !IsChosen(kInCorrelatedStep)) return;
+  if (!IsChosen(kExistsStep) && !IsChosen(kNotExistsStep) && !IsChosen(kInCorrelatedStep) &&
+      !IsChosen(kAllCorrelatedStep))
+    return;
   side.Exec(sql::kCreateOuter);
   side.Exec(sql::kCreateInner);
   {
@@ -769,8 +783,11 @@ void Subqueries(Side& side, Results& results) {
     inner = nullptr;
     side.Commit();
   }
-  for (auto [step, text] : {std::pair{kExistsStep, sql::kExists}, std::pair{kNotExistsStep, sql::kNotExists},
-                            std::pair{kInCorrelatedStep, sql::kInCorrelated}}) {
+  for (auto [step, text] :
+       {std::pair{kExistsStep, sql::kExists}, std::pair{kNotExistsStep, sql::kNotExists},
+        std::pair{kInCorrelatedStep, sql::kInCorrelated},
+        std::pair{kAllCorrelatedStep,
+                  side.HasQuantifiers() ? sql::kAllCorrelated : sql::kAllCorrelatedAsNotExists}}) {
     std::unique_ptr<Side::Prepared> statement = side.Prepare(text);
     Timed(results, step, [&](Digest& digest) { statement->Select(digest); });
   }
@@ -1113,7 +1130,8 @@ void PrintTable(uint32_t rows, std::map<Peer, SideRun> const& runs) {
               "Z/DuckDB");
   std::vector<char const*> steps = {kInsertStep};
   for (sql::Analytic const& query : sql::kAnalytic) steps.push_back(query.step);
-  for (char const* step : {kExistsStep, kNotExistsStep, kInCorrelatedStep}) steps.push_back(step);
+  for (char const* step : {kExistsStep, kNotExistsStep, kInCorrelatedStep, kAllCorrelatedStep})
+    steps.push_back(step);
   for (char const* step :
        {kTextIndexStep, kPointStep, kRangeStep, kTextPointStep, kTextRangeStep, kJoinStep, kJoinUnindexedStep,
         kUpdateStep, kDeleteStep, kDeleteIndexedStep, kCommitStep, kWideStep, kWideDropStep, kCheckStep})

@@ -8,6 +8,7 @@
 #include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -302,11 +303,86 @@ I_ENode::ResultType ENode_Func_Oper::CalcResultType() {
   return mResultType;
 }
 
+namespace {
+
+// A column of a fixed type or a literal: whether it reads as unsigned 64-bit
+// is the same at every record. A VARIANT tells by the value it holds, a
+// variable by the value assigned to it.
+bool ReadsSettledType(I_ENode const& node) {
+  if (node.get_IsIndirect()) return false;
+  switch (node.get_NodeType()) {
+    case kENode_IntConst:
+    case kENode_DoubleConst:
+      return node.get_Stability() == kStability_Constant;
+    case kENode_Function:
+      return false;
+    default: {
+      uint32_t const type = node.get_ValueType();
+      return type != kTypeVariant && type != kTypeEmpty && dynamic_cast<ENode_Field const*>(&node);
+    }
+  }
+}
+
+}  // namespace
+
 uint32_t ENode_Func_Oper::get_ValueType() const {
   if (get_ResultType() != kResult_INT) return mValueType;
+  if (mTypeSettled) return mSettledValueType;
+  uint32_t type = mValueType;
   for (uint16_t i = 0; i < mArgCount; ++i)
-    if (mArgs[i] && IsUnsigned64(*mArgs[i])) return kTypeULLong;
-  return mValueType;
+    if (mArgs[i] && IsUnsigned64(*mArgs[i])) {
+      type = kTypeULLong;
+      break;
+    }
+  // Whether the arguments settle it is asked once until they change.
+  if (!mSettlingAsked) {
+    mSettlingAsked = true;
+    bool settled = true;
+    for (uint16_t i = 0; i < mArgCount && settled; ++i) settled = !mArgs[i] || ReadsSettledType(*mArgs[i]);
+    mSettles = settled;
+  }
+  if (mSettles) {
+    mSettledValueType = type;
+    mTypeSettled = true;
+  }
+  return type;
+}
+
+void ENode_Func_Oper::ForgetSettledType() {
+  mTypeSettled = false;
+  mSettlingAsked = false;
+}
+
+smart_ptr<I_ENode> ENode_Func_Oper::Preprocess_alg(Environment* environment) {
+  ForgetSettledType();
+  smart_ptr<I_ENode> replacement = ENode_Func::Preprocess_alg(environment);
+  ForgetSettledType();
+  return replacement;
+}
+
+void ENode_Func_Oper::Reset() {
+  ForgetSettledType();
+  ENode_Func::Reset();
+}
+
+void ENode_Func_Oper::RemoveArg(I_ENode const* node) {
+  ForgetSettledType();
+  ENode_Func::RemoveArg(node);
+}
+
+void ENode_Func_Oper::RemoveArgAt(uint32_t position) {
+  ForgetSettledType();
+  ENode_Func::RemoveArgAt(position);
+}
+
+void ENode_Func_Oper::AddArgument(smart_ptr<I_ENode> node) {
+  ForgetSettledType();
+  ENode_Func::AddArgument(std::move(node));
+}
+
+void ENode_Func_Oper::put_Arg(uint32_t position, smart_ptr<I_ENode> node) {
+  ForgetSettledType();
+  ENode_Func::put_Arg(position, std::move(node));
 }
 
 char16_t* ENode_Func_Oper::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
@@ -320,6 +396,7 @@ ENode_Func::FlattenKey ENode_Func_Oper::get_FlattenKey() const {
 }
 
 smart_ptr<I_ENode> ENode_Func_Oper::Simplify() {
+  ForgetSettledType();
   FlattenArgs();
   for (uint16_t i = 0; i < mArgCount; ++i) {
     if (!mArgs[i] || mArgs[i]->get_Stability() == kStability_Constant) continue;
@@ -327,6 +404,7 @@ smart_ptr<I_ENode> ENode_Func_Oper::Simplify() {
   }
   if (get_Stability() != kStability_Constant) {
     if (get_IsAssociative()) MergeConstArgs();
+    ForgetSettledType();
     return nullptr;
   }
   smart_ptr<I_ENode> constant;

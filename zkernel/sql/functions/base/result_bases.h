@@ -125,7 +125,15 @@ class ENode_Func_Oper : public ENode_Func {
   String get_String(uint32_t record, int32_t maxLength) override;
   // ULLONG when the result is an integer and an argument is an unsigned
   // 64-bit number: the integer form then computes in unsigned arithmetic.
+  // The integer forms ask it on every evaluation: once every argument reads
+  // as a type no record changes, the answer is kept until an argument changes.
   uint32_t get_ValueType() const override;
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
+  void Reset() override;
+  void RemoveArg(I_ENode const* node) override;
+  void RemoveArgAt(uint32_t position) override;
+  void AddArgument(smart_ptr<I_ENode> node) override;
+  void put_Arg(uint32_t position, smart_ptr<I_ENode> node) override;
   // A VARIANT argument counts as DOUBLE (PromoteReadingVariantsAsReals).
   ResultType CalcResultType() override;
   // Constant folding: an operator over constants only becomes one constant
@@ -152,6 +160,16 @@ class ENode_Func_Oper : public ENode_Func {
   bool get_HasRealResult() const {
     return IsRealResult(mResultType != kResult_NULL ? mResultType : get_ResultType());
   }
+
+ private:
+  void ForgetSettledType();
+
+  // The value type get_ValueType keeps, once the arguments settle it.
+  mutable uint32_t mSettledValueType = 0;
+  mutable bool mTypeSettled = false;
+  // Whether the arguments were asked if they settle it, and their answer.
+  mutable bool mSettlingAsked = false;
+  mutable bool mSettles = false;
 };
 
 }  // namespace tqr

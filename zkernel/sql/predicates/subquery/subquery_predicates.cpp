@@ -303,6 +303,35 @@ int32_t ENode_Pred_Primary_Sql::Answer(TruthValue truth) {
   return truth == kTruth_True ? 1 : 0;
 }
 
+TruthValue ENode_Pred_Primary_Sql::ScanCorrelated(uint32_t record, uint32_t comparison, TruthValue decisive) {
+  if (!mChildEnvironment) throw xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION);
+  TruthValue const otherwise = decisive == kTruth_True ? kTruth_False : kTruth_True;
+  RefreshOuterReferences(record);
+  StRunningStatement running(*mChildEnvironment);
+  smart_ptr<I_Cursor> cursor = RunSubquery(*mQuery);
+  uint16_t const columns = cursor->get_FieldCount();
+  if (columns != LeftCount()) throw xCardinalitySQLError(ERR_FIELD_COUNT);
+  if (cursor->get_RecordCount() == 0) return otherwise;
+  // A field's value follows the cursor's record; a BLOB-like one is the
+  // reference of its data, which is copied.
+  std::vector<smart_ptr<I_Field>> fields(columns);
+  for (uint16_t c = 1; c <= columns; ++c) {
+    smart_ptr<I_Field> field = cursor->get_Field(c);
+    if (field && !IsBlobLikeType(field->get_Type())) fields[c - 1] = std::move(field);
+  }
+  std::vector<smart_ptr<I_Value>> const& left = LeftValues(record);
+  mCells.resize(columns);
+  bool sawUnknown = false;
+  for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+    for (uint16_t c = 0; c < columns; ++c)
+      mCells[c] = fields[c] ? fields[c]->get_Value() : CopyFieldValue(*cursor, c + 1);
+    TruthValue const truth = CompareRows(left, mCells, comparison);
+    if (truth == decisive) return truth;
+    if (truth == kTruth_Unknown) sawUnknown = true;
+  }
+  return sawUnknown ? kTruth_Unknown : otherwise;
+}
+
 // ---- IN
 
 ENode_Pred_In_Subq::ENode_Pred_In_Subq(smart_ptr<ArrayOfENodes> left, smart_ptr<Node_QueryExpr> query,
@@ -334,40 +363,16 @@ std::optional<TruthValue> ENode_Pred_In_Subq::LookUp(SubqueryRows const& result,
   return mIndex.get_HasNull() ? kTruth_Unknown : kTruth_False;
 }
 
-std::optional<TruthValue> ENode_Pred_In_Subq::ScanCorrelated(uint32_t record) {
+std::optional<TruthValue> ENode_Pred_In_Subq::ScanCorrelatedIn(uint32_t record) {
   I_ENode* const tested = get_Arg(1);
   if (mCacheable || (LeftCount() == 1 && tested && tested->get_ResultType() == kResult_ARRAY))
     return std::nullopt;
-  if (!mChildEnvironment) throw xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION);
-  RefreshOuterReferences(record);
-  StRunningStatement running(*mChildEnvironment);
-  smart_ptr<I_Cursor> cursor = RunSubquery(*mQuery);
-  uint16_t const columns = cursor->get_FieldCount();
-  if (columns != LeftCount()) throw xCardinalitySQLError(ERR_FIELD_COUNT);
-  if (cursor->get_RecordCount() == 0) return kTruth_False;
-  // A field's value follows the cursor's record; a BLOB-like one is the
-  // reference of its data, which is copied.
-  std::vector<smart_ptr<I_Field>> fields(columns);
-  for (uint16_t c = 1; c <= columns; ++c) {
-    smart_ptr<I_Field> field = cursor->get_Field(c);
-    if (field && !IsBlobLikeType(field->get_Type())) fields[c - 1] = std::move(field);
-  }
-  std::vector<smart_ptr<I_Value>> const& left = LeftValues(record);
-  mCells.resize(columns);
-  TruthValue truth = kTruth_False;
-  for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {
-    for (uint16_t c = 0; c < columns; ++c)
-      mCells[c] = fields[c] ? fields[c]->get_Value() : CopyFieldValue(*cursor, c + 1);
-    TruthValue const match = CompareRows(left, mCells, kPred_Equal);
-    if (match == kTruth_True) return match;
-    if (match == kTruth_Unknown) truth = kTruth_Unknown;
-  }
-  return truth;
+  return ScanCorrelated(record, kPred_Equal, kTruth_True);
 }
 
 int32_t ENode_Pred_In_Subq::get_Long(uint32_t record) {
   mIsNull = false;
-  if (std::optional<TruthValue> const scanned = ScanCorrelated(record))
+  if (std::optional<TruthValue> const scanned = ScanCorrelatedIn(record))
     return Answer(mIsNot ? Not(*scanned) : *scanned);
   SubqueryRows const& result = RowsFor(record);
   if (result.rows.empty()) return Answer(mIsNot ? kTruth_True : kTruth_False);
@@ -440,8 +445,10 @@ ENode_Pred_Row_QuantCmp::ENode_Pred_Row_QuantCmp(smart_ptr<ArrayOfENodes> left,
 
 int32_t ENode_Pred_Row_QuantCmp::get_Long(uint32_t record) {
   mIsNull = false;
-  SubqueryRows const& result = RowsFor(record);
   bool const all = mQuantifier == 0;
+  // ALL is decided by a row that compares false, SOME and ANY by one that compares true.
+  if (!mCacheable) return Answer(ScanCorrelated(record, mComparison, all ? kTruth_False : kTruth_True));
+  SubqueryRows const& result = RowsFor(record);
   if (result.rows.empty()) return Answer(all ? kTruth_True : kTruth_False);
   std::vector<smart_ptr<I_Value>> const& left = LeftValues(record);
   bool sawUnknown = false;

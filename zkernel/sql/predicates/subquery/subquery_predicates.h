@@ -81,12 +81,20 @@ class ENode_Pred_Primary_Sql : public ENode_Pred, public ZSQL_NodePredicateImp {
                       std::vector<smart_ptr<I_Value>>& values);
   // The predicate's truth as get_Long answers it.
   int32_t Answer(TruthValue truth);
+  // The truth for the record of a correlated subquery's rows against the
+  // left operands under `comparison`: `decisive` at the first row that
+  // compares so, else unknown when some row compared unknown, else the other
+  // truth (also over no rows). The rows are read where the cursor holds
+  // them, not copied (but for BLOB-like cells).
+  TruthValue ScanCorrelated(uint32_t record, uint32_t comparison, TruthValue decisive);
 
   smart_ptr<Node_QueryExpr> mQuery;
 
  private:
   SubqueryRows mRows;
   std::vector<smart_ptr<I_Value>> mLeft;
+  // The cells of the row ScanCorrelated is at.
+  std::vector<smart_ptr<I_Value>> mCells;
 };
 
 class ENode_Pred_In_Subq final : public ENode_Pred_Primary_Sql {
@@ -107,16 +115,14 @@ class ENode_Pred_In_Subq final : public ENode_Pred_Primary_Sql {
   std::optional<TruthValue> LookUp(SubqueryRows const& result, uint32_t record);
   // The tested values for the record, an array one in the rows' own type.
   std::vector<smart_ptr<I_Value>> const& ProbeValues(SubqueryRows const& result, uint32_t record);
-  // The truth for the record of a correlated subquery's rows, read where
-  // the cursor holds them up to the first equal one, not copied (but for
-  // BLOB-like cells); nothing for an uncorrelated subquery, whose copied
-  // rows serve every record, and for an array tested, typed by the rows.
-  std::optional<TruthValue> ScanCorrelated(uint32_t record);
+  // The truth for the record of a correlated subquery's rows up to the
+  // first equal one (ScanCorrelated); nothing for an uncorrelated subquery,
+  // whose copied rows serve every record, and for an array tested, typed by
+  // the rows.
+  std::optional<TruthValue> ScanCorrelatedIn(uint32_t record);
 
   bool mIsNot;
   std::vector<smart_ptr<I_Value>> mArrayProbe;
-  // The cells of the row ScanCorrelated is at.
-  std::vector<smart_ptr<I_Value>> mCells;
   SubqueryValueIndex mIndex;
   // The load of the rows the index was built (or refused) for; 0 for none.
   uint64_t mIndexedLoad = 0;

@@ -12,8 +12,11 @@
 #include "zkernel/sql/functions/conditional/case_functions.h"
 #include "zkernel/sql/predicates/membership/in_list.h"
 #include "zkernel/sql/predicates/subquery/outer_reference.h"
+#include "zkernel/sql/predicates/subquery/outer_row_value.h"
 #include "zkernel/sql/predicates/truth_tests.h"
 #include "zkernel/sql/queries/node_query_expr.h"
+#include "zkernel/sql/queries/node_query_select.h"
+#include "zkernel/sql/tables/node_table_expr.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/schema/i_field.h"
@@ -202,6 +205,7 @@ void ZSQL_NodePredicateImp::PrepareSubquery(Node_QueryExpr& query, SqlEnvironmen
   for (size_t i = 0; i < values.size() && !correlated; ++i) correlated = values[i]->get_RefsCount() > uses[i];
   values.clear();
   mCacheable = !correlated;
+  if (correlated) KeepOuterRowValuesOf_(query);
   mOuterJoinIndex = {};
   for (OuterRead const& read : mOuterReads) {
     if (!read.value || read.value->get_RefsCount() <= read.uses) continue;
@@ -209,6 +213,17 @@ void ZSQL_NodePredicateImp::PrepareSubquery(Node_QueryExpr& query, SqlEnvironmen
                                                : JoinIndex{JoinIndex::kOneTable, read.position};
     mOuterJoinIndex = CombinedJoinIndex(mOuterJoinIndex, index);
   }
+}
+
+void ZSQL_NodePredicateImp::KeepOuterRowValuesOf_(Node_QueryExpr& query) {
+  auto* select = dynamic_cast<Node_QuerySelect*>(&query);
+  auto* tableExpr = select ? dynamic_cast<Node_TableExpr*>(select->mTableExpr.get()) : nullptr;
+  if (!tableExpr || !tableExpr->mWhere) return;
+  std::vector<I_ENode const*> reads;
+  reads.reserve(mOuterReads.size());
+  for (OuterRead const& read : mOuterReads)
+    if (read.value) reads.push_back(read.value.get());
+  KeepOuterRowValues(*tableExpr->mWhere, reads, mRuns);
 }
 
 std::vector<I_ENode*> ZSQL_NodePredicateImp::get_OuterColumnsRead() const {
@@ -277,6 +292,8 @@ void ZSQL_NodePredicateImp::CheckColumnsPrepared_() {
 
 smart_ptr<I_Cursor> ZSQL_NodePredicateImp::RunSubquery(Node_QueryExpr& query, Node_Explain* explain) {
   SqlEnvironment& child = *mChildEnvironment;
+  // What was kept of the outer row belongs to the last run.
+  ++*mRuns;
   CheckColumnsPrepared_();
   {
     StStatementExplain current(explain ? explain : CurrentStatementExplain());

@@ -95,6 +95,9 @@ class ZSQL_NodePredicateImp {
   };
   std::vector<OuterRead> mOuterReads;
   uint64_t mExplainedRun = 0;
+  // Counts the runs of the subquery: what it keeps of the outer row holds
+  // for one run (ENode_OuterRowValue).
+  std::shared_ptr<uint64_t> mRuns = std::make_shared<uint64_t>(1);
 
   // A column of one of the subquery's tables, held as it was prepared.
   struct ColumnPrepared {
@@ -102,6 +105,9 @@ class ZSQL_NodePredicateImp {
     smart_ptr<I_Field> column;
   };
   void KeepColumnsPrepared_();
+  // A correlated query's expressions of the outer row alone are worked out
+  // once per run (KeepOuterRowValues): those of its WHERE.
+  void KeepOuterRowValuesOf_(Node_QueryExpr& query);
   // xFeatureError ERR_FEATURE_NOT_SUPPORTED_ADV when a kept column is no
   // longer its table's; looked at only once the schema has changed. A
   // table of its database that was dropped since: xTableError
