@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 namespace ZCLI {
 
 uint32_t cellsOf(char32_t point) {
@@ -30,13 +32,23 @@ char32_t codePointAt(std::u16string_view text, size_t at, size_t& length) {
 }
 
 uint32_t cellsOf(std::u16string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x300; }))
+    return static_cast<uint32_t>(text.size());
   uint32_t cells = 0;
-  for (size_t at = 0, length = 0; at < text.size(); at += length)
+  for (size_t at = 0, length = 1; at < text.size(); at += length) {
+    if (text[at] < 0x300) {
+      ++cells;
+      length = 1;
+      continue;
+    }
     cells += cellsOf(codePointAt(text, at, length));
+  }
   return cells;
 }
 
 ZCLI_DrawnCharacter drawnCharacterAt(std::u16string_view text, size_t at) {
+  // Most text: a character below the marks that no mark follows.
+  if (text[at] < 0x300 && (at + 1 == text.size() || text[at + 1] < 0x300)) return {1, 1};
   ZCLI_DrawnCharacter drawn;
   size_t length = 0;
   drawn.cells = cellsOf(codePointAt(text, at, length));

@@ -14,8 +14,19 @@ bool needsSanitizing(char16_t unit) {
 // The units of the text's longest start that takes at most `cells` cells,
 // ending between characters as the terminal draws them.
 size_t startWithin(std::u16string_view text, uint64_t cells) {
+  // Text below the marks takes a cell a unit, up to a unit that is no mark.
+  size_t const span = static_cast<size_t>(std::min<uint64_t>(text.size(), cells + 1));
+  if (std::all_of(text.begin(), text.begin() + span, [](char16_t unit) { return unit < 0x300; }))
+    return static_cast<size_t>(std::min<uint64_t>(cells, text.size()));
   size_t at = 0;
   for (uint64_t taken = 0; at < text.size();) {
+    // Most text: a character below the marks that no mark follows takes one cell.
+    if (text[at] < 0x300 && (at + 1 == text.size() || text[at + 1] < 0x300)) {
+      if (taken == cells) break;
+      ++taken;
+      ++at;
+      continue;
+    }
     ZCLI_DrawnCharacter const drawn = drawnCharacterAt(text, at);
     if (taken + drawn.cells > cells) break;
     taken += drawn.cells;
