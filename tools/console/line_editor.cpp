@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <unicode/uchar.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "tools/console/console_output.h"
+#include "tools/console/terminal_cells.h"
 
 namespace ZCLI {
 namespace {
@@ -64,7 +64,7 @@ void onFatalSignal(int signal) {
 }
 
 // A terminal that knows no cursor movement takes none of the editor's
-// sequences: its own line reading serves.
+// sequences: the plain read serves.
 bool dumbTerminal() {
   char const* terminal = std::getenv("TERM");
   return terminal && std::string_view(terminal) == "dumb";
@@ -73,7 +73,7 @@ bool dumbTerminal() {
 class RawMode {
  public:
   RawMode() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || dumbTerminal()) return;
+    if (!isatty(STDIN_FILENO)) return;
     // Between lines the terminal waits in modes of the editor's own, over
     // the modes saved when the first line was read.
     if (!gRawActive && ::tcgetattr(STDIN_FILENO, &gSavedModes) != 0) return;
@@ -195,39 +195,28 @@ bool readKey(KeyInput& input, ZCLI_EKey& key, std::string& text) {
       return true;
     case 27:
       break;
-    case '\t':
-      // Part of the statement: a text's tab, or the blank between two
-      // words of an indented script pasted in.
-      text = "\t";
-      key = ZCLI_EKey::Character;
-      return true;
     default: {
-      if (byte < 32) {
-        key = ZCLI_EKey::Ignored;
-        return true;
-      }
+      // Every other byte is part of the statement: a tab or another control
+      // character in a pasted script, and bytes that are no UTF-8 text,
+      // which the console then refuses to run, where dropped they changed
+      // the statement unseen.
+      key = ZCLI_EKey::Character;
       text += static_cast<char>(byte);
       size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
                       : byte >= 0xE0 && byte <= 0xEF ? 3
                       : byte >= 0xF0 && byte <= 0xF4 ? 4
                                                      : 1;
-      if (byte >= 0x80 && length == 1) {
-        key = ZCLI_EKey::Ignored;
-        return true;
-      }
       while (text.size() < length) {
         int next = input.next();
         if (next < 0) return false;
         if (!isContinuation(static_cast<unsigned char>(next))) {
-          // The broken character goes; the byte after it is a key of its own
-          // (a Latin-1 terminal's "é'" would lose its quote).
+          // The broken character ends here; the byte after it is a key of
+          // its own (a Latin-1 terminal's "é'" keeps its quote).
           input.putBack();
-          key = ZCLI_EKey::Ignored;
           return true;
         }
         text += static_cast<char>(next);
       }
-      key = ZCLI_EKey::Character;
       return true;
     }
   }
@@ -372,8 +361,7 @@ ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_vi
                          : editor.history[editor.historyPosition]);
       return ZCLI_EKeyResult::Redraw;
     case ZCLI_EKey::Character:
-      if (text.empty() || (static_cast<unsigned char>(text[0]) < 32 && text != "\t"))
-        return ZCLI_EKeyResult::Continue;
+      if (text.empty()) return ZCLI_EKeyResult::Continue;
       touch(editor, cursor);
       buffer.insert(cursor, text);
       cursor += text.size();
@@ -386,54 +374,77 @@ ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_vi
 
 namespace {
 
-// The code point of the UTF-8 character at `at`, `length` bytes long; a
-// byte that starts no well-formed character stands for itself.
-UChar32 codePointAt(std::string_view buffer, size_t at, size_t length) {
+// A byte that starts no well-formed UTF-8 character stands for itself.
+char32_t codePointAt(std::string_view buffer, size_t at, size_t length) {
   auto byte = [&](size_t i) { return static_cast<unsigned char>(buffer[at + i]); };
   if (length == 1) return byte(0);
-  UChar32 point = byte(0) & (0xFF >> (length + 1));
+  char32_t point = byte(0) & (0xFF >> (length + 1));
   for (size_t i = 1; i < length; ++i) point = (point << 6) | (byte(i) & 0x3F);
   return point;
 }
 
-// The cells a character takes on a terminal: none for a mark drawn over
-// the character before it, two for an East Asian wide or fullwidth one (CJK
-// ideographs, kana, most emoji), one for the rest.
-size_t cellsOf(UChar32 point) {
-  int8_t const category = u_charType(point);
-  if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
-      (category == U_FORMAT_CHAR && point != 0x00AD) || (point >= 0x1160 && point <= 0x11FF))
-    return 0;
-  int32_t const width = u_getIntPropertyValue(point, UCHAR_EAST_ASIAN_WIDTH);
-  return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
+// How a character of the buffer is drawn, and in how many cells: a tab as
+// one blank (the terminal's own tab stops would move its cursor away from
+// where the editor knows it), another control character as a caret and a
+// letter (^A), a byte that is no UTF-8 text as U+FFFD, so that the line
+// shows what the statement will hold.
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+size_t drawnCells(std::string_view character) {
+  if (character.size() > 1) return cellsOf(codePointAt(character, 0, character.size()));
+  unsigned char const byte = static_cast<unsigned char>(character[0]);
+  return byte != '\t' && byte < 32 ? 2 : 1;
+}
+
+void appendShown(std::string& out, std::string_view character) {
+  unsigned char const byte = static_cast<unsigned char>(character[0]);
+  if (character.size() > 1) {
+    out.append(character);
+  } else if (byte == '\t') {
+    out += ' ';
+  } else if (byte < 32) {
+    out += '^';
+    out += static_cast<char>(byte + 64);
+  } else if (byte >= 0x80) {
+    out.append(kReplacement);
+  } else {
+    out += static_cast<char>(byte);
+  }
 }
 
 constexpr std::string_view kIndent = "   -> ";
 
-// A tab is drawn as the one cell it is counted as: the terminal's own tab
-// stops would move its cursor away from where the editor knows it.
-void appendShown(std::string& out, std::string_view character) {
-  if (character == "\t")
-    out += ' ';
-  else
-    out.append(character);
+// A character that no longer fits the cells left in a row goes to the
+// start of the next row (one wider than a whole row stays where a row starts).
+void wrapBefore(size_t cells, size_t width, size_t& row, size_t& column) {
+  if (width != 0 && cells > 0 && column > 0 && column + cells > width) {
+    ++row;
+    column = 0;
+  }
+}
+
+// The prompt or the indentation of a continuation line: on a terminal
+// narrower than it, it takes more than one row too.
+void placeLead(std::string_view lead, size_t width, size_t& row, size_t& column) {
+  for (size_t i = 0; i < lead.size(); ++i) {
+    wrapBefore(1, width, row, column);
+    ++column;
+  }
 }
 
 // A line break: the next line starts after the indentation of continuation lines.
-void startNextLine(size_t& row, size_t& column) {
+void startNextLine(size_t width, size_t& row, size_t& column) {
   ++row;
-  column = kIndent.size();
+  column = 0;
+  placeLead(kIndent, width, row, column);
 }
 
 // The cells of the character at `at`, moving `row` and `column` to the start
 // of the next row when it no longer fits the cells left in this one.
 size_t placeCharacter(std::string_view buffer, size_t at, size_t length, size_t width, size_t& row,
                       size_t& column) {
-  size_t const cells = cellsOf(codePointAt(buffer, at, length));
-  if (width != 0 && cells > 0 && column + cells > width) {
-    ++row;
-    column = 0;
-  }
+  size_t const cells = drawnCells(buffer.substr(at, length));
+  wrapBefore(cells, width, row, column);
   return cells;
 }
 
@@ -450,7 +461,8 @@ std::string redraw(std::string_view prompt, std::string_view buffer, size_t curs
   // than one of its rows, and a character that no longer fits the cells
   // left in a row (a wide one in the last cell) on the next row. The rows
   // moved over are the screen's rows, not the buffer's lines.
-  size_t screenRow = 0, column = prompt.size();
+  size_t screenRow = 0, column = 0;
+  placeLead(prompt, width, screenRow, column);
   size_t cursorRow = 0, cursorColumn = column;
   bool cursorHere = false;
   bool lastRowFilled = false;
@@ -469,7 +481,7 @@ std::string redraw(std::string_view prompt, std::string_view buffer, size_t curs
         lastRowFilled = filled;
         break;
       }
-      startNextLine(screenRow, column);
+      startNextLine(width, screenRow, column);
       ++i;
       continue;
     }
@@ -489,12 +501,16 @@ std::string redraw(std::string_view prompt, std::string_view buffer, size_t curs
   if (previousRow > 0) out += "\x1b[" + std::to_string(previousRow) + "A";
   out += "\x1b[J";
   out += prompt;
-  for (char c : buffer) {
-    if (c == '\n') {
+  for (size_t i = 0; i < buffer.size();) {
+    if (buffer[i] == '\n') {
       out += "\r\n";
       out += kIndent;
-    } else
-      appendShown(out, std::string_view(&c, 1));
+      ++i;
+      continue;
+    }
+    size_t const length = characterLength(buffer, i);
+    appendShown(out, buffer.substr(i, length));
+    i += length;
   }
   // A last line that fills its row exactly leaves the terminal's cursor on
   // that row until the next character: start the row that follows, so that a
@@ -545,7 +561,7 @@ std::string echoText(ZCLI_LineEditor& editor, std::string_view prompt, size_t wi
       if (buffer[i] == '\n') {
         if (!belowFilledRow) out += "\r\n";
         out += kIndent;
-        startNextLine(row, column);
+        startNextLine(width, row, column);
         ++i;
         continue;
       }
@@ -592,56 +608,178 @@ void restoreConsoleModes() {
   restoreModes();
 }
 
+namespace {
+
+// The line edited in place, redrawn with cursor sequences.
+ZCLI_EKeyResult editLine(ZCLI_LineEditor& editor, std::string_view prompt) {
+  editor.buffer.clear();
+  editor.savedNewLine.clear();
+  editor.cursor = 0;
+  editor.previousRow = 0;
+  editor.drawnCursorAtEnd = false;
+  auto draw = [&] {
+    writeOut(echoText(editor, prompt, screenWidth()));
+    flushOut();
+  };
+  draw();
+  ZCLI_EKey key{};
+  std::string text;
+  bool pending = false;
+  for (;;) {
+    if (!readKey(keyInput(), key, text)) {
+      writeOut("\r\n");
+      flushOut();
+      return ZCLI_EKeyResult::End;
+    }
+    ZCLI_EKeyResult result = handleKey(editor, key, text);
+    // A redraw writes the whole input: a pasted text redrawn after every
+    // character took time and output that grew with its square. The
+    // line is drawn once the keys that wait have been taken.
+    pending = pending || result == ZCLI_EKeyResult::Redraw;
+    if (result == ZCLI_EKeyResult::Continue || result == ZCLI_EKeyResult::Redraw) {
+      if (pending && !keyInput().waiting()) {
+        draw();
+        pending = false;
+      }
+      continue;
+    }
+    // Put the cursor after the whole input before leaving the line.
+    editor.cursor = editor.buffer.size();
+    draw();
+    writeOut("\r\n");
+    flushOut();
+    return result;
+  }
+}
+
+// What a plain read shows of the keys: written to the terminal, which is
+// standard input's when standard output goes elsewhere.
+class PlainEcho {
+ public:
+  explicit PlainEcho(bool echoes) : mEchoes(echoes), mToOutput(isatty(STDOUT_FILENO)) {}
+
+  void add(std::string_view text) {
+    if (mEchoes) mText.append(text);
+  }
+  void addShown(std::string_view text) {
+    if (!mEchoes) return;
+    for (size_t at = 0; at < text.size();) {
+      size_t const length = characterLength(text, at);
+      appendShown(mText, text.substr(at, length));
+      at += length;
+    }
+  }
+  // Takes back the cells of the text from the terminal's row.
+  void erase(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+      size_t const length = characterLength(text, at);
+      for (size_t cell = drawnCells(text.substr(at, length)); cell > 0; --cell) add("\b \b");
+      at += length;
+    }
+  }
+  void flush() {
+    if (mText.empty()) return;
+    if (mToOutput) {
+      writeOut(mText);
+      flushOut();
+    } else {
+      for (size_t at = 0; at < mText.size();) {
+        ssize_t const wrote = ::write(STDIN_FILENO, mText.data() + at, mText.size() - at);
+        if (wrote > 0)
+          at += static_cast<size_t>(wrote);
+        else if (wrote < 0 && errno == EINTR)
+          continue;
+        else
+          break;
+      }
+    }
+    mText.clear();
+  }
+
+ private:
+  bool mEchoes;
+  bool mToOutput;
+  std::string mText;
+};
+
+// Where no cursor may move (a terminal that names itself dumb, a standard
+// output that is no terminal) the line is read as the terminal's own line
+// mode reads it, its keys echoed as that mode echoes them (not at all when
+// it did not), Backspace and the terminal's erase and kill keys taking
+// back what they take; but without that mode's limit, which cut a line at
+// 4,095 bytes, so that a long pasted statement lost its tail unseen.
+ZCLI_EKeyResult readPlainLine(ZCLI_LineEditor& editor, std::string_view prompt, termios const& modes) {
+  std::string& buffer = editor.buffer;
+  buffer.clear();
+  auto isKey = [](std::string_view text, cc_t key) {
+    return key != _POSIX_VDISABLE && text.size() == 1 && static_cast<cc_t>(text[0]) == key;
+  };
+  auto eraseFrom = [&](PlainEcho& echo, size_t start) {
+    echo.erase(std::string_view(buffer).substr(start));
+    buffer.erase(start);
+  };
+  writeOut(prompt);
+  flushOut();
+  PlainEcho echo((modes.c_lflag & ECHO) != 0);
+  ZCLI_EKey key{};
+  std::string text;
+  for (;;) {
+    if (!readKey(keyInput(), key, text)) {
+      echo.add("\r\n");
+      echo.flush();
+      return ZCLI_EKeyResult::End;
+    }
+    switch (key) {
+      case ZCLI_EKey::Interrupt:
+      case ZCLI_EKey::Enter:
+      case ZCLI_EKey::ShiftEnter:
+        echo.add("\r\n");
+        echo.flush();
+        return key == ZCLI_EKey::Interrupt ? ZCLI_EKeyResult::Interrupt : ZCLI_EKeyResult::Accept;
+      case ZCLI_EKey::EndOfInput:
+        if (!buffer.empty()) break;
+        echo.add("\r\n");
+        echo.flush();
+        return ZCLI_EKeyResult::End;
+      case ZCLI_EKey::Backspace:
+        if (!buffer.empty()) eraseFrom(echo, previousStart(buffer, buffer.size()));
+        break;
+      case ZCLI_EKey::Character:
+        if (isKey(text, modes.c_cc[VKILL])) {
+          eraseFrom(echo, 0);
+        } else if (isKey(text, modes.c_cc[VERASE])) {
+          if (!buffer.empty()) eraseFrom(echo, previousStart(buffer, buffer.size()));
+        } else {
+          buffer += text;
+          echo.addShown(text);
+        }
+        break;
+      default:
+        // No cursor moves here: keys that move it, or recall a line, do nothing.
+        break;
+    }
+    if (!keyInput().waiting()) echo.flush();
+  }
+}
+
+}  // namespace
+
 bool readConsoleLine(ZCLI_LineEditor& editor, std::string_view prompt, std::string& line) {
   line.clear();
   {
     RawMode raw;
     if (raw.active()) {
-      editor.buffer.clear();
-      editor.savedNewLine.clear();
-      editor.cursor = 0;
-      editor.previousRow = 0;
-      editor.drawnCursorAtEnd = false;
-      auto draw = [&] {
-        writeOut(echoText(editor, prompt, screenWidth()));
-        flushOut();
-      };
-      draw();
-      ZCLI_EKey key{};
-      std::string text;
-      bool pending = false;
-      for (;;) {
-        if (!readKey(keyInput(), key, text)) {
-          writeOut("\r\n");
-          flushOut();
-          return false;
-        }
-        ZCLI_EKeyResult result = handleKey(editor, key, text);
-        // A redraw writes the whole input: a pasted text redrawn after every
-        // character took time and output that grew with its square. The
-        // line is drawn once the keys that wait have been taken.
-        pending = pending || result == ZCLI_EKeyResult::Redraw;
-        if (result == ZCLI_EKeyResult::Continue || result == ZCLI_EKeyResult::Redraw) {
-          if (pending && !keyInput().waiting()) {
-            draw();
-            pending = false;
-          }
-          continue;
-        }
-        // Put the cursor after the whole input before leaving the line.
-        editor.cursor = editor.buffer.size();
-        draw();
-        writeOut("\r\n");
-        flushOut();
-        if (result == ZCLI_EKeyResult::End) return false;
-        raw.keepWaiting();
-        if (result == ZCLI_EKeyResult::Interrupt) {
-          editor.promptInterrupted = true;
-          return true;
-        }
-        line = editor.buffer;
+      ZCLI_EKeyResult const result = isatty(STDOUT_FILENO) && !dumbTerminal()
+                                         ? editLine(editor, prompt)
+                                         : readPlainLine(editor, prompt, gSavedModes);
+      if (result == ZCLI_EKeyResult::End) return false;
+      raw.keepWaiting();
+      if (result == ZCLI_EKeyResult::Interrupt) {
+        editor.promptInterrupted = true;
         return true;
       }
+      line = editor.buffer;
+      return true;
     }
   }
   writeOut(prompt);

@@ -3,8 +3,12 @@
 // keys, Home/End/Delete, history recall with Up and Down, and Shift+Enter
 // (also Alt+Enter, or CSI 13;2u from terminals that report it) for a line
 // break inside a statement; the line is redrawn with ANSI sequences. The
-// terminal's modes are restored on every way out. Elsewhere, and on a
-// terminal that names itself dumb, it reads a plain line.
+// terminal's modes are restored on every way out. On a terminal that names
+// itself dumb, or when standard output is no terminal, it reads the line
+// as the terminal's line mode would, without that mode's length limit;
+// from anything but a terminal it reads a plain line. Every byte typed but
+// the keys is kept in the line, control characters drawn as ^A and bytes
+// that are no UTF-8 text as U+FFFD, so that the line shows what it holds.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +63,8 @@ enum class ZCLI_EKey : int32_t {
 
 enum class ZCLI_EKeyResult : int32_t { Continue, Redraw, Accept, Interrupt, End };
 
-// One key on the editor's state; `text` is the UTF-8 character of a Character key.
+// One key on the editor's state; `text` is the UTF-8 character of a
+// Character key, or a control character or a byte that is no UTF-8 text.
 ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_view text = {});
 // The bytes that redraw the prompt and the buffer with the cursor in place,
 // on a terminal `width` columns wide (0: unknown, no line wraps). `row` is

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tools/output/unicode_text.h"
+#include "tools/console/terminal_cells.h"
 
 namespace ZCLI {
 namespace {
@@ -11,11 +11,28 @@ bool needsSanitizing(char16_t unit) {
   return unit < 32 || unit == 127 || (unit >= 0x80 && unit <= 0x9F) || unit == 0xFEFF;
 }
 
-// Moves a cut back by one unit when it would part a surrogate pair.
-size_t betweenCharacters(std::u16string_view text, size_t cut) {
-  if (cut > 0 && cut < text.size() && isHighSurrogate(text[cut - 1]) && isLowSurrogate(text[cut]))
-    return cut - 1;
-  return cut;
+// The units of the text's longest start that takes at most `cells` cells,
+// ending between characters as the terminal draws them.
+size_t startWithin(std::u16string_view text, uint64_t cells) {
+  // Text below the marks takes a cell a unit, up to a unit that is no mark.
+  size_t const span = static_cast<size_t>(std::min<uint64_t>(text.size(), cells + 1));
+  if (std::all_of(text.begin(), text.begin() + span, [](char16_t unit) { return unit < 0x300; }))
+    return static_cast<size_t>(std::min<uint64_t>(cells, text.size()));
+  size_t at = 0;
+  for (uint64_t taken = 0; at < text.size();) {
+    // Most text: a character below the marks that no mark follows takes one cell.
+    if (text[at] < 0x300 && (at + 1 == text.size() || text[at + 1] < 0x300)) {
+      if (taken == cells) break;
+      ++taken;
+      ++at;
+      continue;
+    }
+    ZCLI_DrawnCharacter const drawn = drawnCharacterAt(text, at);
+    if (taken + drawn.cells > cells) break;
+    taken += drawn.cells;
+    at += drawn.length;
+  }
+  return at;
 }
 
 bool isBreak(char16_t unit) {
@@ -80,7 +97,7 @@ std::u16string sanitizeForOneLine(std::u16string_view text) {
 uint32_t displayWidth(std::u16string_view text) {
   std::u16string shown = sanitizeForDisplay(text);
   size_t widest = 0;
-  for (std::u16string_view line : splitLines(shown)) widest = std::max(widest, line.size());
+  for (std::u16string_view line : splitLines(shown)) widest = std::max<size_t>(widest, cellsOf(line));
   return static_cast<uint32_t>(widest);
 }
 
@@ -88,8 +105,10 @@ std::vector<std::u16string> wrapCell(std::u16string_view value, uint32_t width, 
   std::u16string shown = sanitizeForDisplay(value);
   if (shown.empty()) return {std::u16string()};
   width = std::max<uint32_t>(width, 1);
-  if (limits.maxChars > 0 && shown.size() > limits.maxChars)
-    shown = shown.substr(0, betweenCharacters(shown, limits.maxChars)) + u"...";
+  // A line break counts as the one character it is.
+  if (limits.maxChars > 0)
+    if (size_t const cut = startWithin(shown, limits.maxChars); cut < shown.size())
+      shown = shown.substr(0, cut) + u"...";
   std::vector<std::u16string> lines;
   auto full = [&] { return limits.maxLines > 0 && lines.size() >= limits.maxLines; };
   for (std::u16string_view source : splitLines(shown)) {
@@ -107,16 +126,14 @@ std::vector<std::u16string> wrapCell(std::u16string_view value, uint32_t width, 
         return lines;
       }
       std::u16string_view rest = source.substr(at);
-      size_t length = std::min<size_t>(width, rest.size());
+      size_t length = startWithin(rest, width);
       if (length < rest.size()) {
-        std::u16string_view chunk = rest.substr(0, length);
         size_t lastBreak = std::u16string_view::npos;
-        for (size_t i = 0; i < chunk.size(); ++i)
-          if (isBreak(chunk[i])) lastBreak = i;
+        for (size_t i = 0; i < length; ++i)
+          if (isBreak(rest[i])) lastBreak = i;
         if (lastBreak != std::u16string_view::npos) length = lastBreak + 1;
-        size_t cut = betweenCharacters(rest, length);
-        length = cut > 0 ? cut
-                         : std::min<size_t>(2, rest.size());  // a lone pair wider than the column stays whole
+        // A character wider than the column stays whole on a line of its own.
+        if (length == 0) length = drawnCharacterAt(rest, 0).length;
       }
       lines.emplace_back(rest.substr(0, length));
       at += length;

@@ -1,5 +1,5 @@
 // How a value looks in the table formatter: control characters made
-// visible, widths in UTF-16 units, and the lines of a cell wrapped to a
+// visible, widths in the cells a terminal draws it in, and the lines of a cell wrapped to a
 // width and cut by the option limits.
 #pragma once
 
@@ -12,7 +12,8 @@ namespace ZCLI {
 
 inline constexpr uint32_t kUnlimitedWidth = 0xFFFFFFFFu;
 
-// 0 means no limit.
+// 0 means no limit; max-chars counts cells, so that a cut value of wide
+// characters is no wider than one of narrow ones.
 struct ZCLI_CellLimits {
   uint32_t maxChars = 0;
   uint32_t maxLines = 0;

@@ -75,9 +75,12 @@ bool isMachineFormat(ZCLI_EOutputFormat format) {
   return format == ZCLI_EOutputFormat::CSV || format == ZCLI_EOutputFormat::JSON;
 }
 
-ZCLI_OutputScope::ZCLI_OutputScope(ZCLI_Args& args) {
-  std::string pager = args.get("pager");
-  mode = pager == "off" ? ZCLI_EPagerMode::Off : pager == "on" ? ZCLI_EPagerMode::On : ZCLI_EPagerMode::Auto;
+ZCLI_EPagerMode pagerMode(ZCLI_Args& args) {
+  std::string const pager = args.get("pager");
+  return pager == "off" ? ZCLI_EPagerMode::Off : pager == "on" ? ZCLI_EPagerMode::On : ZCLI_EPagerMode::Auto;
+}
+
+ZCLI_OutputScope::ZCLI_OutputScope(ZCLI_EPagerMode pager) : mode(pager) {
   if (mode == ZCLI_EPagerMode::On) startPager();
 }
 

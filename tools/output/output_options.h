@@ -28,13 +28,17 @@ enum class ZCLI_EPagerMode : int32_t { Off = 0, On = 1, Auto = 2 };
 
 bool checkOptionCombinations(ZCLI_Args& args, std::string& failure);
 ZCLI_EOutputFormat outputFormat(ZCLI_Args& args);
+// Read, as the format is, before a statement runs: it is chosen for whatever
+// the statement gives back, so a statement that is cancelled or fails has
+// used it too.
+ZCLI_EPagerMode pagerMode(ZCLI_Args& args);
 bool isMachineFormat(ZCLI_EOutputFormat format);
 
 // Brackets one printed result: with --pager=on the result goes to a fresh
 // pager, which is waited for when the scope ends.
 class ZCLI_OutputScope {
  public:
-  explicit ZCLI_OutputScope(ZCLI_Args& args);
+  explicit ZCLI_OutputScope(ZCLI_EPagerMode pager);
   ~ZCLI_OutputScope();
   ZCLI_OutputScope(ZCLI_OutputScope const&) = delete;
   ZCLI_OutputScope& operator=(ZCLI_OutputScope const&) = delete;

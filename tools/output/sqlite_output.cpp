@@ -15,7 +15,7 @@ void executeSqliteStatement(tqr::zsql::I_SqliteStatement& statement, ZCLI_Args& 
     tqr::smart_ptr<tqr::zsql::I_SqliteCursor> cursor = result->get_Cursor();
     if (cursor && cursor->get_ColumnCount() != 0) {
       state.printedResult = true;
-      ZCLI_OutputScope scope(args);
+      ZCLI_OutputScope scope(state.pager);
       createFormatter(outputFormat(args))->renderSqliteCursor(cursor, args);
     } else if (!state.printedResult) {
       state.status = 2;

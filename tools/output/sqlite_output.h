@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "tools/options/args.h"
+#include "tools/output/output_options.h"
 #include "zshared/values/sql/engine_databases.h"
 
 namespace ZCLI {
@@ -15,6 +16,7 @@ struct ZCLI_SqliteRunState {
   bool printedResult = false;
   int32_t status = 0;
   uint64_t affected = 0;
+  ZCLI_EPagerMode pager = ZCLI_EPagerMode::Auto;
 };
 
 void executeSqliteStatement(tqr::zsql::I_SqliteStatement& statement, ZCLI_Args& args,

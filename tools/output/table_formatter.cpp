@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/console/console_output.h"
+#include "tools/console/terminal_cells.h"
 #include "tools/output/unicode_text.h"
 
 namespace ZCLI {
@@ -40,7 +41,8 @@ void printRowLines(std::vector<std::u16string> const& texts, std::vector<uint32_
     for (size_t i = 0; i < widths.size(); ++i) {
       std::u16string const& piece = line < cells[i].size() ? cells[i][line] : std::u16string();
       out += u" " + piece;
-      if (piece.size() < widths[i]) out += std::u16string(widths[i] - piece.size(), u' ');
+      if (uint32_t const drawn = cellsOf(piece); drawn < widths[i])
+        out += std::u16string(widths[i] - drawn, u' ');
       out += u" |";
     }
     out += u"\n";
@@ -177,7 +179,7 @@ std::vector<uint32_t> ZCLI_TableFormatter::computeColumnWidths(ZCLI_FormattedCur
   std::vector<uint32_t> widths(cursor.columns.size(), 0);
   auto widen = [&](size_t i, std::u16string const& text) {
     for (std::u16string const& line : wrapCell(text, kUnlimitedWidth, layout.limits))
-      widths[i] = std::max(widths[i], static_cast<uint32_t>(line.size()));
+      widths[i] = std::max(widths[i], cellsOf(line));
   };
   for (size_t i = 0; i < cursor.columns.size(); ++i) widen(i, cursor.columns[i]);
   cursor.forEachRow([&](ZCLI_Row const& row) {

@@ -11,6 +11,7 @@
 #include "tools/console/console_output.h"
 #include "tools/console/line_editor.h"
 #include "tools/console/statement_source.h"
+#include "tools/output/unicode_text.h"
 #include "tools/sqlite/sqlite_api.h"
 #include "tools/zcli/zcli_runner.h"
 #include "zkernel/sql/parser/lexer.h"
@@ -28,6 +29,18 @@ bool isExitWord(std::string_view text) {
 // Redirected input opens with its first line once: a UTF-8 signature there
 // is no SQL, as at the start of a script.
 bool gRedirectedLineRead = false;
+
+// What keeps a line typed or pasted at the console from the engine: a NUL
+// would end its text early, and bytes that are no UTF-8 text (a terminal
+// set to another encoding) would reach it as other characters than were
+// typed. Such a statement is refused whole, rather than run changed.
+std::optional<std::string> refusalOfConsoleLine(std::string_view line) {
+  if (line.find('\0') != std::string_view::npos)
+    return "the line holds a NUL character (^@), which no statement may hold: the statement is not run";
+  if (!isValidUtf8(line))
+    return "the line holds bytes that are no UTF-8 text (shown as \xEF\xBF\xBD): the statement is not run";
+  return std::nullopt;
+}
 
 void skipOpeningSignature(std::string& line) {
   if (std::exchange(gRedirectedLineRead, true)) return;
@@ -126,6 +139,11 @@ bool ZCLI_ZcliRunner::readStatement(std::vector<std::string>& history, std::stri
       ZCLI_LineEditor editor(history);
       read = readConsoleLine(editor, prompt, line);
       interrupted = editor.promptInterrupted;
+      if (read && !interrupted)
+        if (std::optional<std::string> const refusal = refusalOfConsoleLine(line)) {
+          printError("zcli", *refusal);
+          interrupted = true;
+        }
     } else {
       read = static_cast<bool>(std::getline(std::cin, line));
       if (read) skipOpeningSignature(line);

@@ -219,6 +219,7 @@ int ZCLI_ZcliRunner::executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZC
   auto start = std::chrono::steady_clock::now();
   ZCLI_EOutputFormat const kind = outputFormat(args);
   ZCLI_SqliteRunState state;
+  state.pager = pagerMode(args);
   tqr::smart_ptr<tqr::zsql::I_SqliteStatement> statement = database.CreateStatement(
       tqr::String(text.data(), static_cast<int>(text.size()), tqr::GetConverter_UTF8()));
   while (statement) {
@@ -241,6 +242,7 @@ int ZCLI_ZcliRunner::executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCL
                                          std::string const& text, std::function<void()> const& beforeReport) {
   auto start = std::chrono::steady_clock::now();
   ZCLI_EOutputFormat const kind = outputFormat(args);
+  ZCLI_EPagerMode const pager = pagerMode(args);
   uint16_t flags = (args.has("warnings") ? tqr::zsql::kQueryOption_Warnings : 0) |
                    (args.has("tunes") ? tqr::zsql::kQueryOption_Tunes : 0);
   tqr::String query(text.data(), static_cast<int>(text.size()), tqr::GetConverter_UTF8());
@@ -258,7 +260,7 @@ int ZCLI_ZcliRunner::executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCL
     if (!cursor || cursor->get_FieldCount() == 0) status = 2;
   }
   {
-    ZCLI_OutputScope scope(args);
+    ZCLI_OutputScope scope(pager);
     createFormatter(kind)->renderQueryResult(result, args);
   }
   // A cursor printed as CSV or JSON is data for a program: no time line

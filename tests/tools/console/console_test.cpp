@@ -184,14 +184,50 @@ TEST_F(Console, KeysAfterTheEndOfALineStartTheNextOne) {
   leave();
 }
 
-// A terminal that does not send UTF-8 (Latin-1's é is the one byte E9)
-// loses that character, and only that one.
-TEST_F(Console, ABrokenCharacterLosesNoKeyAfterIt) {
+// A line that holds bytes that are no UTF-8 text (a terminal that sends
+// Latin-1's é as the one byte E9, a broken character) or a NUL is refused
+// whole: the statement never runs changed. The line shows where the bytes
+// stand, and a broken character loses no key after it.
+TEST_F(Console, ALineOfBytesThatAreNoTextIsRefused) {
+  struct Case {
+    char const* name;
+    std::string keys;
+    std::string shown;
+    std::string told;
+  } const cases[] = {
+      {"latin-1 byte",
+       "SELECT 'a\xE9"
+       "b' AS v;\r",
+       "a\xEF\xBF\xBD"
+       "b' AS v;",
+       "zcli: the line holds bytes that are no UTF-8 text"},
+      {"broken character", "SELECT 'c\xC3' AS v;\r", "c\xEF\xBF\xBD' AS v;",
+       "zcli: the line holds bytes that are no UTF-8 text"},
+      {"nul", std::string("SELECT 'a\0b' AS v;\r", 19), "a^@b' AS v;",
+       "zcli: the line holds a NUL character"},
+      {"second line of a statement", "SELECT 1 AS u,\r'\xFF' AS v;\r", "\xEF\xBF\xBD' AS v;",
+       "zcli: the line holds bytes that are no UTF-8 text"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    atPrompt(c.keys);
+    expectShown(c.shown);
+    expectShown(c.told);
+  }
+  atPrompt("SELECT 2 AS w;\r");
+  expectShown("w\r\n2\r\n");
+  EXPECT_EQ(mTerminal.output().find("v\r\n"), std::string::npos) << "a refused statement ran";
+  leave();
+}
+
+// A control character typed or pasted is part of the statement, as a tab
+// is: a text keeps it, and the line shows it as ^A.
+TEST_F(Console, AControlCharacterIsPartOfTheStatement) {
   atPrompt(
-      "SELECT 'a\xE9"
-      "b' AS v, 'c\xC3"
-      "' AS w;\r");
-  expectShown("v,w\r\nab,c\r\n");
+      "SELECT LENGTH('a\x01"
+      "b') AS n, 'x\x1Fy' AS c;\r");
+  expectShown("a^Ab') AS n, 'x^_y' AS c;");
+  expectShown("n,c\r\n3,x\x1Fy\r\n");
   leave();
 }
 
@@ -448,6 +484,24 @@ TEST(ConsolePager, AQuitPagerEndsTheRowsOfItsResult) {
   EXPECT_EQ(terminal.waitExit(), 0) << terminal.output();
 }
 
+// The pager is chosen for whatever a statement gives back: a session whose
+// one statement was cancelled has used the option, and no warning says
+// otherwise.
+TEST(ConsolePager, ACancelledStatementHasUsedThePagerOption) {
+  TempFolder folder;
+  PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--create=true", "--format=csv", "--pager=on"},
+                          {{"PAGER", "cat"}}, folder.path());
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type("SELECT sleep(60) AS s;\r");
+  std::this_thread::sleep_for(1500ms);
+  terminal.type("\x03");
+  ASSERT_TRUE(terminal.waitFor("zcli: 0x")) << terminal.output();
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type("exit\r");
+  EXPECT_EQ(terminal.waitExit(), 0) << terminal.output();
+  EXPECT_EQ(terminal.output().find("was provided but not used"), std::string::npos) << terminal.output();
+}
+
 // A pager that cannot be found would swallow the result: it stays on the terminal.
 TEST(ConsolePager, AMissingPagerLeavesTheResultOnTheTerminal) {
   TempFolder folder;
@@ -503,7 +557,6 @@ TEST(ConsoleDumb, ADumbTerminalGetsNoCursorSequences) {
   PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--create=true", "--format=csv"},
                           {{"TERM", "dumb"}}, folder.path());
   ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
-  EXPECT_NE(terminal.modes().c_lflag & ICANON, 0u) << "the line is edited in raw mode";
   terminal.type("SELECT 1 AS a,\r");
   ASSERT_TRUE(terminal.waitFor(kMore)) << terminal.output();
   std::string const value(100, 'w');
@@ -513,6 +566,71 @@ TEST(ConsoleDumb, ADumbTerminalGetsNoCursorSequences) {
   terminal.type("exit\r");
   EXPECT_EQ(terminal.waitExit(), 0) << terminal.output();
   EXPECT_EQ(terminal.output().find('\x1b'), std::string::npos) << terminal.output();
+}
+
+// Where the line is not edited in place (a dumb terminal, a standard
+// output that goes to a file), it is read as the terminal's line mode
+// reads it, without that mode's limit: a line of 6,000 bytes reads whole,
+// where it lost all after its 4,095th byte. Its keys are echoed, and
+// Backspace, the kill key (Ctrl-U) and Ctrl-C take back what they take.
+TEST(ConsolePlain, ALongLineReadsWholeAndKeysTakeBackTheirText) {
+  std::string const value(6000, 'w');
+  struct Case {
+    char const* name;
+    std::string program;
+    std::vector<std::string> arguments;
+    Environment environment;
+  } const cases[] = {
+      {"dumb terminal",
+       ZCLI_PROGRAM,
+       {"--database=db.zdb", "--create=true", "--format=csv"},
+       {{"TERM", "dumb"}}},
+      {"output to a file",
+       "/bin/sh",
+       {"-c",
+        std::string("exec '") + ZCLI_PROGRAM + "' --database=db.zdb --create=true --format=csv >out.csv"},
+       {}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    PseudoTerminal terminal(c.program, c.arguments, c.environment, folder.path());
+    // Typed before zcli reads, the keys would meet the terminal's own line mode.
+    for (int wait = 0; wait < 400 && (terminal.modes().c_lflag & ICANON) != 0; ++wait)
+      std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(terminal.modes().c_lflag & ICANON, 0u) << "zcli never read a line";
+    // What the statements print, on the terminal or in the file.
+    auto printed = [&] {
+      std::string shown = terminal.output();
+      if (c.program != ZCLI_PROGRAM) {
+        std::vector<unsigned char> const written = ReadBytes(folder.path() + "/out.csv");
+        shown.assign(written.begin(), written.end());
+      }
+      std::erase(shown, '\r');
+      return shown;
+    };
+    auto waitPrinted = [&](std::string const& result) {
+      for (int wait = 0; wait < 400 && printed().find(result) == std::string::npos; ++wait) {
+        terminal.waitFor("\x01", 50ms);  // reads what the terminal shows meanwhile
+      }
+      return printed().find(result) != std::string::npos;
+    };
+    terminal.type("SELECT '" + value + "' AS big;\r");
+    EXPECT_TRUE(terminal.waitFor(value + "' AS big;")) << "not echoed: " << terminal.output().substr(0, 200);
+    EXPECT_TRUE(waitPrinted("big\n" + value + "\n")) << printed().substr(0, 300);
+    terminal.type(
+        "SELECT 'ab\x7f"
+        "c' AS erased;\r");
+    EXPECT_TRUE(terminal.waitFor("'ab\b \bc' AS erased;")) << terminal.output();
+    EXPECT_TRUE(waitPrinted("erased\nac\n")) << printed();
+    terminal.type("SELECT 'gone\x15SELECT 3 AS killed;\r");
+    EXPECT_TRUE(waitPrinted("killed\n3\n")) << printed();
+    terminal.type("SELECT 'dropped\x03SELECT 4 AS four;\r");
+    EXPECT_TRUE(waitPrinted("four\n4\n")) << printed();
+    terminal.type("exit\r");
+    EXPECT_EQ(terminal.waitExit(), 0) << terminal.output();
+    EXPECT_EQ(printed().find("zcli: 0x"), std::string::npos) << printed();
+  }
 }
 
 TEST(ConsoleEnd, ATerminationWhileEditingRestoresTheModes) {

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/console/terminal_screen.h"
+
 namespace tqr {
 namespace line_editor_test {
 namespace {
@@ -163,6 +165,57 @@ TEST(Echo, TextAddedAtTheEndIsWrittenAloneAndOtherEditsRedraw) {
       for (auto const& [k, text] : step.keys) ZCLI::handleKey(editor, k, text);
       EXPECT_EQ(ZCLI::echoText(editor, "zcli> ", step.width), step.out);
       EXPECT_EQ(editor.previousRow, step.row);
+    }
+  }
+}
+
+// On a terminal narrower than the prompt, or hardly wider, the prompt and
+// the indentation of continuation lines take rows of their own: every
+// draw, whole or only of the text added, leaves on the screen the prompt
+// and the lines laid over its rows, and the cursor on the cell of the
+// character it stands before.
+TEST(NarrowTerminal, EveryDrawLeavesTheLineAndTheCursorInPlace) {
+  using K = ZCLI::ZCLI_EKey;
+  std::vector<std::pair<K, std::string>> keys = typed("SELECT 12;");
+  for (K k : {K::Left, K::Left, K::Home, K::Right, K::End, K::Backspace, K::ShiftEnter})
+    keys.emplace_back(k, "");
+  for (auto const& typedKey : typed("AS ab;")) keys.push_back(typedKey);
+  for (K k : {K::Home, K::Up, K::Down, K::End}) keys.emplace_back(k, "");
+  std::vector<std::string> const history = {"SELECT 1;"};
+  for (size_t width : {1, 2, 3, 4, 5, 6, 7, 8, 11, 80}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    ZCLI::ZCLI_LineEditor editor(history);
+    test::TerminalScreen screen(width);
+    screen.write(ZCLI::echoText(editor, "zcli> ", width));
+    for (size_t step = 0; step < keys.size(); ++step) {
+      SCOPED_TRACE("after key " + std::to_string(step));
+      ZCLI::handleKey(editor, keys[step].first, keys[step].second);
+      screen.write(ZCLI::echoText(editor, "zcli> ", width));
+      // What the screen must show: each line after its lead, cut into rows.
+      std::vector<std::string> rows;
+      size_t cursorRow = 0, cursorColumn = 0;
+      size_t lineStart = 0;
+      for (bool first = true;; first = false) {
+        size_t const lineEnd = std::min(editor.buffer.find('\n', lineStart), editor.buffer.size());
+        bool const last = lineEnd == editor.buffer.size();
+        std::string const shown =
+            (first ? "zcli> " : "   -> ") + editor.buffer.substr(lineStart, lineEnd - lineStart);
+        if (editor.cursor >= lineStart && editor.cursor <= lineEnd) {
+          size_t const at = 6 + editor.cursor - lineStart;
+          bool const heldOnTheRow = !last && editor.cursor == lineEnd && at % width == 0;
+          cursorRow = rows.size() + (heldOnTheRow ? at / width - 1 : at / width);
+          cursorColumn = heldOnTheRow ? width - 1 : at % width;
+        }
+        for (size_t at = 0; at < shown.size(); at += width) rows.push_back(shown.substr(at, width));
+        if (last) break;
+        lineStart = lineEnd + 1;
+      }
+      for (std::string& row : rows)
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+      while (!rows.empty() && rows.back().empty()) rows.pop_back();
+      EXPECT_EQ(screen.rows(), rows);
+      EXPECT_EQ(screen.row(), cursorRow) << editor.buffer << " cursor " << editor.cursor;
+      EXPECT_EQ(screen.column(), cursorColumn) << editor.buffer << " cursor " << editor.cursor;
     }
   }
 }

@@ -44,6 +44,44 @@ TEST(WrapCell, CasesOfTheLimitsAndBreaks) {
       {"max_lines_within_a_wrapped_line", "abcdef", 2, {0, 2}, {"ab", "cd", "..."}},
       {"max_chars_dots_wrap", "abcdefgh", 4, {5, 0}, {"abcd", "e..."}},
       {"empty_line_kept", "a\n\nb", 5, {}, {"a", "", "b"}},
+      // Wide characters fill a column by their cells, and marks stay with
+      // the character they are drawn over.
+      {"wide_characters_by_cells",
+       "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97",
+       4,
+       {},
+       {"\xE4\xB8\xAD\xE6\x96\x87", "\xE5\xAD\x97"}},
+      {"wide_character_missing_the_last_cell",
+       "a\xE4\xB8\xAD\xE6\x96\x87",
+       4,
+       {},
+       {"a\xE4\xB8\xAD", "\xE6\x96\x87"}},
+      {"wide_character_wider_than_the_column",
+       "\xE4\xB8\xAD\xE6\x96\x87",
+       1,
+       {},
+       {"\xE4\xB8\xAD", "\xE6\x96\x87"}},
+      {"break_among_wide_characters",
+       "\xE4\xB8\xAD \xE6\x96\x87\xE5\xAD\x97",
+       5,
+       {},
+       {"\xE4\xB8\xAD ", "\xE6\x96\x87\xE5\xAD\x97"}},
+      {"marks_stay_with_their_character",
+       "e\xCC\x81"
+       "e\xCC\x81"
+       "e\xCC\x81",
+       2,
+       {},
+       {"e\xCC\x81"
+        "e\xCC\x81",
+        "e\xCC\x81"}},
+      {"max_chars_by_cells", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", 10, {3, 0}, {"\xE4\xB8\xAD..."}},
+      {"max_chars_keeps_a_mark",
+       "e\xCC\x81"
+       "e\xCC\x81",
+       10,
+       {1, 0},
+       {"e\xCC\x81..."}},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,7 +89,9 @@ TEST(WrapCell, CasesOfTheLimitsAndBreaks) {
   }
 }
 
-TEST(DisplayWidth, CountsTheLongestShownLineInUnits) {
+// The cells a terminal draws the longest line in: two for an East Asian
+// wide or fullwidth character and most emoji, none for a combining mark.
+TEST(DisplayWidth, CountsTheCellsOfTheLongestShownLine) {
   struct Case {
     char const* text;
     uint32_t width;
@@ -61,7 +101,13 @@ TEST(DisplayWidth, CountsTheLongestShownLineInUnits) {
                      {"\t", 2},
                      {"\xC2\x85", 6},
                      {"\xF0\x9F\x98\x80", 2},
-                     {"\xE4\xB8\xAD", 1}};
+                     {"\xE4\xB8\xAD", 2},
+                     {"\xE4\xB8\xAD\xE6\x96\x87\nabc", 4},
+                     {"\xED\x95\x9C", 2},
+                     {"\xEF\xBC\xA1", 2},
+                     {"\xEF\xBD\xB1", 1},
+                     {"e\xCC\x81", 1},
+                     {"a\xE2\x80\x8B", 1}};
   for (auto const& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ZCLI::displayWidth(ZCLI::utf8ToUtf16(c.text)), c.width);

@@ -191,6 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "zcli: 0x71000: line 1:1: unexpected token: SELEC\n",
                 1},
+        // So is the pager: the statement's result, had it come, would have gone to it.
+        RunCase{"pager_read_by_a_failed_statement",
+                {"--command=SELEC 1", "--pager=on"},
+                "",
+                "",
+                "zcli: 0x71000: line 1:1: unexpected token: SELEC\n",
+                1},
         RunCase{"pager_on_redirected_writes_the_file",
                 {"--command=SELECT 1 AS id", "--format=csv", "--pager=on"},
                 "",

@@ -162,6 +162,66 @@ TEST_F(ZcliTables, JsonKeepsAHalfOfACutCharacter) {
   EXPECT_EQ(json.status, 0) << json.err;
 }
 
+// A terminal draws an East Asian wide character in two cells and a
+// combining mark in none: columns, wrapped values and cut values line up
+// by those cells, where counted by characters the borders fell out of line.
+TEST_F(ZcliTables, WideCharactersAndMarksLineUpByTheirCells) {
+  // 中文字, 中文字中文 and é as e with its mark.
+  ProgramRun made =
+      run({"--command=INSERT INTO t VALUES (3, '\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97'), "
+           "(4, '\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xB8\xAD\xE6\x96\x87'), (5, 'e\xCC\x81"
+           "e\xCC\x81')"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct Case {
+    char const* name;
+    std::vector<std::string> options;
+    std::string columns;
+    std::string out;
+  } const cases[] = {
+      {"table",
+       {"--format=unbounded"},
+       "19",
+       "+----+------------+\n| id | name       |\n+----+------------+\n"
+       "| 3  | \xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97     |\n"
+       "| 4  | \xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xB8\xAD\xE6\x96\x87 |\n"
+       "| 5  | e\xCC\x81"
+       "e\xCC\x81         |\n+----+------------+\n(3 rows)\n"},
+      {"wrapped_to_the_terminal",
+       {"--format=wrapped"},
+       "19",
+       "+----+-----------+\n| id | name      |\n+----+-----------+\n"
+       "| 3  | \xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97    |\n"
+       "| 4  | \xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xB8\xAD  |\n|    | \xE6\x96\x87        |\n"
+       "| 5  | e\xCC\x81"
+       "e\xCC\x81        |\n+----+-----------+\n(3 rows)\n"},
+      {"cut_by_max_chars",
+       {"--format=unbounded", "--max-chars=5"},
+       "19",
+       "+----+---------+\n| id | name    |\n+----+---------+\n"
+       "| 3  | \xE4\xB8\xAD\xE6\x96\x87... |\n"
+       "| 4  | \xE4\xB8\xAD\xE6\x96\x87... |\n"
+       "| 5  | e\xCC\x81"
+       "e\xCC\x81      |\n+----+---------+\n(3 rows)\n"},
+      {"records_wrapped_to_the_terminal",
+       {"--format=vertical-wrapped"},
+       "15",
+       "-[ RECORD 1 ]-\nid   | 3\nname | \xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\n\n"
+       "-[ RECORD 2 ]-\nid   | 4\nname | \xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xB8\xAD\n       "
+       "\xE6\x96\x87\n\n"
+       "-[ RECORD 3 ]-\nid   | 5\nname | e\xCC\x81"
+       "e\xCC\x81\n(3 rows)\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = {"--database=db.zdb",
+                                          "--command=SELECT id, name FROM t WHERE id > 2"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ProgramRun shown = mFolder.run(arguments, {{"COLUMNS", c.columns}});
+    EXPECT_EQ(MaskTime(shown.out), c.out + "Execution time: N ms\n");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+  }
+}
+
 TEST_F(ZcliTables, ChangesPrintTheCountAndTimeInEveryFormat) {
   int id = 10;
   for (char const* format : {"auto", "csv", "json"}) {
