@@ -298,16 +298,15 @@ int32_t OrderOfWholeBesideReal(CmpOperands const& operands, bool& isNull, bool l
   return order > 0 ? kOrder_Greater : kOrder_Equal;
 }
 
-}  // namespace
-
-int32_t CmpDouble::Order(CmpOperands const& operands, bool& isNull) {
+// The pairs of CmpDouble other than two DOUBLEs: amounts, and a whole number
+// beside a real; nothing for a pair that compares as doubles.
+[[gnu::noinline]] std::optional<int32_t> OrderOfOtherReals(CmpOperands const& operands, bool& isNull,
+                                                           I_ENode::ResultType leftType) {
   // Amounts, whole numbers and plain decimal texts compare on the amounts'
   // ten-thousandths: two amounts above 2^53 of them can be one double. A
   // whole number beyond the amounts' range still compares, as the 128-bit
-  // count it would be; a text of another form compares as a real.
-  // The MONEY test first: it is a type's, the amounts' ask casts, and every
-  // comparison of reals of every row comes here.
-  I_ENode::ResultType const leftType = operands.mLeft.get_ResultType();
+  // count it would be; a text of another form compares as a real. The type
+  // tests first, as the amounts' ask casts.
   I_ENode::ResultType const rightType = operands.mRight.get_ResultType();
   if ((leftType == I_ENode::kResult_MONEY || rightType == I_ENode::kResult_MONEY) &&
       ReadsAsAmountOrText(operands.mLeft) && ReadsAsAmountOrText(operands.mRight)) {
@@ -318,9 +317,22 @@ int32_t CmpDouble::Order(CmpOperands const& operands, bool& isNull) {
   }
   // A whole number beside a real meets it exactly: as doubles 2^53 + 1
   // would equal 2^53.0, which 2^53 equals too.
-  if (leftType != rightType && ((leftType == I_ENode::kResult_INT && rightType == I_ENode::kResult_DOUBLE) ||
-                                (leftType == I_ENode::kResult_DOUBLE && rightType == I_ENode::kResult_INT)))
+  if ((leftType == I_ENode::kResult_INT && rightType == I_ENode::kResult_DOUBLE) ||
+      (leftType == I_ENode::kResult_DOUBLE && rightType == I_ENode::kResult_INT))
     return OrderOfWholeBesideReal(operands, isNull, leftType == I_ENode::kResult_INT);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int32_t CmpDouble::Order(CmpOperands const& operands, bool& isNull) {
+  // Every comparison of reals of every row comes here: two DOUBLE operands
+  // take the plain way after two tests, no more than the MONEY test took.
+  I_ENode::ResultType const leftType = operands.mLeft.get_ResultType();
+  if (leftType != I_ENode::kResult_DOUBLE || operands.mRight.get_ResultType() != I_ENode::kResult_DOUBLE)
+      [[unlikely]] {
+    if (std::optional<int32_t> const order = OrderOfOtherReals(operands, isNull, leftType)) return *order;
+  }
   return OrderOperands(
       operands, isNull, [&](I_ENode& node) { return node.get_Double(operands.mRecord); },
       [](double left, double right) {
