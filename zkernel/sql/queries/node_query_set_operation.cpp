@@ -121,8 +121,8 @@ void Node_RelationalAlgebra::DoExecuteSql(SqlEnvironment& environment, Node_Expl
       String(), kTblResultTable, operandRows <= kSetResultInMemoryRows ? kStorage_RAM : kStorage_Disk, 0);
   try {
     BuildSetResultColumns(*left, *right, *result, environment.mViewRefusingRepeatedNames);
-    WriteSetRows(*result,
-                 CombineSetRows(mKind, mAll, ReadSetRows(*left, *result), ReadSetRows(*right, *result)));
+    WriteSetRows(*result, CombineSetRows(mKind, mAll, ReadSetRows(*left, *right, *result),
+                                         ReadSetRows(*right, *left, *result)));
   } catch (...) {
     // A failed combination leaves no result table behind.
     database->DropTable(result);

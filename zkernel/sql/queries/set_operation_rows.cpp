@@ -17,6 +17,7 @@
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_field.h"
+#include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/conversion/smart_compare.h"
 #include "zshared/values/core/value_interfaces.h"
 
@@ -237,29 +238,67 @@ bool IsNumberType(uint32_t type) {
   return type >= kTypeByte && type <= kTypeDouble;
 }
 
+// How one operand's column is read into the rows: as a value of the
+// result's column (mAs), and, for a VARIANT beside a column of numbers, with
+// each number it holds that the other column's type holds exactly held as
+// that type (mHeldNumbersAs, a type code, 0 for none).
+struct SetColumnReading {
+  smart_ptr<I_Value> mAs;
+  uint32_t mHeldNumbersAs = 0;
+};
+
 // For each column of the table, the value of the result's column when the
-// two compare texts otherwise, or when it holds the numbers in another type:
-// rows of both operands must sort and match by one collation, the result's,
-// and as the numbers the result shows, so that no two rows it keeps show
-// alike (a LLONG 2^53 and 2^53 + 1 in a DOUBLE column, a LLONG -1 and
-// 2^64 - 1 in a ULLONG one).
-SetRow ValuesToReadAs(I_Table& table, I_Table& result) {
-  SetRow values;
+// two compare texts otherwise, when it holds the numbers in another type, or
+// when one of the two is a VARIANT and the other not: rows of both operands
+// must sort and match by one collation, the result's, and as the values the
+// result shows, so that no two rows it keeps show alike (a LLONG 2^53 and
+// 2^53 + 1 in a DOUBLE column, a LLONG -1 and 2^64 - 1 in a ULLONG one, a
+// VARIANT 5 beside a LONG 5). VARIANTs compare by their bytes, which tell
+// the type they hold: a VARIANT's number that the plain column's type holds
+// exactly is held as that type, as the plain column's numbers are.
+std::vector<SetColumnReading> ColumnsToReadAs(I_Table& table, I_Table& other, I_Table& result) {
+  std::vector<SetColumnReading> columns;
   for (uint16_t c = 1; c <= table.get_FieldCount(); ++c) {
     smart_ptr<I_Field> field = table.get_Field(c);
     smart_ptr<I_Field> shown = c <= result.get_FieldCount() ? result.get_Field(c) : nullptr;
+    smart_ptr<I_Field> beside = c <= other.get_FieldCount() ? other.get_Field(c) : nullptr;
     bool const recollated = field && shown && !IsBlobLikeType(shown->get_Type()) &&
                             field->QueryInterface(kIID_Localizable) &&
                             shown->QueryInterface(kIID_Localizable) && !ShareCollation(*field, *shown);
     bool const renumbered = field && shown && field->get_Type() != shown->get_Type() &&
                             IsNumberType(field->get_Type()) && IsNumberType(shown->get_Type());
-    bool const restated = recollated || renumbered;
-    values.push_back(restated ? shown->get_Value() : nullptr);
+    bool const variantOfPlain = field && shown && field->get_Type() != shown->get_Type() &&
+                                (shown->get_Type() == kTypeVariant || field->get_Type() == kTypeVariant) &&
+                                !IsBlobLikeType(field->get_Type());
+    bool const variantBesideNumbers = field && shown && beside && shown->get_Type() == kTypeVariant &&
+                                      field->get_Type() == kTypeVariant && IsNumberType(beside->get_Type());
+    SetColumnReading reading;
+    if (recollated || renumbered || variantOfPlain || variantBesideNumbers) reading.mAs = shown->get_Value();
+    if (variantBesideNumbers) reading.mHeldNumbersAs = beside->get_Type();
+    columns.push_back(std::move(reading));
   }
-  return values;
+  return columns;
 }
 
-SetRow ReadCurrentSetRow(std::vector<smart_ptr<I_Field>> const& fields, SetRow const* readAs = nullptr) {
+bool IsNumberValue(I_Value const& value) {
+  return IsNumberType(value.get_Type());
+}
+
+// The number a VARIANT holds as a value of the type, where that type holds
+// it exactly; null otherwise.
+smart_ptr<I_Value> HeldNumberAs(I_Value const& variant, uint32_t type) {
+  auto const* face = static_cast<I_ValueVariant const*>(variant.QueryInterface(kIID_ValueVariant));
+  smart_ptr<I_Value> held = face && !variant.get_IsNull() ? face->get_VariantValue() : nullptr;
+  if (!held || held->get_IsNull() || !IsNumberValue(*held) || held->get_Type() == type) return nullptr;
+  smart_ptr<I_Value> converted = ConvertValue(*held, type);
+  if (!converted || converted->get_IsNull()) return nullptr;
+  bool const exact =
+      SmartCompare(smart_ptr<const I_Value>(converted.get()), smart_ptr<const I_Value>(held.get())) == 0;
+  return exact ? converted : nullptr;
+}
+
+SetRow ReadCurrentSetRow(std::vector<smart_ptr<I_Field>> const& fields,
+                         std::vector<SetColumnReading> const* readings = nullptr) {
   SetRow row;
   row.reserve(fields.size());
   for (size_t c = 0; c < fields.size(); ++c) {
@@ -271,10 +310,19 @@ SetRow ReadCurrentSetRow(std::vector<smart_ptr<I_Field>> const& fields, SetRow c
       continue;
     }
     smart_ptr<I_Value> value = field && !field->get_IsNull() ? field->get_Value() : nullptr;
-    I_Value const* as = readAs && c < readAs->size() ? (*readAs)[c].get() : nullptr;
+    SetColumnReading const* reading = readings && c < readings->size() ? &(*readings)[c] : nullptr;
+    I_Value const* as = reading ? reading->mAs.get() : nullptr;
     if (value && as) {
+      smart_ptr<I_Value> source = value;
+      if (reading->mHeldNumbersAs != 0) {
+        source = HeldNumberAs(*value, reading->mHeldNumbersAs);
+        if (!source) {
+          row.push_back(value->Clone());
+          continue;
+        }
+      }
       smart_ptr<I_Value> restated = as->Clone(false);
-      restated->Assign(*value);
+      restated->Assign(*source);
       row.push_back(std::move(restated));
       continue;
     }
@@ -306,12 +354,12 @@ String SetResultFieldName(I_Table& table, TakenColumnNames& taken, String name, 
 
 }  // namespace
 
-SetRows ReadSetRows(I_Table& table, I_Table& result) {
+SetRows ReadSetRows(I_Table& table, I_Table& other, I_Table& result) {
   SetRows rows;
   std::vector<smart_ptr<I_Field>> const fields = SetRowFields(table);
-  SetRow const readAs = ValuesToReadAs(table, result);
+  std::vector<SetColumnReading> const readings = ColumnsToReadAs(table, other, result);
   for (bool more = table.FirstRecord(); more; more = table.NextRecord())
-    rows.push_back(ReadCurrentSetRow(fields, &readAs));
+    rows.push_back(ReadCurrentSetRow(fields, &readings));
   return rows;
 }
 

@@ -27,10 +27,12 @@ enum class SetOperationKind : uint8_t { kUnion, kExcept, kIntersect };
 int CompareSetRows(SetRow const& left, SetRow const& right);
 
 // Every row of the table from its first record, as copies of the values; a
-// text whose column compares otherwise than `result`'s column, and a number
-// of another type than that column's, is read as a value of that column, so
-// that both operands' rows compare alike and as the result shows them.
-SetRows ReadSetRows(I_Table& table, I_Table& result);
+// text whose column compares otherwise than `result`'s column, a number of
+// another type than that column's, and a plain value under a VARIANT column
+// is read as a value of that column, so that both operands' rows compare
+// alike and as the result shows them. A VARIANT beside `other`'s column of
+// numbers holds each number that column's type holds exactly as that type.
+SetRows ReadSetRows(I_Table& table, I_Table& other, I_Table& result);
 
 // One column in `result` per column pair, named as the left one, of the
 // type both sides fit: Date with Time gives DateTime, Text on either side

@@ -1,10 +1,12 @@
 #include "zshared/values/conversion/smart_compare.h"
 
 #include <cmath>
+#include <compare>
 
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/enums/value_enum.h"
+#include "zshared/values/numeric/integer_beside_real.h"
 
 namespace tqr {
 
@@ -39,13 +41,20 @@ bool IsWholeNumber(const I_Value& value) {
   return value.get_Category() == VALUE_CATEGORY::Integer || value.get_Category() == VALUE_CATEGORY::UInteger;
 }
 
+int SignOf(std::partial_ordering order) {
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
 // Two numbers of different types compare as the numbers they are: converted
 // to either type, one of them could lose its value (-1 as a ULong, 2^63 as a
-// LLong, 30000003 as a Float). Whole numbers compare exactly, a real beside
-// another number as doubles; a NaN takes the conversion's way.
+// LLong, 30000003 as a Float, 2^53 + 1 as a Double). Whole numbers compare
+// exactly, and so does a whole number beside a real; two reals as doubles. A
+// NaN takes the conversion's way.
 bool CompareNumbers(const I_Value& a, const I_Value& b, int& order) {
   if (a.get_IsNull() || b.get_IsNull()) return false;
-  if (IsWholeNumber(a) && IsWholeNumber(b)) {
+  bool const wholeA = IsWholeNumber(a);
+  bool const wholeB = IsWholeNumber(b);
+  if (wholeA && wholeB) {
     auto value = [](const I_Value& v) {
       return v.get_Type() == kTypeULLong ? static_cast<__int128>(v.get_ULLong())
                                          : static_cast<__int128>(v.get_LLong());
@@ -55,10 +64,17 @@ bool CompareNumbers(const I_Value& a, const I_Value& b, int& order) {
     order = left < right ? -1 : (left > right ? 1 : 0);
     return true;
   }
-  auto isNumber = [](const I_Value& v) {
-    return IsWholeNumber(v) || v.get_Category() == VALUE_CATEGORY::Real;
-  };
-  if (!isNumber(a) || !isNumber(b)) return false;
+  auto isReal = [](const I_Value& v) { return v.get_Category() == VALUE_CATEGORY::Real; };
+  if (wholeA != wholeB && (wholeA ? isReal(b) : isReal(a))) {
+    const I_Value& whole = wholeA ? a : b;
+    const I_Value& real = wholeA ? b : a;
+    std::partial_ordering const wholeToReal =
+        OrderOfIntegerAndReal(whole.get_LLong(), whole.get_Type() == kTypeULLong, real.get_Double());
+    if (wholeToReal == std::partial_ordering::unordered) return false;
+    order = wholeA ? SignOf(wholeToReal) : -SignOf(wholeToReal);
+    return true;
+  }
+  if (!isReal(a) || !isReal(b)) return false;
   double const left = a.get_Double();
   double const right = b.get_Double();
   if (std::isnan(left) || std::isnan(right)) return false;

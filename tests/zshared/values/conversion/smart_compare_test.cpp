@@ -65,6 +65,13 @@ TEST_F(SmartCompareTest, NumbersOfTwoTypesCompareAsTheirNumbers) {
       {kTypeFloat, "0.5", kTypeDouble, "0.5", 0},
       {kTypeFloat, "0.1", kTypeDouble, "0.1", 1},  // the float 0.100000001490116
       {kTypeULLong, "18446744073709551615", kTypeLLong, "-1", 1},
+      // A whole number beside a real exactly: as a double 2^53 + 1 is 2^53.
+      {kTypeLLong, "9007199254740993", kTypeDouble, "9007199254740992", 1},
+      {kTypeDouble, "9007199254740992", kTypeLLong, "9007199254740993", -1},
+      {kTypeLLong, "9007199254740992", kTypeDouble, "9007199254740992", 0},
+      {kTypeULLong, "18446744073709551615", kTypeDouble, "18446744073709551616", -1},
+      {kTypeLong, "-3", kTypeDouble, "-2.5", -1},
+      {kTypeLong, "-2", kTypeDouble, "-2.5", 1},
   };
   for (const Case& c : cases) {
     smart_ptr<I_Value> a = From(c.aType, c.a, 20), b = From(c.bType, c.b, 20);

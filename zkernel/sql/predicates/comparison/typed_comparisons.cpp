@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -20,6 +21,7 @@
 #include "zshared/values/date/date_time_encoding.h"
 #include "zshared/values/datetime/datetime_text.h"
 #include "zshared/values/enums/enum_functions.h"
+#include "zshared/values/numeric/integer_beside_real.h"
 #include "zshared/values/time/time_text.h"
 
 namespace tqr {
@@ -270,20 +272,66 @@ int32_t CmpInt::Order(CmpOperands const& operands, bool& isNull) {
       });
 }
 
-int32_t CmpDouble::Order(CmpOperands const& operands, bool& isNull) {
+namespace {
+
+// One operand INT, the other DOUBLE; the left one is read first, as always.
+int32_t OrderOfWholeBesideReal(CmpOperands const& operands, bool& isNull, bool leftWhole) {
+  I_ENode& whole = leftWhole ? operands.mLeft : operands.mRight;
+  I_ENode& real = leftWhole ? operands.mRight : operands.mLeft;
+  int64_t bits = 0;
+  double number = 0;
+  auto readNull = [&](I_ENode& node) {
+    if (&node == &whole)
+      bits = whole.get_LLong(operands.mRecord);
+    else
+      number = real.get_Double(operands.mRecord);
+    return node.get_IsNull();
+  };
+  if (readNull(operands.mLeft) || readNull(operands.mRight)) {
+    isNull = true;
+    return kOrder_Equal;
+  }
+  std::partial_ordering order = OrderOfIntegerAndReal(bits, IsUnsigned64(whole), number);
+  if (!leftWhole) order = 0 <=> order;
+  if (order == std::partial_ordering::unordered) return kOrder_Unordered;
+  if (order < 0) return kOrder_Less;
+  return order > 0 ? kOrder_Greater : kOrder_Equal;
+}
+
+// The pairs of CmpDouble other than two DOUBLEs: amounts, and a whole number
+// beside a real; nothing for a pair that compares as doubles.
+[[gnu::noinline]] std::optional<int32_t> OrderOfOtherReals(CmpOperands const& operands, bool& isNull,
+                                                           I_ENode::ResultType leftType) {
   // Amounts, whole numbers and plain decimal texts compare on the amounts'
   // ten-thousandths: two amounts above 2^53 of them can be one double. A
   // whole number beyond the amounts' range still compares, as the 128-bit
-  // count it would be; a text of another form compares as a real.
-  // The MONEY test first: it is a type's, the amounts' ask casts, and every
-  // comparison of reals of every row comes here.
-  if ((operands.mLeft.get_ResultType() == I_ENode::kResult_MONEY ||
-       operands.mRight.get_ResultType() == I_ENode::kResult_MONEY) &&
+  // count it would be; a text of another form compares as a real. The type
+  // tests first, as the amounts' ask casts.
+  I_ENode::ResultType const rightType = operands.mRight.get_ResultType();
+  if ((leftType == I_ENode::kResult_MONEY || rightType == I_ENode::kResult_MONEY) &&
       ReadsAsAmountOrText(operands.mLeft) && ReadsAsAmountOrText(operands.mRight)) {
     bool exact = true;
     int32_t const order = OrderOperands(
         operands, isNull, [&](I_ENode& node) { return WideAmountOrTextOf(node, operands.mRecord, exact); });
     if (isNull || exact) return order;
+  }
+  // A whole number beside a real meets it exactly: as doubles 2^53 + 1
+  // would equal 2^53.0, which 2^53 equals too.
+  if ((leftType == I_ENode::kResult_INT && rightType == I_ENode::kResult_DOUBLE) ||
+      (leftType == I_ENode::kResult_DOUBLE && rightType == I_ENode::kResult_INT))
+    return OrderOfWholeBesideReal(operands, isNull, leftType == I_ENode::kResult_INT);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int32_t CmpDouble::Order(CmpOperands const& operands, bool& isNull) {
+  // Every comparison of reals of every row comes here: two DOUBLE operands
+  // take the plain way after two tests, no more than the MONEY test took.
+  I_ENode::ResultType const leftType = operands.mLeft.get_ResultType();
+  if (leftType != I_ENode::kResult_DOUBLE || operands.mRight.get_ResultType() != I_ENode::kResult_DOUBLE)
+      [[unlikely]] {
+    if (std::optional<int32_t> const order = OrderOfOtherReals(operands, isNull, leftType)) return *order;
   }
   return OrderOperands(
       operands, isNull, [&](I_ENode& node) { return node.get_Double(operands.mRecord); },

@@ -229,8 +229,10 @@ std::unique_ptr<ENode_Pred_In::ConstantItems> ENode_Pred_In::ReadConstantItems()
       if (kind.mKind == ValueKind::kNone) continue;
       KindValue value = ReadInKind(item, 0, kind);
       bool const alone = kind.mKind == ValueKind::kAmount && value.mReal;
-      if (items->mRuns.empty() || !(items->mRuns.back().mKind == kind) || items->mRuns.back().mAlone || alone)
-        items->mRuns.push_back({kind, {}, alone});
+      bool const exact = ComparesExactly(value);
+      if (items->mRuns.empty() || !(items->mRuns.back().mKind == kind) || items->mRuns.back().mAlone ||
+          alone || items->mRuns.back().mExact != exact)
+        items->mRuns.push_back({kind, {}, alone, exact});
       // NULL matches nothing, nor does NaN.
       if (value.mIsNull || (kind.mKind == ValueKind::kDouble && std::isnan(value.mDouble))) continue;
       items->mRuns.back().mValues.push_back(std::move(value));

@@ -124,6 +124,8 @@ class ENode_Pred_In final : public ENode_Pred {
     // exact amounts as doubles, which do not order them among themselves:
     // it stands in a run of its own.
     bool mAlone = false;
+    // Its values compare exactly among themselves (ComparesExactly).
+    bool mExact = false;
   };
   struct ConstantItems {
     smart_ptr<I_ENode> mLeft;

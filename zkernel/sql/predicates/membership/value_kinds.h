@@ -126,6 +126,11 @@ struct KindValue {
   // Of kAmount: a text that is no plain decimal, which compares as its real
   // mDouble, and the other operand as the double of its amount.
   bool mReal = false;
+  // Of kDouble: an INT operand, whose number mInteger and mUnsigned hold as
+  // well, and a DOUBLE one. Two such values compare exactly (2^53 + 1 is
+  // not 2^53.0), any other pair as doubles.
+  bool mWhole = false;
+  bool mRealOperand = false;
   String mString;
   std::vector<uint8_t> mBytes;
 };
@@ -147,6 +152,15 @@ KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind);
 KindValue ReadInKind(I_ENode& node, uint32_t record, PairKind const& kind);
 
 // Both values must be non-NULL; a double NaN is unordered with everything.
+// Values of kDouble that all hold whole or real operands' numbers (and no
+// text's) order exactly, each of them beside the others; mixed with others
+// they need not order transitively, so a sorted run holds one sort alone
+// (ComparesExactly).
 std::partial_ordering CompareInKind(KindValue const& left, KindValue const& right, ValueKind kind);
+
+// The value is a whole or a real operand's number of kDouble.
+inline bool ComparesExactly(KindValue const& value) {
+  return value.mWhole || value.mRealOperand;
+}
 
 }  // namespace tqr
