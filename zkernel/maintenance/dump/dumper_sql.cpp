@@ -1637,8 +1637,11 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
       prefix += u") VALUES";
       RowPlace place{&table, &columns, std::vector<size_t>(columns.size(), 0)};
       mRow = &place;
+      auto const* rows = dynamic_cast<I_TableEx const*>(&table);
+      std::vector<Stand> stands;
       for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
-        std::vector<Stand> const stands = StandsOf(table, columns, references, keyColumn);
+        if (!references.empty())
+          stands = StandsOf(table, rows ? rows->get_RecID() : 0, columns, references, keyColumn);
         mBuffer += prefix;
         Text(" (");
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -1678,7 +1681,7 @@ std::vector<Dumper_SQL::LaterReference> Dumper_SQL::LaterReferences(
   if (mContent != kDumpRecordsOnly) return references;
   for (uint32_t i = 1; i <= mDatabase->get_LinkCount(); ++i) {
     smart_ptr<I_Link> const link = mDatabase->get_Link(i);
-    I_LinkEx const* face = LinkExOf(link.get());
+    I_LinkEx* face = LinkExOf(link.get());
     smart_ptr<I_Table> const parent = face ? face->get_Table(1) : nullptr;
     if (!parent || face->get_Table(2).get() != &table) continue;
     bool const own = parent.get() == &table;
@@ -1688,19 +1691,17 @@ std::vector<Dumper_SQL::LaterReference> Dumper_SQL::LaterReferences(
     if (!field || column == columns.end()) continue;
     smart_ptr<I_Field> key;
     if (face->get_Kind() == kLink_RdbLink) key = FaceOf<I_LinkOnValues>(link.get())->get_KeyField(1);
-    references.push_back({static_cast<size_t>(column - columns.begin()), link.get(), key, own});
+    references.push_back({static_cast<size_t>(column - columns.begin()), face, key, own});
   }
   return references;
 }
 
-std::vector<Dumper_SQL::Stand> Dumper_SQL::StandsOf(I_Table& table,
+std::vector<Dumper_SQL::Stand> Dumper_SQL::StandsOf(I_Table& table, uint32_t record,
                                                     std::vector<smart_ptr<I_Field>> const& columns,
                                                     std::vector<LaterReference> const& references,
                                                     size_t keyColumn) {
   std::vector<Stand> stands(references.size(), Stand::kValue);
   if (keyColumn == std::string::npos || columns[keyColumn]->get_IsNull()) return stands;
-  auto* face = dynamic_cast<I_TableEx*>(&table);
-  uint32_t const record = face ? face->get_RecID() : 0;
   for (size_t i = 0; i < references.size(); ++i) {
     LaterReference const& reference = references[i];
     I_Field& field = *columns[reference.column];
@@ -1710,9 +1711,8 @@ std::vector<Dumper_SQL::Stand> Dumper_SQL::StandsOf(I_Table& table,
       // there when the row naming it goes in; a foreign key takes a row
       // naming itself too, an object pointer does not.
       if (reference.key) {
-        I_LinkEx* link = LinkExOf(reference.link);
         smart_ptr<I_SetIterator> const walk =
-            IteratorOf(link->FindLinked(record, &table, &table, kFromChildToParent));
+            IteratorOf(reference.link->FindLinked(record, &table, &table, kFromChildToParent));
         if ((walk ? walk->FirstItem() : 0) <= record) continue;
       } else if (smart_ptr<I_Value> const value = field.get_Value(); !value || value->get_ULong() < record) {
         continue;
@@ -1738,30 +1738,39 @@ void Dumper_SQL::WriteLaterReferences(I_Table& table, std::vector<LaterReference
     if (auto* pointer = FaceOf<I_FldObjectPtr>(columns[references[i].column].get()))
       if (smart_ptr<I_Table> const target = pointer->get_Target(); target && RecordCountOf(*target) > 0)
         maps[i] = std::make_unique<Ordinals>(OrdinalsOf(*target));
+  // The statements' names, quoted once for every row.
+  auto quoted = [](String const& name, char const* after) {
+    String text = QuotedName(name);
+    text += String(after);
+    return text;
+  };
+  String const head = quoted(table.get_Name(), " SET ");
+  std::vector<String> sets;
+  for (LaterReference const& reference : references)
+    sets.push_back(quoted(columns[reference.column]->get_Name(), " = "));
+  String const where = quoted(columns[keyColumn]->get_Name(), " = ");
+  auto const* rows = dynamic_cast<I_TableEx const*>(&table);
   bool const force = table.get_ForceRead();
   table.put_ForceRead(false);
   try {
     for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
-      std::vector<Stand> const stands = StandsOf(table, columns, references, keyColumn);
+      std::vector<Stand> const stands =
+          StandsOf(table, rows ? rows->get_RecID() : 0, columns, references, keyColumn);
       if (std::all_of(stands.begin(), stands.end(), [](Stand stand) { return stand == Stand::kValue; }))
         continue;
       Eol();
       Text("UPDATE ");
-      Text(QuotedName(table.get_Name()));
-      Text(" SET ");
+      Text(head);
       bool first = true;
       for (size_t i = 0; i < references.size(); ++i) {
         if (stands[i] == Stand::kValue) continue;
         if (!first) Text(", ");
         first = false;
-        I_Field& field = *columns[references[i].column];
-        Text(QuotedName(field.get_Name()));
-        Text(" = ");
-        WriteColumnValue(field, maps[i].get());
+        Text(sets[i]);
+        WriteColumnValue(*columns[references[i].column], maps[i].get());
       }
       Text(" WHERE ");
-      Text(QuotedName(columns[keyColumn]->get_Name()));
-      Text(" = ");
+      Text(where);
       WriteColumnValue(*columns[keyColumn], nullptr);
       Text("; ");
       Flush();

@@ -67,6 +67,7 @@ class I_DatabaseEx;
 class I_Field;
 class I_KeyValue;
 class I_Link;
+class I_LinkEx;
 class I_Property;
 class I_PropertyContainer;
 class I_Table;
@@ -186,17 +187,19 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   // unique column; a row without one keeps its value.
   struct LaterReference {
     size_t column;           // in the table's column list
-    I_Link* link;            // a foreign key or an object pointer
+    I_LinkEx* link;          // a foreign key or an object pointer
     smart_ptr<I_Field> key;  // a foreign key's key field, in its own table
     bool ownTable;
   };
   enum class Stand { kValue, kNull, kOwnKey };
   std::vector<LaterReference> LaterReferences(I_Table& table,
                                               std::vector<smart_ptr<I_Field>> const& columns) const;
-  // How each reference of the current record goes into its INSERT: all
-  // kValue when it names no later row or the row cannot be found again.
-  std::vector<Stand> StandsOf(I_Table& table, std::vector<smart_ptr<I_Field>> const& columns,
-                              std::vector<LaterReference> const& references, size_t keyColumn);
+  // How each reference of the current record, `record`, goes into its
+  // INSERT: all kValue when it names no later row or the row cannot be
+  // found again.
+  static std::vector<Stand> StandsOf(I_Table& table, uint32_t record,
+                                     std::vector<smart_ptr<I_Field>> const& columns,
+                                     std::vector<LaterReference> const& references, size_t keyColumn);
   void WriteLaterReferences(I_Table& table, std::vector<LaterReference> const& references);
 
   smart_ptr<I_Location> mLocation;
