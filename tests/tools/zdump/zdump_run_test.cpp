@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,102 @@ TEST(ZdumpProgram, ARecordsOnlyDumpLoadsBesideTheStructureOfItsLinks) {
     EXPECT_NE(std::count(copy.out.begin(), copy.out.end(), '\n'), 1) << copy.out;
   }
 }
+
+// Rows that name rows coming after them in the dump: of their own table, or
+// of a table whose rows refer back to theirs.
+struct LaterRowsCase {
+  char const* name;
+  std::string statements;  // make one.zdb
+  std::string query;       // its rows, the same in the copy
+};
+
+// A chain of 3,000 employees, each one's boss the next one.
+std::string LongChain() {
+  std::string rows =
+      "CREATE TABLE e (id LONG PRIMARY KEY, boss LONG REFERENCES e(id)); INSERT INTO e VALUES ";
+  for (int id = 1; id <= 3000; ++id) rows += (id > 1 ? ", (" : "(") + std::to_string(id) + ", NULL)";
+  return rows + "; UPDATE e SET boss = id + 1 WHERE id < 3000;";
+}
+
+std::string const kEmployees = "SELECT id, boss FROM e ORDER BY id";
+std::string const kSelfReference = "CREATE TABLE e (id LONG PRIMARY KEY, boss LONG REFERENCES e(id)); ";
+
+std::vector<LaterRowsCase> const kLaterRows = {
+    {"self reference in order", kSelfReference + "INSERT INTO e VALUES (3, NULL), (2, 3), (1, 2);",
+     kEmployees},
+    {"self reference out of order",
+     kSelfReference + "INSERT INTO e VALUES (1, NULL), (2, NULL), (3, NULL); "
+                      "UPDATE e SET boss = 2 WHERE id = 1; UPDATE e SET boss = 3 WHERE id = 2;",
+     kEmployees},
+    {"a row naming itself and rows in a cycle",
+     kSelfReference + "INSERT INTO e VALUES (1, 1), (2, NULL), (3, NULL), (4, 1); "
+                      "UPDATE e SET boss = 3 WHERE id = 2; UPDATE e SET boss = 2 WHERE id = 3;",
+     kEmployees},
+    {"a not null self reference",
+     "CREATE TABLE e (id LONG PRIMARY KEY, boss LONG NOT NULL REFERENCES e(id)); "
+     "INSERT INTO e VALUES (1, 1), (2, 1), (3, 2), (4, 4), (5, 4); UPDATE e SET boss = 3 WHERE id = 1; "
+     "UPDATE e SET boss = 5 WHERE id = 4;",
+     kEmployees},
+    // The table made first takes no NULL: the other one's rows go in first.
+    {"two tables in a circle",
+     "CREATE TABLE a (id LONG PRIMARY KEY, b LONG NOT NULL); CREATE TABLE b (id LONG PRIMARY KEY, a LONG); "
+     "ALTER TABLE b ADD CONSTRAINT fk_b FOREIGN KEY (a) REFERENCES a (id); "
+     "INSERT INTO b VALUES (10, NULL), (20, NULL); INSERT INTO a VALUES (1, 20), (2, 10); "
+     "ALTER TABLE a ADD CONSTRAINT fk_a FOREIGN KEY (b) REFERENCES b (id); "
+     "UPDATE b SET a = 2 WHERE id = 10; UPDATE b SET a = 1 WHERE id = 20;",
+     "SELECT a.id, a.b, b.a FROM a JOIN b ON a.b = b.id ORDER BY a.id"},
+    // The row is found again by the other unique column: its reference is
+    // NULL until the UPDATE.
+    {"a unique reference beside another unique column",
+     "CREATE TABLE m (name VARCHAR(5), partner LONG UNIQUE, code LONG UNIQUE); "
+     "ALTER TABLE m ADD CONSTRAINT fk_m FOREIGN KEY (partner) REFERENCES m (code); "
+     "INSERT INTO m VALUES ('a', NULL, 1), ('b', 1, 2); UPDATE m SET partner = 2 WHERE code = 1;",
+     "SELECT name, partner, code FROM m ORDER BY code"},
+    // An object pointer's link takes no row pointing at itself as it goes in.
+    {"object pointers into their own table",
+     "CREATE TABLE n (v LONG UNIQUE, nx OBJECTPTR); ALTER TABLE n MODIFY nx OBJECTPTR REFERENCES n; "
+     "INSERT INTO n VALUES (1, NULL), (2, NULL), (3, NULL), (4, NULL); UPDATE n SET nx = 3 WHERE v = 1; "
+     "UPDATE n SET nx = 2 WHERE v = 2; UPDATE n SET nx = 2 WHERE v = 3; UPDATE n SET nx = 1 WHERE v = 4;",
+     "SELECT a.v, b.v AS w FROM n a JOIN n b ON a.nx = b.RecID ORDER BY a.v"},
+    {"a large table", LongChain(), "SELECT COUNT(*), SUM(boss), MAX(id - boss) FROM e WHERE boss = id + 1"},
+};
+
+void PrintTo(LaterRowsCase const& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ZdumpLaterRows : public ::testing::TestWithParam<LaterRowsCase> {};
+
+// A records-only dump loads beside the structure of its links when rows name
+// rows that come after them, where the load refused those rows ("Foreign key
+// constraint violation") and ended with status 1.
+TEST_P(ZdumpLaterRows, ARecordsOnlyDumpLoadsTheirReferences) {
+  LaterRowsCase const& c = GetParam();
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(c.statements));
+  for (char const* content : {"structure", "records"}) {
+    ProgramRun dump = folder.run(
+        ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", std::string("--dump=") + content + ".sql",
+                        std::string("--content=") + content});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    ProgramRun load = folder.run(
+        ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", std::string("--dump=") + content + ".sql"});
+    EXPECT_EQ(load.status, 0) << content << ": " << load.err;
+    EXPECT_EQ(load.err, "") << content;
+  }
+  ProgramRun source =
+      folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", "--command=" + c.query});
+  ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", "--command=" + c.query});
+  ASSERT_EQ(source.status, 0) << source.err;
+  EXPECT_EQ(copy.status, 0) << copy.err;
+  EXPECT_EQ(copy.out, source.out);
+  EXPECT_GT(std::count(source.out.begin(), source.out.end(), '\n'), 1) << source.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZdumpLaterRows, ::testing::ValuesIn(kLaterRows),
+                         [](::testing::TestParamInfo<LaterRowsCase> const& row) {
+                           return CaseName(row.index, row.param.name);
+                         });
 
 // A loaded dump gives the columns their own types again, array items their
 // NULLs, and object pointers the records they point at.

@@ -289,33 +289,101 @@ SchemaListPtr<I_Table> DumpedTables(I_DatabaseEx& database) {
   return list;
 }
 
+// The field of a link that holds the reference: a foreign key's pointing
+// field, an object pointer's own field; none for a key of several fields.
+smart_ptr<I_Field> ReferringField(I_Link& link) {
+  I_LinkEx const* face = LinkExOf(&link);
+  if (face && face->get_Kind() == kLink_RdbLink) {
+    auto const* values = FaceOf<I_LinkOnValues>(&link);
+    return values && values->get_FieldCount() == 1 ? values->get_PtrField(1) : nullptr;
+  }
+  if (face && face->get_Kind() == kLink_ObjectPtr)
+    return smart_ptr<I_Field>(dynamic_cast<I_Field*>(FaceOf<I_FieldEx>(&link)));
+  return nullptr;
+}
+
 // The tables in the order given but each after the tables its foreign keys
 // and object pointers refer to, so that a records-only dump loads into a
-// database whose links already check every row; tables whose references go
-// round in a circle keep the order given.
+// database whose links already check every row. Tables whose references go
+// round in a circle come first where their references take NULL, which
+// their rows then go in with (LaterReferences), else in the order given.
 std::vector<I_Table*> ParentsFirst(I_DatabaseEx& database, std::vector<I_Table*> const& tables) {
-  std::vector<std::pair<I_Table*, I_Table*>> parentOf;  // (child, parent)
+  struct Edge {
+    I_Table* child;
+    I_Table* parent;
+    bool nullable;
+  };
+  std::vector<Edge> edges;
   for (uint32_t i = 1; i <= database.get_LinkCount(); ++i) {
     smart_ptr<I_Link> const link = database.get_Link(i);
     I_LinkEx const* face = LinkExOf(link.get());
     if (!face || (face->get_Kind() != kLink_RdbLink && face->get_Kind() != kLink_ObjectPtr)) continue;
     smart_ptr<I_Table> const parent = face->get_Table(1);
     smart_ptr<I_Table> const child = face->get_Table(2);
-    if (parent && child && parent != child) parentOf.emplace_back(child.get(), parent.get());
+    smart_ptr<I_Field> const field = ReferringField(*link);
+    if (parent && child && parent != child)
+      edges.push_back({child.get(), parent.get(), !field || field->get_Nullable()});
   }
   std::vector<I_Table*> left = tables, ordered;
-  auto waits = [&](I_Table* table) {
-    for (auto const& [child, parent] : parentOf)
-      if (child == table && std::find(left.begin(), left.end(), parent) != left.end()) return true;
+  auto waits = [&](I_Table* table, bool nullableToo) {
+    for (Edge const& edge : edges)
+      if (edge.child == table && (nullableToo || !edge.nullable) &&
+          std::find(left.begin(), left.end(), edge.parent) != left.end())
+        return true;
     return false;
   };
   while (!left.empty()) {
-    auto next = std::find_if(left.begin(), left.end(), [&](I_Table* table) { return !waits(table); });
+    auto next = std::find_if(left.begin(), left.end(), [&](I_Table* table) { return !waits(table, true); });
+    if (next == left.end())
+      next = std::find_if(left.begin(), left.end(), [&](I_Table* table) { return !waits(table, false); });
     if (next == left.end()) next = left.begin();
     ordered.push_back(*next);
     left.erase(next);
   }
   return ordered;
+}
+
+// A column an UPDATE finds its row again by: unique, and of a type whose
+// literal compares equal to the stored value.
+bool FindsRowAgain(I_Field const& field) {
+  if (!field.get_Unique() || field.get_IsMethod()) return false;
+  uint32_t const type = field.get_Type();
+  return (type >= kTypeBoolean && type <= kTypeULLong) || (type >= kTypeDate && type <= kTypeVarChar) ||
+         type == kTypeEnum8 || type == kTypeEnum16 || type == kTypeMoney;
+}
+
+// The column of the table's primary key, or else its first other unique
+// column, that finds a row again; npos when there is none. A column of the
+// references is none: its row holds NULL until the UPDATE that needs it.
+template <class References>
+size_t RowKeyColumn(I_Table& table, std::vector<smart_ptr<I_Field>> const& columns,
+                    References const& references) {
+  I_Field const* const primary = PrimaryKeyField(table);
+  size_t found = std::string::npos;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (!FindsRowAgain(*columns[i]) ||
+        std::any_of(references.begin(), references.end(),
+                    [&](auto const& reference) { return reference.column == i; }))
+      continue;
+    if (columns[i].get() == primary) return i;
+    if (found == std::string::npos) found = i;
+  }
+  return found;
+}
+
+// The columns of a table's INSERT statements: every field but the method
+// fields, or all of them when every field is one (their rows then give
+// NULL for each).
+std::vector<smart_ptr<I_Field>> DataColumns(I_Table& table, bool& allMethods) {
+  std::vector<smart_ptr<I_Field>> columns;
+  allMethods = true;
+  for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i)
+    if (smart_ptr<I_Field> const field = table.get_Field(i); field && !field->get_IsMethod())
+      allMethods = false;
+  for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i)
+    if (smart_ptr<I_Field> field = table.get_Field(i); field && (allMethods || !field->get_IsMethod()))
+      columns.push_back(std::move(field));
+  return columns;
 }
 
 }  // namespace
@@ -611,6 +679,7 @@ void Dumper_SQL::WriteData() {
     setting("TimeSeparator", String(std::u16string(1, mDatabase->get_TimeSep()).c_str()));
     setting("KeyDelimiter", String(std::u16string(1, mDatabase->get_KeyDelimiter()).c_str()));
     WriteTableData(*mTable);
+    for (auto const& [table, references] : mWithLaterReferences) WriteLaterReferences(*table, references);
     return;
   }
   for (uint32_t i = 1; i <= mDatabase->get_KeyValueCount(); ++i)
@@ -623,7 +692,12 @@ void Dumper_SQL::WriteData() {
   // Only records-only dumps load beside links made before their rows; the
   // other dumps make the links after the rows.
   if (mContent == kDumpRecordsOnly) permanent = ParentsFirst(*mDatabase, permanent);
-  for (I_Table* table : permanent) WriteTableData(*table);
+  if (mContent == kDumpRecordsOnly) mUnwritten = permanent;
+  for (I_Table* table : permanent) {
+    WriteTableData(*table);
+    if (!mUnwritten.empty()) mUnwritten.erase(mUnwritten.begin());
+  }
+  for (auto const& [table, references] : mWithLaterReferences) WriteLaterReferences(*table, references);
 }
 
 void Dumper_SQL::WriteLinkData(bool systemLinks) {
@@ -1528,14 +1602,14 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
   Eol(2);
   Header(table.get_Name(), "table data");
   Eol();
-  std::vector<smart_ptr<I_Field>> columns;
   bool allMethods = true;
-  for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i)
-    if (smart_ptr<I_Field> const field = table.get_Field(i); field && !field->get_IsMethod())
-      allMethods = false;
-  for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i)
-    if (smart_ptr<I_Field> field = table.get_Field(i); field && (allMethods || !field->get_IsMethod()))
-      columns.push_back(std::move(field));
+  std::vector<smart_ptr<I_Field>> const columns = DataColumns(table, allMethods);
+  std::vector<LaterReference> const references =
+      allMethods ? std::vector<LaterReference>() : LaterReferences(table, columns);
+  size_t const keyColumn = references.empty() ? std::string::npos : RowKeyColumn(table, columns, references);
+  std::vector<size_t> referenceAt(columns.size(), std::string::npos);
+  for (size_t i = 0; i < references.size(); ++i) referenceAt[references[i].column] = i;
+  bool deferred = false;
   // A value that cannot be read ends the dump with its error: read past, it
   // would be written as NULL into a dump that reports success.
   bool const force = table.get_ForceRead();
@@ -1563,14 +1637,22 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
       prefix += u") VALUES";
       RowPlace place{&table, &columns, std::vector<size_t>(columns.size(), 0)};
       mRow = &place;
+      auto const* rows = dynamic_cast<I_TableEx const*>(&table);
+      std::vector<Stand> stands;
       for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
+        if (!references.empty())
+          stands = StandsOf(table, rows ? rows->get_RecID() : 0, columns, references, keyColumn);
         mBuffer += prefix;
         Text(" (");
         for (size_t i = 0; i < columns.size(); ++i) {
           if (i > 0) Text(", ");
           place.starts[i] = mBuffer.size();
-          if (allMethods)
+          Stand const stand = referenceAt[i] == std::string::npos ? Stand::kValue : stands[referenceAt[i]];
+          deferred = deferred || stand != Stand::kValue;
+          if (allMethods || stand == Stand::kNull)
             Text("NULL");
+          else if (stand == Stand::kOwnKey)
+            WriteColumnValue(*references[referenceAt[i]].key, nullptr);
           else
             WriteColumnValue(*columns[i], maps[i].get());
         }
@@ -1585,10 +1667,119 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
     throw;
   }
   table.put_ForceRead(force);
+  if (deferred) mWithLaterReferences.emplace_back(&table, references);
   if (auto* face = dynamic_cast<I_TableEx*>(&table))
     for (uint32_t i = 1; i <= face->get_KeyValueCount(); ++i)
       if (smart_ptr<I_KeyValue> const store = face->get_KeyValue(i))
         WriteStoreData(*store, table.get_Name(), {&table});
+  Eol(3);
+}
+
+std::vector<Dumper_SQL::LaterReference> Dumper_SQL::LaterReferences(
+    I_Table& table, std::vector<smart_ptr<I_Field>> const& columns) const {
+  std::vector<LaterReference> references;
+  if (mContent != kDumpRecordsOnly) return references;
+  for (uint32_t i = 1; i <= mDatabase->get_LinkCount(); ++i) {
+    smart_ptr<I_Link> const link = mDatabase->get_Link(i);
+    I_LinkEx* face = LinkExOf(link.get());
+    smart_ptr<I_Table> const parent = face ? face->get_Table(1) : nullptr;
+    if (!parent || face->get_Table(2).get() != &table) continue;
+    bool const own = parent.get() == &table;
+    if (!own && std::find(mUnwritten.begin(), mUnwritten.end(), parent.get()) == mUnwritten.end()) continue;
+    smart_ptr<I_Field> const field = ReferringField(*link);
+    auto const column = std::find(columns.begin(), columns.end(), field);
+    if (!field || column == columns.end()) continue;
+    smart_ptr<I_Field> key;
+    if (face->get_Kind() == kLink_RdbLink) key = FaceOf<I_LinkOnValues>(link.get())->get_KeyField(1);
+    references.push_back({static_cast<size_t>(column - columns.begin()), face, key, own});
+  }
+  return references;
+}
+
+std::vector<Dumper_SQL::Stand> Dumper_SQL::StandsOf(I_Table& table, uint32_t record,
+                                                    std::vector<smart_ptr<I_Field>> const& columns,
+                                                    std::vector<LaterReference> const& references,
+                                                    size_t keyColumn) {
+  std::vector<Stand> stands(references.size(), Stand::kValue);
+  if (keyColumn == std::string::npos || columns[keyColumn]->get_IsNull()) return stands;
+  for (size_t i = 0; i < references.size(); ++i) {
+    LaterReference const& reference = references[i];
+    I_Field& field = *columns[reference.column];
+    if (field.get_IsNull()) continue;
+    if (reference.ownTable) {
+      // Rows go in by their record order: a row named by an earlier one is
+      // there when the row naming it goes in; a foreign key takes a row
+      // naming itself too, an object pointer does not.
+      if (reference.key) {
+        smart_ptr<I_SetIterator> const walk =
+            IteratorOf(reference.link->FindLinked(record, &table, &table, kFromChildToParent));
+        if ((walk ? walk->FirstItem() : 0) <= record) continue;
+      } else if (smart_ptr<I_Value> const value = field.get_Value(); !value || value->get_ULong() < record) {
+        continue;
+      }
+    }
+    if (field.get_Nullable())
+      stands[i] = Stand::kNull;
+    else if (reference.ownTable && reference.key && !reference.key->get_IsNull())
+      stands[i] = Stand::kOwnKey;
+  }
+  return stands;
+}
+
+void Dumper_SQL::WriteLaterReferences(I_Table& table, std::vector<LaterReference> const& references) {
+  Eol(2);
+  Header(table.get_Name(), "table references");
+  Eol();
+  bool allMethods = true;
+  std::vector<smart_ptr<I_Field>> const columns = DataColumns(table, allMethods);
+  size_t const keyColumn = RowKeyColumn(table, columns, references);
+  std::vector<std::unique_ptr<Ordinals>> maps(references.size());
+  for (size_t i = 0; i < references.size(); ++i)
+    if (auto* pointer = FaceOf<I_FldObjectPtr>(columns[references[i].column].get()))
+      if (smart_ptr<I_Table> const target = pointer->get_Target(); target && RecordCountOf(*target) > 0)
+        maps[i] = std::make_unique<Ordinals>(OrdinalsOf(*target));
+  // The statements' names, quoted once for every row.
+  auto quoted = [](String const& name, char const* after) {
+    String text = QuotedName(name);
+    text += String(after);
+    return text;
+  };
+  String const head = quoted(table.get_Name(), " SET ");
+  std::vector<String> sets;
+  for (LaterReference const& reference : references)
+    sets.push_back(quoted(columns[reference.column]->get_Name(), " = "));
+  String const where = quoted(columns[keyColumn]->get_Name(), " = ");
+  auto const* rows = dynamic_cast<I_TableEx const*>(&table);
+  bool const force = table.get_ForceRead();
+  table.put_ForceRead(false);
+  try {
+    for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
+      std::vector<Stand> const stands =
+          StandsOf(table, rows ? rows->get_RecID() : 0, columns, references, keyColumn);
+      if (std::all_of(stands.begin(), stands.end(), [](Stand stand) { return stand == Stand::kValue; }))
+        continue;
+      Eol();
+      Text("UPDATE ");
+      Text(head);
+      bool first = true;
+      for (size_t i = 0; i < references.size(); ++i) {
+        if (stands[i] == Stand::kValue) continue;
+        if (!first) Text(", ");
+        first = false;
+        Text(sets[i]);
+        WriteColumnValue(*columns[references[i].column], maps[i].get());
+      }
+      Text(" WHERE ");
+      Text(where);
+      WriteColumnValue(*columns[keyColumn], nullptr);
+      Text("; ");
+      Flush();
+    }
+  } catch (...) {
+    table.put_ForceRead(force);
+    throw;
+  }
+  table.put_ForceRead(force);
   Eol(3);
 }
 

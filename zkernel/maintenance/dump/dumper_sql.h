@@ -28,7 +28,11 @@
 //                of the real kinds, an object pointer as the ordinal of its
 //                target record), after the key-value pairs of the database;
 //                a table dump sets and restores the database's date format,
-//                separators and key delimiter around its rows.
+//                separators and key delimiter around its rows. In a records-
+//                only dump a value naming a row that goes in later is NULL
+//                (or the row's own key) in its INSERT, and after every
+//                table's rows UPDATE "t" SET "c" = … WHERE "k" = …; gives it
+//                its value, "k" a unique column of the row.
 //   Structure B  the system tables' data, the indexes of foreign-key
 //                fields, the links (ALTER TABLE … OBJECTPTR, CREATE [SYSTEM]
 //                BINARY LINK, ALTER TABLE … FOREIGN KEY), the system links'
@@ -46,6 +50,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "zkernel/catalog/database/database_dump.h"
@@ -62,6 +67,7 @@ class I_DatabaseEx;
 class I_Field;
 class I_KeyValue;
 class I_Link;
+class I_LinkEx;
 class I_Property;
 class I_PropertyContainer;
 class I_Table;
@@ -173,6 +179,29 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   std::vector<smart_ptr<I_Field>> FieldList(I_Table& table) const;
   static Ordinals OrdinalsOf(I_Table& table);
 
+  // A records-only dump loads beside links that check each row as it comes,
+  // so a value naming a row that comes later (of its own table, or of a
+  // table written after its own) goes in as NULL, or as the row's own key
+  // where NULL is not taken (a row may name itself), and an UPDATE after
+  // every table's rows gives it its value. The row is found again by a
+  // unique column; a row without one keeps its value.
+  struct LaterReference {
+    size_t column;           // in the table's column list
+    I_LinkEx* link;          // a foreign key or an object pointer
+    smart_ptr<I_Field> key;  // a foreign key's key field, in its own table
+    bool ownTable;
+  };
+  enum class Stand { kValue, kNull, kOwnKey };
+  std::vector<LaterReference> LaterReferences(I_Table& table,
+                                              std::vector<smart_ptr<I_Field>> const& columns) const;
+  // How each reference of the current record, `record`, goes into its
+  // INSERT: all kValue when it names no later row or the row cannot be
+  // found again.
+  static std::vector<Stand> StandsOf(I_Table& table, uint32_t record,
+                                     std::vector<smart_ptr<I_Field>> const& columns,
+                                     std::vector<LaterReference> const& references, size_t keyColumn);
+  void WriteLaterReferences(I_Table& table, std::vector<LaterReference> const& references);
+
   smart_ptr<I_Location> mLocation;
   SqlDumpDataFile mDataFileOptions;
   smart_ptr<I_File> mDataFile;
@@ -193,6 +222,10 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
     std::vector<size_t> starts;
   };
   RowPlace* mRow = nullptr;
+  // While a records-only dump writes its tables' rows: the tables whose rows
+  // are not all written yet, and those whose rows wait for an UPDATE.
+  std::vector<I_Table*> mUnwritten;
+  std::vector<std::pair<I_Table*, std::vector<LaterReference>>> mWithLaterReferences;
 };
 
 class Task_SqlDumper final : public Task {

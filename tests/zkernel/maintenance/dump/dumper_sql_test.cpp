@@ -123,6 +123,52 @@ TEST_F(SqlDumpTest, ATableDumpWritesItsDefinitionRowsAndIndexesAsStatements) {
   EXPECT_NE(text.find("ADD CONSTRAINT"), std::string::npos) << text;
 }
 
+// A table's records-only dump loads into a table whose foreign key to
+// itself checks each row as it comes: a row naming a later one goes in with
+// NULL, or with its own key where the column takes no NULL, and an UPDATE
+// after the rows, found by the primary key, gives it its value; the rows in
+// order go in as they are.
+TEST_F(SqlDumpTest, ATablesRowsNamingLaterRowsOfItsOwnGetThemAfterTheRows) {
+  String const schema(
+      u"CREATE TABLE e (id LONG PRIMARY KEY, boss LONG REFERENCES e(id), head LONG NOT NULL REFERENCES "
+      u"e(id))");
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
+  sql->SqlExecute(schema);
+  sql->SqlExecute(String(u"INSERT INTO e VALUES (1, NULL, 1), (2, NULL, 1), (3, NULL, 3)"));
+  sql->SqlExecute(String(u"UPDATE e SET boss = 3, head = 2 WHERE id = 1"));
+  sql->SqlExecute(String(u"UPDATE e SET boss = 1 WHERE id = 2"));
+  std::vector<std::string> const before = Rows(sql, u"SELECT id, boss, head FROM e ORDER BY id");
+  ASSERT_EQ(before, (std::vector<std::string>{"1|3|2", "2|1|1", "3|NULL|3"}));
+  Kernel(sql).DumpTable(Kernel(sql).get_Table(String(u"e")), Location("e.sql"), kDumpSql, kDumpRecordsOnly,
+                        false, kOS_Default, "UTF-8");
+  std::string const text = Bytes(Path("e.sql"));
+  std::string const expected[] = {
+      "\r\nINSERT INTO \"e\" (\"id\", \"boss\", \"head\") VALUES (LONG'1', NULL, LONG'1'); ",
+      "\r\nINSERT INTO \"e\" (\"id\", \"boss\", \"head\") VALUES (LONG'2', LONG'1', LONG'1'); ",
+      "\r\nINSERT INTO \"e\" (\"id\", \"boss\", \"head\") VALUES (LONG'3', NULL, LONG'3'); ",
+      "\r\n-- Dump for 'e' table references\r\n",
+      "\r\nUPDATE \"e\" SET \"boss\" = LONG'3', \"head\" = LONG'2' WHERE \"id\" = LONG'1'; ",
+      "SET PROPERTY KeyDelimiter OF DATABASE TO @__KeyDelimiter;\r\n",
+  };
+  size_t from = 0;
+  for (std::string const& piece : expected) {
+    size_t const at = text.find(piece, from);
+    EXPECT_NE(at, std::string::npos) << "missing in order: " << piece << "\n---\n" << text;
+    if (at != std::string::npos) from = at + piece.size();
+  }
+  EXPECT_EQ(text.find("UPDATE", text.find("UPDATE") + 1), std::string::npos) << "one row waits:\n" << text;
+  smart_ptr<zsql::I_SqlDatabase> copy = Make("copy.zdb");
+  copy->SqlExecute(schema);
+  smart_ptr<DumpResult> const result =
+      Kernel(copy).LoadDump(5, Location("e.sql"), Location("copy.zdb"), true, "UTF-8");
+  ASSERT_TRUE(result);
+  for (uint32_t i = 1; result->get_Warnings() && i <= result->get_Warnings()->get_Count(); ++i) {
+    std::string const warning = result->get_Warnings()->get_ItemAt(i).getBufferUtf8();
+    EXPECT_EQ(warning.find("Foreign key"), std::string::npos) << warning;
+  }
+  EXPECT_EQ(Rows(copy, u"SELECT id, boss, head FROM e ORDER BY id"), before);
+}
+
 TEST_F(SqlDumpTest, TheEncodingDecidesTheFirstBytes) {
   struct Case {
     char const* encoding;
