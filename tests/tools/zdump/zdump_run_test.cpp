@@ -72,6 +72,24 @@ class ZdumpFolder {
     return ::testing::AssertionSuccess();
   }
 
+  // Dumps one.zdb's structure and then its records, each into a file of its
+  // own, and loads both into two.zdb in that order; names the step that
+  // failed, a load that reported anything on standard error too.
+  ::testing::AssertionResult DumpOneLoadTwoStructureThenRecords() const {
+    for (std::string const content : {"structure", "records"}) {
+      ProgramRun create = run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create",
+                                              "--dump=" + content + ".sql", "--content=" + content});
+      if (create.status != 0)
+        return ::testing::AssertionFailure() << "dumping the " << content << ": " << create.err;
+      ProgramRun load =
+          run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=" + content + ".sql"});
+      if (load.status != 0 || !load.err.empty())
+        return ::testing::AssertionFailure()
+               << "loading the " << content << " (status " << load.status << "): " << load.err;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
   // Dumps two.zdb, a copy loaded from one.sql, into two.sql and gives both
   // dumps with each mention of the database "two" read as "one": a copy
   // whose own dump equals its source's lost nothing the dump writes.
@@ -329,16 +347,7 @@ TEST(ZdumpProgram, ARecordsOnlyDumpLoadsBesideTheStructureOfItsLinks) {
       "ALTER TABLE pointing MODIFY r OBJECTPTR REFERENCES parent; "
       "INSERT INTO parent VALUES (1), (2); INSERT INTO child VALUES (10, 1), (20, 2); "
       "INSERT INTO grandchild VALUES (100, 10), (200, 20); INSERT INTO pointing VALUES ('a', 2);"));
-  for (char const* content : {"structure", "records"}) {
-    ProgramRun dump = folder.run(
-        ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", std::string("--dump=") + content + ".sql",
-                        std::string("--content=") + content});
-    ASSERT_EQ(dump.status, 0) << dump.err;
-    ProgramRun load = folder.run(
-        ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", std::string("--dump=") + content + ".sql"});
-    EXPECT_EQ(load.status, 0) << content << ": " << load.err;
-    EXPECT_EQ(load.err, "") << content;
-  }
+  ASSERT_TRUE(folder.DumpOneLoadTwoStructureThenRecords());
   for (char const* query :
        {"--command=SELECT g.n, c.id, p.id AS p FROM grandchild g JOIN child c ON g.cid = c.id "
         "JOIN parent p ON c.pid = p.id ORDER BY g.n",
@@ -424,16 +433,7 @@ TEST_P(ZdumpLaterRows, ARecordsOnlyDumpLoadsTheirReferences) {
   LaterRowsCase const& c = GetParam();
   ZdumpFolder folder;
   ASSERT_TRUE(folder.MakeOne(c.statements));
-  for (char const* content : {"structure", "records"}) {
-    ProgramRun dump = folder.run(
-        ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", std::string("--dump=") + content + ".sql",
-                        std::string("--content=") + content});
-    ASSERT_EQ(dump.status, 0) << dump.err;
-    ProgramRun load = folder.run(
-        ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", std::string("--dump=") + content + ".sql"});
-    EXPECT_EQ(load.status, 0) << content << ": " << load.err;
-    EXPECT_EQ(load.err, "") << content;
-  }
+  ASSERT_TRUE(folder.DumpOneLoadTwoStructureThenRecords());
   ProgramRun source =
       folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", "--command=" + c.query});
   ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", "--command=" + c.query});

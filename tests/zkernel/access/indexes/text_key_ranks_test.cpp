@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <ostream>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "index_fixture.h"
+#include "tests/support/collation_cases.h"
 #include "zkernel/access/indexes/index_string.h"
 #include "zkernel/access/sorting/ascii_primary_order.h"
 #include "zkernel/catalog/schema/localizable_imp.h"
@@ -33,47 +33,7 @@ namespace tqr::test {
 namespace text_key_ranks_test {
 namespace {
 
-struct Collation {
-  char const* mName;
-  char const* mLocale;
-  int32_t mAttribute;  // -1: the locale's own settings
-  int32_t mValue;
-};
-
-void PrintTo(Collation const& row, std::ostream* out) {
-  *out << row.mName;
-}
-
-Collation const kCollations[] = {
-    {"Root", "", -1, 0},
-    {"English", "en_US", -1, 0},
-    {"EnglishPrimary", "en_US", UCOL_STRENGTH, UCOL_PRIMARY},
-    {"EnglishSecondary", "en_US", UCOL_STRENGTH, UCOL_SECONDARY},
-    {"EnglishQuaternary", "en_US", UCOL_STRENGTH, UCOL_QUATERNARY},
-    {"EnglishIdentical", "en_US", UCOL_STRENGTH, UCOL_IDENTICAL},
-    {"EnglishShifted", "en_US", UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED},
-    {"EnglishNumeric", "en_US", UCOL_NUMERIC_COLLATION, UCOL_ON},
-    {"EnglishUpperFirst", "en_US", UCOL_CASE_FIRST, UCOL_UPPER_FIRST},
-    {"EnglishCaseLevel", "en_US", UCOL_CASE_LEVEL, UCOL_ON},
-    {"French", "fr_CA", UCOL_FRENCH_COLLATION, UCOL_ON},
-    {"Czech", "cs_CZ", -1, 0},
-    {"Danish", "da_DK", -1, 0},
-    {"Hungarian", "hu_HU", -1, 0},
-    {"Turkish", "tr_TR", -1, 0},
-    {"SpanishTraditional", "es@collation=traditional", -1, 0},
-    {"GermanPhonebook", "de@collation=phonebook", -1, 0},
-    {"Welsh", "cy", -1, 0},
-    {"Japanese", "ja", -1, 0},
-    {"DigitsFirst", "en@colReorder=digit-latn", -1, 0},
-};
-
-std::string CollationName(::testing::TestParamInfo<Collation> const& info) {
-  return info.param.mName;
-}
-
-int Sign(int c) {
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
+using test::CollationCase;
 
 int Settled(AsciiPrimaryOrder const& order, std::u16string const& a, std::u16string const& b) {
   return TextKeyRanks::Settle(&order, reinterpret_cast<uint8_t const*>(a.data()),
@@ -81,20 +41,14 @@ int Settled(AsciiPrimaryOrder const& order, std::u16string const& a, std::u16str
                               static_cast<int32_t>(b.size()));
 }
 
-class TextKeyRanksSettle : public ::testing::TestWithParam<Collation> {
+class TextKeyRanksSettle : public ::testing::TestWithParam<CollationCase> {
  protected:
-  TextKeyRanksSettle() : mCollator(Locale_ICU(GetParam().mLocale).CreateCollator()) {
-    if (mCollator && GetParam().mAttribute >= 0) {
-      int32_t status = 0;
-      mCollator->put_Attribute(GetParam().mAttribute, GetParam().mValue, &status);
-    }
+  TextKeyRanksSettle() : mCollator(test::MakeCollator(GetParam())) {
     if (mCollator) mOrder = AsciiPrimaryOrder::Build(*mCollator);
   }
 
   int Collated(std::u16string const& a, std::u16string const& b) const {
-    int32_t status = 0;
-    return Sign(mCollator->Compare(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
-                                   &status));
+    return test::Collated(*mCollator, a, b);
   }
   // Settled both ways round; answers whether the ranks settled the pair.
   bool ExpectSettledAsCollated(std::u16string const& a, std::u16string const& b) const {
@@ -211,7 +165,8 @@ TEST_P(TextKeyRanksSettle, RandomTextsSettleAsTheCollatorOrders) {
   EXPECT_GT(settled, 3000u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Collations, TextKeyRanksSettle, ::testing::ValuesIn(kCollations), CollationName);
+INSTANTIATE_TEST_SUITE_P(Collations, TextKeyRanksSettle, ::testing::ValuesIn(test::kCollationCases),
+                         test::CollationCaseName);
 
 // The ranks settle what they are for: a first primary difference, equal
 // texts, a text that starts the other; and leave the rest.
@@ -340,7 +295,7 @@ TEST(TextKeyRanksCollates, FollowsASettingOfTheSystemsCollator) {
 // An index whose searches take the ranks lists, finds and ranges over what
 // the collator's order gives, through inserts and removals that split and
 // merge its pages.
-class TextKeyRanksIndex : public ::testing::TestWithParam<Collation> {
+class TextKeyRanksIndex : public ::testing::TestWithParam<CollationCase> {
  protected:
   TextKeyRanksIndex()
       : mLocale(new TestLocale(GetParam().mLocale, GetParam().mAttribute, GetParam().mValue)),
@@ -353,9 +308,7 @@ class TextKeyRanksIndex : public ::testing::TestWithParam<Collation> {
   ~TextKeyRanksIndex() override { mIndex->Close(); }
 
   int Collated(std::u16string const& a, std::u16string const& b) const {
-    int32_t status = 0;
-    return Sign(mLocale->get_Collator()->Compare(a.data(), static_cast<int>(a.size()), b.data(),
-                                                 static_cast<int>(b.size()), &status));
+    return test::Collated(*mLocale->get_Collator(), a, b);
   }
   smart_ptr<I_Value> Text(std::u16string const& text) const {
     smart_ptr<I_Value> value = mIndex->get_Value()->Clone(false);
@@ -462,7 +415,8 @@ TEST_P(TextKeyRanksIndex, OneSearchSettlesAsTheCollatorOrders) {
   EXPECT_GT(settled, 300u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Collations, TextKeyRanksIndex, ::testing::ValuesIn(kCollations), CollationName);
+INSTANTIATE_TEST_SUITE_P(Collations, TextKeyRanksIndex, ::testing::ValuesIn(test::kCollationCases),
+                         test::CollationCaseName);
 
 }  // namespace
 }  // namespace text_key_ranks_test

@@ -5,70 +5,26 @@
 #include "zkernel/access/sorting/ascii_primary_order.h"
 
 #include <gtest/gtest.h>
-#include <unicode/ucol.h>
 
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "zkernel/text/strings/locale_icu.h"
-#include "zshared/foundation/encoding/locale.h"
+#include "tests/support/collation_cases.h"
 
 namespace tqr {
 namespace ascii_primary_order_test {
 namespace {
 
-struct Collation {
-  char const* mName;
-  char const* mLocale;
-  int32_t mAttribute;  // -1: the locale's own settings
-  int32_t mValue;
-};
+using test::CollationCase;
 
-void PrintTo(Collation const& row, std::ostream* out) {
-  *out << row.mName;
-}
-
-Collation const kCollations[] = {
-    {"Root", "", -1, 0},
-    {"English", "en_US", -1, 0},
-    {"EnglishPrimary", "en_US", UCOL_STRENGTH, UCOL_PRIMARY},
-    {"EnglishSecondary", "en_US", UCOL_STRENGTH, UCOL_SECONDARY},
-    {"EnglishIdentical", "en_US", UCOL_STRENGTH, UCOL_IDENTICAL},
-    {"EnglishShifted", "en_US", UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED},
-    {"EnglishNumeric", "en_US", UCOL_NUMERIC_COLLATION, UCOL_ON},
-    {"EnglishUpperFirst", "en_US", UCOL_CASE_FIRST, UCOL_UPPER_FIRST},
-    {"EnglishCaseLevel", "en_US", UCOL_CASE_LEVEL, UCOL_ON},
-    {"French", "fr_CA", UCOL_FRENCH_COLLATION, UCOL_ON},
-    {"Czech", "cs_CZ", -1, 0},
-    {"Danish", "da_DK", -1, 0},
-    {"Swedish", "sv_SE", -1, 0},
-    {"Hungarian", "hu_HU", -1, 0},
-    {"Turkish", "tr_TR", -1, 0},
-    {"SpanishTraditional", "es@collation=traditional", -1, 0},
-    {"GermanPhonebook", "de@collation=phonebook", -1, 0},
-    {"Welsh", "cy", -1, 0},
-    {"Japanese", "ja", -1, 0},
-    {"Thai", "th", -1, 0},
-    {"DigitsFirst", "en@colReorder=digit-latn", -1, 0},
-};
-
-class AsciiPrimaryOrderTest : public ::testing::TestWithParam<Collation> {
+class AsciiPrimaryOrderTest : public ::testing::TestWithParam<CollationCase> {
  protected:
-  AsciiPrimaryOrderTest() : mCollator(Locale_ICU(GetParam().mLocale).CreateCollator()) {
-    if (mCollator && GetParam().mAttribute >= 0) {
-      int32_t status = 0;
-      mCollator->put_Attribute(GetParam().mAttribute, GetParam().mValue, &status);
-    }
-  }
+  AsciiPrimaryOrderTest() : mCollator(test::MakeCollator(GetParam())) {}
 
-  // The collator's order of the two texts: -1, 0 or 1.
   int Collated(std::u16string const& a, std::u16string const& b) const {
-    int32_t status = 0;
-    int const c = mCollator->Compare(a.data(), static_cast<int>(a.size()), b.data(),
-                                     static_cast<int>(b.size()), &status);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return test::Collated(*mCollator, a, b);
   }
   static int Settled(AsciiPrimaryOrder const& order, std::u16string const& a, std::u16string const& b) {
     return order.Settle(reinterpret_cast<uint8_t const*>(a.data()), static_cast<int32_t>(a.size()),
@@ -122,11 +78,8 @@ TEST_P(AsciiPrimaryOrderTest, LeavesContractionsAndTextsWithoutADifferenceToTheC
   EXPECT_LT(order->Rank(0xE9), 0);
 }
 
-std::string CollationName(::testing::TestParamInfo<Collation> const& info) {
-  return info.param.mName;
-}
-
-INSTANTIATE_TEST_SUITE_P(Collations, AsciiPrimaryOrderTest, ::testing::ValuesIn(kCollations), CollationName);
+INSTANTIATE_TEST_SUITE_P(Collations, AsciiPrimaryOrderTest, ::testing::ValuesIn(test::kCollationCases),
+                         test::CollationCaseName);
 
 // What a collator may weigh otherwise than by one primary weight of its own
 // has no rank: the characters of a tailoring's contractions, digits under

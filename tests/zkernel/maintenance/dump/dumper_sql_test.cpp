@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@
 
 namespace tqr::test {
 namespace {
+
+// Each piece is found in the text after the one before it.
+void ExpectPiecesInOrder(std::string const& text, std::span<std::string const> pieces) {
+  size_t from = 0;
+  for (std::string const& piece : pieces) {
+    size_t const at = text.find(piece, from);
+    EXPECT_NE(at, std::string::npos) << "missing in order: " << piece << "\n---\n" << text;
+    if (at != std::string::npos) from = at + piece.size();
+  }
+}
 
 std::string Bytes(std::string const& path) {
   std::vector<unsigned char> const bytes = ReadBytes(path);
@@ -114,12 +125,7 @@ TEST_F(SqlDumpTest, ATableDumpWritesItsDefinitionRowsAndIndexesAsStatements) {
       "VALUES (LONG'3', 'O\\'Hara', ",
       "SET PROPERTY KeyDelimiter OF DATABASE TO @__KeyDelimiter;\r\n",
   };
-  size_t from = 0;
-  for (std::string const& piece : expected) {
-    size_t const at = text.find(piece, from);
-    EXPECT_NE(at, std::string::npos) << "missing in order: " << piece << "\n---\n" << text;
-    if (at != std::string::npos) from = at + piece.size();
-  }
+  ExpectPiecesInOrder(text, expected);
   EXPECT_NE(text.find("ADD CONSTRAINT"), std::string::npos) << text;
 }
 
@@ -150,12 +156,7 @@ TEST_F(SqlDumpTest, ATablesRowsNamingLaterRowsOfItsOwnGetThemAfterTheRows) {
       "\r\nUPDATE \"e\" SET \"boss\" = LONG'3', \"head\" = LONG'2' WHERE \"id\" = LONG'1'; ",
       "SET PROPERTY KeyDelimiter OF DATABASE TO @__KeyDelimiter;\r\n",
   };
-  size_t from = 0;
-  for (std::string const& piece : expected) {
-    size_t const at = text.find(piece, from);
-    EXPECT_NE(at, std::string::npos) << "missing in order: " << piece << "\n---\n" << text;
-    if (at != std::string::npos) from = at + piece.size();
-  }
+  ExpectPiecesInOrder(text, expected);
   EXPECT_EQ(text.find("UPDATE", text.find("UPDATE") + 1), std::string::npos) << "one row waits:\n" << text;
   smart_ptr<zsql::I_SqlDatabase> copy = Make("copy.zdb");
   copy->SqlExecute(schema);
