@@ -105,6 +105,7 @@ void TextBlobField::InitCloned(I_Field* source, I_Table* table) {
   ZBlob::InitCloned(source, table);
   if (other) FollowOwnerOf(*other);
   mText = MakeTextValue();
+  mTextForgotten = false;
   mPrevText = nullptr;
   ForgetReplacedText();
 }
@@ -113,6 +114,7 @@ void TextBlobField::InitValues(uint32_t, uint16_t flags, smart_ptr<I_PropertyCon
   // The column keeps references; the text lives beside them.
   ZBlob::InitValues(kTypeBLOB, flags, std::move(properties));
   mText = MakeTextValue();
+  mTextForgotten = false;
   mPrevText = nullptr;
   ForgetReplacedText();
 }
@@ -260,9 +262,30 @@ smart_ptr<I_Value> TextBlobField::ReadTextAt(uint32_t reference) const {
 
 // ---- values
 
+I_Value& TextBlobField::Text() const {
+  if (mTextForgotten) {
+    mTextForgotten = false;
+    DecodeInto(CurrentReference(), *mText);
+  }
+  return *mText;
+}
+
+void TextBlobField::ForgetStoredText() {
+  mTextForgotten = !HasFlags(kFieldFlagMethod);
+}
+
+smart_ptr<I_Value> TextBlobField::get_Value() const {
+  Text();
+  return mText;
+}
+
+I_Value* TextBlobField::get_CurrentValue() const {
+  return &Text();
+}
+
 bool TextBlobField::get_IsNull() const {
   StGlobalEngineLock lock;
-  return mText->get_IsNull();
+  return Text().get_IsNull();
 }
 
 void TextBlobField::put_IsNull(bool isNull, EValueAccess access) {
@@ -271,7 +294,10 @@ void TextBlobField::put_IsNull(bool isNull, EValueAccess access) {
   ZBlob::put_IsNull(isNull, access);
   // Setting NULL on a text whose chain is not read yet (a changed text has
   // reference 0) still has to clear the text.
-  if (isNull) mText->put_IsNull(true);
+  if (isNull) {
+    mTextForgotten = false;
+    mText->put_IsNull(true);
+  }
 }
 
 I_Value* TextBlobField::get_ValueForUpdate(EValueAccess access) {
@@ -281,7 +307,12 @@ I_Value* TextBlobField::get_ValueForUpdate(EValueAccess access) {
   PrepareChainForWrite();
   mChangeKind = access == kValueAccess_ForUpdate ? kChange_WithPrevious : kChange_Changed;
   mDirty = true;
-  return mText.get();
+  // A new record's text starts from none: the forgotten one is not read.
+  if (access == kValueAccess_ForAdd && mTextForgotten) {
+    mTextForgotten = false;
+    mText->put_IsNull(true);
+  }
+  return &Text();
 }
 
 void TextBlobField::put_Value(smart_ptr<I_Value> value) {
@@ -303,7 +334,7 @@ void TextBlobField::CopyValueFrom(I_Field* other) {
 bool TextBlobField::get_IsChanged() const {
   uint32_t const reference = CurrentReference();
   uint32_t const previous = mPrevValue->get_IsNull() ? 0 : mPrevValue->get_ULong();
-  return reference != previous || (reference == 0 && !mText->get_IsNull());
+  return reference != previous || (reference == 0 && !Text().get_IsNull());
 }
 
 smart_ptr<I_Value> TextBlobField::ConvertValueToFieldType(const I_Value& value) const {
@@ -326,15 +357,17 @@ void TextBlobField::DeleteData() {
   if (HasFlags(kFieldFlagMethod)) return;
   ForgetReplacedText();
   ZBlob::DeleteData();
+  mTextForgotten = false;
   mText->put_IsNull(true);
 }
 
 uint32_t TextBlobField::ReadData(char* buffer, uint32_t size) const {
   StGlobalEngineLock lock;
-  if (mText->get_IsNull()) return 0;
-  String const units = mText->get_String(-1);
+  I_Value const& text = Text();
+  if (text.get_IsNull()) return 0;
+  String const units = text.get_String(-1);
   uint32_t const total = 2 * static_cast<uint32_t>(units.length()) + 2;
-  if (buffer && size > 0 && buffer != mText->begin())
+  if (buffer && size > 0 && buffer != text.begin())
     std::memcpy(buffer, units.getBuffer(), std::min(size, total));
   return total;
 }
@@ -376,6 +409,7 @@ uint32_t TextBlobField::ReadValue(uint32_t recID) {
   }
   ForgetReplacedText();
   ZBlob::ReadValue(recID);
+  mTextForgotten = false;
   return DecodeInto(CurrentReference(), *mText);
 }
 
@@ -393,7 +427,7 @@ void TextBlobField::WriteValue(uint32_t recID) {
   mPrevTextReference = stored;
   if (!get_RawMode()) {
     std::vector<char> made;
-    std::span<char const> const bytes = EncodeText(*mText, recID, made);
+    std::span<char const> const bytes = EncodeText(Text(), recID, made);
     if (bytes.empty() && !mText->get_IsNull() && KeepsEmptyText())
       WriteEmptyChain_();
     else
@@ -406,6 +440,7 @@ void TextBlobField::WriteValue(uint32_t recID) {
 }
 
 void TextBlobField::WriteValueFrom(uint32_t recID, const I_Value& value) {
+  mTextForgotten = false;
   mText->Assign(value);
   WriteValue(recID);
   // The record's former chain went with the store; the reference read last
@@ -417,6 +452,7 @@ void TextBlobField::SetCurrentNull() {
   if (HasFlags(kFieldFlagMethod)) return;
   ForgetReplacedText();
   ZBlob::SetCurrentNull();
+  mTextForgotten = false;
   mText->put_IsNull(true);
 }
 
@@ -436,7 +472,7 @@ void TextBlobField::InsertIntoIndex(uint32_t recID, bool usePrevious) {
   if (usePrevious) {
     index->InsertKey(*TextBeforeChange(recID), recID);
   } else {
-    index->InsertKey(*mText, recID);
+    index->InsertKey(Text(), recID);
   }
 }
 
@@ -451,7 +487,7 @@ void TextBlobField::RemoveFromIndex(uint32_t recID, bool usePrevious) {
   if (usePrevious) {
     index->RemoveKey(*TextBeforeChange(recID), recID);
   } else {
-    index->RemoveKey(*mText, recID);
+    index->RemoveKey(Text(), recID);
   }
 }
 
@@ -545,6 +581,7 @@ void TextBlobField::RestorePrevious(uint32_t recID) {
   // A record whose text was not written yet still holds its own: writing
   // the text from before the change could put another record's there.
   if (!ReplacedText(recID)) return;
+  mTextForgotten = false;
   mText->Assign(*mPrevText);
   WriteValue(recID);
   mLastReadReference = 0;

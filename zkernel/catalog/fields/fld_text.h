@@ -51,11 +51,11 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   bool get_IsNull() const override;
   void put_IsNull(bool isNull, EValueAccess access) override;
   using Field_Imp::get_Value;
-  smart_ptr<I_Value> get_Value() const override { return mText; }
+  smart_ptr<I_Value> get_Value() const override;
   void put_Value(smart_ptr<I_Value> value) override;
   void CopyValueFrom(I_Field* other) override;
   I_Value* get_ValueForUpdate(EValueAccess access) override;
-  I_Value* get_CurrentValue() const override { return mText.get(); }
+  I_Value* get_CurrentValue() const override;
   bool get_IsChanged() const override;
   smart_ptr<I_Value> ConvertValueToFieldType(const I_Value& value) const override;
   // The default text, or NULL without one.
@@ -105,6 +105,11 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   void put_StorageEncoding(char const* name) override;
 
   static constexpr uint32_t kNoMaxLength = 0xFFFFFFFF;
+
+  // The stored record's text is taken back by whoever lent the field its
+  // buffer: the field reads it again from the record's chain when it is
+  // next asked for it, so that no second copy of a long text stays behind.
+  void ForgetStoredText();
 
  protected:
   explicit TextBlobField(String name)
@@ -165,7 +170,12 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   // no longer the one before it.
   void ForgetReplacedText() { mPrevTextState = PrevText::kNone; }
 
+  // The current record's text, read again first when it was forgotten.
+  I_Value& Text() const;
+
   smart_ptr<I_Value> mText;
+  // `mText` is not the current record's text: its chain holds it.
+  mutable bool mTextForgotten = false;
   smart_ptr<I_Value> mPrevText;
   uint32_t mLastReadReference = 0;
 

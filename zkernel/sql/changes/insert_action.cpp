@@ -184,14 +184,28 @@ uint32_t Node_Insert_Action::InsertRow(std::vector<smart_ptr<I_Field>> const& co
   CheckWritable();
   BlankRecord(columns);
   FireTriggerGroup(*mTable, kTriggerEvent_Insert, kTriggeredTime_Before);
-  if (row) FillFields(columns, *row);
+  BoundTextLoan loan;
+  if (row) FillFields(columns, *row, loan);
+  loan.Lend();
   AddRecord();
+  // Given back before the statement's triggers, whose bodies may change
+  // the record buffer.
+  loan.Return(true);
   FireTriggerGroup(*mTable, kTriggerEvent_Insert, kTriggeredTime_After);
   return 1;
 }
 
-void Node_Insert_Action::FillFields(std::vector<smart_ptr<I_Field>> const& columns,
-                                    ArrayOfENodes const& row) {
+bool Node_Insert_Action::MayLendBoundTexts() const {
+  // An upsert reads the existing record into the buffer; row triggers may
+  // write the buffer's fields.
+  if (mUpsert) return false;
+  auto const* table = dynamic_cast<Table const*>(mTable.get());
+  return table && !table->get_Trigger(kTriggerEvent_Insert, kTriggeredTime_Before, true) &&
+         !table->get_Trigger(kTriggerEvent_Insert, kTriggeredTime_After, true);
+}
+
+void Node_Insert_Action::FillFields(std::vector<smart_ptr<I_Field>> const& columns, ArrayOfENodes const& row,
+                                    BoundTextLoan& loan) {
   for (uint32_t i = 1; i <= row.get_Count(); ++i) {
     I_ENode* node = row.get_ItemAt(i).get();
     I_Field* field = TargetField(columns, i);
@@ -210,8 +224,9 @@ void Node_Insert_Action::FillFields(std::vector<smart_ptr<I_Field>> const& colum
       continue;
     }
     I_FieldEx* kernel = i <= mColumnFaces.size() && !columns.empty() ? mColumnFaces[i - 1] : nullptr;
-    EvaluateGivenIntoFieldValue(
-        *field, kernel ? *kernel->get_ValueForUpdate(kValueAccess_ForAdd) : ValueForAdd(*field), node);
+    I_Value& target = kernel ? *kernel->get_ValueForUpdate(kValueAccess_ForAdd) : ValueForAdd(*field);
+    if (BoundTextLoan::MayTake(target) && MayLendBoundTexts() && loan.Note(*field, target, node)) continue;
+    EvaluateGivenIntoFieldValue(*field, target, node);
   }
 }
 

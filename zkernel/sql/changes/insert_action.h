@@ -17,6 +17,7 @@
 
 #include "zkernel/base/context/rec_id_value.h"
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/changes/bound_text_loan.h"
 #include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/fields/upsert_data_provider.h"
@@ -122,7 +123,13 @@ class Node_Insert_Action : public SqlNode {
   // to is made NULL instead: its default expression is not evaluated, so a
   // default drawn from a sequence uses up no number for a given value.
   void BlankForRow(EValueAccess access);
-  void FillFields(std::vector<smart_ptr<I_Field>> const& columns, ArrayOfENodes const& row);
+  // Long bound texts that Text fields may take without a copy go into
+  // `loan` instead, for the caller to lend while the record is added.
+  void FillFields(std::vector<smart_ptr<I_Field>> const& columns, ArrayOfENodes const& row,
+                  BoundTextLoan& loan);
+  // Whether a row's long bound texts may be lent to its fields: nothing
+  // but the addition itself may change the record buffer meanwhile.
+  bool MayLendBoundTexts() const;
   void CopyRow(std::vector<smart_ptr<I_Field>> const& columns, I_Table& source);
   // Which columns of the query's select list show a hexadecimal literal.
   void FindLiteralColumns(Node_QueryExpr& query);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "zshared/foundation/encoding/converter.h"
@@ -164,6 +165,16 @@ void Value_string::put_IsNull(bool isNull) {
 void Value_string_null::put_IsNull(bool isNull) {
   mIsNull = isNull;
   if (isNull) EmptyText();
+}
+
+void Value_string::SwapText(Value_string& other) {
+  bool const isNull = get_IsNull();
+  bool const otherIsNull = other.get_IsNull();
+  std::swap(mBuffer, other.mBuffer);
+  std::swap(mCapEnd, other.mCapEnd);
+  std::swap(mTextEnd, other.mTextEnd);
+  SetNullFlag(otherIsNull);
+  other.SetNullFlag(isNull);
 }
 
 void Value_string::EmptyText() {

@@ -169,6 +169,9 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   // key's cut divides; answers the units.
   uint32_t DecodeKeyImage(const void* key, char16_t* out) const;
   void LocateEnd();
+  // Trades texts and NULL flags with `other` without copying either; both
+  // must hold UTF-16 or both 8-bit text.
+  void SwapText(Value_string& other);
 
  protected:
   // The text class resizes its buffer to the bytes a text needs.
