@@ -17,30 +17,19 @@ int TextKeyRanks::Settle(AsciiPrimaryOrder const* order, uint8_t const* a, int32
     if (unitsA != unitsB) return kUnsettled;
     return std::memcmp(a, b, 2 * static_cast<size_t>(unitsA)) == 0 ? 0 : kUnsettled;
   }
+  if (int const settled = order->Settle(a, unitsA, b, unitsB)) return settled;
+  // No unit of the common part decided: the same text, ties of rank or a
+  // unit without one (which may start a contraction the units after it
+  // decide).
   int32_t const common = std::min(unitsA, unitsB);
-  // Whether every unit before the current one has a rank: a unit without
-  // one may start a contraction that the units after it decide.
-  bool ranked = true;
+  if (unitsA == unitsB) return std::memcmp(a, b, 2 * static_cast<size_t>(common)) == 0 ? 0 : kUnsettled;
+  // A prefix is settled by its length only where ranks alone tied it.
   for (int32_t n = 0; n < common; ++n) {
     char16_t unitA, unitB;
     std::memcpy(&unitA, a + 2 * n, 2);
     std::memcpy(&unitB, b + 2 * n, 2);
-    int const rankA = order->Rank(unitA);
-    if (unitA == unitB) {
-      ranked = ranked && rankA >= 0;
-      continue;
-    }
-    if (!ranked || rankA < 0) return kUnsettled;
-    int const rankB = order->Rank(unitB);
-    if (rankB < 0) return kUnsettled;
-    // The same primary weight: a later unit may decide, or a later level.
-    if (rankA != rankB) return rankA < rankB ? -1 : 1;
+    if (order->Rank(unitA) < 0 || order->Rank(unitB) < 0) return kUnsettled;
   }
-  if (unitsA == unitsB) {
-    // Equal to the end: the same text, unless ranks only tied.
-    return std::memcmp(a, b, 2 * static_cast<size_t>(common)) == 0 ? 0 : kUnsettled;
-  }
-  if (!ranked) return kUnsettled;
   char16_t next;
   std::memcpy(&next, (unitsA > unitsB ? a : b) + 2 * common, 2);
   if (order->Rank(next) < 0) return kUnsettled;

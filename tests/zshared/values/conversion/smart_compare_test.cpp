@@ -15,20 +15,30 @@ smart_ptr<const I_Value> C(const smart_ptr<I_Value>& v) {
   return smart_ptr<const I_Value>(v);
 }
 
+// Two values of the given types and texts, and the order SmartCompare gives.
+struct CompareCase {
+  uint32_t aType;
+  const char* a;
+  uint32_t bType;
+  const char* b;
+  int expected;
+};
+
+template <size_t N>
+void ExpectOrders(const CompareCase (&cases)[N]) {
+  for (const CompareCase& c : cases) {
+    smart_ptr<I_Value> a = From(c.aType, c.a, 20), b = From(c.bType, c.b, 20);
+    EXPECT_EQ(SmartCompare(C(a), C(b)), c.expected) << c.a << " vs " << c.b;
+  }
+}
+
 class SmartCompareTest : public ::testing::Test {
  protected:
   void SetUp() override { test::MakeValue(kTypeLong); }
 };
 
 TEST_F(SmartCompareTest, TheWiderTextKeepsItsType) {
-  struct Case {
-    uint32_t aType;
-    const char* a;
-    uint32_t bType;
-    const char* b;
-    int expected;
-  };
-  const Case cases[] = {
+  const CompareCase cases[] = {
       {kTypeLong, "5", kTypeString, "10", 1},  // the Long becomes a String: "5" sorts after "10"
       {kTypeString, "10", kTypeLong, "5", -1},
       {kTypeByte, "7", kTypeLong, "300", -1},  // the Byte becomes a Long
@@ -38,23 +48,13 @@ TEST_F(SmartCompareTest, TheWiderTextKeepsItsType) {
       {kTypeDouble, "2", kTypeLong, "2", 0},
       {kTypeMoney, "2.5", kTypeDouble, "2.5", 0},
   };
-  for (const Case& c : cases) {
-    smart_ptr<I_Value> a = From(c.aType, c.a, 20), b = From(c.bType, c.b, 20);
-    EXPECT_EQ(SmartCompare(C(a), C(b)), c.expected) << c.a << " vs " << c.b;
-  }
+  ExpectOrders(cases);
 }
 
 // Converted to either type, one of them would lose its number: -1 as a
 // USHORT is 65535, 30000003 as a FLOAT 30000004.
 TEST_F(SmartCompareTest, NumbersOfTwoTypesCompareAsTheirNumbers) {
-  struct Case {
-    uint32_t aType;
-    const char* a;
-    uint32_t bType;
-    const char* b;
-    int expected;
-  };
-  const Case cases[] = {
+  const CompareCase cases[] = {
       {kTypeShort, "-1", kTypeUShort, "65535", -1},
       {kTypeUShort, "65535", kTypeShort, "-1", 1},
       {kTypeULong, "4294967295", kTypeLong, "-1", 1},
@@ -73,10 +73,7 @@ TEST_F(SmartCompareTest, NumbersOfTwoTypesCompareAsTheirNumbers) {
       {kTypeLong, "-3", kTypeDouble, "-2.5", -1},
       {kTypeLong, "-2", kTypeDouble, "-2.5", 1},
   };
-  for (const Case& c : cases) {
-    smart_ptr<I_Value> a = From(c.aType, c.a, 20), b = From(c.bType, c.b, 20);
-    EXPECT_EQ(SmartCompare(C(a), C(b)), c.expected) << c.a << " vs " << c.b;
-  }
+  ExpectOrders(cases);
 }
 
 TEST_F(SmartCompareTest, EnumerationsKeepTheirType) {
