@@ -18,7 +18,8 @@
 // - correlated subqueries over two tables of 1,000 rows made untimed,
 //   p(a LONG, x LONG) and q(b LONG, v LONG), neither indexed, each query run
 //   again for every row of p: EXISTS, NOT EXISTS and an IN, each deciding
-//   for some rows early in q, for others late or never;
+//   for some rows early in q, for others late or never; a > ALL; a COUNT(*)
+//   of a scalar subquery, which reads every row of q it counts;
 // - CREATE INDEX over s, which a count through it checks and which goes again
 //   untimed, so that the later steps meet t as before;
 // - 100,000 point SELECTs by k; 1,000 range SELECTs BETWEEN ? AND ? ORDER BY k
@@ -220,6 +221,9 @@ char const* const kInCorrelated =
 // Every row compares true: ALL reads the whole result for each outer row.
 char const* const kAllCorrelated =
     "SELECT COUNT(*), SUM(a) FROM p WHERE p.x + 1000 > ALL (SELECT q.v FROM q WHERE q.b < p.a)";
+// A scalar subquery of a grouped result, made anew for every row of p.
+char const* const kCountCorrelated =
+    "SELECT COUNT(*), SUM(a) FROM p WHERE p.x < (SELECT COUNT(*) FROM q WHERE q.b < p.a)";
 // The same over rows without NULLs, for a side without ALL.
 char const* const kAllCorrelatedAsNotExists =
     "SELECT COUNT(*), SUM(a) FROM p WHERE NOT EXISTS (SELECT * FROM q WHERE q.b < p.a AND NOT (p.x + 1000 > "
@@ -290,6 +294,7 @@ char const* const kExistsStep = "correlated EXISTS";
 char const* const kNotExistsStep = "correlated NOT EXISTS";
 char const* const kInCorrelatedStep = "correlated IN";
 char const* const kAllCorrelatedStep = "correlated > ALL";
+char const* const kCountCorrelatedStep = "correlated COUNT(*)";
 char const* const kStateStep = "(state after the steps)";
 
 // The short names --steps takes, each with the step it times; "analytic"
@@ -317,6 +322,7 @@ StepName const kStepNames[] = {
     {"not-exists", kNotExistsStep},
     {"in-correlated", kInCorrelatedStep},
     {"all-correlated", kAllCorrelatedStep},
+    {"count-correlated", kCountCorrelatedStep},
     {"analytic", nullptr},
     {"group", sql::kAnalytic[0].step},
     {"filtered-sum", sql::kAnalytic[1].step},
@@ -763,7 +769,7 @@ void Analytics(Side& side, Results& results) {
 
 void Subqueries(Side& side, Results& results) {
   if (!IsChosen(kExistsStep) && !IsChosen(kNotExistsStep) && !IsChosen(kInCorrelatedStep) &&
-      !IsChosen(kAllCorrelatedStep))
+      !IsChosen(kAllCorrelatedStep) && !IsChosen(kCountCorrelatedStep))
     return;
   side.Exec(sql::kCreateOuter);
   side.Exec(sql::kCreateInner);
@@ -787,7 +793,8 @@ void Subqueries(Side& side, Results& results) {
        {std::pair{kExistsStep, sql::kExists}, std::pair{kNotExistsStep, sql::kNotExists},
         std::pair{kInCorrelatedStep, sql::kInCorrelated},
         std::pair{kAllCorrelatedStep,
-                  side.HasQuantifiers() ? sql::kAllCorrelated : sql::kAllCorrelatedAsNotExists}}) {
+                  side.HasQuantifiers() ? sql::kAllCorrelated : sql::kAllCorrelatedAsNotExists},
+        std::pair{kCountCorrelatedStep, sql::kCountCorrelated}}) {
     std::unique_ptr<Side::Prepared> statement = side.Prepare(text);
     Timed(results, step, [&](Digest& digest) { statement->Select(digest); });
   }
@@ -1130,7 +1137,8 @@ void PrintTable(uint32_t rows, std::map<Peer, SideRun> const& runs) {
               "Z/DuckDB");
   std::vector<char const*> steps = {kInsertStep};
   for (sql::Analytic const& query : sql::kAnalytic) steps.push_back(query.step);
-  for (char const* step : {kExistsStep, kNotExistsStep, kInCorrelatedStep, kAllCorrelatedStep})
+  for (char const* step :
+       {kExistsStep, kNotExistsStep, kInCorrelatedStep, kAllCorrelatedStep, kCountCorrelatedStep})
     steps.push_back(step);
   for (char const* step :
        {kTextIndexStep, kPointStep, kRangeStep, kTextPointStep, kTextRangeStep, kJoinStep, kJoinUnindexedStep,

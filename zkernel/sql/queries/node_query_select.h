@@ -29,9 +29,10 @@ class Node_QuerySelect final : public Node_QueryExpr {
   void ResetCachedResults() override;
   // Then SELECT ... INTO over tables assigns the shaped result's row.
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
-  // Called by the statement whose whole query this is, once prepared: a
-  // result over one table that nothing but the statement's caller reads
-  // keeps its table and cursor for the next run (Node_TableExpr).
+  // Called once prepared by the statement whose whole query this is, and by
+  // a correlated subquery, which runs again for every outer row: a result
+  // over one table that nothing but the caller reads keeps its table and
+  // cursor for the next run (Node_TableExpr).
   void KeepResultForReruns();
 
   bool mAll;

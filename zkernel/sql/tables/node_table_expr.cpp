@@ -241,6 +241,9 @@ bool Node_TableExpr::RerunKeptCursor(SqlEnvironment& environment, Node_Explain* 
     DropKeptCursor();
     return false;
   }
+  // Held while the filter runs: should its expressions run this node again,
+  // that run drops what is kept, and the cursor and its table stay for this one.
+  smart_ptr<I_Cursor> woken(mKeptCursor.get());
   try {
     if (mFilter) {
       mFilter->sortWish = FilterOrder{mSortField, mSortAscending};
@@ -251,7 +254,7 @@ bool Node_TableExpr::RerunKeptCursor(SqlEnvironment& environment, Node_Explain* 
     DropKeptCursor();
     throw;
   }
-  environment.mResultCursor = smart_ptr<I_Cursor>(mKeptCursor.get());
+  environment.mResultCursor = std::move(woken);
   return true;
 }
 

@@ -18,7 +18,8 @@
 // join, and the rest is evaluated on the joined rows.
 //
 // A statement's SELECT over one named table (no join, DISTINCT, grouping or
-// window) lets the node keep its result between runs: the result table with
+// window), and a correlated subquery's, which runs again for every outer
+// row, let the node keep its result between runs: the result table with
 // its columns and its cursor. The next run, when nobody but the node holds
 // that cursor any more and the schema is what it was, gives the same table
 // the rows the WHERE selects now (its plan reads the new binds) and the same
@@ -96,8 +97,8 @@ class Node_TableExpr final : public SqlNode {
   smart_ptr<I_ENode> mHaving;
   bool mRollup = false;
   bool mSelectDistinct = false;
-  // Set by the statement's SELECT, after the preparation, when nothing but
-  // the statement's caller reads the result cursor.
+  // Set by the statement's SELECT, or a correlated subquery's, after the
+  // preparation, when nothing but its caller reads the result cursor.
   bool mMayKeepCursor = false;
   // The owning SELECT's list, given by it during its preparation.
   smart_ptr<Node_SelectList> mSelectList;

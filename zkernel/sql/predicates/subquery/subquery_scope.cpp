@@ -205,7 +205,12 @@ void ZSQL_NodePredicateImp::PrepareSubquery(Node_QueryExpr& query, SqlEnvironmen
   for (size_t i = 0; i < values.size() && !correlated; ++i) correlated = values[i]->get_RefsCount() > uses[i];
   values.clear();
   mCacheable = !correlated;
-  if (correlated) KeepOuterRowValuesOf_(query);
+  if (correlated) {
+    KeepOuterRowValuesOf_(query);
+    // Every caller reads a run's rows before the next run and lets its cursor
+    // go: the result table, its columns and the cursor serve every run.
+    if (auto* select = dynamic_cast<Node_QuerySelect*>(&query)) select->KeepResultForReruns();
+  }
   mOuterJoinIndex = {};
   for (OuterRead const& read : mOuterReads) {
     if (!read.value || read.value->get_RefsCount() <= read.uses) continue;
