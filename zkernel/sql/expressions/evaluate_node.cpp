@@ -8,6 +8,7 @@
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/constants/enode_array.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/functions/conditional/byte_results.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/subquery/enode_qexpr.h"
@@ -145,6 +146,25 @@ void FillBinary(I_Value& target, I_ENode& node, uint32_t record, bool grow) {
   target.put_String(text);
 }
 
+// A text into a BOOLEAN is true when it begins with 1 or TRUE, as the value
+// reads a text and as a column copied into one stores it, so that '5' and
+// ' 1 ' are false whichever statement gives them; a variant gives what it
+// holds by the value's own conversion. False, nothing read, for a
+// hexadecimal literal: its number is true when not 0.
+bool FillTruthFromText(I_Value& target, I_ENode& node, I_ENode::ResultType kind, uint32_t record) {
+  if (kind == I_ENode::kResult_STRING) {
+    if (dynamic_cast<ENode_HexStr*>(&node)) return false;
+    String const text = node.get_String(record, -1);
+    if (!node.get_IsNull()) target.put_String(text);
+    return true;
+  }
+  smart_ptr<I_Value> const held(internal::CreateValue(kTypeVariant, kValueNullable, nullptr));
+  if (!held) return false;
+  AssignNodeToVariant(*held, node, record);
+  if (!node.get_IsNull() && !held->get_IsNull()) target.Assign(*held);
+  return true;
+}
+
 smart_ptr<I_Value> NewValue(uint32_t code, void* arg = nullptr, void* arg2 = nullptr) {
   smart_ptr<I_Value> value(internal::CreateValue(code, kValueNullable, arg, arg2));
   if (value) value->put_IsNull(true);
@@ -164,22 +184,29 @@ void EvaluateNodeIntoValue(I_Value& target, I_ENode* node, uint32_t record, bool
     target.put_IsNull(true);
     return;
   }
-  switch (target.get_Category()) {
+  VALUE_CATEGORY const category = target.get_Category();
+  switch (category) {
     case VALUE_CATEGORY::Integer:
-    case VALUE_CATEGORY::UInteger:
+    case VALUE_CATEGORY::UInteger: {
+      I_ENode::ResultType const kind = node->get_ResultType();
+      if ((kind == I_ENode::kResult_STRING || kind == I_ENode::kResult_VARIANT) &&
+          category == VALUE_CATEGORY::UInteger && target.get_Type() == kTypeBoolean &&
+          FillTruthFromText(target, *node, kind, record))
+        break;
       // The integer forms of operators take each operand as an integer, so
       // 2.5 * 2 would be 4: a real result is computed as such and then cut
       // by the target's own conversion.
-      if (I_ENode::ResultType const kind = node->get_ResultType(); kind == I_ENode::kResult_DOUBLE)
+      if (kind == I_ENode::kResult_DOUBLE)
         target.put_Double(node->get_Double(record));
       else if (kind == I_ENode::kResult_MONEY)
         // An amount's whole number is rounded half away from zero (2.5 gives 3).
         target.put_LLong(RoundedAmount(AmountOf(*node, record)));
-      else if (target.get_Category() == VALUE_CATEGORY::Integer)
+      else if (category == VALUE_CATEGORY::Integer)
         target.put_LLong(node->get_LLong(record));
       else
         target.put_ULLong(static_cast<uint64_t>(node->get_LLong(record)));
       break;
+    }
     case VALUE_CATEGORY::Real:
       target.put_Double(node->get_Double(record));
       break;

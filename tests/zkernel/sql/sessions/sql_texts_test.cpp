@@ -495,6 +495,27 @@ TEST_F(StatementTexts, APreparedInsertStoresEachRunsBoundTexts) {
   }
 }
 
+// A bound text goes into a BOOLEAN column as the same text written in the
+// statement does: true when it begins with 1 or TRUE, so '5' is false.
+TEST_F(StatementTexts, APreparedInsertReadsABoundTextIntoABooleanAsTheStatementsText) {
+  mSql->SqlExecute(String(u"CREATE TABLE t (k LONG, b BOOLEAN)"));
+  smart_ptr<zsql::I_SqlStatement> insert = mSql->Create(String(u"INSERT INTO t (k, b) VALUES (?, ?)"));
+  struct Case {
+    char16_t const* text;
+    char const* stored;
+  };
+  Case const cases[] = {{u"5", "0"}, {u"1abc", "1"}, {u" 1 ", "0"}, {u"true", "1"}, {u"-1", "0"}, {u"", "0"}};
+  int32_t k = 0;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.text).getBufferUtf8());
+    insert->BindLong(1, ++k);
+    insert->BindString(2, String(c.text));
+    insert->SqlExecute();
+    std::u16string const query = u"SELECT b FROM t WHERE k = " + std::u16string(1, char16_t(u'0' + k));
+    EXPECT_EQ(Rows(*Select(query.c_str())), std::vector<std::string>{c.stored});
+  }
+}
+
 // A prepared INSERT's bound numbers: of a column's own type they go in as
 // they are, NULL included (which a NOT NULL column refuses); of another type
 // they are converted and held to the column's range. Each case prepares its
