@@ -87,6 +87,8 @@ class FileIterator_Cached_Base : public FileIterator_imp {
 
   // The page covering the position for a transfer, pinned.
   PageHeader_Ptr PageForTransfer(EZAccessType access);
+  // ReadAt where the bytes are not on the current page, or not all of them.
+  [[gnu::noinline]] uint32_t ReadAtElsewhere(uint64_t position, void* buffer, uint32_t count);
   // WriteAt away from the current position's page: out of line, so that a
   // write on the same page saves no registers.
   [[gnu::noinline]] uint32_t WriteOnOtherPage(uint64_t position, void const* buffer, uint32_t count);
