@@ -41,11 +41,12 @@ namespace {
 }  // namespace
 
 FileIterator_Cached_Base::FileIterator_Cached_Base(smart_ptr<I_File> file,
-                                                   smart_ptr<File_Aspect_Cached> aspect)
+                                                   smart_ptr<File_Aspect_Cached> aspect, bool mayReadAside)
     : FileIterator_imp(std::move(file)),
       mAspect(std::move(aspect)),
       mCache(mAspect->get_Cache()),
-      mPlainFile(dynamic_cast<File*>(mFile.get())) {}
+      mPlainFile(dynamic_cast<File*>(mFile.get())),
+      mMayReadAside(mayReadAside) {}
 
 FileIterator_Cached_Base::~FileIterator_Cached_Base() {
   LeavePage();
