@@ -807,10 +807,12 @@ void Cache::AllocateVolumeSegmentsIfNeededFor(PageHeader* page) {
     embedded->EnsureSegments(page->mOffset, page->mLength);
 }
 
-void Cache::BringToFront(PageHeader* page) {
-  uint32_t const recent = mPageCount / 8;
-  if (mFrontMoves.load(std::memory_order_relaxed) - page->mFrontMark.load(std::memory_order_relaxed) < recent)
-    return;
+uint32_t Cache::MoveToFrontThen(PageHeader* page, uint32_t result) {
+  MoveToFront(page);
+  return result;
+}
+
+void Cache::MoveToFront(PageHeader* page) {
   if (!mHistory.try_lock()) return;
   // Only a page in the history with a newer one moves; a free page, or one
   // freed since its caller saw it, has no neighbours.

@@ -111,8 +111,20 @@ class Cache : private Kernel_CountKeeper {
   // Any page, pinned or not: a page out of the history stays out. A page
   // that moved to the newest end fewer than an eighth of the pages' moves
   // ago stays where it is: that many pages at most stand before it, and
-  // eviction starts from the other end.
-  void BringToFront(PageHeader* page);
+  // eviction starts from the other end. Every cell read asks: the usual
+  // answer, that the page stays, costs no call.
+  void BringToFront(PageHeader* page) {
+    if (mFrontMoves.load(std::memory_order_relaxed) - page->mFrontMark.load(std::memory_order_relaxed) >=
+        mPageCount / 8)
+      MoveToFront(page);
+  }
+  // BringToFront, then `result`: a caller's tail call.
+  uint32_t BroughtToFront(PageHeader* page, uint32_t result) {
+    if (mFrontMoves.load(std::memory_order_relaxed) - page->mFrontMark.load(std::memory_order_relaxed) >=
+        mPageCount / 8)
+      return MoveToFrontThen(page, result);
+    return result;
+  }
   void OnLockPage();
   void OnUnlockPage();
   bool Diagnoze();
@@ -173,6 +185,9 @@ class Cache : private Kernel_CountKeeper {
   void LinkToHistory_(PageHeader* page);
   void UnlinkFromHistory_(PageHeader* page);
   void BringToFront_(HistoryList& history, PageHeader* page);
+  // BringToFront of a page that moved long enough ago.
+  [[gnu::noinline]] void MoveToFront(PageHeader* page);
+  [[gnu::noinline]] uint32_t MoveToFrontThen(PageHeader* page, uint32_t result);
   // Counts a move of the page to the newest end; the history lock is held.
   void MarkFrontMove_(PageHeader* page);
 

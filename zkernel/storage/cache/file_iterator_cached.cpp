@@ -26,14 +26,27 @@ namespace {
   return held;
 }
 
+// The bytes of a number of 1, 2, 4 or 8 bytes, copied without a call.
+[[gnu::always_inline]] inline void CopyNumberBytes(char* to, char const* from, uint32_t count) {
+  if (count == 8)
+    std::memcpy(to, from, 8);
+  else if (count == 4)
+    std::memcpy(to, from, 4);
+  else if (count == 2)
+    std::memcpy(to, from, 2);
+  else
+    *to = *from;
+}
+
 }  // namespace
 
 FileIterator_Cached_Base::FileIterator_Cached_Base(smart_ptr<I_File> file,
-                                                   smart_ptr<File_Aspect_Cached> aspect)
+                                                   smart_ptr<File_Aspect_Cached> aspect, bool mayReadAside)
     : FileIterator_imp(std::move(file)),
       mAspect(std::move(aspect)),
       mCache(mAspect->get_Cache()),
-      mPlainFile(dynamic_cast<File*>(mFile.get())) {}
+      mPlainFile(dynamic_cast<File*>(mFile.get())),
+      mMayReadAside(mayReadAside) {}
 
 FileIterator_Cached_Base::~FileIterator_Cached_Base() {
   LeavePage();
@@ -161,27 +174,38 @@ uint32_t FileIterator_Cached_Base::Read(void* buffer, uint32_t count) {
 }
 
 uint32_t FileIterator_Cached_Base::ReadAt(uint64_t position, void* buffer, uint32_t count) {
-  // Both reads of a few bytes that Read serves first, without the position's
-  // own round of checks: one on the current page (the position stays on the
-  // page it was on, so the page stays current), and a column's item read in
-  // an index's order, which lands on another page than the read before it
-  // nearly always and which the cache copies out at once.
+  // A cell read: a number of the current page, where the position stays on
+  // the page it was on (so the page stays current). Whatever would make a
+  // call here (a held lock, a longer copy, a page due to move in the
+  // history) ends in a tail call, so that this path saves no registers.
+  uint32_t const within = static_cast<uint32_t>(position % kCachePageSize);
+  if (within + count > kCachePageSize || position - within != mPageOffset ||
+      position / kCachePageSize != mPosition / kCachePageSize || count - 1 >= 8 || (count & (count - 1)) != 0)
+    return ReadAtElsewhere(position, buffer, count);
+  PageHeader* page = mCurrent.load(std::memory_order_acquire);
+  if (!page || !page->mLock.try_lock()) return ReadAtElsewhere(position, buffer, count);
+  if (mCurrent.load(std::memory_order_relaxed) != page) {
+    page->mLock.unlock();
+    return ReadAtElsewhere(position, buffer, count);
+  }
+  CopyNumberBytes(static_cast<char*>(buffer), mCache->PtrOf(page) + within, count);
+  page->mLock.unlock();
+  mPosition = position + count;
+  return mCache->BroughtToFront(page, count);
+}
+
+uint32_t FileIterator_Cached_Base::ReadAtElsewhere(uint64_t position, void* buffer, uint32_t count) {
+  // A column's item read in an index's order lands on another page than the
+  // read before it nearly always: the cache copies it out at once, without
+  // the position's own round of checks.
   uint32_t const within = static_cast<uint32_t>(position % kCachePageSize);
   uint64_t const wantedPage = position - within;
-  if (within + count <= kCachePageSize) {
-    if (!mCurrent.load()) {
-      if (wantedPage != mAsidePage && MayReadAside()) {
-        mPosition = position;
-        mAsidePage = wantedPage;
-        mCache->ReadWithinPage(mAspect.get(), position, buffer, count);
-        mPosition += count;
-        return count;
-      }
-    } else if (wantedPage == mPageOffset && position / kCachePageSize == mPosition / kCachePageSize &&
-               CopyFromCurrent(mCurrent, mCache, within, buffer, count)) {
-      mPosition = position + count;
-      return count;
-    }
+  if (within + count <= kCachePageSize && !mCurrent.load() && wantedPage != mAsidePage && MayReadAside()) {
+    mPosition = position;
+    mAsidePage = wantedPage;
+    mCache->ReadWithinPage(mAspect.get(), position, buffer, count);
+    mPosition += count;
+    return count;
   }
   // No subclass moves or reads otherwise: the calls need no dispatch.
   FileIterator_Cached_Base::put_Position(position);

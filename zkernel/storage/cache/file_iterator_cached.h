@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 #include "zkernel/storage/cache/cache.h"
 #include "zkernel/storage/cache/file_aspect_cached.h"
@@ -28,7 +29,9 @@ namespace tqr {
 
 class FileIterator_Cached_Base : public FileIterator_imp {
  public:
-  FileIterator_Cached_Base(smart_ptr<I_File> file, smart_ptr<File_Aspect_Cached> aspect);
+  // `mayReadAside`: whether a read may pin a page for itself alone, outside
+  // the policies.
+  FileIterator_Cached_Base(smart_ptr<I_File> file, smart_ptr<File_Aspect_Cached> aspect, bool mayReadAside);
   ~FileIterator_Cached_Base() override;
 
   void ReleasePage() override { LeavePage(); }
@@ -55,8 +58,8 @@ class FileIterator_Cached_Base : public FileIterator_imp {
   virtual PageHeader_Ptr GetPageForAccess(EZAccessType access) = 0;
   // Makes the page after the current one current.
   virtual PageHeader_Ptr GetNextPage(EZAccessType access) = 0;
-  // Whether a read may pin a page for itself alone, outside the policies.
-  virtual bool MayReadAside() const { return false; }
+  // Asked by every read away from the current page: kept, not dispatched.
+  bool MayReadAside() const { return mMayReadAside; }
 
   // The current page pinned for the caller, or empty.
   PageHeader_Ptr TakeCurrent();
@@ -87,12 +90,15 @@ class FileIterator_Cached_Base : public FileIterator_imp {
 
   // The page covering the position for a transfer, pinned.
   PageHeader_Ptr PageForTransfer(EZAccessType access);
+  // ReadAt where the bytes are not on the current page, or not all of them.
+  [[gnu::noinline]] uint32_t ReadAtElsewhere(uint64_t position, void* buffer, uint32_t count);
   // WriteAt away from the current position's page: out of line, so that a
   // write on the same page saves no registers.
   [[gnu::noinline]] uint32_t WriteOnOtherPage(uint64_t position, void const* buffer, uint32_t count);
 
   // mFile as the file class that keeps its length, or null.
   File* mPlainFile;
+  bool const mMayReadAside;
 };
 
 struct Policy_Read_OnePage {
@@ -122,7 +128,9 @@ class FileIterator_Cached final : public FileIterator_Cached_Base,
                                   public WritePolicy,
                                   public PageLimitPolicy {
  public:
-  using FileIterator_Cached_Base::FileIterator_Cached_Base;
+  FileIterator_Cached(smart_ptr<I_File> file, smart_ptr<File_Aspect_Cached> aspect)
+      : FileIterator_Cached_Base(std::move(file), std::move(aspect),
+                                 ReadPolicy::kCanRead && !PageLimitPolicy::kLimited) {}
 
   smart_ptr<I_FileIterator> Clone() const override {
     auto* copy = new FileIterator_Cached(mFile, mAspect);
@@ -149,7 +157,6 @@ class FileIterator_Cached final : public FileIterator_Cached_Base,
     return LoadCurrent(access);
   }
   PageHeader_Ptr GetNextPage(EZAccessType access) override { return GetPageForAccess(access); }
-  bool MayReadAside() const override { return ReadPolicy::kCanRead && !PageLimitPolicy::kLimited; }
 };
 
 }  // namespace tqr

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -142,6 +143,67 @@ TEST_F(FileIteratorTest, PositionInTheSamePageKeepsThePage) {
   EXPECT_EQ(file->get_ReadCount(), reads + 1);
   ASSERT_NE(cached->get_CurrentPage(), nullptr);
   EXPECT_EQ(cached->get_CurrentPage()->mOffset, 4096u);
+}
+
+// A read at a position of the current page, of any width, at the page's
+// end or across it, gives the file's bytes and moves the position past them;
+// one that stays on the page keeps it current and reads nothing from the
+// file. A read meeting the page's lock held waits for it.
+TEST_F(FileIteratorTest, ReadAtOnTheCurrentPageGivesEveryWidth) {
+  std::string bytes(3 * 4096, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+  auto file = MakeFile(bytes);
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  auto* cached = dynamic_cast<FileIterator_Cached_Base*>(iterator.get());
+  struct Case {
+    uint64_t position;
+    uint32_t count;
+    bool staysOnThePage;
+  };
+  Case const cases[] = {{0, 1, true},     {10, 2, true},    {101, 3, true},   {200, 4, true},
+                        {301, 8, true},   {400, 16, true},  {4095, 1, false}, {4094, 2, false},
+                        {4092, 4, false}, {4088, 8, false}, {4090, 8, false}, {4000, 200, false},
+                        {4100, 8, true},  {8191, 1, false}, {500, 0, true}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(testing::Message() << "at " << c.position << ", " << c.count << " bytes");
+    uint64_t const pageStart = c.position - c.position % 4096;
+    char byte;
+    // Two reads in a row on a page make it current.
+    iterator->ReadAt(pageStart, &byte, 1);
+    iterator->ReadAt(pageStart, &byte, 1);
+    PageHeader* page = cached->get_CurrentPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->mOffset, pageStart);
+    uint32_t const reads = file->get_ReadCount();
+    std::string out(c.count, '?');
+    EXPECT_EQ(iterator->ReadAt(c.position, out.data(), c.count), c.count);
+    EXPECT_EQ(out, bytes.substr(c.position, c.count));
+    EXPECT_EQ(iterator->get_Position(), c.position + c.count);
+    if (c.staysOnThePage) {
+      EXPECT_EQ(cached->get_CurrentPage(), page);
+      EXPECT_EQ(file->get_ReadCount(), reads);
+    }
+  }
+  char byte;
+  iterator->ReadAt(0, &byte, 1);
+  iterator->ReadAt(0, &byte, 1);
+  PageHeader* page = cached->get_CurrentPage();
+  ASSERT_NE(page, nullptr);
+  std::atomic<bool> done{false};
+  uint64_t number = 0;
+  page->mLock.lock();
+  std::thread reader([&] {
+    iterator->ReadAt(64, &number, 8);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(done.load());
+  page->mLock.unlock();
+  reader.join();
+  uint64_t expected = 0;
+  std::memcpy(&expected, bytes.data() + 64, 8);
+  EXPECT_EQ(number, expected);
+  EXPECT_EQ(iterator->get_Position(), 72u);
 }
 
 // Reads that jump from page to page read each page's bytes under a pin of

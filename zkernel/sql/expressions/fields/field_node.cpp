@@ -186,8 +186,9 @@ void ENode_Field::LoadFieldValue(uint32_t record) {
     return;
   }
   StLoading loading(mLoading);
-  // A BLOB's kept value is its bytes, which its own node reads.
-  if (!IsBlobLikeType(mValueType))
+  // A BLOB's kept value is its bytes, which its own node reads. Only a
+  // trigger's NEW or OLD keeps one: a plain read asks nothing.
+  if (mReferencing != kTriggerReferencing_None && !IsBlobLikeType(mValueType))
     if (I_Value const* kept = get_FiringValue()) {
       value->Assign(*kept);
       mIsNull = value->get_IsNull();

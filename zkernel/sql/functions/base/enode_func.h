@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "zkernel/faces/nodes/function_info.h"
@@ -89,6 +90,8 @@ class ENode_Func : public ENode, public I_FuncNode {
   uint32_t get_ArgCount() const override { return mArgCount; }
   // 1-based; null for 0 and past the end.
   I_ENode* get_Arg(uint32_t position) const override;
+  // The arguments in order, for the evaluations that walk them on every row.
+  std::span<smart_ptr<I_ENode> const> Args() const { return {mArgs, mArgCount}; }
   bool get_HasAggregate() const override;
   bool get_HasWindowFunction() const override;
   JoinIndex get_JoinIndex() const override;

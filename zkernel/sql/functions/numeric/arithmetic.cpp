@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "zkernel/sql/functions/enode_func_cast.h"
 #include "zkernel/sql/functions/numeric/math_functions.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/values/money/value_money.h"
@@ -99,21 +101,25 @@ T Apply(Op op, T left, T right) {
 
 // The arguments folded from left to right in the form T; `isNull` receives
 // the node's null mark. Arguments after a NULL one or a zero divisor are not
-// evaluated.
+// evaluated. Inlined into each operator's forms, whose operation it then
+// knows.
 template <class T>
-T Fold(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
+[[gnu::always_inline]] inline T Fold(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
   isNull = false;
-  T result{};
-  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i) {
-    I_ENode& arg = *node.get_Arg(i);
+  std::span<smart_ptr<I_ENode> const> const args = node.Args();
+  if (args.empty()) return T{};
+  I_ENode& first = *args[0];
+  T result = Read<T>(first, record);
+  if (first.get_IsNull()) {
+    isNull = true;
+    return T{};
+  }
+  for (size_t i = 1; i < args.size(); ++i) {
+    I_ENode& arg = *args[i];
     T const value = Read<T>(arg, record);
     if (arg.get_IsNull()) {
       isNull = true;
       return T{};
-    }
-    if (i == 1) {
-      result = value;
-      continue;
     }
     if ((op == Op::kDiv || op == Op::kMod) && value == T{}) {
       isNull = true;
@@ -122,6 +128,20 @@ T Fold(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
     result = Apply(op, result, value);
   }
   return result;
+}
+
+// IsUnsigned64 of the operator itself, asked by every 64-bit evaluation: a
+// value type of the plain numbers but ULLONG, and no value type of its own
+// without a VARIANT result (nearly every operator's), are answered without
+// the general question, which would ask them again.
+template <class Node>
+bool ComputesUnsigned64(Node const& node) {
+  static_assert(std::is_final_v<Node>, "the node's questions are asked without a dispatch");
+  uint32_t const type = node.get_ValueType();
+  if (type >= kTypeBoolean && type <= kTypeLDouble && type != kTypeULLong) return false;
+  if (type == kTypeEmpty && !node.get_IsIndirect() && node.get_ResultType() != I_ENode::kResult_VARIANT)
+    return false;
+  return IsUnsigned64(node);
 }
 
 // The integer forms of an operator over a real argument: the real result
@@ -420,7 +440,7 @@ int32_t ENode_Func_Plus::get_Long(uint32_t record) {
 }
 int64_t ENode_Func_Plus::get_LLong(uint32_t record) {
   if (get_HasRealResult()) return FoldRealAsInteger<int64_t>(*this, Op::kPlus, record, mIsNull);
-  if (IsUnsigned64(*this)) return FoldUnsigned(*this, Op::kPlus, record, mIsNull);
+  if (ComputesUnsigned64(*this)) return FoldUnsigned(*this, Op::kPlus, record, mIsNull);
   return Fold<int64_t>(*this, Op::kPlus, record, mIsNull);
 }
 double ENode_Func_Plus::get_Double(uint32_t record) {
@@ -449,7 +469,7 @@ int32_t ENode_Func_Minus::get_Long(uint32_t record) {
 }
 int64_t ENode_Func_Minus::get_LLong(uint32_t record) {
   if (get_HasRealResult()) return FoldRealAsInteger<int64_t>(*this, Op::kMinus, record, mIsNull);
-  if (IsUnsigned64(*this)) return FoldUnsigned(*this, Op::kMinus, record, mIsNull);
+  if (ComputesUnsigned64(*this)) return FoldUnsigned(*this, Op::kMinus, record, mIsNull);
   return Fold<int64_t>(*this, Op::kMinus, record, mIsNull);
 }
 double ENode_Func_Minus::get_Double(uint32_t record) {
@@ -478,7 +498,7 @@ int32_t ENode_Func_Mult::get_Long(uint32_t record) {
 }
 int64_t ENode_Func_Mult::get_LLong(uint32_t record) {
   if (get_HasRealResult()) return FoldRealAsInteger<int64_t>(*this, Op::kMult, record, mIsNull);
-  if (IsUnsigned64(*this)) return FoldUnsigned(*this, Op::kMult, record, mIsNull);
+  if (ComputesUnsigned64(*this)) return FoldUnsigned(*this, Op::kMult, record, mIsNull);
   return Fold<int64_t>(*this, Op::kMult, record, mIsNull);
 }
 double ENode_Func_Mult::get_Double(uint32_t record) {
@@ -554,7 +574,7 @@ int32_t ENode_Func_Mod::get_Long(uint32_t record) {
 }
 int64_t ENode_Func_Mod::get_LLong(uint32_t record) {
   if (get_HasRealResult()) return FoldRealAsInteger<int64_t>(*this, Op::kMod, record, mIsNull);
-  if (IsUnsigned64(*this)) return FoldUnsigned(*this, Op::kMod, record, mIsNull);
+  if (ComputesUnsigned64(*this)) return FoldUnsigned(*this, Op::kMod, record, mIsNull);
   return Fold<int64_t>(*this, Op::kMod, record, mIsNull);
 }
 double ENode_Func_Mod::get_Double(uint32_t record) {
