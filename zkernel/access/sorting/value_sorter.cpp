@@ -116,7 +116,9 @@ void ValueSorter_InPlace::Add(I_Value const& value, uint32_t recID) {
 
 void ValueSorter_InPlace::AppendItem(I_Value const& value, uint32_t recID) {
   uint64_t const room = ItemRoom(value);
-  if (!HasRoomFor(value)) throw xIndexError(ERR_INDEX_BUILD, "value sorter", "no room for another value");
+  // HasRoomFor, with the room weighed once.
+  if (mCount >= mCapacity || mUsed + room > mBudget)
+    throw xIndexError(ERR_INDEX_BUILD, "value sorter", "no room for another value");
   if (mBuffer.size() < mUsed + room)
     mBuffer.Grow(std::min<uint64_t>(mBudget, std::max<uint64_t>(mUsed + room, mBuffer.size() * 2)));
   uint8_t* item = mBuffer.data() + mUsed;
