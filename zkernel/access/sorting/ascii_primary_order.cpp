@@ -21,40 +21,81 @@ namespace {
 constexpr char16_t kFirstPrintable = 0x20;
 constexpr char16_t kLastPrintable = 0x7E;
 
-// Marks the characters a contraction or context rule of the collator may
-// weigh otherwise than alone: those of each listed string's leading ASCII
-// run. A contraction starts with its first character; a context rule hangs
-// on a character after its context, which an ASCII text can only match when
-// every character before it is ASCII too. False when the list is not to be
-// had.
-bool MarkContextual(UCollator const* collator, std::array<bool, 128>& contextual) {
-  UErrorCode status = U_ZERO_ERROR;
-  USet* strings = uset_openEmpty();
-  ucol_getContractionsAndExpansions(collator, strings, nullptr, true, &status);
+// Marks the characters of each listed string's leading ASCII run (and, with
+// `ranges`, the ASCII code points listed alone). False when an item is not
+// to be had.
+bool MarkLeadingAscii(USet const* strings, bool ranges, std::array<bool, 128>& contextual) {
   std::vector<UChar> text(64);
-  int32_t const items = U_SUCCESS(status) ? uset_getItemCount(strings) : 0;
-  for (int32_t item = 0; item < items && U_SUCCESS(status); ++item) {
+  int32_t const items = uset_getItemCount(strings);
+  for (int32_t item = 0; item < items; ++item) {
     UChar32 start = 0, end = 0;
-    UErrorCode itemStatus = U_ZERO_ERROR;
-    int32_t length = uset_getItem(strings, item, &start, &end, text.data(), static_cast<int32_t>(text.size()),
-                                  &itemStatus);
-    if (itemStatus == U_BUFFER_OVERFLOW_ERROR) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length =
+        uset_getItem(strings, item, &start, &end, text.data(), static_cast<int32_t>(text.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
       text.resize(static_cast<size_t>(length));
-      itemStatus = U_ZERO_ERROR;
-      length = uset_getItem(strings, item, &start, &end, text.data(), length, &itemStatus);
+      status = U_ZERO_ERROR;
+      length = uset_getItem(strings, item, &start, &end, text.data(), length, &status);
     }
-    if (U_FAILURE(itemStatus)) {
-      status = itemStatus;
-      break;
-    }
+    if (U_FAILURE(status)) return false;
     if (length == 0) {
-      for (UChar32 c = std::max<UChar32>(start, 0); c <= end && c < 128; ++c) contextual[size_t(c)] = true;
+      if (ranges)
+        for (UChar32 c = std::max<UChar32>(start, 0); c <= end && c < 128; ++c) contextual[size_t(c)] = true;
       continue;
     }
     for (int32_t n = 0; n < length && text[size_t(n)] < 128; ++n) contextual[text[size_t(n)]] = true;
   }
+  return true;
+}
+
+// The root collation of the Unicode library's version that this knows: it
+// maps every printable ASCII character to one collation element with a
+// primary weight, and its only contractions and context rules that an ASCII
+// character starts are those of L and l before a middle dot (U+00B7,
+// U+0387).
+constexpr uint8_t kKnownRootVersion[U_MAX_VERSION_LENGTH] = {153, 120, 0, 0};
+constexpr char16_t kKnownRootContextual[] = {u'L', u'l'};
+
+bool RootIsKnown() {
+  static bool const known = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* const root = ucol_open("", &status);
+    UVersionInfo version{};
+    if (U_SUCCESS(status)) ucol_getVersion(root, version);
+    ucol_close(root);
+    return U_SUCCESS(status) && std::memcmp(version, kKnownRootVersion, sizeof version) == 0;
+  }();
+  return known;
+}
+
+// Marks the characters a contraction or context rule of the collator may
+// weigh otherwise than alone: those of each such string's leading ASCII
+// run. A contraction starts with its first character; a context rule hangs
+// on a character after its context, which an ASCII text can only match when
+// every character before it is ASCII too. `asRoot` marks the characters
+// known to weigh as in the root. False when they are not to be had.
+bool MarkContextual(UCollator const* collator, bool everyContraction, std::array<bool, 128>& contextual,
+                    std::array<bool, 128>& asRoot) {
+  UErrorCode status = U_ZERO_ERROR;
+  if (!everyContraction && RootIsKnown()) {
+    // A collator weighs as the root but for what its tailored set names:
+    // every character and string whose weights its tailoring added, changed
+    // or took away. The list of every contraction, the root's among them,
+    // costs many times as much.
+    for (char16_t const unit : kKnownRootContextual) contextual[unit] = true;
+    USet* const tailored = ucol_getTailoredSet(collator, &status);
+    bool const marked = U_SUCCESS(status) && MarkLeadingAscii(tailored, false, contextual);
+    if (marked)
+      for (char16_t unit = kFirstPrintable; unit <= kLastPrintable; ++unit)
+        asRoot[unit] = !uset_contains(tailored, unit);
+    uset_close(tailored);
+    return marked;
+  }
+  USet* const strings = uset_openEmpty();
+  ucol_getContractionsAndExpansions(collator, strings, nullptr, true, &status);
+  bool const marked = U_SUCCESS(status) && MarkLeadingAscii(strings, true, contextual);
   uset_close(strings);
-  return U_SUCCESS(status);
+  return marked;
 }
 
 // Whether the character maps to exactly one collation element, with a
@@ -72,11 +113,13 @@ bool HasOnePrimaryElement(UCollator const* collator, UChar unit) {
 
 }  // namespace
 
-std::shared_ptr<AsciiPrimaryOrder const> AsciiPrimaryOrder::Build(I_Collator const& collator) {
+std::shared_ptr<AsciiPrimaryOrder const> AsciiPrimaryOrder::Build(I_Collator const& collator,
+                                                                  bool everyContraction) {
   auto const* handle = static_cast<UCollator const*>(collator.get_Handle());
   if (!handle) return nullptr;
   std::array<bool, 128> contextual{};
-  if (!MarkContextual(handle, contextual)) return nullptr;
+  std::array<bool, 128> asRoot{};
+  if (!MarkContextual(handle, everyContraction, contextual, asRoot)) return nullptr;
   UErrorCode status = U_ZERO_ERROR;
   bool const numeric = ucol_getAttribute(handle, UCOL_NUMERIC_COLLATION, &status) != UCOL_OFF;
   if (U_FAILURE(status)) return nullptr;
@@ -85,7 +128,9 @@ std::shared_ptr<AsciiPrimaryOrder const> AsciiPrimaryOrder::Build(I_Collator con
   std::vector<std::pair<std::string, char16_t>> primaries;
   for (char16_t unit = kFirstPrintable; unit <= kLastPrintable; ++unit) {
     if (contextual[unit] || (numeric && unit >= u'0' && unit <= u'9')) continue;
-    if (!HasOnePrimaryElement(handle, unit)) continue;
+    // The first iterator over a tailoring's elements costs as much as the
+    // list of every contraction.
+    if (!asRoot[unit] && !HasOnePrimaryElement(handle, unit)) continue;
     uint8_t key[64];
     int32_t const length = collator.SortKey(&unit, 1, key, sizeof key);
     if (length <= 0 || length > static_cast<int32_t>(sizeof key)) continue;
@@ -152,6 +197,39 @@ int AsciiPrimaryOrder::Settle(uint8_t const* a, int32_t unitsA, uint8_t const* b
     if (unitA == unitB) continue;
     int const rankB = Rank(unitB);
     if (rankB < 0) return 0;
+    if (rankA != rankB) return rankA < rankB ? -1 : 1;
+  }
+  return 0;
+}
+
+int32_t AsciiPrimaryOrder::RankedUnits(uint8_t const* units, int32_t count) const {
+  for (int32_t n = 0; n < count; ++n) {
+    char16_t unit;
+    std::memcpy(&unit, units + 2 * n, 2);
+    if (Rank(unit) < 0) return n;
+  }
+  return count;
+}
+
+int AsciiPrimaryOrder::SettleRanked(uint8_t const* a, int32_t rankedA, uint8_t const* b,
+                                    int32_t rankedB) const {
+  // Settle stops at the first unit without a rank on either side.
+  int32_t const common = std::min(rankedA, rankedB);
+  int32_t n = 0;
+  // Four units at a time up to the first unequal unit.
+  for (; n + 4 <= common; n += 4) {
+    uint64_t wordA, wordB;
+    std::memcpy(&wordA, a + 2 * n, 8);
+    std::memcpy(&wordB, b + 2 * n, 8);
+    if (wordA != wordB) break;
+  }
+  for (; n < common; ++n) {
+    char16_t unitA, unitB;
+    std::memcpy(&unitA, a + 2 * n, 2);
+    std::memcpy(&unitB, b + 2 * n, 2);
+    if (unitA == unitB) continue;
+    int const rankA = mRanks[unitA];
+    int const rankB = mRanks[unitB];
     if (rankA != rankB) return rankA < rankB ? -1 : 1;
   }
   return 0;

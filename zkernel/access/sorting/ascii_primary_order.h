@@ -30,14 +30,24 @@ class AsciiPrimaryOrder {
   // when not yet found and `build`; null when none was built, or when the
   // collator is not the Unicode library's.
   static std::shared_ptr<AsciiPrimaryOrder const> Of(I_Collator const& collator, bool build);
-  // The ranks of the collator, built now.
-  static std::shared_ptr<AsciiPrimaryOrder const> Build(I_Collator const& collator);
+  // The ranks of the collator, built now. The characters that contractions
+  // and context rules hang on are found from the collator's tailoring and
+  // the known root collation, or, with `everyContraction` or under a root
+  // not known, from the list of every contraction.
+  static std::shared_ptr<AsciiPrimaryOrder const> Build(I_Collator const& collator,
+                                                        bool everyContraction = false);
 
   // -1 or 1 as the first primary difference of the two texts (UTF-16 units
   // in host order, unaligned) orders them; 0 where it does not settle it
   // (a character without a rank before a difference, or no difference) and
   // the collator must be asked.
   int Settle(uint8_t const* a, int32_t unitsA, uint8_t const* b, int32_t unitsB) const;
+  // How many of the text's leading units have ranks.
+  int32_t RankedUnits(uint8_t const* units, int32_t count) const;
+  // Settle of two texts told by their leading units that have ranks, as
+  // many as RankedUnits counts: the same answer, with equal units passed
+  // over without a look at their ranks.
+  int SettleRanked(uint8_t const* a, int32_t rankedA, uint8_t const* b, int32_t rankedB) const;
   // The rank of a unit; -1 for one without.
   int Rank(char16_t unit) const { return unit < mRanks.size() ? mRanks[unit] : -1; }
 

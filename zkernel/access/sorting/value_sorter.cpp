@@ -116,7 +116,9 @@ void ValueSorter_InPlace::Add(I_Value const& value, uint32_t recID) {
 
 void ValueSorter_InPlace::AppendItem(I_Value const& value, uint32_t recID) {
   uint64_t const room = ItemRoom(value);
-  if (!HasRoomFor(value)) throw xIndexError(ERR_INDEX_BUILD, "value sorter", "no room for another value");
+  // HasRoomFor, with the room weighed once.
+  if (mCount >= mCapacity || mUsed + room > mBudget)
+    throw xIndexError(ERR_INDEX_BUILD, "value sorter", "no room for another value");
   if (mBuffer.size() < mUsed + room)
     mBuffer.Grow(std::min<uint64_t>(mBudget, std::max<uint64_t>(mUsed + room, mBuffer.size() * 2)));
   uint8_t* item = mBuffer.data() + mUsed;
@@ -405,19 +407,24 @@ bool ValueSorter_Indirect_Str::SortByKeyUnits(Value_string const& text, I_Collat
   struct Entry {
     uint64_t item;
     uint32_t recID;
-    int32_t units;  // as CompareKeyTexts counts them; -1 for NULL
+    int16_t units;  // as CompareKeyTexts counts them; -1 for NULL
+    // The leading units that have ranks.
+    int16_t ranked;
   };
-  std::vector<Entry> entries(mItems.size());
-  for (size_t n = 0; n < mItems.size(); ++n) {
-    uint64_t const item = mItems[n];
-    entries[n] = {item, RecIDAt(item), NullAt(item) ? -1 : ImageAt(item)[0] / 2};
-  }
-  uint8_t const* const units = mBuffer.data() + kHead + 1;
   // Most pairs of ASCII texts are told apart by their first primary
   // difference, without the collator.
   std::shared_ptr<AsciiPrimaryOrder const> const ranks =
-      AsciiPrimaryOrder::Of(collator, entries.size() >= AsciiPrimaryOrder::kWorthBuilding);
+      AsciiPrimaryOrder::Of(collator, mItems.size() >= AsciiPrimaryOrder::kWorthBuilding);
   AsciiPrimaryOrder const* const order = ranks.get();
+  uint8_t const* const units = mBuffer.data() + kHead + 1;
+  std::vector<Entry> entries(mItems.size());
+  for (size_t n = 0; n < mItems.size(); ++n) {
+    uint64_t const item = mItems[n];
+    auto const count = static_cast<int16_t>(NullAt(item) ? -1 : ImageAt(item)[0] / 2);
+    auto const ranked =
+        static_cast<int16_t>(order && count > 0 ? order->RankedUnits(units + item, count) : 0);
+    entries[n] = {item, RecIDAt(item), count, ranked};
+  }
   // NULL first, as CompareValues ranks it; then the collator's order of the
   // units, asked straight rather than through the value's comparison of two
   // images; then record ids. Merged for fewer comparisons, as Sort merges.
@@ -426,7 +433,7 @@ bool ValueSorter_Indirect_Str::SortByKeyUnits(Value_string const& text, I_Collat
     if (a.units >= 0) {
       uint8_t const* const unitsA = units + a.item;
       uint8_t const* const unitsB = units + b.item;
-      int c = order ? order->Settle(unitsA, a.units, unitsB, b.units) : 0;
+      int c = order ? order->SettleRanked(unitsA, a.ranked, unitsB, b.ranked) : 0;
       if (c == 0) {
         int32_t status = 0;
         c = collator.Compare(reinterpret_cast<char16_t const*>(unitsA), a.units,

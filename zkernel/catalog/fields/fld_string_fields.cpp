@@ -460,6 +460,21 @@ uint32_t ZVarChar::ReadInto(uint32_t recID, I_Value& value) {
   // bytes are get_MaxRecordBytes() for such a column, with its converter
   // asked once.
   if (std::optional<uint32_t> const most = get_ShortUnitsBytes()) {
+    // Into the column's own value in place.
+    auto* const text =
+        typeid(value) == typeid(Value_string_null) ? static_cast<Value_string_null*>(&value) : nullptr;
+    if (char16_t* const room = text ? text->get_UnitsRoom(*most) : nullptr) {
+      uint32_t count = 0;
+      try {
+        count = std::min(file->ReadValue(recID, reinterpret_cast<char*>(room), *most), *most);
+      } catch (...) {
+        // Not a text half read.
+        text->TakeUnits(0);
+        throw;
+      }
+      text->TakeUnits(count);
+      return count;
+    }
     char16_t units[kShortTextUnits];
     uint32_t const count = std::min(file->ReadValue(recID, reinterpret_cast<char*>(units), *most), *most);
     value.put_String(units, units + count / 2);

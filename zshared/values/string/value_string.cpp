@@ -270,6 +270,16 @@ void Value_string::put_String(const char16_t* first, const char16_t* last) {
   SetNullFlag(false);
 }
 
+char16_t* Value_string::get_UnitsRoom(uint32_t bytes) {
+  return !CanGrow() && mBuffer && Capacity() >= bytes + 2 ? Units() : nullptr;
+}
+
+void Value_string::TakeUnits(uint32_t bytes) {
+  mIsSingleByte = false;
+  SetTextBytes(2 * UnitsWithinLimit(Units(), bytes / 2, Capacity() / 2 - 1));
+  SetNullFlag(false);
+}
+
 void Value_string::put_String(const String& text) {
   if (text.isSingleByte()) {
     const char* bytes = text.getBufferA();

@@ -76,6 +76,13 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   void put_String(const char* first, const char* last) override { put_String(first, last, nullptr); }
   void put_String(const char16_t* first, const char16_t* last) override;
   void put_String(const String& text) override;
+  // Room for `bytes` bytes of UTF-16 units in host order that the caller
+  // writes in place and hands over with TakeUnits, without put_String's
+  // copy; null where the value would change its room for them.
+  char16_t* get_UnitsRoom(uint32_t bytes);
+  // The first `bytes` bytes written into that room become the text, as
+  // put_String makes them the text.
+  void TakeUnits(uint32_t bytes);
 
   void put_Boolean(bool value) override;
   bool get_Boolean() const override;

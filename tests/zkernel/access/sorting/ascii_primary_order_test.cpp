@@ -30,6 +30,15 @@ class AsciiPrimaryOrderTest : public ::testing::TestWithParam<CollationCase> {
     return order.Settle(reinterpret_cast<uint8_t const*>(a.data()), static_cast<int32_t>(a.size()),
                         reinterpret_cast<uint8_t const*>(b.data()), static_cast<int32_t>(b.size()));
   }
+  // Through the leading ranked units of each text, as a sort counts them
+  // once for each of its texts.
+  static int SettledByRankedUnits(AsciiPrimaryOrder const& order, std::u16string const& a,
+                                  std::u16string const& b) {
+    auto const* unitsA = reinterpret_cast<uint8_t const*>(a.data());
+    auto const* unitsB = reinterpret_cast<uint8_t const*>(b.data());
+    return order.SettleRanked(unitsA, order.RankedUnits(unitsA, static_cast<int32_t>(a.size())), unitsB,
+                              order.RankedUnits(unitsB, static_cast<int32_t>(b.size())));
+  }
 
   std::unique_ptr<I_Collator> mCollator;
 };
@@ -47,13 +56,15 @@ TEST_P(AsciiPrimaryOrderTest, SettlesOnlyAsTheCollatorOrders) {
   uint32_t settled = 0;
   for (int n = 0; n < 40000; ++n) {
     std::u16string a, b;
-    size_t const lengthA = random() % 9, lengthB = random() % 9;
+    size_t const lengthA = random() % 13, lengthB = random() % 13;
     for (size_t k = 0; k < lengthA; ++k) a.push_back(alphabet[random() % alphabet.size()]);
     // Often the same start, so that the first difference falls late.
     b = a.substr(0, random() % (lengthA + 1));
     while (b.size() < lengthB) b.push_back(alphabet[random() % alphabet.size()]);
     if (!b.empty() && random() % 3 == 0) b[random() % b.size()] ^= 0x20;
     int const settles = Settled(*order, a, b);
+    ASSERT_EQ(SettledByRankedUnits(*order, a, b), settles)
+        << "texts of " << a.size() << " and " << b.size() << " units, pair " << n;
     if (settles == 0) continue;
     ++settled;
     ASSERT_EQ(settles, Collated(a, b))
@@ -69,6 +80,8 @@ TEST_P(AsciiPrimaryOrderTest, LeavesContractionsAndTextsWithoutADifferenceToTheC
   EXPECT_EQ(Settled(*order, u"abc", u"abc"), 0);
   EXPECT_EQ(Settled(*order, u"ab", u"abc"), 0);
   EXPECT_EQ(Settled(*order, u"", u"a"), 0);
+  EXPECT_EQ(SettledByRankedUnits(*order, u"abcdefgh", u"abcdefgh"), 0);
+  EXPECT_EQ(SettledByRankedUnits(*order, u"abcdefg", u"abcdefgh"), 0);
   // A character that starts a contraction has no rank: what follows it
   // decides how it weighs.
   EXPECT_LT(order->Rank(u'l'), 0);
@@ -76,6 +89,18 @@ TEST_P(AsciiPrimaryOrderTest, LeavesContractionsAndTextsWithoutADifferenceToTheC
   EXPECT_LT(order->Rank(0x1F), 0);
   EXPECT_LT(order->Rank(0x7F), 0);
   EXPECT_LT(order->Rank(0xE9), 0);
+}
+
+// The ranks found from the tailoring and the known root are those that the
+// list of every contraction of the collator gives.
+TEST_P(AsciiPrimaryOrderTest, RanksAsTheListOfEveryContraction) {
+  ASSERT_TRUE(mCollator);
+  std::shared_ptr<AsciiPrimaryOrder const> const order = AsciiPrimaryOrder::Build(*mCollator);
+  std::shared_ptr<AsciiPrimaryOrder const> const listed = AsciiPrimaryOrder::Build(*mCollator, true);
+  ASSERT_TRUE(order);
+  ASSERT_TRUE(listed);
+  for (char16_t unit = 0; unit < 128; ++unit)
+    EXPECT_EQ(order->Rank(unit), listed->Rank(unit)) << "unit " << int{unit};
 }
 
 INSTANTIATE_TEST_SUITE_P(Collations, AsciiPrimaryOrderTest, ::testing::ValuesIn(test::kCollationCases),

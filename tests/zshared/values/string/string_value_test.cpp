@@ -83,6 +83,28 @@ TEST_F(StringValue, AssignmentsCutFixedStringsAndGrowTexts) {
   }
 }
 
+// Units written in place into a fixed string become its text as put_String
+// makes them, NULL flag and room alike; a text, whose room follows its
+// texts, offers none.
+TEST_F(StringValue, UnitsWrittenInPlaceAreTheTextPutStringMakes) {
+  const std::u16string units = u"ab\U0001F600cd";
+  for (uint32_t count : {0u, 2u, 4u, 6u}) {
+    auto put = Make(6, nullptr, true);
+    auto inPlace = Make(6, "old text", true);
+    put->put_String(units.data(), units.data() + count);
+    char16_t* const room = inPlace->get_UnitsRoom(12);
+    ASSERT_NE(room, nullptr);
+    std::copy_n(units.data(), count, room);
+    inPlace->TakeUnits(2 * count);
+    EXPECT_EQ(Units(*inPlace), Units(*put)) << count;
+    EXPECT_FALSE(inPlace->get_IsNull()) << count;
+    EXPECT_EQ(inPlace->get_Allocated(), put->get_Allocated()) << count;
+  }
+  EXPECT_EQ(Make(6, nullptr, true)->get_UnitsRoom(14), nullptr);
+  Value_text_null text;
+  EXPECT_EQ(text.get_UnitsRoom(2), nullptr);
+}
+
 // Every way a text enters a fixed string cuts it to the maximal length the
 // same way: a surrogate pair that does not fit whole is left out whole.
 TEST_F(StringValue, ACutNeverSplitsASurrogatePair) {
