@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "zkernel/storage/files/logical_file.h"
@@ -74,6 +75,16 @@ class I_Index : public I_Unknown {
   virtual void InsertKey(I_Value const& value, uint32_t recID) = 0;
   // Refuses when the index holds no key.
   virtual void RemoveKey(I_Value const& value, uint32_t recID) = 0;
+  // A record's key, as a removal of many takes it.
+  struct RecordKey {
+    smart_ptr<I_Value> value;
+    uint32_t recID;
+  };
+  // Removes every pair, as RemoveKey of each in turn would; a kind may take
+  // them in an order of its own, in which the list is left.
+  virtual void RemoveKeys(std::span<RecordKey> keys) {
+    for (RecordKey const& key : keys) RemoveKey(*key.value, key.recID);
+  }
   virtual uint32_t get_KeyCount() const = 0;
   // The number of records holding the key.
   virtual uint32_t get_KeyRecordCount(I_Value const& value) const = 0;

@@ -475,7 +475,7 @@ void Index_Imp::QuickLocate(SearchContext& context, bool addKeyPoints) {
   // at random far away, would touch that page for nothing. An insert
   // compares that page first, as its page search reads the comparison the
   // locate leaves.
-  bool const pointsFirst = usesKeyPoints && !context.mForInsert;
+  bool const pointsFirst = usesKeyPoints && !context.mForInsert && !context.mNearLoaded;
   uint32_t listedPage = 0;
   if (pointsFirst) {
     NarrowByKeyPoints(context);
@@ -736,6 +736,7 @@ bool Index_Imp::RemovePair(I_Value const* value, uint32_t recID) {
     SearchContext context;
     context.mValue = AsKey(*value, holder);
     context.mRecID = recID;
+    context.mNearLoaded = mRemovingInOrder;
     // The pages it loads join the key points, as an insert's do: a removal
     // of many keys would otherwise search the pages from the middle for each.
     if (!PlaceAtFoundEntry(context)) Locate(context, true);
@@ -749,6 +750,55 @@ bool Index_Imp::RemovePair(I_Value const* value, uint32_t recID) {
     mHeaderChanged = true;
     return true;
   });
+}
+
+void Index_Imp::RemoveKeys(std::span<RecordKey> keys) {
+  // Whole numbers are ordered as the numbers they hold, without a value's
+  // comparison at each step; the order only spares page loads.
+  bool const whole = std::all_of(keys.begin(), keys.end(), [](RecordKey const& key) {
+    switch (key.value->get_Type()) {
+      case kTypeObjectPtr:
+      case kTypeByte:
+      case kTypeShort:
+      case kTypeUShort:
+      case kTypeMedium:
+      case kTypeUMedium:
+      case kTypeLong:
+      case kTypeULong:
+      case kTypeLLong:
+        return true;
+      default:
+        return false;
+    }
+  });
+  if (whole) {
+    struct Ordered {
+      int64_t number;
+      uint32_t recID;
+      uint32_t at;
+    };
+    std::vector<Ordered> ordered(keys.size());
+    for (size_t n = 0; n < keys.size(); ++n)
+      ordered[n] = {keys[n].value->get_LLong(), keys[n].recID, static_cast<uint32_t>(n)};
+    std::sort(ordered.begin(), ordered.end(), [](Ordered const& a, Ordered const& b) {
+      return a.number != b.number ? a.number > b.number : a.recID > b.recID;
+    });
+    std::vector<RecordKey> sorted;
+    sorted.reserve(keys.size());
+    for (Ordered const& item : ordered) sorted.push_back(std::move(keys[item.at]));
+    std::move(sorted.begin(), sorted.end(), keys.begin());
+  } else {
+    std::sort(keys.begin(), keys.end(), [](RecordKey const& a, RecordKey const& b) {
+      int const order = a.value->Compare(*b.value);
+      return order != 0 ? order > 0 : a.recID > b.recID;
+    });
+  }
+  mRemovingInOrder = true;
+  struct InOrder {
+    bool& flag;
+    ~InOrder() { flag = false; }
+  } const inOrder{mRemovingInOrder};
+  for (RecordKey const& key : keys) RemoveKey(*key.value, key.recID);
 }
 
 bool Index_Imp::PlaceAtFoundEntry(SearchContext& context) {

@@ -115,6 +115,10 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   I_LogicalFile* get_LogicalFile() const override { return const_cast<Index_Imp*>(this); }
   void InsertKey(I_Value const& value, uint32_t recID) override { Insert(&value, recID); }
   void RemoveKey(I_Value const& value, uint32_t recID) override { Remove(&value, recID); }
+  // By key and record id from the last: each pair mostly lies on the page the
+  // one before left loaded, which its search asks first, and leaves at the
+  // end of its list.
+  void RemoveKeys(std::span<RecordKey> keys) override;
   uint32_t get_KeyCount() const override { return get_RecordCount(); }
   uint32_t get_KeyRecordCount(I_Value const& value) const override;
   smart_ptr<BitSet> FindValue(I_Value const& value, uint32_t physicalCount) override {
@@ -432,6 +436,8 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   bool mValid = true;
   // Counts the changes that began to touch the pages.
   uint64_t mPageChanges = 0;
+  // While RemoveKeys runs: a removal's search asks the loaded page first.
+  bool mRemovingInOrder = false;
   uint64_t mChangeStamp;
   smart_ptr<I_SM> mSortMap;
   std::unique_ptr<I_SchemaStorable> mSchemaStorable;

@@ -46,6 +46,7 @@ bool Index_Page_imp::LoadLogical(uint32_t logical, bool addKeyPoint) {
       return true;
     }
   }
+  mNoRoomBefore = 0;
   if (logical == 0 || logical > mIndex->get_LogicalPageCount()) return false;
   uint32_t const physical = mIndex->get_IndexInventory()->get_PhysicalPage(logical);
   bool const loaded = LoadPhysicalPage(physical);
@@ -109,11 +110,13 @@ void Index_Page_imp::DumpPage(I_OStream* stream) {
 }
 
 void Index_Page_imp::OnInsertLogicalPage(uint32_t logical) {
+  mNoRoomBefore = 0;
   if (I_KeyPoints* points = mIndex->get_KeyPoints()) points->OnInsertPage(logical);
   mIndex->put_IsPageValid(false);
 }
 
 void Index_Page_imp::OnDeleteLogicalPage(uint32_t logical) {
+  mNoRoomBefore = 0;
   if (I_KeyPoints* points = mIndex->get_KeyPoints()) points->Remove(logical, true);
   mIndex->put_IsPageValid(false);
 }
@@ -160,9 +163,11 @@ bool Index_Page_imp::IsUnderfilled(SearchContext const&) {
 
 bool Index_Page_imp::PreviousPageWithRoom() {
   uint32_t const page = mLogicalPage;
+  if (mNoRoomBefore == page) return false;
   if (!LoadLogical(page - 1, false)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
   bool const room = get_FreeSpace() >= kPageBytes * 4 / 10;
   if (!LoadLogical(page, false)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  if (!room) mNoRoomBefore = page;
   return room;
 }
 

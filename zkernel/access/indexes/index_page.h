@@ -26,6 +26,9 @@ struct SearchContext {
   I_Value const* mValue = nullptr;
   uint32_t mRecID = 0;
   bool mForInsert = false;
+  // The key is likely on the loaded page: a look-up compares it first, as an
+  // insert does.
+  bool mNearLoaded = false;
   // Among equal keys the last one is wanted (right bounds).
   bool mWantLast = false;
   // 0: whole keys; else only that many leading parts take part.
@@ -185,6 +188,12 @@ class Index_Page_imp : public Page, public I_Index_Page {
   Index_Imp* mIndex;
   uint32_t mReserved;
   uint16_t mValueSize;
+
+ private:
+  // The page whose previous page had no room to take it in, while it stays
+  // loaded: a page changes only while it is loaded, so the answer holds, and
+  // each removal from an underfilled page would load the previous page again.
+  uint32_t mNoRoomBefore = 0;
 };
 
 // Stands for the catalog page that the common kinds leave empty.

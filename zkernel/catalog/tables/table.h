@@ -701,6 +701,27 @@ class Table : private TableDestructionLock,
   // it found them (the table's fields, held by its record): empty, the
   // removal walks every field.
   std::span<I_Field* const> mDeletionKeyFields;
+  // The keys that the records of DeleteRecordsWithTheirDependents leave,
+  // by index, while it runs: they go together once the records are gone,
+  // where one by one each key's search started again.
+  struct DeletionKeys {
+    struct OfIndex {
+      I_Index* index;
+      I_FieldEx* field;
+      std::vector<I_Index::RecordKey> keys;
+    };
+    std::vector<OfIndex> indexes;
+    // The record whose keys were taken last, 0 when none.
+    uint32_t last = 0;
+    // The keys of the record taken last go back out of the batch.
+    void DropLast();
+  };
+  DeletionKeys* mDeletionBatch = nullptr;
+  // Takes the record's keys into the batch: false, nothing taken, where one
+  // of them must go at once.
+  bool BatchDeletionKeys(uint32_t recID);
+  // Removes the batched keys, which leave the batch.
+  void RemoveBatchedKeys(DeletionKeys& batch);
   // While a change journal is current, each change of a record notes how
   // to take it back (faces/schema/change_journal.h): the record added, the
   // record about to go, the fields about to be written with their stored

@@ -433,10 +433,86 @@ void Table::UpdateIndexesOnAdd(uint32_t recID) {
 }
 
 void Table::UpdateIndexesOnDelete(uint32_t recID) {
+  if (mDeletionBatch && BatchDeletionKeys(recID)) return;
   if (!mDeletionKeyFields.empty())
     DeleteRecordFromFieldIndexes(recID, mDeletionKeyFields);
   else
     DeleteRecordFromIndexes(recID, nullptr, EKeyValues::kCurrent);
+}
+
+namespace {
+
+// A key of a whole number or a record pointer is the field's value as the
+// record holds it: one the field makes otherwise (texts, methods) leaves at once.
+bool KeyWaitsInBatch(I_FieldEx& field) {
+  if (field.get_IsMethod()) return false;
+  switch (field.get_Type()) {
+    case kTypeObjectPtr:
+    case kTypeByte:
+    case kTypeShort:
+    case kTypeUShort:
+    case kTypeMedium:
+    case kTypeUMedium:
+    case kTypeLong:
+    case kTypeULong:
+    case kTypeLLong:
+    case kTypeULLong:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool Table::BatchDeletionKeys(uint32_t recID) {
+  if (!mCompoundIndexes.empty()) return false;
+  uint16_t const count = get_FieldCount();
+  // Every key waits, or none: a record's keys leave together.
+  I_FieldEx* few[8];
+  size_t keyed = 0;
+  for (uint16_t i = 1; i <= count; ++i) {
+    I_Field* plain = get_FieldPtr(i);
+    if (!plain || !get_FieldTakesPartInIndexes(*plain)) continue;
+    I_FieldEx* field = AsFieldEx(plain);
+    if (!field) continue;
+    smart_ptr<I_FldStorage> storage = field->get_Storage();
+    // Without an index there is no key to take out.
+    if (!storage || !storage->get_Index(false)) continue;
+    if (!KeyWaitsInBatch(*field) || keyed == std::size(few)) return false;
+    few[keyed++] = field;
+  }
+  for (size_t n = 0; n < keyed; ++n) {
+    I_FieldEx* field = few[n];
+    I_Index* index = field->get_Storage()->get_Index(false);
+    auto listed = std::find_if(mDeletionBatch->indexes.begin(), mDeletionBatch->indexes.end(),
+                               [index](DeletionKeys::OfIndex const& of) { return of.index == index; });
+    if (listed == mDeletionBatch->indexes.end())
+      listed = mDeletionBatch->indexes.insert(listed, DeletionKeys::OfIndex{index, field, {}});
+    listed->keys.push_back({field->get_Value()->Clone(true), recID});
+  }
+  mDeletionBatch->last = recID;
+  return true;
+}
+
+void Table::DeletionKeys::DropLast() {
+  for (OfIndex& of : indexes)
+    while (!of.keys.empty() && of.keys.back().recID == last) of.keys.pop_back();
+  last = 0;
+}
+
+void Table::RemoveBatchedKeys(DeletionKeys& batch) {
+  for (DeletionKeys::OfIndex& of : batch.indexes) {
+    std::vector<I_Index::RecordKey> keys = std::move(of.keys);
+    if (keys.empty()) continue;
+    try {
+      of.index->RemoveKeys(keys);
+    } catch (xException const& error) {
+      if (!ThrowOutCorrupted(error, *of.field, mName, keys.front().recID)) throw;
+    }
+  }
+  batch.indexes.clear();
+  batch.last = 0;
 }
 
 void Table::DeleteRecordFromFieldIndexes(uint32_t recID, std::span<I_Field* const> keys) {

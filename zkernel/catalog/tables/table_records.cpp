@@ -732,7 +732,12 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords, b
     // A record the storage kept keeps its keys too: they go back from the
     // record buffer, which still holds its values, or searches by an index
     // would no longer find it.
-    if (get_RecordExists(recID)) UpdateIndexesOnAdd(recID);
+    if (get_RecordExists(recID)) {
+      if (mDeletionBatch && mDeletionBatch->last == recID)
+        mDeletionBatch->DropLast();
+      else
+        UpdateIndexesOnAdd(recID);
+    }
     throw;
   }
   TrimLockWords();
@@ -785,11 +790,22 @@ void Table::DeleteRecordsWithTheirDependents(std::span<uint32_t const> records) 
     TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "records deleted past the triggers of their table");
   // Each record's rules were met by the caller's list: asking the links
   // again would search each record's dependents and load it twice more.
-  for (uint32_t const id : records) {
-    if (!get_RecordExists(id)) continue;
-    DeleteRecordNoTriggers(id, false, true);
-    mStatistics.Increment(Table_Statistics::kDeleteRecord);
+  DeletionKeys batch;
+  mDeletionBatch = &batch;
+  try {
+    for (uint32_t const id : records) {
+      if (!get_RecordExists(id)) continue;
+      DeleteRecordNoTriggers(id, false, true);
+      mStatistics.Increment(Table_Statistics::kDeleteRecord);
+    }
+  } catch (...) {
+    // The records gone so far take their keys with them.
+    mDeletionBatch = nullptr;
+    RemoveBatchedKeys(batch);
+    throw;
   }
+  mDeletionBatch = nullptr;
+  RemoveBatchedKeys(batch);
   mRecord->put_RecID(0);
 }
 

@@ -394,6 +394,52 @@ TEST_P(NotUniqueTest, KeysSurviveReopening) {
   EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
 }
 
+// Keys of runs of big pages and of ordinary pages, a share of them taken
+// out at once in a shuffled list, leave what taking them out one by one
+// leaves: the same pairs, counters and pages, every page's bytes alike.
+TEST_P(NotUniqueTest, ManyKeysTakenOutAtOnceLeaveWhatOneByOneLeaves) {
+  test::IndexVolume other(GetParam());
+  smart_ptr<Index_NotUnique> single = test::NewNotUnique(other.File());
+  single->Create();
+  std::multimap<uint32_t, uint32_t> kept;
+  std::vector<I_Index::RecordKey> going;
+  for (uint32_t r = 1; r <= 6000; ++r) {
+    // Two keys of long lists beside keys of a few records each.
+    uint32_t const key = r % 3 == 0 ? 7 : r % 3 == 1 ? 9 : 100 + r % 700;
+    Insert(key, r);
+    single->Insert(ULong(key).get(), r);
+    // Most of the long lists and the keys above 450 go, as a dropped
+    // table's records leave the schema's indexes.
+    if ((key < 100 && r > 1500) || key > 450)
+      going.push_back({ULong(key), r});
+    else
+      kept.emplace(key, r);
+  }
+  std::vector<I_Index::RecordKey> byOne = going;
+  std::sort(byOne.begin(), byOne.end(), [](I_Index::RecordKey const& a, I_Index::RecordKey const& b) {
+    return a.value->get_ULong() != b.value->get_ULong() ? a.value->get_ULong() > b.value->get_ULong()
+                                                        : a.recID > b.recID;
+  });
+  std::shuffle(going.begin(), going.end(), std::mt19937(7));
+  static_cast<I_Index&>(*mIndex).RemoveKeys(going);
+  for (I_Index::RecordKey const& key : byOne) single->Remove(key.value.get(), key.recID);
+  EXPECT_EQ(mIndex->get_RecordCount(), kept.size());
+  EXPECT_EQ(mIndex->get_DistinctValueCount(), single->get_DistinctValueCount());
+  EXPECT_EQ(mIndex->get_LogicalPageCount(), single->get_LogicalPageCount());
+  for (uint32_t key : {7u, 9u, 100u, 450u, 451u, 799u}) {
+    SCOPED_TRACE(key);
+    std::vector<uint32_t> wanted;
+    for (auto [it, end] = kept.equal_range(key); it != end; ++it) wanted.push_back(it->second);
+    EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*ULong(key), 6000)), wanted);
+  }
+  EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+  mIndex->Flush();
+  single->Flush();
+  auto const length = static_cast<uint32_t>(mVolume.File()->get_Length());
+  ASSERT_EQ(other.File()->get_Length(), length);
+  EXPECT_EQ(mVolume.Bytes(0, length), other.Bytes(0, length));
+}
+
 TEST_P(NotUniqueTest, RecordSetsAndValueSetsGoInWhole) {
   smart_ptr<ArraySet> records(new ArraySet(3));
   for (uint32_t id : {4u, 9u, 2u}) records->Append(id);
