@@ -11,6 +11,7 @@
 #include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
+#include "zkernel/sql/predicates/comparison/number_operands.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
@@ -298,8 +299,28 @@ int32_t OrderOfWholeBesideReal(CmpOperands const& operands, bool& isNull, bool l
   return order > 0 ? kOrder_Greater : kOrder_Equal;
 }
 
-// The pairs of CmpDouble other than two DOUBLEs: amounts, and a whole number
-// beside a real; nothing for a pair that compares as doubles.
+// Both operands as the numbers they stand for, a VARIANT as the one it
+// holds; the left one is read first, as always.
+int32_t OrderOfNumbers(CmpOperands const& operands, bool& isNull) {
+  NumberOperand const left = ReadNumberOperand(operands.mLeft, operands.mRecord);
+  if (left.mIsNull) {
+    isNull = true;
+    return kOrder_Equal;
+  }
+  NumberOperand const right = ReadNumberOperand(operands.mRight, operands.mRecord);
+  if (right.mIsNull) {
+    isNull = true;
+    return kOrder_Equal;
+  }
+  std::partial_ordering const order = OrderOfNumberOperands(left, right);
+  if (order == std::partial_ordering::unordered) return kOrder_Unordered;
+  if (order < 0) return kOrder_Less;
+  return order > 0 ? kOrder_Greater : kOrder_Equal;
+}
+
+// The pairs of CmpDouble other than two DOUBLEs: amounts, a whole number
+// beside a real, and a VARIANT, whose held number meets the other side as
+// that number's own type would; nothing for a pair that compares as doubles.
 [[gnu::noinline]] std::optional<int32_t> OrderOfOtherReals(CmpOperands const& operands, bool& isNull,
                                                            I_ENode::ResultType leftType) {
   // Amounts, whole numbers and plain decimal texts compare on the amounts'
@@ -316,10 +337,13 @@ int32_t OrderOfWholeBesideReal(CmpOperands const& operands, bool& isNull, bool l
     if (isNull || exact) return order;
   }
   // A whole number beside a real meets it exactly: as doubles 2^53 + 1
-  // would equal 2^53.0, which 2^53 equals too.
+  // would equal 2^53.0, which 2^53 equals too. The plain pair reads its
+  // operands by their known types, a VARIANT by the value each row holds.
   if ((leftType == I_ENode::kResult_INT && rightType == I_ENode::kResult_DOUBLE) ||
       (leftType == I_ENode::kResult_DOUBLE && rightType == I_ENode::kResult_INT))
     return OrderOfWholeBesideReal(operands, isNull, leftType == I_ENode::kResult_INT);
+  if (leftType == I_ENode::kResult_VARIANT || rightType == I_ENode::kResult_VARIANT)
+    return OrderOfNumbers(operands, isNull);
   return std::nullopt;
 }
 

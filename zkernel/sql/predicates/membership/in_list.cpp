@@ -234,7 +234,7 @@ std::unique_ptr<ENode_Pred_In::ConstantItems> ENode_Pred_In::ReadConstantItems()
           alone || items->mRuns.back().mExact != exact)
         items->mRuns.push_back({kind, {}, alone, exact});
       // NULL matches nothing, nor does NaN.
-      if (value.mIsNull || (kind.mKind == ValueKind::kDouble && std::isnan(value.mDouble))) continue;
+      if (value.mIsNull || (kind.mKind == ValueKind::kDouble && std::isnan(value.mNumber.mDouble))) continue;
       items->mRuns.back().mValues.push_back(std::move(value));
     }
   } catch (xException const&) {

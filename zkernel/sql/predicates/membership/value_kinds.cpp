@@ -9,10 +9,10 @@
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/functions/base/result_bases.h"
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"
+#include "zkernel/sql/predicates/comparison/number_operands.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zshared/foundation/errors/sql_exception.h"
-#include "zshared/values/numeric/integer_beside_real.h"
 
 namespace tqr {
 
@@ -205,19 +205,9 @@ KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind) {
       value.mUnsigned = IsUnsigned64(node);
       break;
     case ValueKind::kDouble:
-      // An integer is read once, as itself: a second read could advance a
-      // sequence.
-      if (node.get_ResultType() == I_ENode::kResult_INT) {
-        value.mInteger = node.get_LLong(record);
-        value.mUnsigned = IsUnsigned64(node);
-        value.mWhole = true;
-        value.mDouble = value.mUnsigned ? static_cast<double>(static_cast<uint64_t>(value.mInteger))
-                                        : static_cast<double>(value.mInteger);
-        break;
-      }
-      value.mRealOperand = node.get_ResultType() == I_ENode::kResult_DOUBLE;
-      value.mDouble = node.get_Double(record);
-      break;
+      ReadNumberOperand(node, record, value.mNumber);
+      value.mIsNull = value.mNumber.mIsNull;
+      return value;
     case ValueKind::kAmount: {
       bool exact = true;
       value.mAmount = WideAmountOrTextOf(node, record, exact);
@@ -256,13 +246,7 @@ std::partial_ordering CompareInKind(KindValue const& left, KindValue const& righ
     case ValueKind::kInteger:
       return OrderOfIntegers(left.mInteger, left.mUnsigned, right.mInteger, right.mUnsigned) <=> 0;
     case ValueKind::kDouble:
-      if (left.mWhole && right.mWhole)
-        return OrderOfIntegers(left.mInteger, left.mUnsigned, right.mInteger, right.mUnsigned) <=> 0;
-      if (left.mWhole && right.mRealOperand)
-        return OrderOfIntegerAndReal(left.mInteger, left.mUnsigned, right.mDouble);
-      if (left.mRealOperand && right.mWhole)
-        return 0 <=> OrderOfIntegerAndReal(right.mInteger, right.mUnsigned, left.mDouble);
-      return left.mDouble <=> right.mDouble;
+      return OrderOfNumberOperands(left.mNumber, right.mNumber);
     case ValueKind::kAmount:
       if (left.mReal || right.mReal)
         return (left.mReal ? left.mDouble : RealOfWideAmount(left.mAmount)) <=>

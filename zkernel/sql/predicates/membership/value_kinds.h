@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/predicates/comparison/number_operands.h"
 #include "zshared/foundation/schema/i_type.h"
 #include "zshared/foundation/strings/string.h"
 
@@ -126,11 +127,10 @@ struct KindValue {
   // Of kAmount: a text that is no plain decimal, which compares as its real
   // mDouble, and the other operand as the double of its amount.
   bool mReal = false;
-  // Of kDouble: an INT operand, whose number mInteger and mUnsigned hold as
-  // well, and a DOUBLE one. Two such values compare exactly (2^53 + 1 is
-  // not 2^53.0), any other pair as doubles.
-  bool mWhole = false;
-  bool mRealOperand = false;
+  // Of kDouble: the number an integer, a real or a VARIANT holding one
+  // stands for, and any other operand's double. An integer and a real
+  // compare exactly (2^53 + 1 is not 2^53.0), any other pair as doubles.
+  NumberOperand mNumber;
   String mString;
   std::vector<uint8_t> mBytes;
 };
@@ -160,7 +160,7 @@ std::partial_ordering CompareInKind(KindValue const& left, KindValue const& righ
 
 // The value is a whole or a real operand's number of kDouble.
 inline bool ComparesExactly(KindValue const& value) {
-  return value.mWhole || value.mRealOperand;
+  return !value.mNumber.IsLoose();
 }
 
 }  // namespace tqr
