@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string>
 
+#include "tools/output/display_text.h"
+#include "tools/output/unicode_text.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
 
@@ -52,6 +54,37 @@ int writeAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(written));
   }
   return 0;
+}
+
+// Whether a byte may reach a terminal as it is: printable ASCII, a line
+// feed, or a tab, which only moves the cursor along its line and lays out
+// the kernel's own diagnostics. Bytes from 0x80 on may begin a C1 control
+// or a broken character and take the slow path.
+bool plainByte(char byte) {
+  auto const unit = static_cast<unsigned char>(byte);
+  return (unit >= 0x20 && unit < 0x7F) || unit == '\n' || unit == '\t';
+}
+
+bool plainOnTerminal(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), plainByte);
+}
+
+// A message names what its user gave it (a table, a file, a value): on a
+// terminal, the controls in it would steer the terminal (colours, cursor
+// moves, the window's title) instead of being read. They are shown as the
+// tables show them, and bytes that are no UTF-8 text as U+FFFD; tabs and
+// line feeds stay.
+std::string shownOnTerminal(std::string_view bytes) {
+  std::u16string const text = utf8ToUtf16(bytes);
+  std::u16string shown;
+  shown.reserve(text.size());
+  for (size_t from = 0; from <= text.size();) {
+    size_t const tab = std::min(text.find(u'\t', from), text.size());
+    shown += sanitizeForDisplay(std::u16string_view(text).substr(from, tab - from));
+    if (tab < text.size()) shown += u'\t';
+    from = tab + 1;
+  }
+  return utf16ToUtf8(shown);
 }
 
 void flushOutLocked(Streams& s) {
@@ -155,7 +188,10 @@ void flushOut() {
 void flushErr() {
   Streams& s = streams();
   std::lock_guard guard(s.lock);
-  if (!s.err.empty()) writeAll(STDERR_FILENO, s.err);
+  if (s.err.empty()) return;
+  // A file or a pipe gets the bytes as they are: a script reads them.
+  bool const steers = isatty(STDERR_FILENO) && !plainOnTerminal(s.err);
+  writeAll(STDERR_FILENO, steers ? shownOnTerminal(s.err) : s.err);
   s.err.clear();
 }
 
