@@ -4,13 +4,19 @@
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 
 namespace ZCLI {
 namespace {
 
-int32_t clusterBreakOf(char32_t point) {
-  return u_getIntPropertyValue(static_cast<UChar32>(point), UCHAR_GRAPHEME_CLUSTER_BREAK);
-}
+// A code point's cells and cluster break kind.
+struct Traits {
+  uint32_t cells;
+  int32_t kind;
+};
+Traits traitsOf(char32_t point);
+int32_t clusterBreakOf(char32_t point);
 
 bool isPictographic(char32_t point) {
   return u_hasBinaryProperty(static_cast<UChar32>(point), UCHAR_EXTENDED_PICTOGRAPHIC);
@@ -79,8 +85,9 @@ template <typename Decode>
 ZCLI_DrawnCharacter clusterAt(size_t size, size_t at, Decode decode) {
   size_t length = 0;
   char32_t const first = decode(at, length);
-  ZCLI_DrawnCharacter drawn{length, cellsOf(first)};
-  int32_t before = clusterBreakOf(first);
+  Traits const traits = traitsOf(first);
+  ZCLI_DrawnCharacter drawn{length, traits.cells};
+  int32_t before = traits.kind;
   // The last code point that extends none before it: an emoji there, and
   // the extending characters after it, are joined by a ZWJ to the next emoji.
   char32_t extended = first;
@@ -93,6 +100,9 @@ ZCLI_DrawnCharacter clusterAt(size_t size, size_t at, Decode decode) {
   while (at + drawn.length < size) {
     char32_t const next = decode(at + drawn.length, length);
     int32_t const kind = clusterBreakOf(next);
+    // Most text: a character that extends nothing, after one that nothing joins to.
+    if (kind == U_GCB_OTHER && before != U_GCB_PREPEND && before != U_GCB_ZWJ && conjunct != Conjunct::Linked)
+      break;
     if (!joins(before, kind, next, emojiJoin, regionalLetters, conjunct)) break;
     // Drawn beside the base, as terminals that draw each code point apart
     // draw them: what follows a prepended character, a spacing mark, a
@@ -123,19 +133,72 @@ ZCLI_DrawnCharacter clusterAt(size_t size, size_t at, Decode decode) {
 
 }  // namespace
 
+namespace {
+
+uint32_t cellsAsked(char32_t point) {
+  UChar32 const character = static_cast<UChar32>(point);
+  int8_t const category = u_charType(character);
+  if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR) return 0;
+  // A Hangul vowel or final consonant is drawn in the cell of the syllable it ends.
+  if ((point >= 0x1160 && point <= 0x11FF) || (point >= 0xD7B0 && point <= 0xD7FF)) {
+    int32_t const syllable = u_getIntPropertyValue(character, UCHAR_HANGUL_SYLLABLE_TYPE);
+    if (syllable == U_HST_VOWEL_JAMO || syllable == U_HST_TRAILING_JAMO) return 0;
+  }
+  int32_t const width = u_getIntPropertyValue(character, UCHAR_EAST_ASIAN_WIDTH);
+  return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
+}
+
+// The cells and the cluster break kind of the basic plane's characters,
+// asked of ICU once for each block of 256 that a text reaches: asked for
+// every character, they cost three times what the rest of a count does.
+class BasicPlane {
+ public:
+  uint8_t entryOf(char32_t point) {
+    size_t const block = point >> 8;
+    if (!mFilled[block].load(std::memory_order_acquire)) fill(block);
+    return mEntries[point].load(std::memory_order_relaxed);
+  }
+  static uint32_t cellsOf(uint8_t entry) { return entry & 3; }
+  static int32_t breakOf(uint8_t entry) { return entry >> 2; }
+
+ private:
+  void fill(size_t block) {
+    for (char32_t point = static_cast<char32_t>(block << 8), end = point + 256; point < end; ++point) {
+      int32_t const kind = u_getIntPropertyValue(static_cast<UChar32>(point), UCHAR_GRAPHEME_CLUSTER_BREAK);
+      mEntries[point].store(static_cast<uint8_t>(cellsAsked(point) | (kind << 2)), std::memory_order_relaxed);
+    }
+    mFilled[block].store(true, std::memory_order_release);
+  }
+
+  std::array<std::atomic<uint8_t>, 0x10000> mEntries{};
+  std::array<std::atomic<bool>, 0x100> mFilled{};
+};
+
+constinit BasicPlane gBasicPlane;
+
+int32_t clusterBreakOf(char32_t point) {
+  if (point < 0x10000) return BasicPlane::breakOf(gBasicPlane.entryOf(point));
+  return u_getIntPropertyValue(static_cast<UChar32>(point), UCHAR_GRAPHEME_CLUSTER_BREAK);
+}
+
+Traits traitsOf(char32_t point) {
+  if (point < 0x10000) {
+    uint8_t const entry = gBasicPlane.entryOf(point);
+    return {point < 0x300 ? 1 : BasicPlane::cellsOf(entry), BasicPlane::breakOf(entry)};
+  }
+  return {cellsAsked(point),
+          u_getIntPropertyValue(static_cast<UChar32>(point), UCHAR_GRAPHEME_CLUSTER_BREAK)};
+}
+
+}  // namespace
+
 uint32_t cellsOf(char32_t point) {
   // Below the combining marks every character takes one cell (the soft
   // hyphen too, as terminals draw it): most text is counted without asking
   // for its properties.
   if (point < 0x300) return 1;
-  UChar32 const character = static_cast<UChar32>(point);
-  int8_t const category = u_charType(character);
-  if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR) return 0;
-  // A Hangul vowel or final consonant is drawn in the cell of the syllable it ends.
-  int32_t const syllable = u_getIntPropertyValue(character, UCHAR_HANGUL_SYLLABLE_TYPE);
-  if (syllable == U_HST_VOWEL_JAMO || syllable == U_HST_TRAILING_JAMO) return 0;
-  int32_t const width = u_getIntPropertyValue(character, UCHAR_EAST_ASIAN_WIDTH);
-  return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
+  if (point < 0x10000) return BasicPlane::cellsOf(gBasicPlane.entryOf(point));
+  return cellsAsked(point);
 }
 
 char32_t codePointAt(std::u16string_view text, size_t at, size_t& length) {
@@ -188,6 +251,11 @@ uint32_t cellsOf(std::u16string_view text) {
     return static_cast<uint32_t>(text.size());
   uint32_t cells = 0;
   for (size_t at = 0; at < text.size();) {
+    if (text[at] < 0x300 && text[at] != u'\r' && (at + 1 == text.size() || text[at + 1] < 0x300)) {
+      ++cells;
+      ++at;
+      continue;
+    }
     ZCLI_DrawnCharacter const drawn = drawnCharacterAt(text, at);
     cells += drawn.cells;
     at += drawn.length;
