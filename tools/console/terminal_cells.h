@@ -22,11 +22,13 @@ char32_t codePointAt(std::u16string_view text, size_t at, size_t& length);
 char32_t codePointAt(std::string_view text, size_t at, size_t& length);
 
 // One character as the terminal draws it, from `at` (where one starts): a
-// grapheme cluster, so a letter with its marks, an emoji with its
-// presentation selector or skin tone, emoji joined by ZWJ into one, a
-// flag's two letters and a Hangul syllable written in jamo. It takes the
-// cells of its base, two when a presentation selector makes the base an
-// emoji, and those of the spacing marks and flag letter drawn beside it.
+// grapheme cluster as ICU's character break iterator cuts it, so a letter
+// with its marks, an emoji with its presentation selector or skin tone,
+// emoji joined by ZWJ into one, a flag's two letters and a Hangul syllable
+// written in jamo; in UTF-8 the bytes of a broken sequence, each drawn as
+// U+FFFD. It takes the cells of its base, two when a presentation selector
+// makes the base an emoji, and those of the spacing marks and flag letter
+// drawn beside it.
 struct ZCLI_DrawnCharacter {
   size_t length = 0;
   uint32_t cells = 0;

@@ -1,11 +1,13 @@
-// The characters a terminal draws: grapheme clusters as the Unicode
-// standard's text segmentation cuts them, over UTF-16 and UTF-8 alike, and
-// the cells each takes.
+// The characters a terminal draws: grapheme clusters as ICU's character
+// break iterator cuts them, over UTF-16 and UTF-8 alike, also where the
+// count settles them without it, and the cells each takes.
 #include "tools/console/terminal_cells.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ubrk.h>
+#include <unicode/utext.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,6 +52,23 @@ std::vector<std::u16string> BreakIteratorCharacters(std::u16string const& text) 
   return drawn;
 }
 
+// The lengths of the clusters of ICU's character break iterator over UTF-8.
+std::vector<size_t> BreakIteratorLengths(std::string const& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  UText* utf8 = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  UBreakIterator* iterator = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+  ubrk_setUText(iterator, utf8, &status);
+  EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+  std::vector<size_t> lengths;
+  if (U_SUCCESS(status))
+    for (int32_t start = ubrk_first(iterator), end = ubrk_next(iterator); end != UBRK_DONE;
+         start = end, end = ubrk_next(iterator))
+      lengths.push_back(static_cast<size_t>(end - start));
+  ubrk_close(iterator);
+  utext_close(utf8);
+  return lengths;
+}
+
 std::string Hex(std::u16string_view text) {
   std::string shown;
   for (size_t at = 0, length = 0; at < text.size(); at += length) {
@@ -89,6 +108,164 @@ TEST(DrawnCharacter, CutsTextWhereTheBreakIteratorCutsIt) {
     std::vector<std::u16string> const expected = BreakIteratorCharacters(text);
     ASSERT_EQ(DrawnCharacters(std::u16string_view(text)), expected) << Hex(text);
     ASSERT_EQ(DrawnCharacters(std::string_view(ZCLI::utf16ToUtf8(text))), expected) << "UTF-8: " << Hex(text);
+  }
+}
+
+// What a case puts before the character it is about: one character of
+// each cluster break kind, and those that hold what follows them only
+// after what comes before them (a ZWJ after an emoji, a virama after a
+// consonant).
+struct Lead {
+  char const* name;
+  std::u16string text;
+};
+
+std::ostream& operator<<(std::ostream& out, Lead const& lead) {
+  return out << lead.name;
+}
+
+// The basic plane whole (unpaired surrogates too), the emoji blocks and the
+// tags whole, and a sample of the rest.
+std::vector<char32_t> CharactersToCut() {
+  std::vector<char32_t> points;
+  for (char32_t point = 0; point < 0x10000; ++point) points.push_back(point);
+  for (char32_t point = 0x10000; point < 0x110000; ++point) {
+    bool const whole = (point >= 0x1F000 && point < 0x1FB00) || (point >= 0xE0000 && point < 0xE0200);
+    if (whole || point % (point < 0x20000 ? 7 : 61) == 0) points.push_back(point);
+  }
+  return points;
+}
+
+std::string FirstDifference(std::vector<std::u16string> const& drawn,
+                            std::vector<std::u16string> const& cut) {
+  size_t at = 0;
+  while (at < drawn.size() && at < cut.size() && drawn[at] == cut[at]) ++at;
+  auto shown = [&](std::vector<std::u16string> const& pieces) {
+    std::string text;
+    for (size_t i = at == 0 ? 0 : at - 1; i < std::min(pieces.size(), at + 2); ++i)
+      text += "[" + Hex(pieces[i]) + "] ";
+    return text;
+  };
+  return "drawn " + shown(drawn) + "\nthe break iterator " + shown(cut);
+}
+
+class DrawnCharacterAfter : public testing::TestWithParam<Lead> {};
+
+// Every character after each lead, and a line break after it (which parts
+// each from the next), cut as the break iterator cuts it, over UTF-16 and
+// UTF-8; a count of the whole text takes the cells of its drawn characters.
+TEST_P(DrawnCharacterAfter, EveryCharacterIsCutWhereTheBreakIteratorCutsIt) {
+  std::u16string text;
+  for (char32_t point : CharactersToCut()) {
+    text += GetParam().text;
+    text += Utf16(point);
+    text += u'\n';
+  }
+  std::vector<std::u16string> const drawn = DrawnCharacters(std::u16string_view(text));
+  std::vector<std::u16string> const cut = BreakIteratorCharacters(text);
+  ASSERT_TRUE(drawn == cut) << FirstDifference(drawn, cut);
+
+  uint32_t cells = 0;
+  for (size_t at = 0; at < text.size();) {
+    ZCLI::ZCLI_DrawnCharacter const character = ZCLI::drawnCharacterAt(std::u16string_view(text), at);
+    cells += character.cells;
+    at += character.length;
+  }
+  EXPECT_EQ(ZCLI::cellsOf(std::u16string_view(text)), cells);
+
+  // UTF-8 holds no unpaired surrogate: the replacement character stands for it.
+  std::string const utf8 = ZCLI::utf16ToUtf8(text);
+  std::vector<std::u16string> const drawnUtf8 = DrawnCharacters(std::string_view(utf8));
+  std::vector<std::u16string> const cutUtf8 = BreakIteratorCharacters(ZCLI::utf8ToUtf16(utf8));
+  ASSERT_TRUE(drawnUtf8 == cutUtf8) << "UTF-8: " << FirstDifference(drawnUtf8, cutUtf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leads, DrawnCharacterAfter,
+    testing::Values(Lead{"letter", u"a"}, Lead{"wide_letter", u"\u4E2D"}, Lead{"control", u"\u0001"},
+                    Lead{"carriage_return", u"\r"}, Lead{"prepended", u"\u0600"}, Lead{"mark", u"a\u0301"},
+                    Lead{"zwj_after_a_letter", u"a\u200D"}, Lead{"zwj_after_an_emoji", u"\U0001F468\u200D"},
+                    Lead{"zwj_after_an_emoji_and_selector", u"\u2764\uFE0F\u200D"},
+                    Lead{"consonant", u"\u0915"}, Lead{"virama_after_a_consonant", u"\u0915\u094D"},
+                    Lead{"zwj_after_a_virama", u"\u0915\u094D\u200D"}, Lead{"spacing_mark", u"\u0E01\u0E33"},
+                    Lead{"flag_letter", u"\U0001F1E9"}, Lead{"flag", u"\U0001F1E9\U0001F1EA"},
+                    Lead{"leading_jamo", u"\u1100"}, Lead{"vowel_jamo", u"\u1161"},
+                    Lead{"trailing_jamo", u"\u11A8"}, Lead{"syllable_of_two_jamo", u"\uAC00"},
+                    Lead{"syllable_of_three_jamo", u"\uAC01"}, Lead{"emoji", u"\U0001F44D"},
+                    Lead{"pictograph_of_the_basic_plane", u"\u00A9"},
+                    Lead{"unpaired_surrogate", std::u16string(1, char16_t{0xDBFF})}),
+    [](testing::TestParamInfo<Lead> const& lead) { return std::string(lead.param.name); });
+
+// A byte that starts no character is one of its own, as the break iterator
+// reads UTF-8: the bytes of a broken sequence are one character, each drawn
+// as U+FFFD.
+TEST(DrawnCharacter, BytesThatAreNoTextAreCutAsTheBreakIteratorCutsThem) {
+  struct Case {
+    char const* name;
+    std::string text;
+    std::vector<size_t> lengths;
+    uint32_t cells;
+  } const cases[] = {
+      {"overlong", "\xC0\xAF", {1, 1}, 2},
+      {"surrogate", "\xED\xA0\x80", {1, 1, 1}, 3},
+      {"beyond_the_last_plane", "\xF4\x90\x80\x80", {1, 1, 1, 1}, 4},
+      {"broken_after_two_bytes",
+       "\xF0\x9F\x91"
+       "a",
+       {3, 1},
+       4},
+      {"broken_before_a_wide_letter", "\xE4\xB8\xE4\xB8\xAD", {2, 3}, 4},
+      {"mark_after_a_broken_one", "\xE4\xB8\xCC\x81", {4}, 2},
+      {"lone_continuations", "\x80\xBF", {1, 1}, 2},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<size_t> lengths;
+    uint32_t cells = 0;
+    for (size_t at = 0; at < c.text.size();) {
+      ZCLI::ZCLI_DrawnCharacter const drawn = ZCLI::drawnCharacterAt(std::string_view(c.text), at);
+      lengths.push_back(drawn.length);
+      cells += drawn.cells;
+      at += drawn.length;
+    }
+    EXPECT_EQ(lengths, c.lengths);
+    EXPECT_EQ(lengths, BreakIteratorLengths(c.text));
+    EXPECT_EQ(cells, c.cells);
+  }
+}
+
+// Runs longer than what the break iterator is first given of them: one
+// cluster of them, or many.
+TEST(DrawnCharacter, ALongRunIsCutWhereTheBreakIteratorCutsIt) {
+  std::u16string joined = u"\U0001F468", prepended, flags;
+  for (int i = 0; i < 1500; ++i) joined += u"\u200D\U0001F469";
+  for (int i = 0; i < 100; ++i) prepended += u"\u0600";
+  prepended += u"1";
+  for (int i = 0; i < 3001; ++i) flags += i % 2 == 0 ? u"\U0001F1E9" : u"\U0001F1EA";
+  struct Case {
+    char const* name;
+    std::u16string text;
+    size_t characters;
+    uint32_t cells;
+  } const cases[] = {
+      {"emoji_joined_by_zwj", joined, 1, 2},
+      {"prepended_characters", prepended, 1, 1},
+      {"flags_and_a_lone_letter", flags, 1501, 3001},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::u16string> const drawn = DrawnCharacters(std::u16string_view(c.text));
+    EXPECT_EQ(drawn.size(), c.characters);
+    EXPECT_TRUE(drawn == BreakIteratorCharacters(c.text));
+    EXPECT_TRUE(DrawnCharacters(std::string_view(ZCLI::utf16ToUtf8(c.text))) == drawn);
+    EXPECT_EQ(ZCLI::cellsOf(std::u16string_view(c.text)), c.cells);
+    uint32_t cells = 0;
+    for (size_t at = 0; at < c.text.size();) {
+      ZCLI::ZCLI_DrawnCharacter const character = ZCLI::drawnCharacterAt(std::u16string_view(c.text), at);
+      cells += character.cells;
+      at += character.length;
+    }
+    EXPECT_EQ(cells, c.cells);
   }
 }
 
