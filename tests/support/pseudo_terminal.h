@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -51,6 +52,14 @@ class PseudoTerminal {
   void type(std::string const& bytes) {
     if (::write(mMaster, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
       throw std::runtime_error("the terminal took not all keys");
+  }
+
+  // The terminal's width, as a person who narrows its window sets it.
+  void setWidth(unsigned short columns) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    if (::ioctl(mMaster, TIOCSWINSZ, &size) != 0) throw std::runtime_error("the terminal took no width");
   }
 
   // Reads until the screen output since the last mark holds the text; false on timeout.

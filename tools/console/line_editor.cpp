@@ -22,23 +22,52 @@ bool isContinuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
-size_t characterLength(std::string_view buffer, size_t at) {
-  unsigned char lead = static_cast<unsigned char>(buffer[at]);
-  size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                  : lead >= 0xE0 && lead <= 0xEF ? 3
-                  : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                 : 1;
-  if (at + length > buffer.size()) return 1;
-  for (size_t i = 1; i < length; ++i)
-    if (!isContinuation(static_cast<unsigned char>(buffer[at + i]))) return 1;
-  return length;
+// The cursor moves over characters as the terminal draws them (a letter
+// with its marks, an emoji joined of several), so that it never stands
+// inside one; where one starts is found from the start of its line, where
+// one always starts.
+size_t lineStart(std::string_view buffer, size_t at) {
+  size_t const lineBreak = at == 0 ? std::string_view::npos : buffer.rfind('\n', at - 1);
+  return lineBreak == std::string_view::npos ? 0 : lineBreak + 1;
 }
 
-size_t previousStart(std::string_view buffer, size_t at) {
+// The start of the last drawn character that starts before `at`.
+size_t drawnStartBefore(std::string_view buffer, size_t at) {
   if (at == 0) return 0;
-  --at;
-  while (at > 0 && isContinuation(static_cast<unsigned char>(buffer[at]))) --at;
-  return at;
+  size_t start = lineStart(buffer, at);
+  if (start == at) return at - 1;
+  for (size_t next = start; next < at; next += drawnCharacterAt(buffer, next).length) start = next;
+  return start;
+}
+
+// The end of the drawn character that holds `at`.
+size_t drawnEndAfter(std::string_view buffer, size_t at) {
+  size_t end = lineStart(buffer, at);
+  while (end <= at) end += drawnCharacterAt(buffer, end).length;
+  return end;
+}
+
+// Whether a drawn character starts at `at`, where text added there is drawn
+// apart from the one before it.
+bool startsDrawnCharacter(std::string_view buffer, size_t at) {
+  if (at == 0 || at >= buffer.size()) return true;
+  // Text after text of the ASCII range parts from it (no CR is kept).
+  if (static_cast<unsigned char>(buffer[at]) < 0x80 && static_cast<unsigned char>(buffer[at - 1]) < 0x80)
+    return true;
+  size_t start = lineStart(buffer, at);
+  while (start < at) start += drawnCharacterAt(buffer, start).length;
+  return start == at;
+}
+
+// Backspace takes back one code point, as one key typed it: the mark
+// after its letter, the last emoji of a joined one.
+size_t codePointStartBefore(std::string_view buffer, size_t at) {
+  size_t start = drawnStartBefore(buffer, at);
+  for (size_t next = start, length = 0; next < at; next += length) {
+    start = next;
+    codePointAt(buffer, next, length);
+  }
+  return start;
 }
 
 // The terminal's modes while a line is edited; restored by the guard, by
@@ -313,7 +342,7 @@ ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_vi
       return buffer.empty() ? ZCLI_EKeyResult::End : ZCLI_EKeyResult::Continue;
     case ZCLI_EKey::Backspace: {
       if (cursor == 0) return ZCLI_EKeyResult::Continue;
-      size_t start = previousStart(buffer, cursor);
+      size_t start = codePointStartBefore(buffer, cursor);
       touch(editor, start);
       buffer.erase(start, cursor - start);
       cursor = start;
@@ -336,16 +365,16 @@ ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_vi
       return ZCLI_EKeyResult::Redraw;
     case ZCLI_EKey::Left:
       if (cursor == 0) return ZCLI_EKeyResult::Continue;
-      cursor = previousStart(buffer, cursor);
+      cursor = drawnStartBefore(buffer, cursor);
       return ZCLI_EKeyResult::Redraw;
     case ZCLI_EKey::Right:
       if (cursor == buffer.size()) return ZCLI_EKeyResult::Continue;
-      cursor += characterLength(buffer, cursor);
+      cursor = drawnEndAfter(buffer, cursor);
       return ZCLI_EKeyResult::Redraw;
     case ZCLI_EKey::Delete:
       if (cursor == buffer.size()) return ZCLI_EKeyResult::Continue;
       touch(editor, cursor);
-      buffer.erase(cursor, characterLength(buffer, cursor));
+      buffer.erase(cursor, drawnEndAfter(buffer, cursor) - cursor);
       return ZCLI_EKeyResult::Redraw;
     case ZCLI_EKey::Up:
       if (editor.history.empty()) return ZCLI_EKeyResult::Continue;
@@ -374,48 +403,49 @@ ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_vi
 
 namespace {
 
-// A byte that starts no well-formed UTF-8 character stands for itself.
-char32_t codePointAt(std::string_view buffer, size_t at, size_t length) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(buffer[at + i]); };
-  if (length == 1) return byte(0);
-  char32_t point = byte(0) & (0xFF >> (length + 1));
-  for (size_t i = 1; i < length; ++i) point = (point << 6) | (byte(i) & 0x3F);
-  return point;
-}
-
-// How a character of the buffer is drawn, and in how many cells: a tab as
-// one blank (the terminal's own tab stops would move its cursor away from
-// where the editor knows it), another control character as a caret and a
-// letter (^A), a byte that is no UTF-8 text as U+FFFD, so that the line
-// shows what the statement will hold.
+// How a drawn character of the buffer shows, piece by piece, each with its
+// cells: the character itself; a tab as one blank (the terminal's own tab
+// stops would move its cursor away from where the editor knows it); a
+// control character as the letters ^A, or \u0085 for one of the C1 range,
+// which a terminal would act on, each letter a piece the terminal wraps
+// as it wraps letters; a byte that is no UTF-8 text as U+FFFD, so that the
+// line shows what the statement will hold; and a character wider than the
+// whole row (a wide one on a terminal of one column), which would run
+// past its edge, as U+FFFD.
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-size_t drawnCells(std::string_view character) {
-  if (character.size() > 1) return cellsOf(codePointAt(character, 0, character.size()));
-  unsigned char const byte = static_cast<unsigned char>(character[0]);
-  return byte != '\t' && byte < 32 ? 2 : 1;
-}
-
-void appendShown(std::string& out, std::string_view character) {
-  unsigned char const byte = static_cast<unsigned char>(character[0]);
-  if (character.size() > 1) {
-    out.append(character);
-  } else if (byte == '\t') {
-    out += ' ';
-  } else if (byte < 32) {
-    out += '^';
-    out += static_cast<char>(byte + 64);
-  } else if (byte >= 0x80) {
-    out.append(kReplacement);
-  } else {
-    out += static_cast<char>(byte);
+template <typename Place>
+void forEachPiece(std::string_view character, size_t cells, size_t width, Place&& place) {
+  size_t length = 0;
+  char32_t const point = codePointAt(character, 0, length);
+  if (length == character.size()) {
+    if (point == '\t') return place(" ", 1);
+    if (point < 0x20 || point == 0x7F) {
+      place("^", 1);
+      char const letter = point == 0x7F ? '?' : static_cast<char>(point + 64);
+      return place(std::string_view(&letter, 1), 1);
+    }
+    if (point >= 0x80 && point <= 0x9F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      for (char const letter : {'\\', 'u', '0', '0', kHex[point >> 4], kHex[point & 0xF]})
+        place(std::string_view(&letter, 1), 1);
+      return;
+    }
   }
+  if (width != 0 && cells > width) return place(kReplacement, 1);
+  std::string shown;
+  for (size_t at = 0; at < character.size(); at += length)
+    if (codePointAt(character, at, length) == 0xFFFD && length == 1)
+      shown.append(kReplacement);
+    else
+      shown.append(character.substr(at, length));
+  place(shown, cells);
 }
 
 constexpr std::string_view kIndent = "   -> ";
 
 // A character that no longer fits the cells left in a row goes to the
-// start of the next row (one wider than a whole row stays where a row starts).
+// start of the next row.
 void wrapBefore(size_t cells, size_t width, size_t& row, size_t& column) {
   if (width != 0 && cells > 0 && column > 0 && column + cells > width) {
     ++row;
@@ -439,15 +469,6 @@ void startNextLine(size_t width, size_t& row, size_t& column) {
   placeLead(kIndent, width, row, column);
 }
 
-// The cells of the character at `at`, moving `row` and `column` to the start
-// of the next row when it no longer fits the cells left in this one.
-size_t placeCharacter(std::string_view buffer, size_t at, size_t length, size_t width, size_t& row,
-                      size_t& column) {
-  size_t const cells = drawnCells(buffer.substr(at, length));
-  wrapBefore(cells, width, row, column);
-  return cells;
-}
-
 // Where the input ends on the screen, as the last draw laid it out.
 struct InputEnd {
   size_t row = 0;
@@ -464,10 +485,12 @@ std::string redraw(std::string_view prompt, std::string_view buffer, size_t curs
   size_t screenRow = 0, column = 0;
   placeLead(prompt, width, screenRow, column);
   size_t cursorRow = 0, cursorColumn = column;
-  bool cursorHere = false;
+  bool cursorSeen = false, cursorHere = false;
   bool lastRowFilled = false;
+  std::string shown;
   for (size_t i = 0;;) {
-    if (i == cursor) cursorHere = true;
+    // A cursor inside a drawn character (an edit joined two) stands after it.
+    if (!cursorSeen && i >= cursor) cursorSeen = cursorHere = true;
     if (i == buffer.size() || buffer[i] == '\n') {
       bool const filled = width != 0 && column >= width;
       if (cursorHere) {
@@ -481,19 +504,25 @@ std::string redraw(std::string_view prompt, std::string_view buffer, size_t curs
         lastRowFilled = filled;
         break;
       }
+      shown += "\r\n";
+      shown += kIndent;
       startNextLine(width, screenRow, column);
       ++i;
       continue;
     }
-    size_t const length = characterLength(buffer, i);
-    size_t const cells = placeCharacter(buffer, i, length, width, screenRow, column);
-    if (cursorHere) {
-      cursorRow = screenRow;
-      cursorColumn = column;
-      cursorHere = false;
-    }
-    column += cells;
-    i += length;
+    ZCLI_DrawnCharacter const drawn = drawnCharacterAt(buffer, i);
+    forEachPiece(buffer.substr(i, drawn.length), drawn.cells, width,
+                 [&](std::string_view text, size_t cells) {
+                   wrapBefore(cells, width, screenRow, column);
+                   if (cursorHere) {
+                     cursorRow = screenRow;
+                     cursorColumn = column;
+                     cursorHere = false;
+                   }
+                   column += cells;
+                   shown += text;
+                 });
+    i += drawn.length;
   }
   end = {screenRow, column};
   size_t screenRows = screenRow + 1;
@@ -501,17 +530,7 @@ std::string redraw(std::string_view prompt, std::string_view buffer, size_t curs
   if (previousRow > 0) out += "\x1b[" + std::to_string(previousRow) + "A";
   out += "\x1b[J";
   out += prompt;
-  for (size_t i = 0; i < buffer.size();) {
-    if (buffer[i] == '\n') {
-      out += "\r\n";
-      out += kIndent;
-      ++i;
-      continue;
-    }
-    size_t const length = characterLength(buffer, i);
-    appendShown(out, buffer.substr(i, length));
-    i += length;
-  }
+  out += shown;
   // A last line that fills its row exactly leaves the terminal's cursor on
   // that row until the next character: start the row that follows, so that a
   // cursor at the end has a place to stand.
@@ -540,9 +559,11 @@ std::string redrawText(std::string_view prompt, std::string_view buffer, size_t 
 
 std::string echoText(ZCLI_LineEditor& editor, std::string_view prompt, size_t width) {
   std::string_view const buffer = editor.buffer;
+  // Text that joins the last character drawn (a mark, an emoji after a
+  // ZWJ, a flag's second letter) changes how that character is drawn.
   bool const appendOnly = editor.drawnCursorAtEnd && editor.cursor == buffer.size() &&
                           editor.untouched >= editor.drawnLength && buffer.size() >= editor.drawnLength &&
-                          width == editor.drawnWidth;
+                          width == editor.drawnWidth && startsDrawnCharacter(buffer, editor.drawnLength);
   auto keepDrawn = [&] {
     editor.drawnLength = buffer.size();
     editor.untouched = buffer.size();
@@ -565,13 +586,16 @@ std::string echoText(ZCLI_LineEditor& editor, std::string_view prompt, size_t wi
         ++i;
         continue;
       }
-      size_t const length = characterLength(buffer, i);
-      size_t const cells = placeCharacter(buffer, i, length, width, row, column);
+      ZCLI_DrawnCharacter const drawn = drawnCharacterAt(buffer, i);
       // A mark belongs to the character before it, on the row above.
-      if (belowFilledRow && cells == 0) break;
-      appendShown(out, buffer.substr(i, length));
-      column += cells;
-      i += length;
+      if (belowFilledRow && drawn.cells == 0) break;
+      forEachPiece(buffer.substr(i, drawn.length), drawn.cells, width,
+                   [&](std::string_view text, size_t cells) {
+                     wrapBefore(cells, width, row, column);
+                     column += cells;
+                     out += text;
+                   });
+      i += drawn.length;
     }
     if (i == buffer.size()) {
       bool const filled = width != 0 && column >= width;
@@ -663,19 +687,13 @@ class PlainEcho {
   }
   void addShown(std::string_view text) {
     if (!mEchoes) return;
-    for (size_t at = 0; at < text.size();) {
-      size_t const length = characterLength(text, at);
-      appendShown(mText, text.substr(at, length));
-      at += length;
-    }
+    forEachShown(text, [&](std::string_view piece, size_t) { mText.append(piece); });
   }
   // Takes back the cells of the text from the terminal's row.
   void erase(std::string_view text) {
-    for (size_t at = 0; at < text.size();) {
-      size_t const length = characterLength(text, at);
-      for (size_t cell = drawnCells(text.substr(at, length)); cell > 0; --cell) add("\b \b");
-      at += length;
-    }
+    forEachShown(text, [&](std::string_view, size_t cells) {
+      for (; cells > 0; --cells) add("\b \b");
+    });
   }
   void flush() {
     if (mText.empty()) return;
@@ -697,6 +715,15 @@ class PlainEcho {
   }
 
  private:
+  template <typename Place>
+  static void forEachShown(std::string_view text, Place&& place) {
+    for (size_t at = 0; at < text.size();) {
+      ZCLI_DrawnCharacter const drawn = drawnCharacterAt(text, at);
+      forEachPiece(text.substr(at, drawn.length), drawn.cells, 0, place);
+      at += drawn.length;
+    }
+  }
+
   bool mEchoes;
   bool mToOutput;
   std::string mText;
@@ -717,6 +744,17 @@ ZCLI_EKeyResult readPlainLine(ZCLI_LineEditor& editor, std::string_view prompt, 
   auto eraseFrom = [&](PlainEcho& echo, size_t start) {
     echo.erase(std::string_view(buffer).substr(start));
     buffer.erase(start);
+  };
+  // The last code point goes; the rest of the character it was drawn in
+  // (an emoji it was joined to) is drawn again.
+  auto eraseLast = [&](PlainEcho& echo) {
+    if (buffer.empty()) return;
+    size_t const drawnStart = drawnStartBefore(buffer, buffer.size());
+    std::string const kept =
+        buffer.substr(drawnStart, codePointStartBefore(buffer, buffer.size()) - drawnStart);
+    eraseFrom(echo, drawnStart);
+    buffer += kept;
+    echo.addShown(kept);
   };
   writeOut(prompt);
   flushOut();
@@ -742,13 +780,13 @@ ZCLI_EKeyResult readPlainLine(ZCLI_LineEditor& editor, std::string_view prompt, 
         echo.flush();
         return ZCLI_EKeyResult::End;
       case ZCLI_EKey::Backspace:
-        if (!buffer.empty()) eraseFrom(echo, previousStart(buffer, buffer.size()));
+        eraseLast(echo);
         break;
       case ZCLI_EKey::Character:
         if (isKey(text, modes.c_cc[VKILL])) {
           eraseFrom(echo, 0);
         } else if (isKey(text, modes.c_cc[VERASE])) {
-          if (!buffer.empty()) eraseFrom(echo, previousStart(buffer, buffer.size()));
+          eraseLast(echo);
         } else {
           buffer += text;
           echo.addShown(text);

@@ -7,8 +7,10 @@
 // itself dumb, or when standard output is no terminal, it reads the line
 // as the terminal's line mode would, without that mode's length limit;
 // from anything but a terminal it reads a plain line. Every byte typed but
-// the keys is kept in the line, control characters drawn as ^A and bytes
-// that are no UTF-8 text as U+FFFD, so that the line shows what it holds.
+// the keys is kept in the line, control characters drawn as ^A (\u0085
+// for those of the C1 range) and bytes that are no UTF-8 text as U+FFFD, so
+// that the line shows what it holds. The cursor crosses a character as the
+// terminal draws it (a letter with its marks, an emoji joined of several).
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,8 @@
 namespace ZCLI {
 namespace {
 
+constexpr std::u16string_view kStandIn = u"\uFFFD";
+
 bool needsSanitizing(char16_t unit) {
   return unit < 32 || unit == 127 || (unit >= 0x80 && unit <= 0x9F) || unit == 0xFEFF;
 }
@@ -132,8 +134,13 @@ std::vector<std::u16string> wrapCell(std::u16string_view value, uint32_t width, 
         for (size_t i = 0; i < length; ++i)
           if (isBreak(rest[i])) lastBreak = i;
         if (lastBreak != std::u16string_view::npos) length = lastBreak + 1;
-        // A character wider than the column stays whole on a line of its own.
-        if (length == 0) length = drawnCharacterAt(rest, 0).length;
+        // A character wider than the column (a wide one in a column of one
+        // cell) would push the border out by a cell: a stand-in of one cell shows it.
+        if (length == 0) {
+          lines.emplace_back(kStandIn);
+          at += drawnCharacterAt(rest, 0).length;
+          continue;
+        }
       }
       lines.emplace_back(rest.substr(0, length));
       at += length;

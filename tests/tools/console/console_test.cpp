@@ -19,6 +19,7 @@ constexpr char const* kMore = "   -> ";
 constexpr char const* kUp = "\x1b[A";
 constexpr char const* kDown = "\x1b[B";
 constexpr char const* kLeft = "\x1b[D";
+constexpr char const* kRight = "\x1b[C";
 constexpr char const* kHome = "\x1b[H";
 constexpr char const* kEnd = "\x1b[F";
 constexpr char const* kDelete = "\x1b[3~";
@@ -228,6 +229,82 @@ TEST_F(Console, AControlCharacterIsPartOfTheStatement) {
       "b') AS n, 'x\x1Fy' AS c;\r");
   expectShown("a^Ab') AS n, 'x^_y' AS c;");
   expectShown("n,c\r\n3,x\x1Fy\r\n");
+  leave();
+}
+
+// Man, ZWJ, woman, ZWJ, girl: one emoji that terminals draw in two cells.
+constexpr char const* kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+
+// An emoji joined of several by ZWJ, one made emoji by its presentation
+// selector, a keycap and a flag are each one character of two cells: the
+// cursor crosses each with one key and stands where the terminal draws it,
+// where counted by code points it stood cells away and took keys to cross.
+TEST_F(Console, TheCursorCrossesEmojiOfSeveralCodePointsAtOnce) {
+  struct Case {
+    char const* name;
+    std::string emoji;
+  } const cases[] = {
+      {"joined_by_zwj", kFamily},
+      {"made_emoji_by_a_selector", "\xE2\x9D\xA4\xEF\xB8\x8F"},
+      {"keycap", "1\xEF\xB8\x8F\xE2\x83\xA3"},
+      {"skin_tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"},
+      {"flag", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const line = "SELECT '" + c.emoji + "b' AS e;";
+    atPrompt(line);
+    expectShown(line);
+    // The cursor at each key: 6 cells of prompt and 8 of text before the
+    // emoji, 2 of the emoji.
+    struct Step {
+      std::string keys;
+      size_t column;
+    } const steps[] = {
+        {kHome, 6},
+        {std::string(kRight) + kRight + kRight + kRight + kRight + kRight + kRight + kRight, 14},
+        {kRight, 16},
+        {kRight, 17},
+        {kLeft, 16},
+        {kLeft, 14}};
+    for (Step const& step : steps) {
+      mTerminal.type(step.keys);
+      expectShown("\r\x1b[Jzcli> " + line + "\r\x1b[" + std::to_string(step.column) + "C");
+    }
+    mTerminal.type(kDelete);
+    expectShown("\r\x1b[Jzcli> SELECT 'b' AS e;\r\x1b[14C");
+    mTerminal.type("x\r");
+    expectShown("e\r\nxb\r\n");
+  }
+  leave();
+}
+
+// A control character of the C1 range, which a terminal may act on, is
+// shown as the table shows it (\u0085), where the line wrote it raw; the
+// statement and its CSV result keep it as it is.
+TEST_F(Console, AControlCharacterOfTheC1RangeIsShownInLetters) {
+  atPrompt(
+      "SELECT 'a\xC2\x9B"
+      "b' AS c;\r");
+  expectShown("'a\\u009Bb' AS c;");
+  expectShown(
+      "c\r\na\xC2\x9B"
+      "b\r\n");
+  leave();
+}
+
+// On a terminal of one column a wide character would run past its edge: a
+// stand-in of one cell shows it, and the statement keeps the character.
+TEST_F(Console, AWideCharacterOnATerminalOfOneColumnStandsIn) {
+  ASSERT_TRUE(mTerminal.waitFor(kPrompt)) << mTerminal.output();
+  mTerminal.setWidth(1);
+  std::this_thread::sleep_for(100ms);
+  mTerminal.type("SELECT '\xE4\xB8\xAD' AS w;");
+  expectShown("'\xEF\xBF\xBD' AS w;");
+  mTerminal.type("\r");
+  expectShown("w\r\n\xE4\xB8\xAD\r\n");
+  EXPECT_EQ(mTerminal.output().find("'\xE4\xB8\xAD'"), std::string::npos) << "drawn past the edge";
+  mTerminal.setWidth(80);
   leave();
 }
 
@@ -623,6 +700,14 @@ TEST(ConsolePlain, ALongLineReadsWholeAndKeysTakeBackTheirText) {
         "c' AS erased;\r");
     EXPECT_TRUE(terminal.waitFor("'ab\b \bc' AS erased;")) << terminal.output();
     EXPECT_TRUE(waitPrinted("erased\nac\n")) << printed();
+    // Backspace takes the last emoji of a joined one: the rest is drawn again.
+    terminal.type("SELECT 'x" + std::string(kFamily) + "\x7f' AS joined;\r");
+    EXPECT_TRUE(
+        terminal.waitFor(std::string(kFamily) +
+                         "\b \b\b \b\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D' AS joined;"))
+        << terminal.output();
+    EXPECT_TRUE(waitPrinted("joined\nx\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\n"))
+        << printed();
     terminal.type("SELECT 'gone\x15SELECT 3 AS killed;\r");
     EXPECT_TRUE(waitPrinted("killed\n3\n")) << printed();
     terminal.type("SELECT 'dropped\x03SELECT 4 AS four;\r");

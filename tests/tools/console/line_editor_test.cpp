@@ -15,6 +15,9 @@ namespace tqr {
 namespace line_editor_test {
 namespace {
 
+// Man, ZWJ, woman, ZWJ, girl: one emoji of two cells.
+constexpr char const* kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+
 struct RedrawCase {
   char const* name;
   std::string buffer;
@@ -80,12 +83,80 @@ TEST(RedrawCells, WideCharactersTakeTwoCellsAndMarksNone) {
        "\r\x1b[Jzcli> ab\xE4\xB8\xAD\r\x1b[2C", 1},
       {"wide_characters_filling_a_row", "ab\xE4\xB8\xAD", 5, 0, 10, "\r\x1b[Jzcli> ab\xE4\xB8\xAD\r\n\r", 1},
       {"wide_characters_wrap_by_cells", "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD", 3, 0, 10,
-       "\r\x1b[Jzcli> \xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\x1b[1A\r\x1b[8C", 0}};
+       "\r\x1b[Jzcli> \xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\x1b[1A\r\x1b[8C", 0},
+      // Emoji joined by ZWJ, made emoji by a presentation selector, a flag:
+      // each one character of two cells.
+      {"joined_emoji_takes_two_cells", std::string(kFamily) + "a", 19, 0, 80,
+       "\r\x1b[Jzcli> " + std::string(kFamily) + "a\r\x1b[9C", 0},
+      {"emoji_by_its_selector",
+       "\xE2\x9D\xA4\xEF\xB8\x8F"
+       "a",
+       6, 0, 80,
+       "\r\x1b[Jzcli> \xE2\x9D\xA4\xEF\xB8\x8F"
+       "a\r\x1b[8C",
+       0},
+      {"joined_emoji_missing_the_last_cell_wraps", "abc" + std::string(kFamily), 21, 0, 10,
+       "\r\x1b[Jzcli> abc" + std::string(kFamily) + "\r\x1b[2C", 1},
+      // A control character of the C1 range, which a terminal would act
+      // on, shows as the table does, in letters that wrap as letters do.
+      {"c1_control_shown_as_letters",
+       "a\xC2\x9B"
+       "b",
+       4, 0, 80, "\r\x1b[Jzcli> a\\u009Bb\r\x1b[14C", 0},
+      {"c1_control_wraps_by_its_letters", "abc\xC2\x85", 5, 0, 10, "\r\x1b[Jzcli> abc\\u0085\r\x1b[5C", 1},
+      {"control_character_wraps_by_its_letters", "abc\x01", 4, 0, 10, "\r\x1b[Jzcli> abc^A\r\x1b[1C", 1},
+      // On a terminal of one column a wide character would run past its edge.
+      {"wide_character_on_one_column_stands_in", "\xE4\xB8\xAD", 3, 0, 1, "\r\x1b[Jzcli> \xEF\xBF\xBD\r\n\r",
+       7}};
   for (RedrawCase const& c : cases) {
     SCOPED_TRACE(c.name);
     size_t row = 99;
     EXPECT_EQ(ZCLI::redrawText("zcli> ", c.buffer, c.cursor, c.previousRow, row, c.width), c.out);
     EXPECT_EQ(row, c.row);
+  }
+}
+
+// Left and Right cross a character as the terminal draws it, so that the
+// cursor never stands inside one; Delete takes it whole and Backspace its
+// last code point, as one key typed it.
+TEST(Keys, MoveOverWholeDrawnCharacters) {
+  using K = ZCLI::ZCLI_EKey;
+  std::string const family = kFamily;
+  std::string const man = "\xF0\x9F\x91\xA8";
+  std::string const flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
+  struct Case {
+    char const* name;
+    std::string buffer;
+    std::vector<K> keys;
+    std::string after;
+    size_t cursor;
+  } const cases[] = {
+      {"left_over_a_joined_emoji", "a" + family + "b", {K::End, K::Left, K::Left}, "a" + family + "b", 1},
+      {"right_over_a_joined_emoji",
+       "a" + family + "b",
+       {K::Home, K::Right, K::Right},
+       "a" + family + "b",
+       19},
+      {"left_over_a_flag", flag + flag, {K::End, K::Left}, flag + flag, 8},
+      {"left_over_a_mark", "e\xCC\x81x", {K::End, K::Left, K::Left}, "e\xCC\x81x", 0},
+      {"delete_takes_a_joined_emoji", "a" + family + "b", {K::Home, K::Right, K::Delete}, "ab", 1},
+      {"delete_takes_a_letter_with_its_mark", "e\xCC\x81x", {K::Home, K::Delete}, "x", 0},
+      {"backspace_takes_the_last_joined_emoji",
+       family,
+       {K::End, K::Backspace},
+       man + "\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D",
+       14},
+      {"backspace_takes_a_mark", "e\xCC\x81", {K::End, K::Backspace}, "e", 1},
+      {"left_over_a_line_break", "a\nb", {K::End, K::Left, K::Left}, "a\nb", 1},
+  };
+  std::vector<std::string> const history;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZCLI::ZCLI_LineEditor editor(history);
+    editor.buffer = c.buffer;
+    for (K k : c.keys) ZCLI::handleKey(editor, k);
+    EXPECT_EQ(editor.buffer, c.after);
+    EXPECT_EQ(editor.cursor, c.cursor);
   }
 }
 
@@ -139,6 +210,12 @@ TEST(Echo, TextAddedAtTheEndIsWrittenAloneAndOtherEditsRedraw) {
       {"mark_after_a_filled_row",
        {{typed("abcd"), 10, "abcd\r\n", 1},
         {typed("\xCC\x81"), 10, "\r\x1b[1A\x1b[Jzcli> abcd\xCC\x81\r\n\r", 1}}},
+      // An emoji that joins the one drawn last changes how that one is drawn.
+      {"emoji_joined_to_the_last_drawn",
+       {{typed("ab\xF0\x9F\x91\xA8"), 80, "ab\xF0\x9F\x91\xA8", 0},
+        {typed("\xE2\x80\x8D\xF0\x9F\x91\xA9"), 80,
+         "\r\x1b[Jzcli> ab\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\r\x1b[10C", 0},
+        {typed("c"), 80, "c", 0}}},
       {"wide_character_in_the_last_cell",
        {{typed("abc"), 10, "abc", 0}, {typed("\xE4\xB8\xAD"), 10, "\xE4\xB8\xAD", 1}}},
       {"insert_in_the_middle",

@@ -32,11 +32,13 @@ TEST(WrapCell, CasesOfTheLimitsAndBreaks) {
        {std::string(10, 'x'), std::string(10, 'x'), std::string(10, 'x')}},
       {"last_break_of_the_chunk", "ab cd,ef", 6, {}, {"ab cd,", "ef"}},
       {"width_zero_makes_progress", "abc", 0, {}, {"a", "b", "c"}},
-      {"pair_wider_than_width_stays_whole",
+      // A character wider than the column would push its border out: a
+      // stand-in of one cell shows it.
+      {"emoji_wider_than_the_column_stands_in",
        "\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
        1,
        {},
-       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}},
+       {"\xEF\xBF\xBD", "\xEF\xBF\xBD"}},
       {"chunk_never_parts_a_pair", "a\xF0\x9F\x98\x80", 2, {}, {"a", "\xF0\x9F\x98\x80"}},
       {"max_lines_with_more", "1\n2\n3", 5, {0, 2}, {"1", "2", "..."}},
       {"max_lines_exact", "1\n2", 5, {0, 2}, {"1", "2"}},
@@ -56,11 +58,34 @@ TEST(WrapCell, CasesOfTheLimitsAndBreaks) {
        4,
        {},
        {"a\xE4\xB8\xAD", "\xE6\x96\x87"}},
-      {"wide_character_wider_than_the_column",
-       "\xE4\xB8\xAD\xE6\x96\x87",
+      {"wide_character_wider_than_the_column_stands_in",
+       "\xE4\xB8\xAD\xE6\x96\x87"
+       "a",
        1,
        {},
-       {"\xE4\xB8\xAD", "\xE6\x96\x87"}},
+       {"\xEF\xBF\xBD", "\xEF\xBF\xBD", "a"}},
+      {"joined_emoji_wider_than_the_column_stands_in",
+       "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",
+       1,
+       {},
+       {"\xEF\xBF\xBD"}},
+      // An emoji joined of several is one character: no cut parts it.
+      {"joined_emoji_stays_whole",
+       "a\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
+       "b",
+       3,
+       {},
+       {"a\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", "b"}},
+      {"flag_stays_whole",
+       "a\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
+       2,
+       {},
+       {"a", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"}},
+      {"max_chars_keeps_a_joined_emoji",
+       "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7xyz",
+       10,
+       {3, 0},
+       {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7x..."}},
       {"break_among_wide_characters",
        "\xE4\xB8\xAD \xE6\x96\x87\xE5\xAD\x97",
        5,
@@ -107,7 +132,15 @@ TEST(DisplayWidth, CountsTheCellsOfTheLongestShownLine) {
                      {"\xEF\xBC\xA1", 2},
                      {"\xEF\xBD\xB1", 1},
                      {"e\xCC\x81", 1},
-                     {"a\xE2\x80\x8B", 1}};
+                     {"a\xE2\x80\x8B", 1},
+                     // Emoji joined by ZWJ, or made emoji by a presentation selector.
+                     {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 2},
+                     {"\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88", 2},
+                     {"\xE2\x9D\xA4\xEF\xB8\x8F", 2},
+                     {"1\xEF\xB8\x8F\xE2\x83\xA3", 2},
+                     {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 2},
+                     {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 2},
+                     {"\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB", 2}};
   for (auto const& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ZCLI::displayWidth(ZCLI::utf8ToUtf16(c.text)), c.width);

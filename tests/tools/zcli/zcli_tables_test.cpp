@@ -222,6 +222,53 @@ TEST_F(ZcliTables, WideCharactersAndMarksLineUpByTheirCells) {
   }
 }
 
+// An emoji joined of several by ZWJ, and emoji made by a presentation
+// selector (a heart, a keycap), take the two cells a terminal draws them
+// in, where counted by code points the family below took six and the
+// heart one, and the borders fell out of line. A wide character in a
+// column or record value of one cell would push the border out: a
+// stand-in of one cell shows it. CSV and JSON keep every byte.
+TEST_F(ZcliTables, EmojiOfSeveralCodePointsLineUpAndWideCharactersStandInForOneCell) {
+  std::string const family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  std::string const heartAndKeycap =
+      "\xE2\x9D\xA4\xEF\xB8\x8F"
+      "1\xEF\xB8\x8F\xE2\x83\xA3";
+  std::string const chinese = "\xE4\xB8\xAD\xE6\x96\x87";
+  std::string const c1 = "x\xC2\x85y";
+  ProgramRun made = run({"--command=INSERT INTO t VALUES (10, 'a" + family + "b'), (11, '" + heartAndKeycap +
+                         "'), (12, '" + chinese + "'), (13, '" + c1 + "')"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct Case {
+    char const* name;
+    std::string query;
+    std::string format;
+    char const* columns;
+    std::string out;
+  } const cases[] = {
+      {"table", "SELECT id, name FROM t WHERE id >= 10", "--format=unbounded", "80",
+       "+----+----------+\n| id | name     |\n+----+----------+\n| 10 | a" + family + "b     |\n| 11 | " +
+           heartAndKeycap + "     |\n| 12 | " + chinese +
+           "     |\n| 13 | x\\u0085y |\n+----+----------+\n(4 rows)\n"
+           "Execution time: N ms\n"},
+      {"column_of_one_cell", "SELECT name AS n FROM t WHERE id = 12", "--format=wrapped", "5",
+       "+---+\n| n |\n+---+\n| \xEF\xBF\xBD |\n| \xEF\xBF\xBD |\n+---+\n(1 row)\nExecution time: N ms\n"},
+      {"record_value_of_one_cell", "SELECT name FROM t WHERE id = 12", "--format=vertical-wrapped", "8",
+       "-[ RECORD 1 ]-\nname | \xEF\xBF\xBD\n       \xEF\xBF\xBD\n(1 row)\nExecution time: N ms\n"},
+      {"csv", "SELECT id, name FROM t WHERE id >= 10", "--format=csv", "80",
+       "id,name\n10,a" + family + "b\n11," + heartAndKeycap + "\n12," + chinese + "\n13," + c1 + "\n"},
+      {"json", "SELECT name FROM t WHERE id >= 10", "--format=json", "80",
+       "[\n  {\"name\": \"a" + family + "b\"},\n  {\"name\": \"" + heartAndKeycap + "\"},\n  {\"name\": \"" +
+           chinese + "\"},\n  {\"name\": \"" + c1 + "\"}\n]\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun shown =
+        mFolder.run({"--database=db.zdb", "--command=" + c.query, c.format}, {{"COLUMNS", c.columns}});
+    EXPECT_EQ(MaskTime(shown.out), c.out);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+  }
+}
+
 TEST_F(ZcliTables, ChangesPrintTheCountAndTimeInEveryFormat) {
   int id = 10;
   for (char const* format : {"auto", "csv", "json"}) {
