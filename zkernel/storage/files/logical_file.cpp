@@ -7,6 +7,7 @@
 
 #include "zkernel/storage/cache/make_file_iterator.h"
 #include "zkernel/storage/volumes/byte_order.h"
+#include "zkernel/storage/volumes/encryptor.h"
 #include "zkernel/storage/volumes/file_embedded.h"
 #include "zkernel/storage/volumes/i_file_embedded.h"
 #include "zkernel/storage/volumes/i_volume.h"
@@ -59,9 +60,29 @@ void LogicalFile_Imp::Flush() {
   if (mIterator) mIterator->Flush();
 }
 
+bool LogicalFile_Imp::get_IsEnciphered() const {
+  if (mEmbedded) return mEmbedded->get_HasEncryptor();
+  auto* embedded = static_cast<I_File_Embedded*>(mFile->QueryInterface(I_File_Embedded::kInterfaceId));
+  return embedded && embedded->get_Encryptor(I_Encryptor::kEncrypt);
+}
+
 void LogicalFile_Imp::put_Length(uint64_t length, bool resize) {
+  // An enciphered file's pages reach the disk in whole cipher blocks of 8
+  // bytes. A cut inside a block leaves its kept bytes on the disk enciphered
+  // together with bytes that are gone, which no read deciphers again, unless
+  // their page goes back once more: they are read before the cut and written
+  // after it, which sends the block back whole, zeros past the end.
+  constexpr uint64_t kBlock = 8;
+  std::array<char, kBlock> kept;
+  uint64_t const keptAt = length / kBlock * kBlock;
+  uint32_t keptCount = 0;
+  if (resize && length % kBlock != 0 && length < get_Length() && get_IsEnciphered()) {
+    keptCount = static_cast<uint32_t>(length - keptAt);
+    if (Read(kept.data(), keptAt, keptCount) != keptCount) keptCount = 0;
+  }
   if (mIterator) mIterator->OnTruncate(length);
   mFile->put_Length(length, resize);
+  if (keptCount != 0) Write(kept.data(), keptAt, keptCount);
 }
 
 uint64_t LogicalFile_Imp::get_Length() const {

@@ -75,6 +75,8 @@ class LogicalFile_Imp : public UnknownImpl<I_LogicalFile> {
 
   uint64_t get_Length() const override;
   void put_Length(uint64_t length, bool resize = true) override;
+  // Whether its pages reach the disk enciphered.
+  bool get_IsEnciphered() const;
   bool get_IsEmpty() const override { return mFile->get_IsEmpty(); }
   smart_ptr<I_File> get_FileStorage() const override { return mFile; }
   // The file without a reference of its own, for the hot paths that ask it
