@@ -1,5 +1,6 @@
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 
+#include <compare>
 #include <string>
 #include <utility>
 
@@ -9,8 +10,10 @@
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
+#include "zkernel/sql/predicates/comparison/number_operands.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
+#include "zkernel/sql/predicates/membership/value_kinds.h"
 #include "zkernel/startup/kernel_globals.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -28,6 +31,14 @@ namespace {
 ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
                                   bool onlyTyped, uint32_t const* record = nullptr);
 
+// The kind of a pair of operand types, held ones taken where `variant` (one
+// operand is a VARIANT).
+CmpKind HeldCmpKind(I_ENode::ResultType leftType, I_ENode::ResultType rightType, bool variant);
+
+// NewCmpPredicate's node for operands of the kind; op 1 to 9.
+ENode_Pred_CmpOp* NewCmpPredicateOfKind(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
+                                        bool onlyTyped, CmpKind kind);
+
 }  // namespace
 
 CmpKind GetCmpKind(I_ENode::ResultType left, I_ENode::ResultType right) {
@@ -40,17 +51,67 @@ bool IsDateOrTime(I_ENode::ResultType type) {
   return type == I_ENode::kResult_DATETIME || type == I_ENode::kResult_DATE || type == I_ENode::kResult_TIME;
 }
 
-I_ENode::ResultType HeldTypeOf(I_ENode& node, I_ENode::ResultType type, uint32_t record, bool dates) {
-  if (type != I_ENode::kResult_VARIANT) return type;
-  smart_ptr<I_Value> const variant = node.get_Variant(record);
+// The type a VARIANT's value of a record, read with its null mark, counts as.
+I_ENode::ResultType HeldTypeOfValue(I_Value const* variant, bool isNull, bool dates) {
+  I_ENode::ResultType const type = I_ENode::kResult_VARIANT;
   auto const* held =
       variant ? static_cast<I_ValueVariant const*>(variant->QueryInterface(kIID_ValueVariant)) : nullptr;
-  if (!held || node.get_IsNull()) return type;
+  if (!held || isNull) return type;
   I_ENode::ResultType const heldType = FieldTypeToResultType(held->get_VariantValueType());
   bool const readable = heldType == I_ENode::kResult_INT || heldType == I_ENode::kResult_DOUBLE ||
                         heldType == I_ENode::kResult_MONEY || heldType == I_ENode::kResult_STRING ||
                         (dates && IsDateOrTime(heldType));
   return readable ? heldType : type;
+}
+
+I_ENode::ResultType HeldTypeOf(I_ENode& node, I_ENode::ResultType type, uint32_t record, bool dates) {
+  if (type != I_ENode::kResult_VARIANT) return type;
+  smart_ptr<I_Value> const variant = node.get_Variant(record);
+  return HeldTypeOfValue(variant.get(), node.get_IsNull(), dates);
+}
+
+// An operand of a comparison retyped at each row: of its own type, or a
+// VARIANT's value of the row, read once, and the type it holds.
+struct RowOperand {
+  I_ENode::ResultType mType;
+  smart_ptr<I_Value> mVariant;
+  bool mIsNull = false;
+};
+
+RowOperand ReadRowOperand(I_ENode& node, uint32_t record) {
+  RowOperand operand{node.get_ResultType(), nullptr, false};
+  if (operand.mType != I_ENode::kResult_VARIANT) return operand;
+  operand.mVariant = node.get_Variant(record);
+  operand.mIsNull = node.get_IsNull();
+  operand.mType = HeldTypeOfValue(operand.mVariant.get(), operand.mIsNull, true);
+  return operand;
+}
+
+// The operand as a number, a VARIANT from the value already read.
+NumberOperand NumberOfRowOperand(I_ENode& node, uint32_t record, RowOperand const& operand) {
+  NumberOperand number;
+  if (node.get_ResultType() == I_ENode::kResult_VARIANT)
+    TakeHeldNumberOperand(node, record, operand.mVariant.get(), operand.mIsNull, number);
+  else
+    ReadNumberOperand(node, record, number);
+  return number;
+}
+
+bool DecideOrder(PredicateKind op, int32_t order) {
+  switch (op) {
+    case kPred_Less:
+      return ENode_Pred_Less::Decide(order);
+    case kPred_LessEqual:
+      return ENode_Pred_LessEqual::Decide(order);
+    case kPred_NotEqual:
+      return ENode_Pred_NotEqual::Decide(order);
+    case kPred_GreaterEqual:
+      return ENode_Pred_GreaterEqual::Decide(order);
+    case kPred_Greater:
+      return ENode_Pred_Greater::Decide(order);
+    default:
+      return ENode_Pred_Equal::Decide(order);
+  }
 }
 
 }  // namespace
@@ -251,6 +312,58 @@ smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Preprocess_alg(Environment* environmen
 }
 
 int32_t ENode_Pred_CmpOp::EvaluateRetyped(uint32_t record, PredicateKind op) {
+  I_ENode* const left = get_Arg(1);
+  I_ENode* const right = get_Arg(2);
+  if (!left || !right || op < kPred_Less || op > kPred_Equal) return EvaluateRetypedAnew(record, op);
+  RowOperand const a = ReadRowOperand(*left, record);
+  RowOperand const b = ReadRowOperand(*right, record);
+  RetypedComparison& kept = mRetyped;
+  if (!kept.mNode || kept.mLeft != left || kept.mRight != right || kept.mLeftType != a.mType ||
+      kept.mRightType != b.mType) {
+    I_ENode::ResultType const leftOwn = left->get_ResultType();
+    I_ENode::ResultType const rightOwn = right->get_ResultType();
+    bool const variant = leftOwn == I_ENode::kResult_VARIANT || rightOwn == I_ENode::kResult_VARIANT;
+    CmpKind const kind = HeldCmpKind(a.mType, b.mType, variant);
+    // NULL, and a held date beside a text, are answered as before.
+    if (kind == kCmp_None) return EvaluateRetypedAnew(record, op);
+    kept.mNode = nullptr;
+    ENode_Pred_CmpOp* const comparison = NewCmpPredicateOfKind(left, right, op, true, kind);
+    if (!comparison) return EvaluateRetypedAnew(record, op);
+    kept.mComparison = comparison;
+    kept.mNode = smart_ptr<I_ENode>(comparison);
+    kept.mLeft = left;
+    kept.mRight = right;
+    kept.mLeftType = a.mType;
+    kept.mRightType = b.mType;
+    kept.mNumbers = variant && (kind == kCmp_Double || kind == kCmp_Money) &&
+                    leftOwn != I_ENode::kResult_MONEY && rightOwn != I_ENode::kResult_MONEY;
+    kept.mSteady = HoldsNoChangingNode(*left) && HoldsNoChangingNode(*right);
+  }
+  // A comparison over a bind or a variable is made anew at the next row.
+  smart_ptr<I_ENode> const made = kept.mSteady ? nullptr : std::move(kept.mNode);
+  if (kept.mNumbers) {
+    mIsNull = true;
+    NumberOperand const leftNumber = NumberOfRowOperand(*left, record, a);
+    if (leftNumber.mIsNull) return 0;
+    NumberOperand const rightNumber = NumberOfRowOperand(*right, record, b);
+    if (rightNumber.mIsNull) return 0;
+    mIsNull = false;
+    std::partial_ordering const order = OrderOfNumberOperands(leftNumber, rightNumber);
+    int32_t const decided = order == std::partial_ordering::unordered ? int32_t{kOrder_Unordered}
+                            : order < 0                               ? int32_t{kOrder_Less}
+                            : order > 0                               ? int32_t{kOrder_Greater}
+                                                                      : int32_t{kOrder_Equal};
+    return DecideOrder(op, decided) ? 1 : 0;
+  }
+  // The comparison made for this record collates as this node would.
+  ENode_Pred_CmpOp* const comparison = kept.mComparison;
+  comparison->TakeLocaleOf(*this);
+  int32_t const result = comparison->get_Long(record);
+  mIsNull = comparison->get_IsNull();
+  return result;
+}
+
+int32_t ENode_Pred_CmpOp::EvaluateRetypedAnew(uint32_t record, PredicateKind op) {
   mIsNull = true;
   ENode_Pred_CmpOp* const comparison = NewCmpPredicate(get_Arg(1), get_Arg(2), op, true, &record);
   smart_ptr<I_ENode> const typed(comparison);
@@ -390,7 +503,12 @@ ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> ri
     leftType = HeldComparedType(*left, leftType, *record);
     rightType = HeldComparedType(*right, rightType, *record);
   }
-  CmpKind kind = GetCmpKind(leftType, rightType);
+  return NewCmpPredicateOfKind(std::move(left), std::move(right), op, onlyTyped,
+                               HeldCmpKind(leftType, rightType, variant));
+}
+
+CmpKind HeldCmpKind(I_ENode::ResultType leftType, I_ENode::ResultType rightType, bool variant) {
+  CmpKind const kind = GetCmpKind(leftType, rightType);
   // Only the numbers, amounts and texts are read by their getters alone: an
   // enumeration's comparison asks an operand's own type whether it is a
   // text, which a variant is not. Dates and times meet only their like,
@@ -398,7 +516,12 @@ ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> ri
   if (variant && (MeetsDates(leftType, rightType)
                       ? !ComparesHeldDates(leftType, rightType)
                       : kind != kCmp_Int && kind != kCmp_Double && kind != kCmp_Money && kind != kCmp_Str))
-    kind = kCmp_None;
+    return kCmp_None;
+  return kind;
+}
+
+ENode_Pred_CmpOp* NewCmpPredicateOfKind(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
+                                        bool onlyTyped, CmpKind kind) {
   if (kind == kCmp_None) {
     if (onlyTyped) return nullptr;
     return new ENode_Pred_CmpOp_Desc(std::move(left), std::move(right), static_cast<PredicateKind>(op));

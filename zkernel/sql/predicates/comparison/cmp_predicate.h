@@ -157,6 +157,35 @@ class ENode_Pred_CmpOp : public ENode_Pred_Primary {
   // comparison stands for an ENode_Pred_CmpOp_Desc until its operands are
   // bound, and shows and evaluates as one.
   bool mProvisional = false;
+
+ private:
+  // What EvaluateRetyped made for its operands and the types they held at an
+  // earlier row, kept while the types repeat: a VARIANT column's rows mostly
+  // hold one type. A copy starts without it, as the comparison is this
+  // node's own.
+  struct RetypedComparison {
+    RetypedComparison() = default;
+    RetypedComparison(RetypedComparison const&) {}
+    RetypedComparison& operator=(RetypedComparison const&) = delete;
+
+    I_ENode* mLeft = nullptr;
+    I_ENode* mRight = nullptr;
+    I_ENode::ResultType mLeftType = I_ENode::kResult_NULL;
+    I_ENode::ResultType mRightType = I_ENode::kResult_NULL;
+    smart_ptr<I_ENode> mNode;
+    ENode_Pred_CmpOp* mComparison = nullptr;
+    // A comparison of reals beside a VARIANT, which this node answers from
+    // the value it read for the held type (CmpDouble's way for the pair).
+    bool mNumbers = false;
+    // Neither operand holds a bind or a variable, whose bytes the checks of
+    // a comparison made anew would ask again.
+    bool mSteady = false;
+  };
+
+  // EvaluateRetyped for a row whose pair the kept comparison does not serve.
+  int32_t EvaluateRetypedAnew(uint32_t record, PredicateKind op);
+
+  RetypedComparison mRetyped;
 };
 
 // The operator bases. Only their typed subclasses evaluate; each gives its

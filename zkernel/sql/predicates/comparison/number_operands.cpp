@@ -7,7 +7,12 @@ namespace tqr {
 
 void ReadHeldNumberOperand(I_ENode& node, uint32_t record, NumberOperand& number) {
   smart_ptr<I_Value> const variant = node.get_Variant(record);
-  if (node.get_IsNull()) return;
+  TakeHeldNumberOperand(node, record, variant.get(), node.get_IsNull(), number);
+}
+
+void TakeHeldNumberOperand(I_ENode& node, uint32_t record, I_Value const* variant, bool isNull,
+                           NumberOperand& number) {
+  if (isNull) return;
   auto const* held =
       variant ? static_cast<I_ValueVariant const*>(variant->QueryInterface(kIID_ValueVariant)) : nullptr;
   uint32_t const heldType = held ? held->get_VariantValueType() : kTypeEmpty;

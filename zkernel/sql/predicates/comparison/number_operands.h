@@ -42,6 +42,11 @@ struct NumberOperand {
 
 // A VARIANT's operand (ReadNumberOperand), into a number as made.
 void ReadHeldNumberOperand(I_ENode& node, uint32_t record, NumberOperand& number);
+// The same from the node's value of the record already read (get_Variant)
+// and its null mark, so that a caller that asked what it holds reads it no
+// second time.
+void TakeHeldNumberOperand(I_ENode& node, uint32_t record, I_Value const* variant, bool isNull,
+                           NumberOperand& number);
 
 // Into a number as made, so that IN and BETWEEN, which read their tested
 // value so at every row, read it in place.

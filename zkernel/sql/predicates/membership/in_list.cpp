@@ -217,9 +217,12 @@ std::unique_ptr<ENode_Pred_In::ConstantItems> ENode_Pred_In::ReadConstantItems()
   auto items = std::make_unique<ConstantItems>();
   items->mLeft = mLeft;
   items->mLeftType = mLeft->get_ResultType();
-  for (uint32_t i = 1; i <= get_ArgCount(); ++i)
-    if (!IsLiteralNode(*get_Arg(i))) return items;
   if (!HasSteadyKinds(*mLeft)) return items;
+  for (uint32_t i = 1; i <= get_ArgCount(); ++i)
+    if (!IsLiteralNode(*get_Arg(i))) {
+      ReadSteadyKinds(*items);
+      return items;
+    }
   try {
     std::optional<ValueKind> whole;
     PairOperand tested(*mLeft);
@@ -251,6 +254,31 @@ std::unique_ptr<ENode_Pred_In::ConstantItems> ENode_Pred_In::ReadConstantItems()
   }
   items->mUsable = true;
   return items;
+}
+
+void ENode_Pred_In::ReadSteadyKinds(ConstantItems& items) const {
+  items.mSteadyKinds.resize(get_ArgCount());
+  std::optional<ValueKind> whole;
+  PairOperand tested(*mLeft);
+  for (uint32_t i = 1; i <= get_ArgCount(); ++i) {
+    I_ENode& item = *get_Arg(i);
+    if (!HasSteadyKinds(item)) continue;
+    try {
+      PairKind kind = ItemKind(tested, item, whole);
+      items.mSteadyKinds[i - 1] = {&item, item.get_ResultType(), std::move(kind)};
+    } catch (xException const&) {
+      // A pair that = refuses fails where a row reaches the item, as the
+      // kind asked there fails.
+    }
+  }
+}
+
+PairKind const* ENode_Pred_In::SteadyKindOf(ConstantItems const& items, uint32_t position,
+                                            I_ENode const& item) {
+  if (position > items.mSteadyKinds.size()) return nullptr;
+  SteadyKind const& steady = items.mSteadyKinds[position - 1];
+  if (steady.mItem != &item || steady.mType != item.get_ResultType()) return nullptr;
+  return &steady.mKind;
 }
 
 int32_t ENode_Pred_In::TestConstantItems(ConstantItems const& items, uint32_t record) {
@@ -303,7 +331,8 @@ int32_t ENode_Pred_In::ArrayMembership(uint32_t record) {
 int32_t ENode_Pred_In::get_Long(uint32_t record) {
   mIsNull = false;
   if (mLeft->get_ResultType() == kResult_ARRAY) return ArrayMembership(record);
-  if (ConstantItems const& items = ConstantList(); items.mUsable) return TestConstantItems(items, record);
+  ConstantItems const& items = ConstantList();
+  if (items.mUsable) return TestConstantItems(items, record);
   std::optional<ValueKind> whole;
   PairOperand tested(*mLeft, record);
   // The tested value is read once per kind in which an item meets it.
@@ -314,14 +343,18 @@ int32_t ENode_Pred_In::get_Long(uint32_t record) {
   bool collatorAsked = false;
   for (uint32_t i = 1; i <= get_ArgCount(); ++i) {
     I_ENode& item = *get_Arg(i);
-    if (std::optional<HeldComparison> const held =
-            CompareHeldDateBesideText(*mLeft, item, record, kPred_Equal)) {
-      if (held->mIsNull) continue;
-      if (held->mResult != 0) return mIsNot ? 0 : 1;
-      compared = true;
-      continue;
+    // Neither side of a steady kind is a VARIANT, which a held date needs.
+    PairKind const* const steady = SteadyKindOf(items, i, item);
+    if (!steady) {
+      if (std::optional<HeldComparison> const held =
+              CompareHeldDateBesideText(*mLeft, item, record, kPred_Equal)) {
+        if (held->mIsNull) continue;
+        if (held->mResult != 0) return mIsNot ? 0 : 1;
+        compared = true;
+        continue;
+      }
     }
-    PairKind const kind = ItemKind(tested, item, whole, &record);
+    PairKind const kind = steady ? *steady : ItemKind(tested, item, whole, &record);
     if (kind.mKind == ValueKind::kNone) continue;
     if (!compared || !(kind == leftKind)) {
       left = ReadInKind(*mLeft, record, kind);

@@ -127,6 +127,14 @@ class ENode_Pred_In final : public ENode_Pred {
     // Its values compare exactly among themselves (ComparesExactly).
     bool mExact = false;
   };
+  // The kind an item meets the tested value in, asked once where neither
+  // is a VARIANT nor holds a node whose kinds change; kept for the item
+  // node of the result type it was asked for.
+  struct SteadyKind {
+    I_ENode const* mItem = nullptr;
+    I_ENode::ResultType mType = I_ENode::kResult_NULL;
+    PairKind mKind;
+  };
   struct ConstantItems {
     smart_ptr<I_ENode> mLeft;
     I_ENode::ResultType mLeftType = I_ENode::kResult_NULL;
@@ -134,7 +142,14 @@ class ENode_Pred_In final : public ENode_Pred {
     // the evaluation reads them at each row then.
     bool mUsable = false;
     std::vector<ConstantRun> mRuns;
+    // Where the list is read at each row: one per item, of no item where
+    // the item's kind is asked at each row.
+    std::vector<SteadyKind> mSteadyKinds;
   };
+  // The steady kinds of a list read at each row.
+  void ReadSteadyKinds(ConstantItems& items) const;
+  // The item's kind at the position (1 on) as asked once, or null.
+  static PairKind const* SteadyKindOf(ConstantItems const& items, uint32_t position, I_ENode const& item);
   // The list's reading for the tested expression as it is now.
   ConstantItems const& ConstantList();
   std::unique_ptr<ConstantItems> ReadConstantItems();

@@ -25,8 +25,6 @@ bool IsLiteralNode(I_ENode const& node) {
          type == typeid(ENode_DateTime) || type == typeid(ENode_Enum) || type == typeid(ENode_Null);
 }
 
-namespace {
-
 bool HoldsNoChangingNode(I_ENode& node) {
   if (node.get_IsIndirect()) return false;
   if (dynamic_cast<ENode_Const const*>(&node) && !IsLiteralNode(node)) return false;
@@ -34,8 +32,6 @@ bool HoldsNoChangingNode(I_ENode& node) {
     if (I_ENode* arg = node.get_Arg(i); arg && !HoldsNoChangingNode(*arg)) return false;
   return true;
 }
-
-}  // namespace
 
 bool HasSteadyKinds(I_ENode& node) {
   return node.get_ResultType() != I_ENode::kResult_VARIANT && HoldsNoChangingNode(node);

@@ -141,6 +141,10 @@ struct KindValue {
 // at any time, and the clock's constant reads the clock.
 bool IsLiteralNode(I_ENode const& node);
 
+// Neither the node nor one below it is a variable or a constant that changes
+// (a bind), whose value may be of another form at another run.
+bool HoldsNoChangingNode(I_ENode& node);
+
 // A node whose kinds beside a literal stay those of its result type: not a
 // VARIANT, whose kinds are those of the value it holds, and none of its
 // nodes a variable or a constant that changes (a bind's bytes or text meet
