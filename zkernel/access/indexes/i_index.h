@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zkernel/storage/files/logical_file.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
@@ -80,6 +81,25 @@ class I_Index : public I_Unknown {
     smart_ptr<I_Value> value;
     uint32_t recID;
   };
+  // Whether a key of the type is a whole number its get_LLong gives
+  // exactly, so that a batch of them is ordered without a value's
+  // comparison (a ULLONG is whole but leaves the signed order).
+  static constexpr bool IsSignedWholeKey(uint32_t type) {
+    switch (type) {
+      case kTypeObjectPtr:
+      case kTypeByte:
+      case kTypeShort:
+      case kTypeUShort:
+      case kTypeMedium:
+      case kTypeUMedium:
+      case kTypeLong:
+      case kTypeULong:
+      case kTypeLLong:
+        return true;
+      default:
+        return false;
+    }
+  }
   // Removes every pair, as RemoveKey of each in turn would; a kind may take
   // them in an order of its own, in which the list is left.
   virtual void RemoveKeys(std::span<RecordKey> keys) {

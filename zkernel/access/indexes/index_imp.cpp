@@ -755,22 +755,8 @@ bool Index_Imp::RemovePair(I_Value const* value, uint32_t recID) {
 void Index_Imp::RemoveKeys(std::span<RecordKey> keys) {
   // Whole numbers are ordered as the numbers they hold, without a value's
   // comparison at each step; the order only spares page loads.
-  bool const whole = std::all_of(keys.begin(), keys.end(), [](RecordKey const& key) {
-    switch (key.value->get_Type()) {
-      case kTypeObjectPtr:
-      case kTypeByte:
-      case kTypeShort:
-      case kTypeUShort:
-      case kTypeMedium:
-      case kTypeUMedium:
-      case kTypeLong:
-      case kTypeULong:
-      case kTypeLLong:
-        return true;
-      default:
-        return false;
-    }
-  });
+  bool const whole = std::all_of(
+      keys.begin(), keys.end(), [](RecordKey const& key) { return IsSignedWholeKey(key.value->get_Type()); });
   if (whole) {
     struct Ordered {
       int64_t number;

@@ -445,22 +445,8 @@ namespace {
 // A key of a whole number or a record pointer is the field's value as the
 // record holds it: one the field makes otherwise (texts, methods) leaves at once.
 bool KeyWaitsInBatch(I_FieldEx& field) {
-  if (field.get_IsMethod()) return false;
-  switch (field.get_Type()) {
-    case kTypeObjectPtr:
-    case kTypeByte:
-    case kTypeShort:
-    case kTypeUShort:
-    case kTypeMedium:
-    case kTypeUMedium:
-    case kTypeLong:
-    case kTypeULong:
-    case kTypeLLong:
-    case kTypeULLong:
-      return true;
-    default:
-      return false;
-  }
+  return !field.get_IsMethod() &&
+         (I_Index::IsSignedWholeKey(field.get_Type()) || field.get_Type() == kTypeULLong);
 }
 
 }  // namespace
