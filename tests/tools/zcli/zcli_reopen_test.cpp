@@ -177,4 +177,25 @@ TEST(ZcliReopen, AnArrayDefaultHoldsInTheNextRuns) {
 
 }  // namespace
 }  // namespace zcli_reopen_test
+
+// An enciphered BLOB file reaches the disk in whole cipher blocks, so a
+// segment size that is not a multiple of them leaves the file longer than
+// its segments: the check took that for damage and answered 0 for a sound
+// database.
+TEST(ZcliReopen, ABlobUnderADataKeyIsSoundWhateverItsSegmentSize) {
+  for (char const* column : {"BLOB(130)", "BLOB(129)", "BLOB(136)", "TEXT(131)"}) {
+    SCOPED_TRACE(column);
+    ZcliFolder folder;
+    auto const sql = [&folder](std::string const& text) {
+      return folder.run(
+          {"--database=keyed.zdb", "--create=true", "--data-key=k1", "--format=csv", "--command=" + text});
+    };
+    ProgramRun const made =
+        sql(std::string("CREATE TABLE t (c ") + column + "); INSERT INTO t VALUES ('ab')");
+    ASSERT_EQ(made.status, 0) << made.err;
+    ProgramRun const checked = sql("SELECT DIAGNOSE_DB() AS sound, COUNT(*) AS n FROM t");
+    EXPECT_EQ(checked.out, "sound,n\n1,1\n") << checked.err;
+  }
+}
+
 }  // namespace tqr::test

@@ -72,11 +72,10 @@ void LogicalFile_Imp::put_Length(uint64_t length, bool resize) {
   // together with bytes that are gone, which no read deciphers again, unless
   // their page goes back once more: they are read before the cut and written
   // after it, which sends the block back whole, zeros past the end.
-  constexpr uint64_t kBlock = 8;
-  std::array<char, kBlock> kept;
-  uint64_t const keptAt = length / kBlock * kBlock;
+  std::array<char, kCipherBlock> kept;
+  uint64_t const keptAt = length / kCipherBlock * kCipherBlock;
   uint32_t keptCount = 0;
-  if (resize && length % kBlock != 0 && length < get_Length() && get_IsEnciphered()) {
+  if (resize && length % kCipherBlock != 0 && length < get_Length() && get_IsEnciphered()) {
     keptCount = static_cast<uint32_t>(length - keptAt);
     if (Read(kept.data(), keptAt, keptCount) != keptCount) keptCount = 0;
   }

@@ -75,6 +75,8 @@ class LogicalFile_Imp : public UnknownImpl<I_LogicalFile> {
 
   uint64_t get_Length() const override;
   void put_Length(uint64_t length, bool resize = true) override;
+  // An enciphered file's pages reach the disk in whole blocks of this size.
+  static constexpr uint64_t kCipherBlock = 8;
   // Whether its pages reach the disk enciphered.
   bool get_IsEnciphered() const;
   bool get_IsEmpty() const override { return mFile->get_IsEmpty(); }

@@ -685,8 +685,13 @@ bool SegmentFile::Diagnose(I_OStream* stream, int32_t level, std::vector<uint32_
   bool sound = true;
   uint32_t const size = get_SegmentSize();
   uint64_t const length = get_Length();
-  if (size == 0 || size <= kSegmentHeaderSize ||
-      (length - std::min<uint64_t>(length, kFileHeaderSize)) % size != 0) {
+  // An enciphered file reaches the disk in whole cipher blocks: it may run
+  // on to the end of the last block its segments reach.
+  uint64_t const body = length - std::min<uint64_t>(length, kFileHeaderSize);
+  uint64_t const pastSegments = size == 0 ? 0 : body % size;
+  bool const blockPadding =
+      pastSegments != 0 && pastSegments < kCipherBlock && length % kCipherBlock == 0 && get_IsEnciphered();
+  if (size == 0 || size <= kSegmentHeaderSize || (pastSegments != 0 && !blockPadding)) {
     put("\t\t\t\tLength of the segment file is not aligned to the segment size.\n");
     if (size <= kSegmentHeaderSize) return false;
     sound = false;
