@@ -119,4 +119,11 @@ class PseudoTerminal {
   size_t mMark = 0;
 };
 
+// A text as the terminal shows it: each line feed reaches the screen as CR LF.
+inline std::string OnScreen(std::string text) {
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+    text.insert(at, "\r");
+  return text;
+}
+
 }  // namespace tqr::test

@@ -75,16 +75,7 @@ bool plainOnTerminal(std::string_view bytes) {
 // tables show them, and bytes that are no UTF-8 text as U+FFFD; tabs and
 // line feeds stay.
 std::string shownOnTerminal(std::string_view bytes) {
-  std::u16string const text = utf8ToUtf16(bytes);
-  std::u16string shown;
-  shown.reserve(text.size());
-  for (size_t from = 0; from <= text.size();) {
-    size_t const tab = std::min(text.find(u'\t', from), text.size());
-    shown += sanitizeForDisplay(std::u16string_view(text).substr(from, tab - from));
-    if (tab < text.size()) shown += u'\t';
-    from = tab + 1;
-  }
-  return utf16ToUtf8(shown);
+  return utf16ToUtf8(sanitizeKeepingTabs(utf8ToUtf16(bytes)));
 }
 
 void flushOutLocked(Streams& s) {
@@ -236,6 +227,10 @@ std::string closePager() {
   // with a failure may have shown nothing of what it took.
   if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) == 0) return {};
   return "pager '" + s.pagerCommand + "' exited with status " + std::to_string(WEXITSTATUS(status));
+}
+
+bool outputOnTerminal() {
+  return isatty(STDOUT_FILENO);
 }
 
 bool pagerShowing() {

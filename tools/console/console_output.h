@@ -45,6 +45,9 @@ void startPager();
 // exited with a failure status, so its output may not have been shown), or
 // nothing.
 std::string closePager();
+// Whether standard output is a terminal, where a pager also shows it: what
+// goes there is read by a person, and its controls would steer the terminal.
+bool outputOnTerminal();
 // Whether a pager runs and takes output: Ctrl-C is then the pager's key.
 // Safe from any thread; never waits.
 bool pagerShowing();

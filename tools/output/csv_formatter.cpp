@@ -1,6 +1,7 @@
 #include "tools/output/csv_formatter.h"
 
 #include "tools/console/console_output.h"
+#include "tools/output/display_text.h"
 #include "tools/output/unicode_text.h"
 
 namespace ZCLI {
@@ -38,13 +39,20 @@ void ZCLI_CSVFormatter::render(ZCLI_FormattedCursor const& cursor, ZCLI_Args& ar
 void ZCLI_CSVFormatter::render(ZCLI_FormattedCursor const& cursor, std::u16string_view separator,
                                bool noHeader) {
   if (cursor.columns.empty()) return;
+  // A file or a pipe gets the fields as they are: a program reads them. On
+  // a terminal a stored escape sequence would steer it, so the controls
+  // show as the tables show them.
+  bool const shown = outputOnTerminal();
+  auto const writeLine = [shown](std::u16string const& line) {
+    writeOut(utf16ToUtf8(shown ? sanitizeKeepingTabs(line) : line) + "\n");
+  };
   if (!noHeader) {
     std::u16string line;
     for (size_t i = 0; i < cursor.columns.size(); ++i) {
       if (i > 0) line += separator;
       line += quoteCsvField(cursor.columns[i], separator);
     }
-    writeOut(utf16ToUtf8(line) + "\n");
+    writeLine(line);
   }
   cursor.forEachRow([&](ZCLI_Row const& row) {
     std::u16string line;
@@ -53,7 +61,7 @@ void ZCLI_CSVFormatter::render(ZCLI_FormattedCursor const& cursor, std::u16strin
       // The text 'NULL' gives an empty field, as NULL and an empty text do.
       if (!row[i].isNull && row[i].text != u"NULL") line += quoteCsvField(row[i].text, separator);
     }
-    writeOut(utf16ToUtf8(line) + "\n");
+    writeLine(line);
     flushOut();
   });
   flushOut();

@@ -82,6 +82,18 @@ std::u16string sanitizeForDisplay(std::u16string_view text) {
   return result;
 }
 
+std::u16string sanitizeKeepingTabs(std::u16string_view text) {
+  std::u16string shown;
+  shown.reserve(text.size());
+  for (size_t from = 0; from <= text.size();) {
+    size_t const tab = std::min(text.find(u'\t', from), text.size());
+    shown += sanitizeForDisplay(text.substr(from, tab - from));
+    if (tab < text.size()) shown += u'\t';
+    from = tab + 1;
+  }
+  return shown;
+}
+
 std::u16string sanitizeForOneLine(std::u16string_view text) {
   std::u16string oneLine;
   oneLine.reserve(text.size());

@@ -20,6 +20,10 @@ struct ZCLI_CellLimits {
 };
 
 std::u16string sanitizeForDisplay(std::u16string_view text);
+// The display form for text that reaches a terminal outside the tables (a
+// message, a CSV line): tabs stay, as they only move the cursor along its
+// line and lay out what is shown.
+std::u16string sanitizeKeepingTabs(std::u16string_view text);
 // The display form on one line: line breaks show as ^M and ^J, where a
 // text whose lines would stand apart from what follows them (a column name
 // before its value) must be told apart from its neighbours.

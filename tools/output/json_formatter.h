@@ -15,7 +15,8 @@ class ZCLI_JSONFormatter : public ZCLI_TextFormatterBase {
   static void render(ZCLI_FormattedCursor const& cursor);
 };
 
-// Units below 0x20 as \u00xx (lower-case), a backslash before ", / and \.
-std::u16string jsonEscaped(std::u16string_view text);
+// Units below 0x20 as \u00xx (lower-case), a backslash before ", / and \;
+// for a terminal also DEL and the C1 controls as their escapes.
+std::u16string jsonEscaped(std::u16string_view text, bool forTerminal = false);
 
 }  // namespace ZCLI

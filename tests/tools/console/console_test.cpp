@@ -228,7 +228,8 @@ TEST_F(Console, AControlCharacterIsPartOfTheStatement) {
       "SELECT LENGTH('a\x01"
       "b') AS n, 'x\x1Fy' AS c;\r");
   expectShown("a^Ab') AS n, 'x^_y' AS c;");
-  expectShown("n,c\r\n3,x\x1Fy\r\n");
+  // The result on the terminal shows it as the statement does.
+  expectShown("n,c\r\n3,x^_y\r\n");
   leave();
 }
 
@@ -287,9 +288,7 @@ TEST_F(Console, AControlCharacterOfTheC1RangeIsShownInLetters) {
       "SELECT 'a\xC2\x9B"
       "b' AS c;\r");
   expectShown("'a\\u009Bb' AS c;");
-  expectShown(
-      "c\r\na\xC2\x9B"
-      "b\r\n");
+  expectShown("c\r\na\\u009Bb\r\n");
   leave();
 }
 

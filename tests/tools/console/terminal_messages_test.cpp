@@ -31,13 +31,6 @@ std::string firstControl(std::string const& screen) {
   return {};
 }
 
-// The terminal's own line ends: each line feed reaches the screen as CR LF.
-std::string onScreen(std::string text) {
-  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
-    text.insert(at, "\r");
-  return text;
-}
-
 struct NameCase {
   char const* name;
   std::string table;  // the bytes of the quoted name
@@ -78,7 +71,7 @@ class ZcliMessagesOnATerminal : public testing::TestWithParam<NameCase> {
 TEST_P(ZcliMessagesOnATerminal, ShowControlsInTheTablesForm) {
   PseudoTerminal terminal(ZCLI_PROGRAM, arguments(), {}, mFolder.path());
   ASSERT_EQ(terminal.waitExit(), 1) << terminal.output();
-  EXPECT_EQ(terminal.output(), onScreen("zcli: 0x70503: Table \"" + GetParam().shown + "\" not found.\n"));
+  EXPECT_EQ(terminal.output(), OnScreen("zcli: 0x70503: Table \"" + GetParam().shown + "\" not found.\n"));
   EXPECT_EQ(firstControl(terminal.output()), "") << terminal.output();
 }
 
@@ -116,7 +109,7 @@ TEST(ZcliMessages, BytesThatAreNoTextShowAsReplacementCharacters) {
   TempFolder folder;
   PseudoTerminal terminal(ZCLI_PROGRAM, arguments, {{"PAGER", pager}}, folder.path());
   ASSERT_EQ(terminal.waitExit(), 0) << terminal.output();
-  EXPECT_EQ(terminal.output(), onScreen("zcli: pager 'cat >/dev/null; exit 3 # \xEF\xBF\xBD\xEF\xBF\xBD "
+  EXPECT_EQ(terminal.output(), OnScreen("zcli: pager 'cat >/dev/null; exit 3 # \xEF\xBF\xBD\xEF\xBF\xBD "
                                         "^[]0;title^G' exited with status 3\n"));
 
   std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>err.txt", ZCLI_PROGRAM};

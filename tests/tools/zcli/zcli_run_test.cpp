@@ -328,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
                                1},
                     EngineCase{"create_in_a_missing_folder",
                                {"--database=nosuch/a.zdb", "--create=true", "--command=SELECT 1"},
-                               "zcli: 0x2: Windows error: Source: 'DoCreate' File: 'nosuch/a.zdb' - ",
+                               "zcli: 0x2: Windows error: Source: 'DoCreate' File: 'nosuch/a.zdb' - No "
+                               "such file or directory\n",
                                1},
                     EngineCase{"native_create_false_does_not_create",
                                {"--database=missing.zdb", "--create=no", "--command=SELECT 1"},

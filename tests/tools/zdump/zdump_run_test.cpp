@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -281,6 +283,18 @@ TEST(ZdumpProgram, KernelErrorsEndTheRunWithTheirCode) {
   EXPECT_TRUE(missing.err.starts_with("zdump: 0x59502: ")) << missing.err;
   EXPECT_NE(missing.err.find("none.zdb"), std::string::npos) << missing.err;
   EXPECT_FALSE(std::filesystem::exists(folder.path("none.zdb")));
+}
+
+// A dump that cannot be made names its file and the system's own reason.
+TEST(ZdumpProgram, ADumpIntoAMissingFolderNamesTheFileAndTheReason) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne("CREATE TABLE t (v LONG)"));
+  ProgramRun run =
+      folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=nosuch/d.sql"});
+  EXPECT_EQ(run.err, "zdump: 0x2: Windows error: Source: 'DoCreate' File: 'nosuch/d.sql' - " +
+                         std::string(std::strerror(ENOENT)) + "\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.status, 1);
 }
 
 TEST(ZdumpProgram, ADatabaseGoesThroughAnSqlDumpAndALoad) {

@@ -13,13 +13,6 @@
 namespace tqr::test {
 namespace {
 
-// The terminal's own line ends: each line feed reaches the screen as CR LF.
-std::string onScreen(std::string text) {
-  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
-    text.insert(at, "\r");
-  return text;
-}
-
 class ZdumpMessagesOnATerminal : public testing::Test {
  protected:
   // What the run shows on the terminal, and what it writes with standard
@@ -59,14 +52,14 @@ TEST_F(ZdumpMessagesOnATerminal, TheLoadsWarningsShowControlsInTheTablesForm) {
       "2J";
   WriteBytes(mFolder / "in.sql", "INSERT INTO \"" + table + "\"\nVALUES (1);\n");
   ASSERT_NO_FATAL_FAILURE(run({"--database=d.zdb", "--action=load", "--dump=in.sql"}));
-  EXPECT_EQ(mShown, onScreen(warnings("x^[]0;title^G\\u009B2J")));
+  EXPECT_EQ(mShown, OnScreen(warnings("x^[]0;title^G\\u009B2J")));
   expectNoControlShown();
   EXPECT_EQ(mWritten, warnings(table));
 }
 
 TEST_F(ZdumpMessagesOnATerminal, AKernelErrorShowsControlsInTheTablesForm) {
   ASSERT_NO_FATAL_FAILURE(run({"--database=no\x1B[8m.zdb", "--action=create", "--dump=out.sql"}));
-  EXPECT_EQ(mShown, onScreen("zdump: 0x59502: File \"no^[[8m.zdb\" does not exist.\n"));
+  EXPECT_EQ(mShown, OnScreen("zdump: 0x59502: File \"no^[[8m.zdb\" does not exist.\n"));
   expectNoControlShown();
   EXPECT_EQ(mWritten, "zdump: 0x59502: File \"no\x1B[8m.zdb\" does not exist.\n");
 }

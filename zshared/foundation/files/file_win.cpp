@@ -26,29 +26,6 @@ constexpr uint32_t kSharingViolation = 32;
 // Not the errno value, which is the number of access denied.
 constexpr uint32_t kIoDeviceError = 1117;
 
-// The text of a system error number, as the error numbers above stand for
-// errno values.
-std::string SystemMessage(uint32_t error) {
-  switch (error) {
-    case kFileNotFound:
-      return "The system cannot find the file specified.";
-    case kPathNotFound:
-      return "The system cannot find the path specified.";
-    case kAccessDenied:
-      return "Access is denied.";
-    case kWriteProtect:
-      return "The media is write protected.";
-    case kSharingViolation:
-      return "The process cannot access the file because it is being used by another process.";
-    case kIoDeviceError:
-      return "The request could not be performed because of an I/O device error.";
-    default: {
-      const char* text = std::strerror(static_cast<int>(error));
-      return text ? text : "Unknown system error.";
-    }
-  }
-}
-
 // Two bytes far past any file's end stand for the ways of holding a file
 // open: every holder keeps a shared lock on the first, a writer an exclusive
 // one on the second and a reader a shared one. A writer thus has the file to
@@ -130,37 +107,39 @@ FileWin::~FileWin() {
   if (mHandle >= 0) ::close(mHandle);
 }
 
-void FileWin::ThrowWinException(uint32_t error, const char* source) const {
+void FileWin::ThrowWinException(int err, const char* source) const {
   std::string text = "Windows error: Source: '";
   text += source;
   text += "' File: '";
   text += NativePath(get_Path());
-  text += "' - " + SystemMessage(error);
-  throw xOSFileError(error, String(text.c_str(), static_cast<int>(text.size()), "UTF-8").c_str());
+  text += "' - ";
+  text += std::strerror(err);
+  throw xOSFileError(SystemErrorFromErrno(err),
+                     String(text.c_str(), static_cast<int>(text.size()), "UTF-8").c_str());
 }
 
-// Opens the file with its advisory lock; -1 and the system error number on
-// failure. Descriptors are not inherited by child processes: a child would
-// otherwise keep the lock alive after we close.
-int FileWin::OpenHandle(bool readOnly, uint32_t* error) const {
+// Opens the file with its advisory lock; -1 and the errno value on failure.
+// Descriptors are not inherited by child processes: a child would otherwise
+// keep the lock alive after we close.
+int FileWin::OpenHandle(bool readOnly, int* error) const {
   std::string path = NativePath(get_Path());
   // A pipe in a file's place would hold a reader's open until some writer
   // came: opened without waiting, it reads as an empty file.
   int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    *error = SystemErrorFromErrno(errno);
+    *error = errno;
     return -1;
   }
   if (int const flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && !readOnly) {
     ::close(fd);
-    *error = kAccessDenied;
+    *error = EISDIR;
     return -1;
   }
   if (!(readOnly ? LockForReading(fd) : LockForWriting(fd))) {
     ::close(fd);
-    *error = kSharingViolation;
+    *error = EWOULDBLOCK;
     return -1;
   }
   return fd;
@@ -181,7 +160,7 @@ void FileWin::DoCreate() {
     if (fd < 0) {
       fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd < 0 && errno == EEXIST) ThrowFileException(ERR_OS_FILE_BUSY, get_Path());
-      if (fd < 0) ThrowWinException(SystemErrorFromErrno(errno), "DoCreate");
+      if (fd < 0) ThrowWinException(errno, "DoCreate");
     }
     bool const locked = LockForWriting(fd);
     bool const named = IsNamedFile(fd, path);
@@ -196,7 +175,7 @@ void FileWin::DoCreate() {
   if (::ftruncate(fd, 0) != 0) {
     int err = errno;
     ::close(fd);
-    ThrowWinException(SystemErrorFromErrno(err), "DoCreate");
+    ThrowWinException(err, "DoCreate");
   }
   mHandle = fd;
   mWritable = true;
@@ -207,23 +186,25 @@ void FileWin::DoCreate() {
 void FileWin::DoOpen() {
   std::string path = NativePath(get_Path());
   if (!(mReadOnly & kReadOnlyBySystem) && HasReadOnlyAttribute(path)) mReadOnly |= kReadOnlyBySystem;
-  uint32_t error = 0;
+  int err = 0;
   mLostWrite = 0;
   mRaised = false;
   mWritable = mReadOnly == 0;
-  mHandle = OpenHandle(!mWritable, &error);
+  mHandle = OpenHandle(!mWritable, &err);
   if (mHandle >= 0) return;
+  uint32_t error = SystemErrorFromErrno(err);
   if (error == kFileNotFound || error == kPathNotFound) ThrowFileException(ERR_OS_FILE_NOT_FOUND, get_Path());
   if (!(mReadOnly & kReadOnlyBySystem) &&
       (error == kAccessDenied || error == kWriteProtect || error == kSharingViolation)) {
     mReadOnly |= kReadOnlyBySystem;
     mWritable = false;
-    mHandle = OpenHandle(true, &error);
+    mHandle = OpenHandle(true, &err);
     if (mHandle >= 0) return;
+    error = SystemErrorFromErrno(err);
   }
   // Held for writing elsewhere: the file cannot even be read here.
   if (error == kSharingViolation) ThrowFileException(ERR_OS_FILE_BUSY, get_Path());
-  ThrowWinException(error, "DoOpen");
+  ThrowWinException(err, "DoOpen");
 }
 
 void FileWin::put_IsReadOnly(bool readOnly) {
@@ -266,7 +247,7 @@ void FileWin::DoClose() {
   SendMessageToAll(1, nullptr);
   int fd = mHandle;
   mHandle = -1;
-  if (::close(fd) != 0) ThrowWinException(SystemErrorFromErrno(errno), "DoClose");
+  if (::close(fd) != 0) ThrowWinException(errno, "DoClose");
 }
 
 uint32_t FileWin::DoRead(void* buffer, uint64_t position, uint32_t count) {
@@ -275,7 +256,7 @@ uint32_t FileWin::DoRead(void* buffer, uint64_t position, uint32_t count) {
   while (done < count) {
     ssize_t n = ::pread(mHandle, out + done, count - done, static_cast<off_t>(position + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowWinException(SystemErrorFromErrno(errno), "DoRead");
+    if (n < 0) ThrowWinException(errno, "DoRead");
     if (n == 0) break;
     done += static_cast<uint32_t>(n);
   }
@@ -290,7 +271,7 @@ uint32_t FileWin::DoWrite(const void* buffer, uint64_t position, uint32_t count)
   while (done < count) {
     ssize_t n = ::pwrite(mHandle, in + done, count - done, static_cast<off_t>(position + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ThrowLostWrite(SystemErrorFromErrno(n < 0 ? errno : EIO), "DoWrite");
+    if (n <= 0) ThrowLostWrite(n < 0 ? errno : EIO, "DoWrite");
     done += static_cast<uint32_t>(n);
   }
   return done;
@@ -324,7 +305,7 @@ bool FileWin::ReserveZeros(uint64_t length) {
     // A failure may leave part of the space taken and the file longer.
     struct stat st;
     if (::fstat(mHandle, &st) == 0) SetLength(static_cast<uint64_t>(st.st_size));
-    ThrowLostWrite(SystemErrorFromErrno(err), "ReserveZeros");
+    ThrowLostWrite(err, "ReserveZeros");
   }
   mWrittenSinceFlush = 1;
   SetLength(length);
@@ -337,13 +318,12 @@ bool FileWin::ReserveZeros(uint64_t length) {
 
 void FileWin::DoPutLength(uint64_t length) {
   mWrittenSinceFlush = 1;
-  if (::ftruncate(mHandle, static_cast<off_t>(length)) != 0)
-    ThrowLostWrite(SystemErrorFromErrno(errno), "DoPutLength");
+  if (::ftruncate(mHandle, static_cast<off_t>(length)) != 0) ThrowLostWrite(errno, "DoPutLength");
 }
 
 uint64_t FileWin::DoGetLengthOfOpened() {
   struct stat st;
-  if (::fstat(mHandle, &st) != 0) ThrowWinException(SystemErrorFromErrno(errno), "DoGetLengthOfOpened");
+  if (::fstat(mHandle, &st) != 0) ThrowWinException(errno, "DoGetLengthOfOpened");
   return static_cast<uint64_t>(st.st_size);
 }
 
@@ -357,8 +337,7 @@ void FileWin::DoThrowOut() {
   std::string path = NativePath(get_Path());
   struct stat st;
   bool folder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  if ((folder ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) != 0)
-    ThrowWinException(SystemErrorFromErrno(errno), "DoThrowOut");
+  if ((folder ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) != 0) ThrowWinException(errno, "DoThrowOut");
 }
 
 bool FileWin::DoThrowOutUnlessHeld() {
@@ -377,7 +356,7 @@ bool FileWin::DoThrowOutUnlessHeld() {
       if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         int const failure = errno;
         ::close(fd);
-        ThrowWinException(SystemErrorFromErrno(failure), "DoThrowOut");
+        ThrowWinException(failure, "DoThrowOut");
       }
       deleted = true;
     } else {
@@ -389,9 +368,9 @@ bool FileWin::DoThrowOutUnlessHeld() {
   return deleted;
 }
 
-void FileWin::ThrowLostWrite(uint32_t error, const char* source) {
-  mLostWrite = error;
-  ThrowWinException(error, source);
+void FileWin::ThrowLostWrite(int err, const char* source) {
+  mLostWrite = err;
+  ThrowWinException(err, source);
 }
 
 void FileWin::Flush() {
@@ -402,7 +381,7 @@ void FileWin::Flush() {
   if (mLostWrite) ThrowWinException(mLostWrite, "Flush");
   if (!mWrittenSinceFlush) return;
   // The data and the size that reading it needs; the times can wait.
-  if (::fdatasync(mHandle) != 0) ThrowLostWrite(SystemErrorFromErrno(errno), "Flush");
+  if (::fdatasync(mHandle) != 0) ThrowLostWrite(errno, "Flush");
   mWrittenSinceFlush = 0;
 }
 
@@ -445,7 +424,7 @@ bool FileWin::get_IsHeldForWriting() const {
 uint64_t FileWin::Seek(int64_t position, int method) {
   int whence = method == 1 ? SEEK_CUR : method == 2 ? SEEK_END : SEEK_SET;
   off_t result = ::lseek(mHandle, static_cast<off_t>(position), whence);
-  if (result < 0) ThrowWinException(SystemErrorFromErrno(errno), "Seek");
+  if (result < 0) ThrowWinException(errno, "Seek");
   return static_cast<uint64_t>(result);
 }
 

@@ -65,10 +65,12 @@ class FileWin : public File {
   uint32_t DoWrite(const void* buffer, uint64_t position, uint32_t count) override;
 
  private:
-  [[noreturn]] void ThrowWinException(uint32_t error, const char* source) const;
+  // The code is the system's number for the errno value, the text the
+  // system's own message for it.
+  [[noreturn]] void ThrowWinException(int err, const char* source) const;
   // Also marks the open file as one whose bytes may not all reach the disk.
-  [[noreturn]] void ThrowLostWrite(uint32_t error, const char* source);
-  int OpenHandle(bool readOnly, uint32_t* error) const;
+  [[noreturn]] void ThrowLostWrite(int err, const char* source);
+  int OpenHandle(bool readOnly, int* err) const;
 
   int mHandle = -1;
   // The handle may write and holds the writer's lock.
@@ -76,8 +78,8 @@ class FileWin : public File {
   // The writing handle was taken by put_IsReadOnly over one that read.
   bool mRaised = false;
   uint8_t mWrittenSinceFlush = 0;
-  // The error of a write or sync that failed since the file was opened.
-  uint32_t mLostWrite = 0;
+  // The errno value of a write or sync that failed since the file was opened.
+  int mLostWrite = 0;
 };
 
 // The system's error number for an errno value.
