@@ -44,7 +44,8 @@
 // --rows=N (default 1,000,000; at least 1,000, rounded down to a hundred)
 // sets N; --only=Zarquine (or SQLite, DuckDB) runs that side alone in the
 // program's own process, for a profiler; --steps=point,range,... times only
-// the steps named (the load always runs; --help lists the names). ZARQUINE_BENCH_DIR chooses the folder of
+// the steps named (the load always runs, and "insert" names it alone; --help
+// lists the names). ZARQUINE_BENCH_DIR chooses the folder of
 // the files (default: the system's temporary folder).
 #include <duckdb.h>
 #include <sys/resource.h>
@@ -304,6 +305,7 @@ struct StepName {
   char const* step;
 };
 StepName const kStepNames[] = {
+    {"insert", kInsertStep},
     {"text-index", kTextIndexStep},
     {"point", kPointStep},
     {"range", kRangeStep},
@@ -1212,7 +1214,7 @@ int main(int argc, char** argv) {
                    "usage: %s [--rows=N] [--only=Zarquine|SQLite|DuckDB] [--steps=LIST]\n", argv[0]);
       std::fprintf(help ? stdout : stderr, "  --steps takes a comma list of:");
       for (StepName const& step : kStepNames) std::fprintf(help ? stdout : stderr, " %s", step.name);
-      std::fprintf(help ? stdout : stderr, "\n  (the load of the rows always runs)\n");
+      std::fprintf(help ? stdout : stderr, "\n  (the load of the rows always runs; insert runs it alone)\n");
       return help ? 0 : 2;
     }
   }

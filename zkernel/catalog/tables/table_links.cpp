@@ -25,6 +25,9 @@ bool Joins(I_Link const& link, I_Table const* table) {
 // record added, changed or deleted.
 template <class Listed, class Visit>
 void ForEachListedAtStart(std::vector<Listed> const& links, Visit const& visit) {
+  // Most tables have no link: every record added, changed or deleted asks,
+  // and the copy would make and unmake its empty entries for nothing.
+  if (links.empty()) return;
   constexpr size_t kOnStack = 4;
   if (links.size() > kOnStack) {
     for (Listed const& listed : std::vector<Listed>(links)) visit(listed);

@@ -471,28 +471,46 @@ I_ENode* AsGivenValue(I_ENode* node, VALUE_CATEGORY target) {
   return node;
 }
 
-void EvaluateGivenIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool forSomeRecord) {
+namespace {
+
+// Every other given value: what the node gives, converted to the target.
+// Answers whether it is NULL. Out of line, so that the bound values of a
+// prepared INSERT's rows pay none of its frame.
+[[gnu::noinline]] bool EvaluateOtherGivenIntoValue(I_Field& field, I_Value& target, I_ENode* node,
+                                                   bool triedAsBound) {
   bool isNull = false;
   node = AsGivenValue(node, target.get_Category());
-  if (node && typeid(*node) == typeid(ENode_Const_Bind) &&
-      AssignBoundValue(target, static_cast<ENode_Const_Bind&>(*node), isNull)) {
-    // The bound value told its NULL flag; the node has not read it.
-  } else {
-    // The value keeps the column's maximum length: a longer text is cut to
-    // it, never stored beyond what the column's storage holds.
-    // A dump's data-file reference into a binary column gives its bytes:
-    // read as text they would lose an odd last byte.
-    ENode_Const_FileBind* reference = nullptr;
-    if (node && target.get_Category() == VALUE_CATEGORY::Binary)
-      reference = dynamic_cast<ENode_Const_FileBind*>(node);
-    if (reference)
-      target.Assign(*reference->get_Value());
-    else if (!node ||
-             (!EvaluateIntoIntegerValue(target, *node) && !EvaluateIntoFloatValue(target, *node) &&
-              !EvaluateIntoMoneyValue(target, *node) && !EvaluateIntoArrayItems(field, target, *node)))
-      EvaluateNodeIntoValue(target, node, 0, false);
-    isNull = !node || node->get_IsNull();
-  }
+  // An upsert's row value may be a bound value itself.
+  if (node && !triedAsBound && typeid(*node) == typeid(ENode_Const_Bind) &&
+      AssignBoundValue(target, static_cast<ENode_Const_Bind&>(*node), isNull))
+    return isNull;
+  // The value keeps the column's maximum length: a longer text is cut to
+  // it, never stored beyond what the column's storage holds.
+  // A dump's data-file reference into a binary column gives its bytes:
+  // read as text they would lose an odd last byte.
+  ENode_Const_FileBind* reference = nullptr;
+  if (node && target.get_Category() == VALUE_CATEGORY::Binary)
+    reference = dynamic_cast<ENode_Const_FileBind*>(node);
+  if (reference)
+    target.Assign(*reference->get_Value());
+  else if (!node || (!EvaluateIntoIntegerValue(target, *node) && !EvaluateIntoFloatValue(target, *node) &&
+                     !EvaluateIntoMoneyValue(target, *node) && !EvaluateIntoArrayItems(field, target, *node)))
+    EvaluateNodeIntoValue(target, node, 0, false);
+  return !node || node->get_IsNull();
+}
+
+}  // namespace
+
+void EvaluateGivenIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool forSomeRecord) {
+  // A bound value that goes in as it is (a number of the target's type, a
+  // text into a text) is neither an upsert's row value nor bytes where a
+  // number is wanted: it needs none of AsGivenValue's looks, which every
+  // column of every row of a prepared INSERT would pay. It tells its NULL
+  // flag; the node has not read it.
+  bool isNull = false;
+  bool const bound = node && typeid(*node) == typeid(ENode_Const_Bind);
+  if (!bound || !AssignBoundValue(target, static_cast<ENode_Const_Bind&>(*node), isNull))
+    isNull = EvaluateOtherGivenIntoValue(field, target, node, bound);
   // A field without a null map would keep the NULL as its blank value.
   if (isNull && forSomeRecord && !field.get_Nullable()) RefuseNullFor(field);
 }
