@@ -246,8 +246,10 @@ void SysItem::DeleteWithDependents(uint32_t recId) {
     for (uint32_t child : mTable.FindValue(kParentPtr, parent))
       if (seen.insert(child).second) order.push_back(child);
   }
-  // Every dependent is listed: the records go in one pass, deepest first.
-  std::reverse(order.begin(), order.end());
+  // Every dependent is listed: the records go in one pass, lowest first, so
+  // that the table's end is cut once, after the last of them, instead of at
+  // each record that was the last one left.
+  std::sort(order.begin(), order.end());
   mTable.DeleteRecords(order);
 }
 
