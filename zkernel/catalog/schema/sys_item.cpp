@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <set>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -237,7 +237,9 @@ void SysItem::DeleteWithDependents(uint32_t recId) {
   // Gathered first, breadth first; a damaged table whose parents form a
   // cycle is walked once per record.
   std::vector<uint32_t> order{recId};
-  std::set<uint32_t> seen{recId};
+  // Asked once a record found, thousands of times for a wide table: a
+  // hash set, where a tree took a node and a walk for each.
+  std::unordered_set<uint32_t> seen{recId};
   for (size_t i = 0; i < order.size(); ++i) {
     SysValue const parent(int64_t{order[i]});
     // Most records are attributes, which nothing points at: the index's
@@ -246,8 +248,10 @@ void SysItem::DeleteWithDependents(uint32_t recId) {
     for (uint32_t child : mTable.FindValue(kParentPtr, parent))
       if (seen.insert(child).second) order.push_back(child);
   }
-  // Every dependent is listed: the records go in one pass, deepest first.
-  std::reverse(order.begin(), order.end());
+  // Every dependent is listed: the records go in one pass, lowest first, so
+  // that the table's end is cut once, after the last of them, instead of at
+  // each record that was the last one left.
+  std::sort(order.begin(), order.end());
   mTable.DeleteRecords(order);
 }
 

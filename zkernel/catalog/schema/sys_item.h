@@ -91,7 +91,7 @@ class SysItem {
   // Appends an object record; 0 when the kind has no description record.
   uint32_t AddObjectRecord(int32_t kindId, uint32_t parentId);
   // Deletes a record with every record that depends on it through
-  // "ParentPtr" (attributes, child objects and theirs), deepest first.
+  // "ParentPtr" (attributes, child objects and theirs), lowest RecID first.
   void DeleteWithDependents(uint32_t recId);
 
  private:

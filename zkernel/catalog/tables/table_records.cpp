@@ -54,15 +54,18 @@ bool IsTableName(String const& name) {
 
 // The fields a deletion reads from the record buffer, into `keys`; null when
 // it may read any field. `fields` is the buffer's list of the table's own.
+// A deletion that leaves out the links' rules (`linksWalked` false) reads
+// no field for them.
 ArrayOfFields const* KeyFieldsOf(Table const& table, std::span<Record_Imp::UserField const> fields,
-                                 ArrayOfFields& keys) {
-  if (table.get_LinkCount() != 0 || table.get_MethodFieldCount() != 0 || table.get_CompoundIndexCount() != 0)
+                                 ArrayOfFields& keys, bool linksWalked) {
+  if ((linksWalked && table.get_LinkCount() != 0) || table.get_MethodFieldCount() != 0 ||
+      table.get_CompoundIndexCount() != 0)
     return nullptr;
   for (Record_Imp::UserField const& user : fields) {
     I_Field* field = user.field;
     if (!field) continue;
     // A pointer field is a link of its own.
-    if (field->get_Type() == kTypeObjectPtr) return nullptr;
+    if (linksWalked && field->get_Type() == kTypeObjectPtr) return nullptr;
     // The kernel's own fields answer from their flags, without the lock
     // the public question takes, at every record deleted.
     bool const keyed = user.own ? user.own->KeepsKeysOnAdd(false) || user.own->KeepsKeysOnAdd(true)
@@ -693,8 +696,8 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords, b
   // fields. A change journal keeps its own copy of the whole record.
   bool loaded = false;
   // The same fields are the only ones whose keys leave the indexes: their
-  // flags are asked once. A list is known only for a table without links,
-  // so nothing between the load and the removal drops a field.
+  // flags are asked once. A list is known only where no link rule runs
+  // between the load and the removal, so nothing there drops a field.
   I_Field* keys[8];
   size_t keyCount = 0;
   bool keysKnown = false;
@@ -705,8 +708,9 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords, b
       ArrayOfFields& keys;
       ~EmptiedAfterLoad() { keys.Clear(); }
     } const emptied{mDeletionKeys};
-    ArrayOfFields const* const list = KeyFieldsOf(
-        *this, mRecord ? mRecord->get_UserFields() : std::span<Record_Imp::UserField const>(), mDeletionKeys);
+    ArrayOfFields const* const list =
+        KeyFieldsOf(*this, mRecord ? mRecord->get_UserFields() : std::span<Record_Imp::UserField const>(),
+                    mDeletionKeys, withLinkedRecords);
     if (list && list->get_Count() <= std::size(keys)) {
       keysKnown = true;
       for (uint32_t i = 1; i <= list->get_Count(); ++i) keys[keyCount++] = list->get_ItemAt(i).get();

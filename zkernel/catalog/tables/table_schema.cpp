@@ -423,7 +423,11 @@ size_t NativeSysTable::CountValue(uint32_t column, SysValue const& value) const 
       number && get_IsOpen() && field.get_Indexed() ? field.get_Storage() : nullptr;
   I_Index* index = storage ? storage->get_Index(true) : nullptr;
   if (index) {
-    smart_ptr<I_Value> wanted = field.get_Value()->Clone(false);
+    // One value per column serves every count: a walk over a wide table's
+    // items counts once a record.
+    if (mCounted.size() <= column) mCounted.resize(mColumns.size());
+    smart_ptr<I_Value>& wanted = mCounted[column];
+    if (!wanted) wanted = field.get_Value()->Clone(false);
     Assign(*wanted, mKinds[column], value);
     try {
       return index->get_KeyRecordCount(*wanted);

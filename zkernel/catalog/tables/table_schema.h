@@ -87,6 +87,8 @@ class NativeSysTable final : public I_SysTable {
   std::vector<ZVarChar*> mVarChars;
   // Each column alone, as the record loads it for a write of that column.
   std::vector<std::unique_ptr<ArrayOfFields>> mAlone;
+  // The value CountValue looks for, by column, made at its first count.
+  mutable std::vector<smart_ptr<I_Value>> mCounted;
 };
 
 // The schema store of a database on disk, over its system tables, which are
