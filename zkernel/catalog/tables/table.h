@@ -527,6 +527,10 @@ class Table : private TableDestructionLock,
 
   // Compound indexes in their list order, positions from 1.
   uint32_t get_CompoundIndexCount() const { return static_cast<uint32_t>(mCompoundIndexes.size()); }
+  // The table's own compound indexes, listed before the transient ones.
+  uint32_t get_OwnCompoundIndexCount() const {
+    return static_cast<uint32_t>(mCompoundIndexes.size() - mTransientIndexFiles.size());
+  }
   smart_ptr<I_Index> get_CompoundIndex(uint32_t position) const;
   // The first whose first field is the field; null when none.
   smart_ptr<I_Index> get_CompoundIndexByFirstField(I_Field const* field) const;
@@ -912,10 +916,6 @@ class Table : private TableDestructionLock,
                                            bool transient = false);
   smart_ptr<I_Index> MakeListedCompoundIndex(String const& name, std::vector<I_Field*> const& fields,
                                              bool unique, bool transient);
-  // The table's own compound indexes, listed before the transient ones.
-  uint32_t get_OwnCompoundIndexCount() const {
-    return static_cast<uint32_t>(mCompoundIndexes.size() - mTransientIndexFiles.size());
-  }
   // A file number that no transient index uses, counted down from the
   // highest, clear of the own indexes' numbers, which count up from 1 (in
   // the temporary volume too, for a temporary table or a read-only file).

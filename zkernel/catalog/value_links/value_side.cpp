@@ -66,7 +66,11 @@ bool KeepsItsValue(I_Value const& value, I_Value const& converted) {
     return SmartCompare(smart_ptr<const I_Value>(&value), smart_ptr<const I_Value>(&converted)) == 0;
   int const from = NumberKind(fromType), into = NumberKind(intoType);
   if (from == 0 || into == 0) return true;
-  if (from == 3 || into == 3) return value.get_Double() == converted.get_Double();
+  if (from == 3 && into == 3) return value.get_Double() == converted.get_Double();
+  // A whole number made a real may round (2^53 + 1 onto 2^53) and a real made
+  // a whole number loses its fraction: only the same number finds records.
+  if (from == 3 || into == 3)
+    return SmartCompare(smart_ptr<const I_Value>(&value), smart_ptr<const I_Value>(&converted)) == 0;
   bool const negative = from == 1 && value.get_LLong() < 0;
   if (negative != (into == 1 && converted.get_LLong() < 0)) return false;
   return negative ? value.get_LLong() == converted.get_LLong() : value.get_ULLong() == converted.get_ULLong();

@@ -37,9 +37,10 @@ bool TuplesEqual(ValueTuple const& a, ValueTuple const& b);
 bool TuplesSame(ValueTuple const& a, ValueTuple const& b);
 // Whether a number or a date and time kept its value when it was converted
 // into the other side's type: the ULONG 4294967295 holds the bits of the LONG
-// -1, the LLONG 2^32 + 1 those of the LONG 1, 2.5 becomes the LONG 2 and a
-// DATETIME at 10:00 the DATE of its day; none may find the records of the
-// value it turned into. True for other values.
+// -1, the LLONG 2^32 + 1 those of the LONG 1, 2.5 becomes the LONG 2, the
+// LLONG 2^53 + 1 the DOUBLE 2^53 and a DATETIME at 10:00 the DATE of its day;
+// none may find the records of the value it turned into. True for other
+// values.
 bool KeepsItsValue(I_Value const& value, I_Value const& converted);
 
 class ValueSide {

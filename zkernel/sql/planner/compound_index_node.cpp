@@ -118,7 +118,9 @@ uint32_t AddCompoundIndexNodes(PlanContext* context, std::vector<smart_ptr<PNode
     if (!table || field->get_MaxLength() > kMaxCompoundPart || value->get_Length() > kMaxCompoundPart)
       continue;
     I_Field const* named = static_cast<I_Field*>(field.get());
-    for (uint32_t c = 1; c <= table->get_CompoundIndexCount(); ++c) {
+    // A transient index belongs to the temporary link that made it, which
+    // alone searches it; searched here, its file was found not open.
+    for (uint32_t c = 1; c <= table->get_OwnCompoundIndexCount(); ++c) {
       smart_ptr<I_Index> index = table->get_CompoundIndex(c);
       auto* imp = dynamic_cast<Index_Imp*>(index.get());
       if (!imp) continue;

@@ -120,6 +120,20 @@ smart_ptr<I_Value> SearchConstant(I_FieldEx& field, I_ENode* node) {
   return ReadsAlike(field, *value) ? value : nullptr;
 }
 
+// A constant that ReadsAlike let through, made a value of the field's type,
+// which holds the same number; null where the field cannot take it.
+smart_ptr<I_Value> InFieldType(I_FieldEx& field, smart_ptr<I_Value> const& constant) {
+  try {
+    smart_ptr<I_Value> fieldValue = field.get_Value();
+    if (!fieldValue) return nullptr;
+    smart_ptr<I_Value> value = fieldValue->Clone(false);
+    value->Assign(*constant);
+    return value->get_IsNull() ? nullptr : value;
+  } catch (xException const&) {
+    return nullptr;
+  }
+}
+
 // A text constant for the text searches: not NULL, not empty.
 smart_ptr<I_Value> TextConstant(I_FieldEx& field, I_ENode* node, String& text) {
   if (!IsConstant(node)) return nullptr;
@@ -473,6 +487,12 @@ smart_ptr<PNode> WhereResolver::ResolveBetween(ENode_Pred_Between& predicate) {
   if (IsTextField(*operand.field)) {
     low = InFieldCollation(*operand.field, low);
     high = InFieldCollation(*operand.field, high);
+    if (!low || !high) return Scan(predicate);
+  } else if (low->get_Type() != high->get_Type()) {
+    // A range's ends are of one type: with ends of two (-2 and 1.0E19
+    // beside a DOUBLE) the field's search found no record.
+    low = InFieldType(*operand.field, low);
+    high = InFieldType(*operand.field, high);
     if (!low || !high) return Scan(predicate);
   }
   smart_ptr<PNode> node(new PNode_Field_Range(mContext.get(), smart_ptr<I_FieldEx>(operand.field),
