@@ -534,6 +534,8 @@ bool GroupAndAggregate(DirectColumn const& key, std::span<uint32_t const> record
 }
 
 bool AggregateUngrouped(ScanRecords& records, std::span<FusedPass* const> passes) {
+  // Nothing reads the records (COUNT(*) takes the group's count).
+  if (passes.empty()) return true;
   for (FusedPass* pass : passes) pass->Grow(1);
   FusedColumns columns(nullptr, passes);
   // Every record is of group 0.
