@@ -538,8 +538,9 @@ bool AggregateUngrouped(ScanRecords& records, std::span<FusedPass* const> passes
   if (passes.empty()) return true;
   for (FusedPass* pass : passes) pass->Grow(1);
   FusedColumns columns(nullptr, passes);
-  // Every record is of group 0.
-  const std::vector<uint32_t> zeros(kScanStretchLimit, 0);
+  // Every record is of group 0: one list of zeros, never written, serves
+  // every scan.
+  static const std::vector<uint32_t> zeros(kScanStretchLimit, 0);
   ScanStretch stretch;
   while (records.Next(stretch)) {
     if (stretch.mCount > zeros.size())
