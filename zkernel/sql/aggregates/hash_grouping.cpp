@@ -534,10 +534,13 @@ bool GroupAndAggregate(DirectColumn const& key, std::span<uint32_t const> record
 }
 
 bool AggregateUngrouped(ScanRecords& records, std::span<FusedPass* const> passes) {
+  // Nothing reads the records (COUNT(*) takes the group's count).
+  if (passes.empty()) return true;
   for (FusedPass* pass : passes) pass->Grow(1);
   FusedColumns columns(nullptr, passes);
-  // Every record is of group 0.
-  const std::vector<uint32_t> zeros(kScanStretchLimit, 0);
+  // Every record is of group 0: one list of zeros, never written, serves
+  // every scan.
+  static const std::vector<uint32_t> zeros(kScanStretchLimit, 0);
   ScanStretch stretch;
   while (records.Next(stretch)) {
     if (stretch.mCount > zeros.size())

@@ -41,11 +41,27 @@
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_table.h"
+#include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
 #include "zshared/values/string/value_string.h"
 
 namespace tqr::zsql {
 namespace {
+
+// The ids in the order a walk of the set gives them, as the rows of a table
+// over it list them.
+std::vector<uint32_t> ListedRecords(I_Set const& set) {
+  if (set.get_Kind() == kArraySetKind) {
+    auto const& items = static_cast<ArraySet const&>(set);
+    return std::vector<uint32_t>(items.begin(), items.end());
+  }
+  std::vector<uint32_t> records;
+  records.reserve(set.get_Count());
+  smart_ptr<I_SetIterator> walk = set.MakeNewIterator();
+  if (walk)
+    for (bool more = walk->First(); more; more = walk->Next()) records.push_back(**walk);
+  return records;
+}
 
 [[noreturn]] void ThrowNotGrouped() {
   throw xSyntaxOrAccessSQLError(ERR_MIX_AGREGATIVE_AND_NORMAL);
@@ -763,25 +779,30 @@ bool GroupingExecutor::EmitsUngrouped(ScanRecords& records, uint32_t first, uint
 }
 
 bool GroupingExecutor::EmitsUnlisted(Node_TableExpr& tableExpr, ArrayOfENodeRows& rows) {
-  if (mRollup || mKeys.size() > 1 || !gHashGroupingAllowed) return false;
   // A stored table's records are the set bits of its record map, which the
   // source rows would list in that order.
   auto* table = dynamic_cast<Table*>(UnfilteredTableOf(tableExpr));
   if (!table || dynamic_cast<Table_Indirect*>(table)) return false;
   smart_ptr<I_Set> all = table->SelectAllRecordIDs();
-  auto const* bits = dynamic_cast<BitSet const*>(all.get());
+  return EmitsOverBits(*table, all.get(), true, rows);
+}
+
+bool GroupingExecutor::EmitsOverBits(Table& table, I_Set const* records, bool whole, ArrayOfENodeRows& rows) {
+  if (mRollup || mKeys.size() > 1 || !gHashGroupingAllowed) return false;
+  auto const* bits = dynamic_cast<BitSet const*>(records);
   if (!bits) return false;
-  mSourceTable = table;
-  ScanRecords records(bits->get_Bits());
+  I_Table const* const before = mSourceTable;
+  mSourceTable = &table;
+  ScanRecords scan(bits->get_Bits());
   bool emitted = false;
   if (mKeys.empty()) {
-    mWholeTable = table;
-    emitted = EmitsUngrouped(records, bits->get_Bits().FindFirst_1_Bit(), bits->get_Count(), rows);
+    if (whole) mWholeTable = &table;
+    emitted = EmitsUngrouped(scan, bits->get_Bits().FindFirst_1_Bit(), bits->get_Count(), rows);
   } else {
-    emitted = EmitsFused(records, rows);
+    emitted = EmitsFused(scan, rows);
   }
   if (!emitted) {
-    mSourceTable = nullptr;
+    mSourceTable = before;
     mWholeTable = nullptr;
   }
   return emitted;
@@ -898,7 +919,26 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environmen
     mWholeTable = nullptr;
     return rows;
   }
-  if (tableExpr) {
+  // The records the WHERE finds in one stored table are read from the set
+  // it found them in, no table of them made: that set's bits are scanned
+  // as the whole table's are, and any other set is listed as a table over
+  // it would list it.
+  Table* base = nullptr;
+  smart_ptr<I_Set> found = tableExpr ? tableExpr->FindSourceRecords(environment, explain, base) : nullptr;
+  if (found && EmitsOverBits(*base, found.get(), false, *rows)) {
+    if (entry) {
+      entry->mRows = rows->get_Count();
+      entry->mHasRows = true;
+      entry->Finish(String(u"GROUP BY"));
+    }
+    mSourceTable = nullptr;
+    return rows;
+  }
+  if (found) {
+    records = ListedRecords(*found);
+    mSourceTable = base;
+    std::erase(records, 0u);
+  } else if (tableExpr) {
     source = tableExpr->BuildSourceRows(environment, explain);
     records = source ? source->get_Rows() : std::vector<uint32_t>();
     if (source && source->get_IsJoin()) {

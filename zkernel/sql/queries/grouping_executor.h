@@ -21,8 +21,10 @@
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
+class I_Set;
 class Node_Explain;
-}
+class Table;
+}  // namespace tqr
 
 namespace tqr::zsql {
 
@@ -126,6 +128,9 @@ class GroupingExecutor {
   // EmitsFused or EmitsUngrouped from its record bits, no record listed;
   // false, and nothing written, when neither applies.
   bool EmitsUnlisted(Node_TableExpr& tableExpr, ArrayOfENodeRows& rows);
+  // The same over the records of the table a set of bits holds (`whole`:
+  // every record of it); false, and nothing written, for another set.
+  bool EmitsOverBits(Table& table, I_Set const* records, bool whole, ArrayOfENodeRows& rows);
   // COUNT(*) alone over one table without a condition counts that table's
   // records without listing them; false (and no count) for anything else.
   bool CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const;

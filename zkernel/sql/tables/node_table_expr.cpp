@@ -21,6 +21,7 @@
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/sets/array_set.h"
 
 namespace tqr::zsql {
 
@@ -321,6 +322,33 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildSourceRows(SqlEnvironment& enviro
   return MakeResultTable(environment, source, explain, false);
 }
 
+smart_ptr<I_Set> Node_TableExpr::FindSourceRecords(SqlEnvironment& environment, Node_Explain* explain,
+                                                   Table*& base) {
+  base = nullptr;
+  if (mJoin || !mWhere || environment.mNoSelection) return nullptr;
+  Node_Table_NonJoin* item = get_SingleItem();
+  if (!item || !item->mTable || item->mDerived) return nullptr;
+  // A table over an indirect one keeps the inner table's order: its rows
+  // are made by the table.
+  Table* source = ExactFirstCast<Table>(item->mTable.get());
+  if (!source || dynamic_cast<Table_Indirect*>(source)) return nullptr;
+  ReadyFilter(*source);
+  smart_ptr<I_Set> found = mFilter->Resolve(mWhere.get(), explain);
+  base = source;
+  return found ? found : smart_ptr<I_Set>(new ArraySet(0));
+}
+
+void Node_TableExpr::ReadyFilter(Table& source) {
+  // A plan made on another schema may name indexes and fields that went.
+  if (mFilter && SourceSchemaStamp() != mConditionStamp) mFilter = nullptr;
+  if (!mFilter) {
+    mFilter = std::allocate_shared<Filter>(PooledAllocator<Filter>(), smart_ptr<I_Table>(&source), mWhere);
+    mConditionStamp = SourceSchemaStamp();
+  }
+  mFilter->sortWish = FilterOrder{mSortField, mSortAscending};
+  mFilter->recordsWanted = mRecordsWanted;
+}
+
 smart_ptr<Table_Indirect> Node_TableExpr::MakeResultTable(SqlEnvironment const& environment,
                                                           smart_ptr<Table> source, Node_Explain* explain,
                                                           bool withColumns) {
@@ -347,14 +375,8 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeResultTable(SqlEnvironment const& 
     result->put_Filter(nullptr, explain, true);
     return result;
   }
-  if (mWhere && !mFilter) {
-    mFilter =
-        std::allocate_shared<Filter>(PooledAllocator<Filter>(), smart_ptr<I_Table>(source.get()), mWhere);
-    mConditionStamp = SourceSchemaStamp();
-  }
-  if (mFilter) {
-    mFilter->sortWish = FilterOrder{mSortField, mSortAscending};
-    mFilter->recordsWanted = mRecordsWanted;
+  if (mWhere) {
+    ReadyFilter(*source);
     result->put_FilterResolver(mFilter);
   }
   result->put_Filter(mWhere, explain);

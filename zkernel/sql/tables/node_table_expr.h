@@ -17,10 +17,10 @@
 // one table are resolved on that table (through its indexes) before the
 // join, and the rest is evaluated on the joined rows.
 //
-// A statement's SELECT over one named table (no join, DISTINCT, grouping or
-// window), and a correlated subquery's, which runs again for every outer
-// row, let the node keep its result between runs: the result table with
-// its columns and its cursor. The next run, when nobody but the node holds
+// A statement's SELECT over one named table (no join, DISTINCT with ORDER
+// BY, grouping or window), and a correlated subquery's, which runs again
+// for every outer row, let the node keep its result between runs: the
+// result table with its columns and its cursor. The next run, when nobody but the node holds
 // that cursor any more and the schema is what it was, gives the same table
 // the rows the WHERE selects now (its plan reads the new binds) and the same
 // cursor locks them again; a cursor its caller still holds is never touched,
@@ -89,6 +89,10 @@ class Node_TableExpr final : public SqlNode {
   // for the grouping executor: over a join the join's rows; null without a
   // FROM table.
   smart_ptr<Table_Indirect> BuildSourceRows(SqlEnvironment& environment, Node_Explain* explain);
+  // The records the WHERE selects from the single FROM table, a stored one,
+  // as the set it found them in, no table made over them; `base` takes that
+  // table. Null for any other FROM, without a WHERE, or when no row is told.
+  smart_ptr<I_Set> FindSourceRecords(SqlEnvironment& environment, Node_Explain* explain, Table*& base);
 
   bool mFromDistinct;
   smart_ptr<TableRefArray> mFrom;
@@ -124,6 +128,9 @@ class Node_TableExpr final : public SqlNode {
   // and the WHERE is never told.
   smart_ptr<Table_Indirect> MakeResultTable(SqlEnvironment const& environment, smart_ptr<Table> source,
                                             Node_Explain* explain, bool withColumns = true);
+  // The planned WHERE over the FROM table, made anew on another schema,
+  // given this run's order and count.
+  void ReadyFilter(Table& source);
   // The kept cursor over this run's rows; false when it cannot serve (held
   // by someone else, another cursor kind asked, the schema changed), and
   // then it is no longer kept.
