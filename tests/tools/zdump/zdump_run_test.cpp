@@ -432,6 +432,25 @@ std::vector<LaterRowsCase> const kLaterRows = {
      "UPDATE n SET nx = 2 WHERE v = 2; UPDATE n SET nx = 2 WHERE v = 3; UPDATE n SET nx = 1 WHERE v = 4;",
      "SELECT a.v, b.v AS w FROM n a JOIN n b ON a.nx = b.RecID ORDER BY a.v"},
     {"a large table", LongChain(), "SELECT COUNT(*), SUM(boss), MAX(id - boss) FROM e WHERE boss = id + 1"},
+    // No key finds these rows again: the UPDATE names each by the record id
+    // its INSERT got, whatever record id it had in the source.
+    {"a row whose unique key is NULL",
+     "CREATE TABLE m (name VARCHAR(5), partner LONG, code LONG UNIQUE); "
+     "ALTER TABLE m ADD CONSTRAINT fk_m FOREIGN KEY (partner) REFERENCES m (code); "
+     "INSERT INTO m VALUES ('a', NULL, NULL), ('b', NULL, 1), ('c', NULL, NULL), ('d', NULL, 2); "
+     "UPDATE m SET partner = 1 WHERE name = 'a'; UPDATE m SET partner = 2 WHERE name = 'c';",
+     "SELECT name, partner, code FROM m ORDER BY name"},
+    {"object pointers in a table without a unique column",
+     "CREATE TABLE n (v LONG, nx OBJECTPTR); ALTER TABLE n MODIFY nx OBJECTPTR REFERENCES n; "
+     "INSERT INTO n VALUES (0, NULL), (1, NULL), (2, NULL), (3, NULL); DELETE FROM n WHERE v = 0; "
+     "UPDATE n SET nx = 4 WHERE v = 1; UPDATE n SET nx = 3 WHERE v = 2; UPDATE n SET nx = 2 WHERE v = 3;",
+     "SELECT a.v, b.v AS w FROM n a JOIN n b ON a.nx = b.RecID ORDER BY a.v"},
+    {"two tables in a circle without unique columns",
+     "CREATE TABLE p (v LONG, q OBJECTPTR); CREATE TABLE q (w LONG, p OBJECTPTR); "
+     "ALTER TABLE p MODIFY q OBJECTPTR REFERENCES q; ALTER TABLE q MODIFY p OBJECTPTR REFERENCES p; "
+     "INSERT INTO p VALUES (1, NULL), (2, NULL); INSERT INTO q VALUES (10, 2), (20, 1); "
+     "UPDATE p SET q = 2 WHERE v = 1; UPDATE p SET q = 1 WHERE v = 2;",
+     "SELECT p.v, q.w, pp.v AS back FROM p JOIN q ON p.q = q.RecID JOIN p pp ON q.p = pp.RecID ORDER BY p.v"},
 };
 
 void PrintTo(LaterRowsCase const& c, std::ostream* out) {
@@ -461,6 +480,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZdumpLaterRows, ::testing::ValuesIn(kLaterRows),
                          [](::testing::TestParamInfo<LaterRowsCase> const& row) {
                            return CaseName(row.index, row.param.name);
                          });
+
+// A row that no key finds again is named by the record id its INSERT got,
+// not by its place in the dump: a table that held rows before the records
+// came keeps them as they were, holes among them filled by the new rows.
+TEST(ZdumpProgram, ARowWithoutAKeyGetsItsReferenceInTheRecordItsLoadMade) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE m (name VARCHAR(5), partner LONG, code LONG UNIQUE); "
+      "ALTER TABLE m ADD CONSTRAINT fk_m FOREIGN KEY (partner) REFERENCES m (code); "
+      "INSERT INTO m VALUES ('a', NULL, NULL), ('b', NULL, 1); UPDATE m SET partner = 1 WHERE name = 'a';"));
+  for (std::string const content : {"structure", "records"}) {
+    ProgramRun create = folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create",
+                                                   "--dump=" + content + ".sql", "--content=" + content});
+    ASSERT_EQ(create.status, 0) << create.err;
+  }
+  ProgramRun structure =
+      folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=structure.sql"});
+  ASSERT_EQ(structure.status, 0) << structure.err;
+  ProgramRun old = folder.run(ZCLI_PROGRAM, {"--database=two.zdb",
+                                             "--command=INSERT INTO m VALUES ('x', NULL, NULL), ('y', NULL, "
+                                             "NULL), ('z', NULL, NULL); DELETE FROM m WHERE name = 'y';"});
+  ASSERT_EQ(old.status, 0) << old.err;
+  ProgramRun records =
+      folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=records.sql"});
+  EXPECT_EQ(records.status, 0) << records.err;
+  EXPECT_EQ(records.err, "");
+  ProgramRun rows = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                              "--command=SELECT RecID, name, partner, code FROM m"});
+  EXPECT_EQ(rows.out, "RecID,name,partner,code\n1,x,,\n2,a,1,\n3,z,,\n4,b,,1\n") << rows.err;
+}
 
 // A loaded dump gives the columns their own types again, array items their
 // NULLs, and object pointers the records they point at.

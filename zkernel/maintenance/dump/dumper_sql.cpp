@@ -371,6 +371,23 @@ size_t RowKeyColumn(I_Table& table, std::vector<smart_ptr<I_Field>> const& colum
   return found;
 }
 
+// Whether the key column (RowKeyColumn) finds the current record again: a
+// NULL key finds none.
+bool FoundByKey(std::vector<smart_ptr<I_Field>> const& columns, size_t keyColumn) {
+  return keyColumn != std::string::npos && !columns[keyColumn]->get_IsNull();
+}
+
+// The session variable that holds the record id a loaded row got, for a row
+// no key finds again: the mark tells the dump's tables with such rows apart,
+// the record is the row's own in the dumped table.
+String RowVariable(size_t mark, uint32_t record) {
+  String name(u"@__RecID_");
+  name.addUInt(static_cast<uint32_t>(mark));
+  name += u"_";
+  name.addUInt(record);
+  return name;
+}
+
 // The columns of a table's INSERT statements: every field but the method
 // fields, or all of them when every field is one (their rows then give
 // NULL for each).
@@ -679,7 +696,7 @@ void Dumper_SQL::WriteData() {
     setting("TimeSeparator", String(std::u16string(1, mDatabase->get_TimeSep()).c_str()));
     setting("KeyDelimiter", String(std::u16string(1, mDatabase->get_KeyDelimiter()).c_str()));
     WriteTableData(*mTable);
-    for (auto const& [table, references] : mWithLaterReferences) WriteLaterReferences(*table, references);
+    WriteAllLaterReferences();
     return;
   }
   for (uint32_t i = 1; i <= mDatabase->get_KeyValueCount(); ++i)
@@ -697,7 +714,7 @@ void Dumper_SQL::WriteData() {
     WriteTableData(*table);
     if (!mUnwritten.empty()) mUnwritten.erase(mUnwritten.begin());
   }
-  for (auto const& [table, references] : mWithLaterReferences) WriteLaterReferences(*table, references);
+  WriteAllLaterReferences();
 }
 
 void Dumper_SQL::WriteLinkData(bool systemLinks) {
@@ -1640,8 +1657,8 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
       auto const* rows = dynamic_cast<I_TableEx const*>(&table);
       std::vector<Stand> stands;
       for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
-        if (!references.empty())
-          stands = StandsOf(table, rows ? rows->get_RecID() : 0, columns, references, keyColumn);
+        uint32_t const record = rows ? rows->get_RecID() : 0;
+        if (!references.empty()) stands = StandsOf(table, record, columns, references);
         mBuffer += prefix;
         Text(" (");
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -1657,6 +1674,16 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
             WriteColumnValue(*columns[i], maps[i].get());
         }
         Text("); ");
+        if (Waits(stands) && !FoundByKey(columns, keyColumn)) {
+          // No key finds the row again: the load keeps the record id it gets
+          // for the UPDATE, which names the row by it.
+          Eol();
+          Text("SET ");
+          Text(RowVariable(mWithLaterReferences.size() + 1, record));
+          Text(" = Last_RecID_Of_Table('");
+          Text(Escaped(table.get_Name()));
+          Text("'); ");
+        }
         Flush();
       }
       mRow = nullptr;
@@ -1698,10 +1725,8 @@ std::vector<Dumper_SQL::LaterReference> Dumper_SQL::LaterReferences(
 
 std::vector<Dumper_SQL::Stand> Dumper_SQL::StandsOf(I_Table& table, uint32_t record,
                                                     std::vector<smart_ptr<I_Field>> const& columns,
-                                                    std::vector<LaterReference> const& references,
-                                                    size_t keyColumn) {
+                                                    std::vector<LaterReference> const& references) {
   std::vector<Stand> stands(references.size(), Stand::kValue);
-  if (keyColumn == std::string::npos || columns[keyColumn]->get_IsNull()) return stands;
   for (size_t i = 0; i < references.size(); ++i) {
     LaterReference const& reference = references[i];
     I_Field& field = *columns[reference.column];
@@ -1726,7 +1751,17 @@ std::vector<Dumper_SQL::Stand> Dumper_SQL::StandsOf(I_Table& table, uint32_t rec
   return stands;
 }
 
-void Dumper_SQL::WriteLaterReferences(I_Table& table, std::vector<LaterReference> const& references) {
+bool Dumper_SQL::Waits(std::vector<Stand> const& stands) {
+  return std::any_of(stands.begin(), stands.end(), [](Stand stand) { return stand != Stand::kValue; });
+}
+
+void Dumper_SQL::WriteAllLaterReferences() {
+  for (size_t i = 0; i < mWithLaterReferences.size(); ++i)
+    WriteLaterReferences(*mWithLaterReferences[i].first, mWithLaterReferences[i].second, i + 1);
+}
+
+void Dumper_SQL::WriteLaterReferences(I_Table& table, std::vector<LaterReference> const& references,
+                                      size_t mark) {
   Eol(2);
   Header(table.get_Name(), "table references");
   Eol();
@@ -1748,16 +1783,16 @@ void Dumper_SQL::WriteLaterReferences(I_Table& table, std::vector<LaterReference
   std::vector<String> sets;
   for (LaterReference const& reference : references)
     sets.push_back(quoted(columns[reference.column]->get_Name(), " = "));
-  String const where = quoted(columns[keyColumn]->get_Name(), " = ");
+  String const where =
+      keyColumn == std::string::npos ? String() : quoted(columns[keyColumn]->get_Name(), " = ");
   auto const* rows = dynamic_cast<I_TableEx const*>(&table);
   bool const force = table.get_ForceRead();
   table.put_ForceRead(false);
   try {
     for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
-      std::vector<Stand> const stands =
-          StandsOf(table, rows ? rows->get_RecID() : 0, columns, references, keyColumn);
-      if (std::all_of(stands.begin(), stands.end(), [](Stand stand) { return stand == Stand::kValue; }))
-        continue;
+      uint32_t const record = rows ? rows->get_RecID() : 0;
+      std::vector<Stand> const stands = StandsOf(table, record, columns, references);
+      if (!Waits(stands)) continue;
       Eol();
       Text("UPDATE ");
       Text(head);
@@ -1770,8 +1805,13 @@ void Dumper_SQL::WriteLaterReferences(I_Table& table, std::vector<LaterReference
         WriteColumnValue(*columns[references[i].column], maps[i].get());
       }
       Text(" WHERE ");
-      Text(where);
-      WriteColumnValue(*columns[keyColumn], nullptr);
+      if (FoundByKey(columns, keyColumn)) {
+        Text(where);
+        WriteColumnValue(*columns[keyColumn], nullptr);
+      } else {
+        Text("RecID = ");
+        Text(RowVariable(mark, record));
+      }
       Text("; ");
       Flush();
     }
