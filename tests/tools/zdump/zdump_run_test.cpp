@@ -987,6 +987,8 @@ TEST(ZdumpProgram, ALoadedViewKeepsItsOwnText) {
 // the way, and the load says nothing. A procedure made before the function
 // keeps its place: the load drops the function's placeholder and makes the
 // function again, which must not move it when the database opens again.
+// An object pointer stays NOT NULL, where the statement that made it a
+// pointer again left it nullable.
 TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
   ZdumpFolder folder;
   std::string const statements =
@@ -1004,13 +1006,13 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
       "CREATE INDEX ih ON ev USING HASH (a); CREATE INDEX icomp ON ev (a, d); "
       "CREATE BINARY LINK mm ON TABLES (p, c) AS MANY TO MANY; CREATE KEYVALUE kt FOR TABLE p; "
       "CREATE VIEW v1 AS SELECT id, name FROM p WHERE id > 1; CREATE VIEW v2 AS SELECT id FROM v1; "
-      "CREATE TABLE hist (x LONG); "
+      "CREATE TABLE hist (x LONG); CREATE TABLE held (r OBJECTPTR NOT NULL REFERENCES p); "
       "CREATE TRIGGER ti BEFORE INSERT ON c FOR EACH ROW BEGIN NEW.n = NEW.n + 1; END; "
       "CREATE TRIGGER ts AFTER UPDATE ON p FOR EACH STATEMENT INSERT INTO hist VALUES (1); "
       "ALTER TRIGGER ts DISABLE; "
       "CREATE TRIGGER tl AFTER LINK ON mm INSERT INTO hist VALUES (2); "
       "SET PROPERTY Note OF TABLE p TO 'people'; "
-      "INSERT INTO p VALUES (1, 10, 'one'), (2, 20, 'two'); "
+      "INSERT INTO p VALUES (1, 10, 'one'), (2, 20, 'two'); INSERT INTO held VALUES (2); "
       "INSERT INTO c (n, pid, col) VALUES (5, 1, 'red'), (6, 2, 'blue'); UPDATE c SET ptr = 2 WHERE n = 7; "
       "LINK RECORDS (1, 1, 2) OF p WITH RECORDS (1, 2, 2) OF c USING mm; KEYVALUE kv INSERT ('k1': 'v1'); "
       "INSERT INTO ev (a, b, d, h, i, j, k, l, m, o, q, r, u, w, fb, js) VALUES (1, 'text', 'str', x'00FF', "
@@ -1022,10 +1024,11 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
   auto const [first, second] = folder.DumpCopyAgain();
   EXPECT_LT(first.find("'early' stored procedure"), first.find("'twice' stored procedure")) << first;
   // What the dump must carry for the comparison to mean anything.
-  for (char const* part : {"CREATE BINARY LINK \"mm\"", "LINK RECORDS(1,1,2) OF \"p\" WITH RECORDS(1,2,2)",
-                           "KEYVALUE \"kv\" INSERT ( 'k1': 'v1' );", "OBJECTPTR CONSTRAINT",
-                           "CREATE TRIGGER tl", "CREATE FUNCTION twice(x LONG)", "CREATE TYPE \"colour\"",
-                           "VALUES (LONG'7', LONG'2', 2", "ALTER TRIGGER \"ts\" DISABLE;"})
+  for (char const* part :
+       {"CREATE BINARY LINK \"mm\"", "LINK RECORDS(1,1,2) OF \"p\" WITH RECORDS(1,2,2)",
+        "KEYVALUE \"kv\" INSERT ( 'k1': 'v1' );", "OBJECTPTR CONSTRAINT", "CREATE TRIGGER tl",
+        "CREATE FUNCTION twice(x LONG)", "CREATE TYPE \"colour\"", "VALUES (LONG'7', LONG'2', 2",
+        "ALTER TRIGGER \"ts\" DISABLE;", "REFERENCES \"p\" ON DELETE RESTRICT NOT NULL;"})
     EXPECT_NE(first.find(part), std::string::npos) << part << "\n" << first;
   EXPECT_EQ(second, first);
   // The copy's switched-off trigger stays off; the others fire.

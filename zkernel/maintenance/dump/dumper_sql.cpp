@@ -1201,9 +1201,13 @@ void Dumper_SQL::WriteField(I_Field* field) {
     Text("')");
   }
   Text(" ");
-  if (!field->get_Nullable()) Text(" NOT NULL");
-  if (auto* text = FaceOf<I_FldString>(field); text && text->get_IndexByWords()) Text(" WORDS");
-  if (smart_ptr<I_Value> const value = field->get_DefaultValue()) {
+  WriteFieldAttributes(*field);
+}
+
+void Dumper_SQL::WriteFieldAttributes(I_Field& field) {
+  if (!field.get_Nullable()) Text(" NOT NULL");
+  if (auto* text = FaceOf<I_FldString>(&field); text && text->get_IndexByWords()) Text(" WORDS");
+  if (smart_ptr<I_Value> const value = field.get_DefaultValue()) {
     if (value->get_IsNull()) {
       Text(" DEFAULT NULL");
     } else if (value->get_Type() == kTypeVariant) {
@@ -1233,12 +1237,12 @@ void Dumper_SQL::WriteField(I_Field* field) {
       Text(Escaped(value->get_String()));
       Text("'");
     }
-  } else if (String const expression = field->get_DefaultExpression(); !expression.isEmpty()) {
+  } else if (String const expression = field.get_DefaultExpression(); !expression.isEmpty()) {
     Text(" DEFAULT METHOD ('");
     Text(Escaped(expression));
     Text("') ");
   }
-  if (field->get_Identity()) Text("  IDENTITY");
+  if (field.get_Identity()) Text("  IDENTITY");
 }
 
 void Dumper_SQL::WriteTableProperties(I_Table& table) {
@@ -1516,6 +1520,9 @@ void Dumper_SQL::WriteLinkBlock(I_Link& link) {
         Text(" REFERENCES ");
         quotedName(first);
         onDelete(false);
+        // MODIFY gives the field the attributes it names, and no others: a
+        // NOT NULL or a default of its ULONG form would be lost.
+        if (asField) WriteFieldAttributes(*asField);
         Text("; ");
         Flush();
         Eol(2);

@@ -158,6 +158,8 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   String CompoundText(I_Value const& value, std::vector<Ordinals> const& leading) const;
   void WriteLinkRecords(I_Link& link);
   void WriteField(I_Field* field);
+  // NOT NULL, WORDS, the default and IDENTITY, each after a blank.
+  void WriteFieldAttributes(I_Field& field);
   void WriteTableProperties(I_Table& table);
   void WriteLocalSettings(I_Unknown& object, char const* kind, String const& name, bool fieldForm);
   // With onNewLine the statement starts a line of its own, after a definition.
