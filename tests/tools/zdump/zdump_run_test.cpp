@@ -445,6 +445,12 @@ std::vector<LaterRowsCase> const kLaterRows = {
      "INSERT INTO n VALUES (0, NULL), (1, NULL), (2, NULL), (3, NULL); DELETE FROM n WHERE v = 0; "
      "UPDATE n SET nx = 4 WHERE v = 1; UPDATE n SET nx = 3 WHERE v = 2; UPDATE n SET nx = 2 WHERE v = 3;",
      "SELECT a.v, b.v AS w FROM n a JOIN n b ON a.nx = b.RecID ORDER BY a.v"},
+    // 0 points at no record: the column takes it until the UPDATE.
+    {"object pointers that take no NULL",
+     "CREATE TABLE n (v LONG UNIQUE, nx OBJECTPTR NOT NULL); "
+     "ALTER TABLE n MODIFY nx OBJECTPTR REFERENCES n NOT NULL; INSERT INTO n VALUES (1, 0); "
+     "INSERT INTO n VALUES (2, 1), (3, 2); UPDATE n SET nx = 3 WHERE v = 1;",
+     "SELECT a.v, b.v AS w FROM n a JOIN n b ON a.nx = b.RecID ORDER BY a.v"},
     {"two tables in a circle without unique columns",
      "CREATE TABLE p (v LONG, q OBJECTPTR); CREATE TABLE q (w LONG, p OBJECTPTR); "
      "ALTER TABLE p MODIFY q OBJECTPTR REFERENCES q; ALTER TABLE q MODIFY p OBJECTPTR REFERENCES p; "

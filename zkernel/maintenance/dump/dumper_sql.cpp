@@ -1677,6 +1677,8 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
             Text("NULL");
           else if (stand == Stand::kOwnKey)
             WriteColumnValue(*references[referenceAt[i]].key, nullptr);
+          else if (stand == Stand::kNowhere)
+            Text("0");
           else
             WriteColumnValue(*columns[i], maps[i].get());
         }
@@ -1752,6 +1754,8 @@ std::vector<Dumper_SQL::Stand> Dumper_SQL::StandsOf(I_Table& table, uint32_t rec
     }
     if (field.get_Nullable())
       stands[i] = Stand::kNull;
+    else if (reference.link->get_Kind() == kLink_ObjectPtr)
+      stands[i] = Stand::kNowhere;
     else if (reference.ownTable && reference.key && !reference.key->get_IsNull())
       stands[i] = Stand::kOwnKey;
   }

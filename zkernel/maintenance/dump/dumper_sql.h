@@ -30,7 +30,8 @@
 //                a table dump sets and restores the database's date format,
 //                separators and key delimiter around its rows. In a records-
 //                only dump a value naming a row that goes in later is NULL
-//                (or the row's own key) in its INSERT, and after every
+//                (or the row's own key, or 0 for an object pointer that
+//                takes no NULL) in its INSERT, and after every
 //                table's rows UPDATE "t" SET "c" = … WHERE "k" = …; gives it
 //                its value, "k" a unique column of the row. A row that no
 //                unique column names (none fits, or it is NULL) has its
@@ -200,7 +201,9 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
     smart_ptr<I_Field> key;  // a foreign key's key field, in its own table
     bool ownTable;
   };
-  enum class Stand { kValue, kNull, kOwnKey };
+  // kNowhere: an object pointer that takes no NULL goes in as 0, pointing at
+  // no record.
+  enum class Stand { kValue, kNull, kOwnKey, kNowhere };
   std::vector<LaterReference> LaterReferences(I_Table& table,
                                               std::vector<smart_ptr<I_Field>> const& columns) const;
   // How each reference of the current record, `record`, goes into its
