@@ -78,6 +78,51 @@ TEST(AISchemaRun, ANativeDatabaseGivesItsSnapshotAndOneLineFeed) {
       "\n");
 }
 
+// Names and defaults holding quotes, backslashes, controls of every range
+// and characters beyond the basic plane come out as the same text in JSON:
+// the C0 controls escaped, the rest as their UTF-8 bytes.
+TEST(AISchemaRun, NamesAndDefaultsHoldingControlsComeOutAsTheSameText) {
+  TempFolder folder;
+  std::string const table =
+      "a\"b\\c\x1B"
+      "d\x7F"
+      "e\xC2\x9B"
+      "f\xF0\x9F\x98\x80g";
+  std::string const column = "c\x1Bo\xC2\x9Bl";
+  ProgramRun made = Zcli(folder, {"--database=n.zdb", "--create=true",
+                                  "--command=CREATE TABLE `" + table +
+                                      "` (x VARCHAR(10) DEFAULT 'q\"\\\\\x01\x7F\xC2\x85"
+                                      "\xF0\x9F\x98\x80', `" +
+                                      column + "` LONG UNIQUE)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun run = Zcli(folder, {"--database=n.zdb", "--ai-schema"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  std::string const tableJson =
+      "a\\\"b\\\\c\\u001b"
+      "d\x7F"
+      "e\xC2\x9B"
+      "f\xF0\x9F\x98\x80g";
+  std::string const columnJson = "c\\u001bo\xC2\x9Bl";
+  std::string const unique = "U_" + tableJson + "_" + columnJson;
+  EXPECT_EQ(
+      run.out,
+      R"({"format":"zcli-ai-schema","version":1,"engine":"didorudedi","objects":[{"schema":null,"name":")" +
+          tableJson +
+          R"(","kind":"table","columns":[{"name":"x","type":"VARCHAR","nullable":true,"default":"q\"\\\u0001)"
+          "\x7F\xC2\x85\xF0\x9F\x98\x80"
+          R"(","max_length":10,"precision":null,"scale":null},{"name":")" +
+          columnJson +
+          R"(","type":"LONG","nullable":true,"default":null,"max_length":11,"precision":null,"scale":null}],)"
+          R"("indexes":[{"name":")" +
+          unique + R"(","unique":true,"columns":[")" + columnJson +
+          R"("],"definition":null}],"constraints":[{"name":")" + unique +
+          R"(","kind":"Unique","definition":null}],"definition":null,"vendor":{}}],"vendor":{"didorudedi":)"
+          R"({"links":[],"guidance":{"id":"zarquine-zsql","documentation_url":"https:\/\/zarquine.org\/docs\/sql\/",)"
+          R"("detected_topics":[]}}}})"
+          "\n");
+}
+
 // A view whose query fails on the rows its table holds now keeps no table
 // out of the snapshot, and the snapshot does not fail.
 TEST(AISchemaRun, ANativeViewFailingOnItsRowsLeavesTheSnapshotWhole) {

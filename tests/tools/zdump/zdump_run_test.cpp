@@ -432,6 +432,31 @@ std::vector<LaterRowsCase> const kLaterRows = {
      "UPDATE n SET nx = 2 WHERE v = 2; UPDATE n SET nx = 2 WHERE v = 3; UPDATE n SET nx = 1 WHERE v = 4;",
      "SELECT a.v, b.v AS w FROM n a JOIN n b ON a.nx = b.RecID ORDER BY a.v"},
     {"a large table", LongChain(), "SELECT COUNT(*), SUM(boss), MAX(id - boss) FROM e WHERE boss = id + 1"},
+    // No key finds these rows again: the UPDATE names each by the record id
+    // its INSERT got, whatever record id it had in the source.
+    {"a row whose unique key is NULL",
+     "CREATE TABLE m (name VARCHAR(5), partner LONG, code LONG UNIQUE); "
+     "ALTER TABLE m ADD CONSTRAINT fk_m FOREIGN KEY (partner) REFERENCES m (code); "
+     "INSERT INTO m VALUES ('a', NULL, NULL), ('b', NULL, 1), ('c', NULL, NULL), ('d', NULL, 2); "
+     "UPDATE m SET partner = 1 WHERE name = 'a'; UPDATE m SET partner = 2 WHERE name = 'c';",
+     "SELECT name, partner, code FROM m ORDER BY name"},
+    {"object pointers in a table without a unique column",
+     "CREATE TABLE n (v LONG, nx OBJECTPTR); ALTER TABLE n MODIFY nx OBJECTPTR REFERENCES n; "
+     "INSERT INTO n VALUES (0, NULL), (1, NULL), (2, NULL), (3, NULL); DELETE FROM n WHERE v = 0; "
+     "UPDATE n SET nx = 4 WHERE v = 1; UPDATE n SET nx = 3 WHERE v = 2; UPDATE n SET nx = 2 WHERE v = 3;",
+     "SELECT a.v, b.v AS w FROM n a JOIN n b ON a.nx = b.RecID ORDER BY a.v"},
+    // 0 points at no record: the column takes it until the UPDATE.
+    {"object pointers that take no NULL",
+     "CREATE TABLE n (v LONG UNIQUE, nx OBJECTPTR NOT NULL); "
+     "ALTER TABLE n MODIFY nx OBJECTPTR REFERENCES n NOT NULL; INSERT INTO n VALUES (1, 0); "
+     "INSERT INTO n VALUES (2, 1), (3, 2); UPDATE n SET nx = 3 WHERE v = 1;",
+     "SELECT a.v, b.v AS w FROM n a JOIN n b ON a.nx = b.RecID ORDER BY a.v"},
+    {"two tables in a circle without unique columns",
+     "CREATE TABLE p (v LONG, q OBJECTPTR); CREATE TABLE q (w LONG, p OBJECTPTR); "
+     "ALTER TABLE p MODIFY q OBJECTPTR REFERENCES q; ALTER TABLE q MODIFY p OBJECTPTR REFERENCES p; "
+     "INSERT INTO p VALUES (1, NULL), (2, NULL); INSERT INTO q VALUES (10, 2), (20, 1); "
+     "UPDATE p SET q = 2 WHERE v = 1; UPDATE p SET q = 1 WHERE v = 2;",
+     "SELECT p.v, q.w, pp.v AS back FROM p JOIN q ON p.q = q.RecID JOIN p pp ON q.p = pp.RecID ORDER BY p.v"},
 };
 
 void PrintTo(LaterRowsCase const& c, std::ostream* out) {
@@ -461,6 +486,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZdumpLaterRows, ::testing::ValuesIn(kLaterRows),
                          [](::testing::TestParamInfo<LaterRowsCase> const& row) {
                            return CaseName(row.index, row.param.name);
                          });
+
+// A row that no key finds again is named by the record id its INSERT got,
+// not by its place in the dump: a table that held rows before the records
+// came keeps them as they were, holes among them filled by the new rows.
+TEST(ZdumpProgram, ARowWithoutAKeyGetsItsReferenceInTheRecordItsLoadMade) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE m (name VARCHAR(5), partner LONG, code LONG UNIQUE); "
+      "ALTER TABLE m ADD CONSTRAINT fk_m FOREIGN KEY (partner) REFERENCES m (code); "
+      "INSERT INTO m VALUES ('a', NULL, NULL), ('b', NULL, 1); UPDATE m SET partner = 1 WHERE name = 'a';"));
+  for (std::string const content : {"structure", "records"}) {
+    ProgramRun create = folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create",
+                                                   "--dump=" + content + ".sql", "--content=" + content});
+    ASSERT_EQ(create.status, 0) << create.err;
+  }
+  ProgramRun structure =
+      folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=structure.sql"});
+  ASSERT_EQ(structure.status, 0) << structure.err;
+  ProgramRun old = folder.run(ZCLI_PROGRAM, {"--database=two.zdb",
+                                             "--command=INSERT INTO m VALUES ('x', NULL, NULL), ('y', NULL, "
+                                             "NULL), ('z', NULL, NULL); DELETE FROM m WHERE name = 'y';"});
+  ASSERT_EQ(old.status, 0) << old.err;
+  ProgramRun records =
+      folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=records.sql"});
+  EXPECT_EQ(records.status, 0) << records.err;
+  EXPECT_EQ(records.err, "");
+  ProgramRun rows = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                              "--command=SELECT RecID, name, partner, code FROM m"});
+  EXPECT_EQ(rows.out, "RecID,name,partner,code\n1,x,,\n2,a,1,\n3,z,,\n4,b,,1\n") << rows.err;
+}
 
 // A loaded dump gives the columns their own types again, array items their
 // NULLs, and object pointers the records they point at.
@@ -938,6 +993,8 @@ TEST(ZdumpProgram, ALoadedViewKeepsItsOwnText) {
 // the way, and the load says nothing. A procedure made before the function
 // keeps its place: the load drops the function's placeholder and makes the
 // function again, which must not move it when the database opens again.
+// An object pointer stays NOT NULL, where the statement that made it a
+// pointer again left it nullable.
 TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
   ZdumpFolder folder;
   std::string const statements =
@@ -955,13 +1012,13 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
       "CREATE INDEX ih ON ev USING HASH (a); CREATE INDEX icomp ON ev (a, d); "
       "CREATE BINARY LINK mm ON TABLES (p, c) AS MANY TO MANY; CREATE KEYVALUE kt FOR TABLE p; "
       "CREATE VIEW v1 AS SELECT id, name FROM p WHERE id > 1; CREATE VIEW v2 AS SELECT id FROM v1; "
-      "CREATE TABLE hist (x LONG); "
+      "CREATE TABLE hist (x LONG); CREATE TABLE held (r OBJECTPTR NOT NULL REFERENCES p); "
       "CREATE TRIGGER ti BEFORE INSERT ON c FOR EACH ROW BEGIN NEW.n = NEW.n + 1; END; "
       "CREATE TRIGGER ts AFTER UPDATE ON p FOR EACH STATEMENT INSERT INTO hist VALUES (1); "
       "ALTER TRIGGER ts DISABLE; "
       "CREATE TRIGGER tl AFTER LINK ON mm INSERT INTO hist VALUES (2); "
       "SET PROPERTY Note OF TABLE p TO 'people'; "
-      "INSERT INTO p VALUES (1, 10, 'one'), (2, 20, 'two'); "
+      "INSERT INTO p VALUES (1, 10, 'one'), (2, 20, 'two'); INSERT INTO held VALUES (2); "
       "INSERT INTO c (n, pid, col) VALUES (5, 1, 'red'), (6, 2, 'blue'); UPDATE c SET ptr = 2 WHERE n = 7; "
       "LINK RECORDS (1, 1, 2) OF p WITH RECORDS (1, 2, 2) OF c USING mm; KEYVALUE kv INSERT ('k1': 'v1'); "
       "INSERT INTO ev (a, b, d, h, i, j, k, l, m, o, q, r, u, w, fb, js) VALUES (1, 'text', 'str', x'00FF', "
@@ -973,10 +1030,11 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
   auto const [first, second] = folder.DumpCopyAgain();
   EXPECT_LT(first.find("'early' stored procedure"), first.find("'twice' stored procedure")) << first;
   // What the dump must carry for the comparison to mean anything.
-  for (char const* part : {"CREATE BINARY LINK \"mm\"", "LINK RECORDS(1,1,2) OF \"p\" WITH RECORDS(1,2,2)",
-                           "KEYVALUE \"kv\" INSERT ( 'k1': 'v1' );", "OBJECTPTR CONSTRAINT",
-                           "CREATE TRIGGER tl", "CREATE FUNCTION twice(x LONG)", "CREATE TYPE \"colour\"",
-                           "VALUES (LONG'7', LONG'2', 2", "ALTER TRIGGER \"ts\" DISABLE;"})
+  for (char const* part :
+       {"CREATE BINARY LINK \"mm\"", "LINK RECORDS(1,1,2) OF \"p\" WITH RECORDS(1,2,2)",
+        "KEYVALUE \"kv\" INSERT ( 'k1': 'v1' );", "OBJECTPTR CONSTRAINT", "CREATE TRIGGER tl",
+        "CREATE FUNCTION twice(x LONG)", "CREATE TYPE \"colour\"", "VALUES (LONG'7', LONG'2', 2",
+        "ALTER TRIGGER \"ts\" DISABLE;", "REFERENCES \"p\" ON DELETE RESTRICT NOT NULL;"})
     EXPECT_NE(first.find(part), std::string::npos) << part << "\n" << first;
   EXPECT_EQ(second, first);
   // The copy's switched-off trigger stays off; the others fire.
@@ -1534,7 +1592,7 @@ TEST(ZdumpProgram, ADamagedStatementIsNamedByItsPlaceInTheFile) {
     ProgramRun load =
         folder.run(ZDUMP_PROGRAM, {"--database=load.zdb", "--action=load", "--dump=damaged.sql"});
     EXPECT_EQ(load.status, 1) << load.err;
-    EXPECT_NE(load.err.find(":: " + named + "\n"), std::string::npos) << load.err;
+    EXPECT_NE(load.err.find("exception: : " + named + "\n"), std::string::npos) << load.err;
     ProgramRun script =
         folder.run(ZCLI_PROGRAM, {"--database=script.zdb", "--create=true", "--file=damaged.sql"});
     EXPECT_EQ(script.status, 1) << script.err;
@@ -1770,10 +1828,14 @@ TEST(ZdumpProgram, ALoadFromAMissingDumpMakesNoDatabase) {
   ProgramRun extended = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=one.sql",
                                                    "--format=sql-external", "--data-file=none.dat"});
   ASSERT_EQ(extended.status, 0) << extended.err;
-  // Into a database that is there, the load itself names the missing file.
+  // Into a database that is there, the load itself names the missing file,
+  // with no empty part where a statement's text stands in a statement's
+  // failure.
   ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=none.sql"});
   EXPECT_EQ(load.status, 1);
-  EXPECT_NE(load.err.find("none.sql"), std::string::npos) << load.err;
+  EXPECT_EQ(load.err,
+            "zdump: Load SQL Dump: Unexpected SqlExecute() exception: : File \"none.sql\" does not exist.\n"
+            "zdump: Load SQL Dump finished with:  : 1 errors.\n");
 }
 
 TEST(ZdumpProgram, ALoadFromSomethingButAPlainFileIsRefused) {

@@ -371,6 +371,23 @@ size_t RowKeyColumn(I_Table& table, std::vector<smart_ptr<I_Field>> const& colum
   return found;
 }
 
+// Whether the key column (RowKeyColumn) finds the current record again: a
+// NULL key finds none.
+bool FoundByKey(std::vector<smart_ptr<I_Field>> const& columns, size_t keyColumn) {
+  return keyColumn != std::string::npos && !columns[keyColumn]->get_IsNull();
+}
+
+// The session variable that holds the record id a loaded row got, for a row
+// no key finds again: the mark tells the dump's tables with such rows apart,
+// the record is the row's own in the dumped table.
+String RowVariable(size_t mark, uint32_t record) {
+  String name(u"@__RecID_");
+  name.addUInt(static_cast<uint32_t>(mark));
+  name += u"_";
+  name.addUInt(record);
+  return name;
+}
+
 // The columns of a table's INSERT statements: every field but the method
 // fields, or all of them when every field is one (their rows then give
 // NULL for each).
@@ -679,7 +696,7 @@ void Dumper_SQL::WriteData() {
     setting("TimeSeparator", String(std::u16string(1, mDatabase->get_TimeSep()).c_str()));
     setting("KeyDelimiter", String(std::u16string(1, mDatabase->get_KeyDelimiter()).c_str()));
     WriteTableData(*mTable);
-    for (auto const& [table, references] : mWithLaterReferences) WriteLaterReferences(*table, references);
+    WriteAllLaterReferences();
     return;
   }
   for (uint32_t i = 1; i <= mDatabase->get_KeyValueCount(); ++i)
@@ -697,7 +714,7 @@ void Dumper_SQL::WriteData() {
     WriteTableData(*table);
     if (!mUnwritten.empty()) mUnwritten.erase(mUnwritten.begin());
   }
-  for (auto const& [table, references] : mWithLaterReferences) WriteLaterReferences(*table, references);
+  WriteAllLaterReferences();
 }
 
 void Dumper_SQL::WriteLinkData(bool systemLinks) {
@@ -1184,9 +1201,13 @@ void Dumper_SQL::WriteField(I_Field* field) {
     Text("')");
   }
   Text(" ");
-  if (!field->get_Nullable()) Text(" NOT NULL");
-  if (auto* text = FaceOf<I_FldString>(field); text && text->get_IndexByWords()) Text(" WORDS");
-  if (smart_ptr<I_Value> const value = field->get_DefaultValue()) {
+  WriteFieldAttributes(*field);
+}
+
+void Dumper_SQL::WriteFieldAttributes(I_Field& field) {
+  if (!field.get_Nullable()) Text(" NOT NULL");
+  if (auto* text = FaceOf<I_FldString>(&field); text && text->get_IndexByWords()) Text(" WORDS");
+  if (smart_ptr<I_Value> const value = field.get_DefaultValue()) {
     if (value->get_IsNull()) {
       Text(" DEFAULT NULL");
     } else if (value->get_Type() == kTypeVariant) {
@@ -1216,12 +1237,12 @@ void Dumper_SQL::WriteField(I_Field* field) {
       Text(Escaped(value->get_String()));
       Text("'");
     }
-  } else if (String const expression = field->get_DefaultExpression(); !expression.isEmpty()) {
+  } else if (String const expression = field.get_DefaultExpression(); !expression.isEmpty()) {
     Text(" DEFAULT METHOD ('");
     Text(Escaped(expression));
     Text("') ");
   }
-  if (field->get_Identity()) Text("  IDENTITY");
+  if (field.get_Identity()) Text("  IDENTITY");
 }
 
 void Dumper_SQL::WriteTableProperties(I_Table& table) {
@@ -1499,6 +1520,9 @@ void Dumper_SQL::WriteLinkBlock(I_Link& link) {
         Text(" REFERENCES ");
         quotedName(first);
         onDelete(false);
+        // MODIFY gives the field the attributes it names, and no others: a
+        // NOT NULL or a default of its ULONG form would be lost.
+        if (asField) WriteFieldAttributes(*asField);
         Text("; ");
         Flush();
         Eol(2);
@@ -1640,8 +1664,8 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
       auto const* rows = dynamic_cast<I_TableEx const*>(&table);
       std::vector<Stand> stands;
       for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
-        if (!references.empty())
-          stands = StandsOf(table, rows ? rows->get_RecID() : 0, columns, references, keyColumn);
+        uint32_t const record = rows ? rows->get_RecID() : 0;
+        if (!references.empty()) stands = StandsOf(table, record, columns, references);
         mBuffer += prefix;
         Text(" (");
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -1653,10 +1677,22 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
             Text("NULL");
           else if (stand == Stand::kOwnKey)
             WriteColumnValue(*references[referenceAt[i]].key, nullptr);
+          else if (stand == Stand::kNowhere)
+            Text("0");
           else
             WriteColumnValue(*columns[i], maps[i].get());
         }
         Text("); ");
+        if (Waits(stands) && !FoundByKey(columns, keyColumn)) {
+          // No key finds the row again: the load keeps the record id it gets
+          // for the UPDATE, which names the row by it.
+          Eol();
+          Text("SET ");
+          Text(RowVariable(mWithLaterReferences.size() + 1, record));
+          Text(" = Last_RecID_Of_Table('");
+          Text(Escaped(table.get_Name()));
+          Text("'); ");
+        }
         Flush();
       }
       mRow = nullptr;
@@ -1698,10 +1734,8 @@ std::vector<Dumper_SQL::LaterReference> Dumper_SQL::LaterReferences(
 
 std::vector<Dumper_SQL::Stand> Dumper_SQL::StandsOf(I_Table& table, uint32_t record,
                                                     std::vector<smart_ptr<I_Field>> const& columns,
-                                                    std::vector<LaterReference> const& references,
-                                                    size_t keyColumn) {
+                                                    std::vector<LaterReference> const& references) {
   std::vector<Stand> stands(references.size(), Stand::kValue);
-  if (keyColumn == std::string::npos || columns[keyColumn]->get_IsNull()) return stands;
   for (size_t i = 0; i < references.size(); ++i) {
     LaterReference const& reference = references[i];
     I_Field& field = *columns[reference.column];
@@ -1720,13 +1754,25 @@ std::vector<Dumper_SQL::Stand> Dumper_SQL::StandsOf(I_Table& table, uint32_t rec
     }
     if (field.get_Nullable())
       stands[i] = Stand::kNull;
+    else if (reference.link->get_Kind() == kLink_ObjectPtr)
+      stands[i] = Stand::kNowhere;
     else if (reference.ownTable && reference.key && !reference.key->get_IsNull())
       stands[i] = Stand::kOwnKey;
   }
   return stands;
 }
 
-void Dumper_SQL::WriteLaterReferences(I_Table& table, std::vector<LaterReference> const& references) {
+bool Dumper_SQL::Waits(std::vector<Stand> const& stands) {
+  return std::any_of(stands.begin(), stands.end(), [](Stand stand) { return stand != Stand::kValue; });
+}
+
+void Dumper_SQL::WriteAllLaterReferences() {
+  for (size_t i = 0; i < mWithLaterReferences.size(); ++i)
+    WriteLaterReferences(*mWithLaterReferences[i].first, mWithLaterReferences[i].second, i + 1);
+}
+
+void Dumper_SQL::WriteLaterReferences(I_Table& table, std::vector<LaterReference> const& references,
+                                      size_t mark) {
   Eol(2);
   Header(table.get_Name(), "table references");
   Eol();
@@ -1748,16 +1794,16 @@ void Dumper_SQL::WriteLaterReferences(I_Table& table, std::vector<LaterReference
   std::vector<String> sets;
   for (LaterReference const& reference : references)
     sets.push_back(quoted(columns[reference.column]->get_Name(), " = "));
-  String const where = quoted(columns[keyColumn]->get_Name(), " = ");
+  String const where =
+      keyColumn == std::string::npos ? String() : quoted(columns[keyColumn]->get_Name(), " = ");
   auto const* rows = dynamic_cast<I_TableEx const*>(&table);
   bool const force = table.get_ForceRead();
   table.put_ForceRead(false);
   try {
     for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
-      std::vector<Stand> const stands =
-          StandsOf(table, rows ? rows->get_RecID() : 0, columns, references, keyColumn);
-      if (std::all_of(stands.begin(), stands.end(), [](Stand stand) { return stand == Stand::kValue; }))
-        continue;
+      uint32_t const record = rows ? rows->get_RecID() : 0;
+      std::vector<Stand> const stands = StandsOf(table, record, columns, references);
+      if (!Waits(stands)) continue;
       Eol();
       Text("UPDATE ");
       Text(head);
@@ -1770,8 +1816,13 @@ void Dumper_SQL::WriteLaterReferences(I_Table& table, std::vector<LaterReference
         WriteColumnValue(*columns[references[i].column], maps[i].get());
       }
       Text(" WHERE ");
-      Text(where);
-      WriteColumnValue(*columns[keyColumn], nullptr);
+      if (FoundByKey(columns, keyColumn)) {
+        Text(where);
+        WriteColumnValue(*columns[keyColumn], nullptr);
+      } else {
+        Text("RecID = ");
+        Text(RowVariable(mark, record));
+      }
       Text("; ");
       Flush();
     }

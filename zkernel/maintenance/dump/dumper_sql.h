@@ -30,9 +30,16 @@
 //                a table dump sets and restores the database's date format,
 //                separators and key delimiter around its rows. In a records-
 //                only dump a value naming a row that goes in later is NULL
-//                (or the row's own key) in its INSERT, and after every
+//                (or the row's own key, or 0 for an object pointer that
+//                takes no NULL) in its INSERT, and after every
 //                table's rows UPDATE "t" SET "c" = … WHERE "k" = …; gives it
-//                its value, "k" a unique column of the row.
+//                its value, "k" a unique column of the row. A row that no
+//                unique column names (none fits, or it is NULL) has its
+//                INSERT followed by SET @__RecID_<m>_<r> =
+//                Last_RecID_Of_Table('t'); (the name escaped as a text
+//                literal), and its UPDATE ends WHERE RecID = @__RecID_<m>_<r>;, m the table's
+//                place among the tables with such UPDATEs (from 1), r the
+//                row's record id in the dumped table.
 //   Structure B  the system tables' data, the indexes of foreign-key
 //                fields, the links (ALTER TABLE … OBJECTPTR, CREATE [SYSTEM]
 //                BINARY LINK, ALTER TABLE … FOREIGN KEY), the system links'
@@ -152,6 +159,8 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   String CompoundText(I_Value const& value, std::vector<Ordinals> const& leading) const;
   void WriteLinkRecords(I_Link& link);
   void WriteField(I_Field* field);
+  // NOT NULL, WORDS, the default and IDENTITY, each after a blank.
+  void WriteFieldAttributes(I_Field& field);
   void WriteTableProperties(I_Table& table);
   void WriteLocalSettings(I_Unknown& object, char const* kind, String const& name, bool fieldForm);
   // With onNewLine the statement starts a line of its own, after a definition.
@@ -184,23 +193,29 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   // table written after its own) goes in as NULL, or as the row's own key
   // where NULL is not taken (a row may name itself), and an UPDATE after
   // every table's rows gives it its value. The row is found again by a
-  // unique column; a row without one keeps its value.
+  // unique column, or, where none holds a value, by the record id the load
+  // gave it.
   struct LaterReference {
     size_t column;           // in the table's column list
     I_LinkEx* link;          // a foreign key or an object pointer
     smart_ptr<I_Field> key;  // a foreign key's key field, in its own table
     bool ownTable;
   };
-  enum class Stand { kValue, kNull, kOwnKey };
+  // kNowhere: an object pointer that takes no NULL goes in as 0, pointing at
+  // no record.
+  enum class Stand { kValue, kNull, kOwnKey, kNowhere };
   std::vector<LaterReference> LaterReferences(I_Table& table,
                                               std::vector<smart_ptr<I_Field>> const& columns) const;
   // How each reference of the current record, `record`, goes into its
-  // INSERT: all kValue when it names no later row or the row cannot be
-  // found again.
+  // INSERT: all kValue when it names no later row.
   static std::vector<Stand> StandsOf(I_Table& table, uint32_t record,
                                      std::vector<smart_ptr<I_Field>> const& columns,
-                                     std::vector<LaterReference> const& references, size_t keyColumn);
-  void WriteLaterReferences(I_Table& table, std::vector<LaterReference> const& references);
+                                     std::vector<LaterReference> const& references);
+  // Whether the row waits for an UPDATE.
+  static bool Waits(std::vector<Stand> const& stands);
+  void WriteAllLaterReferences();
+  // The mark is the table's place among those with rows waiting, from 1.
+  void WriteLaterReferences(I_Table& table, std::vector<LaterReference> const& references, size_t mark);
 
   smart_ptr<I_Location> mLocation;
   SqlDumpDataFile mDataFileOptions;

@@ -15,6 +15,17 @@
 #include "zshared/foundation/hashes/utf8_bytes.h"
 
 namespace tqr::zsql {
+namespace {
+
+// A failure of the load itself, not of one statement: the message stands
+// where a statement's failure gives its text and " :: " before the message,
+// so that no empty part shows.
+void WarnLoadFailure(String const& message) {
+  if (gWarningsMode.Get() != 0)
+    LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:", message.c_str());
+}
+
+}  // namespace
 
 Loader_SQL::Loader_SQL(smart_ptr<I_Location> dump, smart_ptr<I_Location> dataFile,
                        smart_ptr<I_SqlDatabaseEx> database, String encoding)
@@ -167,11 +178,7 @@ void Loader_SQL::Loop() {
           // learn as a failure.
           ++mFailed;
           if (!mFailure) mFailure = std::current_exception();
-          if (gWarningsMode.Get() != 0) {
-            String text(u" :: ");
-            text += error.get_ErrorString();
-            LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:", text.c_str());
-          }
+          WarnLoadFailure(error.get_ErrorString());
           break;
         }
         // A statement the window cuts short, or one that does not parse:
@@ -194,12 +201,8 @@ uint32_t Loader_SQL::Run() {
   } catch (std::exception const& error) {
     ++mFailed;
     if (!mFailure) mFailure = std::current_exception();
-    if (gWarningsMode.Get() != 0) {
-      auto const* own = dynamic_cast<xException const*>(&error);
-      String text(u" :: ");
-      if (own) text += own->get_ErrorString();
-      LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:", text.c_str());
-    }
+    auto const* own = dynamic_cast<xException const*>(&error);
+    WarnLoadFailure(own ? own->get_ErrorString() : String(u"UNKNOWN ERROR"));
   }
   mDecoder.reset();
   if (mFile && mFile->get_IsOpen()) mFile->Close();
