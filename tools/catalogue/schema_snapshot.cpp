@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/console/console_output.h"
 #include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/strings/string.h"
 
@@ -39,7 +40,29 @@ void writeSchemaJsonString(std::ostringstream& out, std::string_view text) {
   tqr::String string(text.data(), static_cast<int>(text.size()), tqr::GetConverter_UTF8());
   string.addJsonEncoding();
   char const* utf8 = string.getBufferUtf8();
-  out << '"' << (text.empty() || !utf8 ? "" : utf8) << '"';
+  std::string_view const encoded = text.empty() || !utf8 ? std::string_view() : std::string_view(utf8);
+  out << '"';
+  if (!outputOnTerminal()) {
+    out << encoded;
+  } else {
+    // A terminal acts on DEL and the C1 controls (U+009B starts a sequence):
+    // there they go as their escapes, the same JSON text; a file or a pipe
+    // gets the bytes.
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (size_t i = 0; i < encoded.size(); ++i) {
+      auto const byte = static_cast<unsigned char>(encoded[i]);
+      bool const c1 = byte == 0xC2 && i + 1 < encoded.size() &&
+                      static_cast<unsigned char>(encoded[i + 1]) >= 0x80 &&
+                      static_cast<unsigned char>(encoded[i + 1]) <= 0x9F;
+      if (byte != 0x7F && !c1) {
+        out << encoded[i];
+        continue;
+      }
+      unsigned const unit = c1 ? static_cast<unsigned char>(encoded[++i]) : byte;
+      out << "\\u00" << kHex[unit >> 4] << kHex[unit & 0xF];
+    }
+  }
+  out << '"';
 }
 
 void writeSchemaJsonNumber(std::ostringstream& out, OptionalText const& text) {

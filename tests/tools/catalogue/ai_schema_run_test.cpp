@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/program_run.h"
+#include "support/pseudo_terminal.h"
 #include "support/temp_folder.h"
 
 namespace tqr::test {
@@ -121,6 +122,23 @@ TEST(AISchemaRun, NamesAndDefaultsHoldingControlsComeOutAsTheSameText) {
           R"({"links":[],"guidance":{"id":"zarquine-zsql","documentation_url":"https:\/\/zarquine.org\/docs\/sql\/",)"
           R"("detected_topics":[]}}}})"
           "\n");
+}
+
+// On a terminal DEL and the C1 controls, which the terminal would act on,
+// come out as their JSON escapes: the same text for a JSON reader.
+TEST(AISchemaRun, NamesHoldingControlsAreEscapedOnATerminal) {
+  TempFolder folder;
+  ProgramRun made = Zcli(folder, {"--database=n.zdb", "--create=true",
+                                  "--command=CREATE TABLE `a\x7F"
+                                  "b\xC2\x9B"
+                                  "2Jc\xC3\xA9` (x LONG)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=n.zdb", "--ai-schema"}, {}, folder.path());
+  ASSERT_EQ(terminal.waitExit(), 0) << terminal.output();
+  EXPECT_NE(terminal.output().find("\"name\":\"a\\u007fb\\u009b2Jc\xC3\xA9\""), std::string::npos)
+      << terminal.output();
+  EXPECT_EQ(terminal.output().find("\x7F"), std::string::npos) << terminal.output();
+  EXPECT_EQ(terminal.output().find("\xC2\x9B"), std::string::npos) << terminal.output();
 }
 
 // A view whose query fails on the rows its table holds now keeps no table
