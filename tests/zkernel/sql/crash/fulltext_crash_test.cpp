@@ -202,7 +202,7 @@ TEST_P(FullTextFailedModify, AFailedWriteLeavesTheIndexAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Statements, FullTextFailedModify,
                          ::testing::Values("ALTER TABLE docs MODIFY title BLOB",
                                            "ALTER TABLE docs MODIFY title VARCHAR(20)",
-                                           "DROP INDEX titles ON docs"));
+                                           "DROP INDEX titles ON docs", "TRUNCATE docs"));
 
 }  // namespace
 }  // namespace fulltext_crash_test
