@@ -364,8 +364,15 @@ void FldStorage::RekeyFile(I_LogicalFile* file, uint16_t kind) {
   if (embedded->get_InternalName() == name) return;
   bool const wasOpen = file->get_IsOpen();
   if (wasOpen) file->Close();
-  // Open again also when the name stays: the column still reads through it.
-  bool const renamed = embedded->put_InternalName(name);
+  // Open again also when the name stays, or the rename failed: the column
+  // still reads through it.
+  bool renamed = false;
+  try {
+    renamed = embedded->put_InternalName(name);
+  } catch (xException const&) {
+    if (wasOpen) file->Open();
+    throw;
+  }
   if (wasOpen) file->Open();
   if (!renamed) throw xFieldError(ERR_FIELD_ERROR, "a column file cannot take the identity of its field");
 }

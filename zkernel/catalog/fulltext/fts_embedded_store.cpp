@@ -356,6 +356,10 @@ bool FtsEmbeddedStore::ThrowOutFiles(std::vector<std::pair<std::string, uint16_t
   for (auto const& [storageName, slot] : files) {
     try {
       if (smart_ptr<I_File> file = MakeFile(slot); file && file->get_Exists()) file->ThrowOut();
+    } catch (xOSFileError const&) {
+      // A write the disk refused may have stopped the throw-out half way,
+      // its segments partly freed: the caller hears it.
+      throw;
     } catch (std::exception const&) {
       // This file stays with its entry; the others still go.
       all = false;

@@ -117,7 +117,8 @@ class FtsEmbeddedStore {
   bool Sync(std::vector<std::string> const& names);
   // Calls the callback with each public name; false when it stopped the walk.
   bool Visit(std::function<bool(std::string const& name)> const& callback);
-  // Deletes every file of the namespace; false when one could not go.
+  // Deletes every file of the namespace; false when one could not go. A
+  // write or read the disk refuses throws.
   bool Clear();
   uint32_t get_FileCount() const;
   int64_t get_Time() const { return mState->mTime; }

@@ -34,11 +34,15 @@ void RebuildWithFreshManager(I_TableEx& table) {
 }
 
 // Clears the table's whole store; a store that cannot be opened or cleared
-// is the drop's own error.
+// is the drop's own error. A write or read the disk refused passes as it
+// is: the statement's own handling of it makes the database refuse commits
+// over a store left half cleared.
 void ClearWholeStore(smart_ptr<I_Storage> const& storage) {
   bool cleared = false;
   try {
     cleared = FtsEmbeddedStore(storage, "").Clear();
+  } catch (xOSFileError const&) {
+    throw;
   } catch (xException const&) {
     cleared = false;
   }

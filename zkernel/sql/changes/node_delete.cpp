@@ -33,6 +33,21 @@ void FinishRemoval(SqlEnvironment& environment, Node_Explain* entry, char16_t co
   entry->Finish(String(text));
 }
 
+// A deletion without a journal keeps nothing to put its records back from:
+// a file that refused a write or a read part way (the cut of an emptied
+// table's files flushes at once) leaves the table half changed. Refusing
+// commits until the database is opened again lets the rollback journal give
+// back the last commit's state.
+template <class Work>
+void RunDeletion(StStatementUndo& undo, Table& table, Work&& work) {
+  try {
+    RunAsOne(undo, work);
+  } catch (xOSFileError const& error) {
+    if (!undo.get_IsJournaling()) RefuseCommitsAfterFileFailure(table.get_DatabasePtr(), error);
+    throw;
+  }
+}
+
 // The pairs of the table's own stores, which the emptying throws out.
 void NoteEveryKeyValuePair(Table& table) {
   for (uint32_t i = 1; i <= table.get_KeyValueCount(); ++i)
@@ -139,7 +154,7 @@ void Node_DeleteSearched::DeleteSelected(SqlEnvironment& environment, StStatemen
     table.DeleteAllRecords(set);
   };
   if (undo)
-    RunAsOne(*undo, work);
+    RunDeletion(*undo, table, work);
   else
     work();
   environment.mAffectedCount = count;
@@ -178,7 +193,7 @@ void Node_Delete::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
   Table& table = ChangeTarget(mTable, "DELETE");
   uint32_t const count = table.get_RecordCount();
-  RunAsOne(undo, [&] { table.DeleteAllRecords(nullptr); });
+  RunDeletion(undo, table, [&] { table.DeleteAllRecords(nullptr); });
   environment.mAffectedCount = count;
   FinishRemoval(environment, entry.get(), u"Delete simple");
 }

@@ -689,8 +689,10 @@ bool File_Embedded_OnFile::put_InternalName(uint64_t name) {
     mRecord.put_Name(name);
     volume.Table().WriteRecord(mRecordIndex, mRecord, true);
   } catch (xException const&) {
+    // A write the disk refused is the caller's to hear: it may have stopped
+    // the rename half way.
     Close();
-    return false;
+    throw;
   }
   Close();
   return true;

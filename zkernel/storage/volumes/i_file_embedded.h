@@ -27,7 +27,8 @@ class I_File_Embedded : public I_Unknown {
   virtual I_Volume* get_Volume() const = 0;
   virtual bool get_NeedByteSwap() const = 0;
   virtual uint64_t get_InternalName() const = 0;
-  // Renames; false when the file does not exist or the name is taken.
+  // Renames; false when the file does not exist or the name is taken. A
+  // write that fails throws.
   virtual bool put_InternalName(uint64_t name) = 0;
   // Read and written in place by the volume and its map.
   virtual FileRecord& get_Record() = 0;

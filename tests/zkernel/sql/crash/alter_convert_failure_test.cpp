@@ -170,6 +170,8 @@ TEST_P(AlterConvertFailure, AFailedWriteLeavesTheTableAsItWasOrAltered) {
       uint32_t const error = test::ErrorOf([&] { sql->SqlExecute(String(GetParam().mText)); });
       mDisk.PlanFailureAt(0);
       failures += error != 0 ? 1 : 0;
+      // The user hears the disk's refusal, not what it made fail.
+      EXPECT_TRUE(error == 0 || error == ERR_OS_FILE) << "the statement reports " << error;
       expected = error == 0 ? mAfter : mBefore;
       EXPECT_EQ(State(*sql), expected)
           << "in the session, the statement " << (error ? "failed" : "succeeded");

@@ -105,10 +105,11 @@ INSTANTIATE_TEST_SUITE_P(Statements, FullTextCrash, ::testing::ValuesIn(kCases),
                            return std::string(row.param.mName) + "_" + row.param.mLayout.mName;
                          });
 
-// An ALTER TABLE MODIFY of the indexed texts that a failing write stops,
-// at any of its writes, leaves the index as it was, in the session and
-// after the database opens again: one into a kind that holds no text drops
-// the index, which comes back.
+// An ALTER TABLE MODIFY of the indexed texts, or a DROP of the index, that
+// a failing write stops, at any of its writes, leaves the index as it was,
+// in the session and after the database opens again: one into a kind that
+// holds no text drops the index, which comes back. One that succeeds
+// whatever write failed leaves its change, sound, once closed.
 class FullTextFailedModify : public ::testing::TestWithParam<char const*> {
  protected:
   smart_ptr<zsql::I_SqlDatabase> MakeDatabase() {
@@ -124,6 +125,16 @@ class FullTextFailedModify : public ::testing::TestWithParam<char const*> {
     std::string mismatch;
     std::string const state = State(sql, mismatch);
     return state + mismatch;
+  }
+  // The state after opening the files the disk holds; `sound`, whether they check.
+  std::string Reopened(bool& sound) {
+    mDisk.Restart();
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Native(*sql).Open();
+    std::string const state = StateOf(*sql);
+    sound = Native(*sql).Diagnose(nullptr, kVerbose_None);
+    Native(*sql).Close();
+    return state;
   }
 
   test::InstalledFtsEngine mEngine;
@@ -141,6 +152,7 @@ TEST_P(FullTextFailedModify, AFailedWriteLeavesTheIndexAsItWas) {
   mDisk.Restart();
   test::CrashDisk::Images const base = mDisk.Durable();
   std::string before;
+  std::string after;
   uint64_t writes = 0;
   {
     smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
@@ -149,36 +161,48 @@ TEST_P(FullTextFailedModify, AFailedWriteLeavesTheIndexAsItWas) {
     mDisk.PlanFailureAt(0);
     sql->SqlExecute(String(GetParam()));
     writes = mDisk.get_Attempts();
+    after = StateOf(*sql);
     Native(*sql).Close();
   }
   uint64_t failures = 0;
   for (uint64_t k = 1; k <= writes; ++k) {
     SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(writes));
     mDisk.Load(base);
+    uint32_t error = 0;
+    bool refusing = false;
     {
       smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
       Native(*sql).Open();
       mDisk.PlanFailureAt(k);
-      uint32_t const error = test::ErrorOf([&] { sql->SqlExecute(String(GetParam())); });
+      error = test::ErrorOf([&] { sql->SqlExecute(String(GetParam())); });
       mDisk.PlanFailureAt(0);
-      if (error == 0) continue;
-      ++failures;
-      EXPECT_EQ(StateOf(*sql), before) << "in the session";
-      // A session refusing commits gives back the state before at the next open.
+      // A session refusing commits may hold anything until the next open
+      // gives back the state before.
+      if (error != 0) ++failures;
+      refusing = Native(*sql).get_Storage()->get_RefusesCommits();
+      if (error != 0 && !refusing) {
+        EXPECT_EQ(StateOf(*sql), before) << "in the session";
+      }
       test::ErrorOf([&] { Native(*sql).Close(); });
     }
-    mDisk.Restart();
-    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
-    Native(*sql).Open();
-    EXPECT_EQ(StateOf(*sql), before) << "after opening again";
-    Native(*sql).Close();
+    bool sound = false;
+    std::string const reopened = Reopened(sound);
+    // A statement that succeeded leaves its change, sound, or the state
+    // before when the failure struck the close's last step, the journal's
+    // emptying. One whose own commit's last step failed leaves either,
+    // refusing commits.
+    if (reopened != after || (error != 0 && !refusing)) {
+      EXPECT_EQ(reopened, before) << "after opening again";
+    }
+    EXPECT_TRUE(sound || error != 0) << "the statement succeeded over files that do not check";
   }
   EXPECT_GT(failures, 0u) << "no write failed the statement";
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, FullTextFailedModify,
                          ::testing::Values("ALTER TABLE docs MODIFY title BLOB",
-                                           "ALTER TABLE docs MODIFY title VARCHAR(20)"));
+                                           "ALTER TABLE docs MODIFY title VARCHAR(20)",
+                                           "DROP INDEX titles ON docs", "TRUNCATE docs"));
 
 }  // namespace
 }  // namespace fulltext_crash_test

@@ -60,6 +60,10 @@ FailureCase const kCases[] = {
     {"UpdateUnique", "UPDATE parent SET code = 'Q' || id"},
     {"DeleteWithCascade", "DELETE FROM parent WHERE id <= 3"},
     {"Truncate", "TRUNCATE audit"},
+    // The last records of a table without triggers or links: the emptied
+    // table's files are cut at once, and a write of that cut may fail.
+    {"DeleteEveryRecord", "DELETE FROM incoming"},
+    {"DeleteEveryRecordFound", "DELETE FROM incoming WHERE id > 0", kFourFiles},
     {"Merge",
      "MERGE INTO incoming USING parent ON incoming.id = parent.id WHEN MATCHED THEN UPDATE SET name = "
      "parent.name WHEN NOT MATCHED THEN INSERT (id, code, name) VALUES (parent.id, parent.code, "
