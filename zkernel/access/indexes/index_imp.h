@@ -41,6 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -284,6 +285,20 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
       (void)n;
       return kOrderUnknown;
     }
+    // Item n's key image as the pages of the index store it (its value's
+    // own image, in the index's byte order), where the source holds it so,
+    // unchanged while the source lives; empty where only the value gives it.
+    virtual std::span<uint8_t const> KeyImageAt(size_t n) {
+      (void)n;
+      return {};
+    }
+  };
+  // A run of equal keys of a bulk build: the key image as the pages store
+  // it, and the run's record ids, ascending.
+  struct ImageRun {
+    std::span<uint8_t const> mImage;
+    uint32_t const* mRecIDs;
+    uint32_t mCount;
   };
   // Fills an index without data pages from sorted values, as
   // BuildFromSortedMap fills it from a map: each run of items whose keys the
@@ -376,6 +391,16 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // Whether AppendSortedValues may fill the kind: its iterator appends keys
   // in order, each key the value's own with its list ascending.
   virtual bool get_AppendsSortedValues() const { return false; }
+  // Appends the runs, in order, as data pages after the last one, pages as
+  // the kind's iterator appends them, each page made whole in memory and
+  // written once (AppendDataPage); false, nothing written, where the kind
+  // appends only through its iterator.
+  virtual bool AppendImageRuns(std::vector<ImageRun> const& runs) {
+    (void)runs;
+    return false;
+  }
+  // A new last data page holding `bytes`, with those inventory flags.
+  void AppendDataPage(char const* bytes, uint32_t flags);
   // The key's image as the pages store it, in the file's byte order, into
   // `image`; false when a page could not hold it.
   virtual bool MakeKeyImage(I_Value const& key, std::vector<char>& image) const;

@@ -1299,6 +1299,72 @@ bool Index_String_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
 
 // ---------------------------------------------------------------- bulk-build face
 
+bool Index_String::AppendImageRuns(std::vector<ImageRun> const& runs) {
+  // The pages the iterator's AppendRun leaves, page by page: a run goes on
+  // the page being filled while its entry and every record id fit there,
+  // else it opens a page; a run that no page holds whole fills big pages of
+  // its own, each with the entry and as many record ids as fit, and the next
+  // run opens a page again.
+  bool const swap = get_NeedByteSwap();
+  std::vector<char> page(kStringPageBytes, 0);
+  uint32_t values = 0, recIDs = 0, entries = 0, flags = 0;
+  bool open = false, closed = false;
+  auto start = [&](uint32_t pageFlags) {
+    std::fill(page.begin(), page.end(), char{0});
+    values = recIDs = entries = 0;
+    flags = pageFlags;
+    open = true;
+    closed = false;
+  };
+  auto write = [&] {
+    Store16(page.data(), static_cast<uint16_t>(values), swap);
+    Store16(page.data() + 2, static_cast<uint16_t>(recIDs), swap);
+    AppendDataPage(page.data(), flags);
+    open = false;
+  };
+  auto put = [&](ImageRun const& run, uint32_t const* ids, uint32_t count) {
+    char* const at = page.data() + 4 + entries;
+    std::memcpy(at, run.mImage.data(), run.mImage.size());
+    Store32(at + run.mImage.size(), count, swap);
+    for (uint32_t n = 0; n < count; ++n)
+      Store32(page.data() + kStringPageBytes - 4 * (size_t{recIDs} + n + 1), ids[n], swap);
+    entries += static_cast<uint32_t>(run.mImage.size()) + 4;
+    recIDs += count;
+    ++values;
+  };
+  for (ImageRun const& run : runs) {
+    if (run.mImage.size() > kMaxStringKeyImage) ThrowIndexError(ERR_INDEX_ERROR);
+    uint64_t const entry = run.mImage.size() + 4;
+    uint64_t const needed = entry + 4ull * run.mCount;
+    if (open && !closed && 4 + entries + 4ull * recIDs + needed <= kStringPageBytes) {
+      put(run, run.mRecIDs, run.mCount);
+      continue;
+    }
+    if (open) write();
+    if (4 + needed <= kStringPageBytes) {
+      start(0);
+      put(run, run.mRecIDs, run.mCount);
+      continue;
+    }
+    uint32_t const slice = static_cast<uint32_t>((kStringPageBytes - 4 - entry) / 4);
+    uint32_t const* ids = run.mRecIDs;
+    uint32_t left = run.mCount;
+    start(Index_Page_Inventory::kBig | Index_Page_Inventory::kFirstBig);
+    for (;;) {
+      uint32_t const taken = std::min(slice, left);
+      put(run, ids, taken);
+      ids += taken;
+      left -= taken;
+      if (left == 0) break;
+      write();
+      start(Index_Page_Inventory::kBig);
+    }
+    closed = true;
+  }
+  if (open) write();
+  return true;
+}
+
 uint32_t Index_String_Page::EntrySizeFor(SearchContext const& context) const {
   return KeyImageSizeOf(*context.mValue) + 4;
 }

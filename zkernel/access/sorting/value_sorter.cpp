@@ -317,6 +317,7 @@ class ValueSorter_Indirect::SortedItems final : public Index_Imp::SortedValues {
     return *mSorter.mWork;
   }
   int KeyOrderAt(size_t n) override { return mSorter.KeyOrderOf(mSorter.mItems[n - 1], mSorter.mItems[n]); }
+  std::span<uint8_t const> KeyImageAt(size_t n) override { return mSorter.KeyImageOf(mSorter.mItems[n]); }
 
  private:
   ValueSorter_Indirect& mSorter;
@@ -484,6 +485,18 @@ int ValueSorter_Indirect_Str::KeyOrderOf(uint64_t before, uint64_t item) const {
                               reinterpret_cast<char16_t const*>(b + 1), unitsB, &status);
   }
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::span<uint8_t const> ValueSorter_Indirect_Str::KeyImageOf(uint64_t item) const {
+  // Where the keys are weighed as the sort weighed the images, the target
+  // stores the value's own image of its UTF-16 units, which the item holds:
+  // the text its image and tail give back writes that image again.
+  if (!mKeyCollator || NullAt(item)) return {};
+  uint8_t const* const image = ImageAt(item);
+  uint16_t tail;
+  std::memcpy(&tail, image + 1 + image[0], 2);
+  if (tail == kImageOnly) return {};
+  return {image, size_t{image[0]} + 1};
 }
 
 uint32_t ValueSorter_Indirect_Str::TailRoom() const {

@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,12 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   // sort tells it without the values; Index_Imp::SortedValues::kOrderUnknown
   // where it does not.
   virtual int KeyOrderOf(uint64_t before, uint64_t item) const;
+  // The key image the index being filled stores for the item at `item`,
+  // where the item holds it as it stands; empty where it does not.
+  virtual std::span<uint8_t const> KeyImageOf(uint64_t item) const {
+    (void)item;
+    return {};
+  }
   // Whether KeepFirst has told the last of the first ones held, the bound.
   bool get_HasBound() const { return mKeep != 0 && mHasBound; }
   uint64_t get_Bound() const { return mBound; }
@@ -219,6 +226,7 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   void ReadImage(uint8_t const* at) override;
   int CompareToImage(I_Value const& value, uint8_t const* image) override;
   int KeyOrderOf(uint64_t before, uint64_t item) const override;
+  std::span<uint8_t const> KeyImageOf(uint64_t item) const override;
 
  private:
   // Sorts an index build's items as CompareValues and then record ids order
