@@ -18,6 +18,7 @@
 #include "zshared/foundation/system/system_probes.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/string/pinned_collator.h"
+#include "zshared/values/string/string_format.h"
 #include "zshared/values/string/value_string.h"
 
 namespace tqr {
@@ -116,6 +117,12 @@ void ValueSorter_InPlace::Add(I_Value const& value, uint32_t recID) {
 
 void ValueSorter_InPlace::AppendItem(I_Value const& value, uint32_t recID) {
   uint64_t const room = ItemRoom(value);
+  bool const isNull = value.get_IsNull();
+  uint8_t* const item = OpenItem(room, recID, isNull);
+  CloseItem(room, isNull ? 0 : WriteImage(value, item + kHead));
+}
+
+uint8_t* ValueSorter_InPlace::OpenItem(uint64_t room, uint32_t recID, bool isNull) {
   // HasRoomFor, with the room weighed once.
   if (mCount >= mCapacity || mUsed + room > mBudget)
     throw xIndexError(ERR_INDEX_BUILD, "value sorter", "no room for another value");
@@ -123,15 +130,14 @@ void ValueSorter_InPlace::AppendItem(I_Value const& value, uint32_t recID) {
     mBuffer.Grow(std::min<uint64_t>(mBudget, std::max<uint64_t>(mUsed + room, mBuffer.size() * 2)));
   uint8_t* item = mBuffer.data() + mUsed;
   std::memcpy(item, &recID, 4);
-  bool const isNull = value.get_IsNull();
   item[4] = isNull ? 1 : 0;
-  uint32_t written = 0;
-  if (!isNull) {
-    written = WriteImage(value, item + kHead);
-    if (kHead + written > room)
-      ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "ValueSorter_InPlace::AppendItem", __LINE__,
-                         "index image longer than the value announced");
-  }
+  return item;
+}
+
+void ValueSorter_InPlace::CloseItem(uint64_t room, uint32_t written) {
+  if (kHead + written > room)
+    ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "ValueSorter_InPlace::AppendItem", __LINE__,
+                       "index image longer than the value announced");
   mItems.push_back(mUsed);
   mUsed += kHead + std::max<uint64_t>(written, 1);
   ++mCount;
@@ -514,12 +520,32 @@ uint32_t ValueSorter_Indirect_Str::WriteImage(I_Value const& value, uint8_t* at)
     return written + 2;
   }
   auto const* units = reinterpret_cast<char16_t const*>(value.begin());
-  uint32_t const whole = at[0] / 2u;
-  uint32_t const kept = KeptUnits(units, value.get_ByteLength() / 2, mKeptUnits);
+  return written + WriteTail(units, value.get_ByteLength() / 2, at[0] / 2u, tail);
+}
+
+uint32_t ValueSorter_Indirect_Str::WriteTail(char16_t const* units, uint32_t count, uint32_t whole,
+                                             uint8_t* tail) const {
+  uint32_t const kept = KeptUnits(units, count, mKeptUnits);
   auto const more = static_cast<uint16_t>(kept > whole ? kept - whole : 0);
   std::memcpy(tail, &more, 2);
   if (more) std::memcpy(tail + 2, units + whole, 2u * more);
-  return written + 2 + 2u * more;
+  return 2 + 2u * more;
+}
+
+void ValueSorter_Indirect_Str::AddUnits(char16_t const* units, uint32_t count, uint32_t recID) {
+  ++mAdded;
+  // The image CopyToIndex writes of a UTF-16 text: its length in bytes, at
+  // most those a key keeps, and those bytes of its units.
+  uint32_t const bytes = std::min(2 * count, stringformat::kMaxKeyBytesUtf16);
+  uint64_t const room = kHead + std::max<uint64_t>(bytes + 1, mValueSize) + TailRoom();
+  if (mCount >= mCapacity || mUsed + room > mBudget) FlushToIndex();
+  uint8_t* const item = OpenItem(room, recID, false);
+  uint8_t* const image = item + kHead;
+  image[0] = static_cast<uint8_t>(bytes);
+  if (bytes) std::memcpy(image + 1, units, bytes);
+  uint32_t written = bytes + 1;
+  if (mKeptUnits != 0) written += WriteTail(units, count, bytes / 2, image + written);
+  CloseItem(room, written);
 }
 
 void ValueSorter_Indirect_Str::ReadImage(uint8_t const* at) {

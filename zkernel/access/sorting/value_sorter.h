@@ -106,6 +106,11 @@ class ValueSorter_InPlace : public UnknownImpl<I_ValueSorter> {
   virtual uint32_t TailRoom() const { return 0; }
   // Writes the item's image (and tail) at `at`; returns the bytes written.
   virtual uint32_t WriteImage(I_Value const& value, uint8_t* at) const;
+  // AppendItem's steps around the writing of the image: the start of the
+  // item's `room` bytes, its head written; then the item taken with the
+  // bytes the image took.
+  uint8_t* OpenItem(uint64_t room, uint32_t recID, bool isNull);
+  void CloseItem(uint64_t room, uint32_t written);
   // Puts the value of the image (and tail) at `at` into the working value.
   virtual void ReadImage(uint8_t const* at);
   uint32_t RecIDAt(uint64_t offset) const;
@@ -219,6 +224,12 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   // IsPastFirst of a value, not NULL, holding these units.
   using ValueSorter_Indirect::IsPastFirst;
   bool IsPastFirst(char16_t const* units, uint32_t count, uint32_t recID);
+  // Whether AddUnits may stand for Add: a sorter that feeds an index with
+  // items of the texts' own images.
+  virtual bool get_TakesUnits() const { return mTarget != nullptr; }
+  // Add of a text value, not NULL, holding these UTF-16 units, made
+  // without the value.
+  void AddUnits(char16_t const* units, uint32_t count, uint32_t recID);
 
  protected:
   uint32_t TailRoom() const override;
@@ -238,6 +249,10 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   // weighed the items' under that collator: the same units, by it alone.
   bool TargetWeighsAsSorted(I_Collator const& collator) const;
 
+  // Writes the tail of an image of `whole` units after it, at `tail`, for a
+  // text of these units; returns the bytes written.
+  uint32_t WriteTail(char16_t const* units, uint32_t count, uint32_t whole, uint8_t* tail) const;
+
   // Units of a text an item keeps (image and tail); 0: items have no tail.
   uint32_t mKeptUnits = 0;
   // The working value of a selection's sort, whose images are its texts'
@@ -256,6 +271,8 @@ class ValueSorter_Indirect_StrByWords final : public ValueSorter_Indirect_Str {
                                   WordSplitter const& splitter);
   void Reserve(uint64_t expectedCount) override;
   bool get_NeedsIndexFinish() const override { return true; }
+  // Each text goes to the word map, split.
+  bool get_TakesUnits() const override { return false; }
   void Add(I_Value const& value, uint32_t recID) override;
   void Sort() override {}
   void CopyToArraySet(ArraySet&, BitSet&, uint32_t) override {}

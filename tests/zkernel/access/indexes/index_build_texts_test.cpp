@@ -649,6 +649,14 @@ PageFillCase const kPageFillCases[] = {
      }},
 };
 
+// A non-unique index of the model's texts, created empty.
+smart_ptr<Index_String> NewEmptyIndex(I_Value const& model, IndexVolume& volume) {
+  smart_ptr<Index_String> index(
+      new Index_String(&model, nullptr, volume.File(), 1, String("names"), 0, false));
+  index->Create();
+  return index;
+}
+
 class ImagedAppendTest : public ::testing::TestWithParam<std::tuple<PageFillCase, bool>> {};
 
 // A build from the keys' images writes the very file the iterator's appends
@@ -661,14 +669,8 @@ TEST_P(ImagedAppendTest, WritesTheFileTheIteratorWrites) {
   std::vector<std::pair<std::u16string, uint32_t>> const items = row.mItems();
   IndexVolume plainVolume(swapped);
   IndexVolume imagedVolume(swapped);
-  auto make = [&](IndexVolume& volume) {
-    smart_ptr<Index_String> index(
-        new Index_String(model.get(), nullptr, volume.File(), 1, String("names"), 0, false));
-    index->Create();
-    return index;
-  };
-  smart_ptr<Index_String> plain = make(plainVolume);
-  smart_ptr<Index_String> imaged = make(imagedVolume);
+  smart_ptr<Index_String> plain = NewEmptyIndex(*model, plainVolume);
+  smart_ptr<Index_String> imaged = NewEmptyIndex(*model, imagedVolume);
   SortedTexts plainItems(model->Clone(false), items);
   ImagedTexts imagedItems(model->Clone(false), items);
   uint64_t const requests = imaged->get_Statistics().Get(Index_Statistics::kPageRequests);
@@ -694,6 +696,55 @@ INSTANTIATE_TEST_SUITE_P(Fills, ImagedAppendTest,
                            return std::string(std::get<0>(row.param).mName) +
                                   (std::get<1>(row.param) ? "_Swapped" : "_Native");
                          });
+
+class UnitsSorterTest : public ::testing::TestWithParam<bool> {};
+
+// A sorter given a text's units, as a column stores them, makes the item a
+// value of them makes: the index either fills is the same, byte for byte,
+// also where the keys are made again from the items' values (the other byte
+// order).
+TEST_P(UnitsSorterTest, UnitsFillTheIndexTheirValuesFill) {
+  bool const swapped = GetParam();
+  (void)NewValue(kTypeULong);
+  smart_ptr<I_Localizable> locale(new TestLocale("en_US", -1, nullptr));
+  smart_ptr<I_Value> const model(internal::CreateValue_VarChar(internal::kValueNullable, 300, locale));
+  std::vector<std::u16string> texts = AwkwardTexts();
+  // A pair that the first 128 units of a long text would cut.
+  texts.push_back(Times(u"a", 127) + kSmile + u"x");
+  texts.push_back(Times(u"a", 127) + kSmile + u"y");
+  IndexVolume valuesVolume(swapped);
+  IndexVolume unitsVolume(swapped);
+  smart_ptr<Index_String> byValues = NewEmptyIndex(*model, valuesVolume);
+  smart_ptr<Index_String> byUnits = NewEmptyIndex(*model, unitsVolume);
+  smart_ptr<I_ValueSorter> valuesSorter = MakeNewValueSorter(*model, smart_ptr<I_Index>(byValues.get()));
+  smart_ptr<I_ValueSorter> unitsSorter = MakeNewValueSorter(*model, smart_ptr<I_Index>(byUnits.get()));
+  auto* const units = dynamic_cast<ValueSorter_Indirect_Str*>(unitsSorter.get());
+  ASSERT_NE(units, nullptr);
+  ASSERT_TRUE(units->get_TakesUnits());
+  valuesSorter->Reserve(2 * texts.size());
+  unitsSorter->Reserve(2 * texts.size());
+  smart_ptr<I_Value> value = model->Clone(false);
+  uint32_t recID = 0;
+  // Each text twice, for runs of two.
+  for (int round = 0; round < 2; ++round) {
+    for (std::u16string const& text : texts) {
+      value->put_String(text.data(), text.data() + text.size());
+      valuesSorter->Add(*value, ++recID);
+      units->AddUnits(reinterpret_cast<char16_t const*>(value->begin()), value->get_ByteLength() / 2, recID);
+    }
+  }
+  valuesSorter->FlushToIndex();
+  unitsSorter->FlushToIndex();
+  byValues->Flush();
+  byUnits->Flush();
+  EXPECT_EQ(byUnits->get_RecordCount(), byValues->get_RecordCount());
+  EXPECT_EQ(byUnits->get_DistinctValueCount(), byValues->get_DistinctValueCount());
+  ASSERT_EQ(byUnits->get_Length(), byValues->get_Length());
+  auto const length = static_cast<uint32_t>(byValues->get_Length());
+  EXPECT_EQ(unitsVolume.Bytes(0, length), valuesVolume.Bytes(0, length));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, UnitsSorterTest, ::testing::Bool(), OrderName);
 
 // Real keys: -0 and 0 are one key, NaN stands above every number, and equal
 // values of a column come from the sorter in runs.
