@@ -322,7 +322,7 @@ class ValueSorter_Indirect::SortedItems final : public Index_Imp::SortedValues {
     mSorter.ReadImage(mSorter.ImageAt(mSorter.mItems[n]));
     return *mSorter.mWork;
   }
-  int KeyOrderAt(size_t n) override { return mSorter.KeyOrderOf(mSorter.mItems[n - 1], mSorter.mItems[n]); }
+  int KeyOrderAt(size_t n) override { return mSorter.KeyOrderAtSorted(n); }
   std::span<uint8_t const> KeyImageAt(size_t n) override { return mSorter.KeyImageOf(mSorter.mItems[n]); }
 
  private:
@@ -388,6 +388,7 @@ void ValueSorter_Indirect_Str::Sort() {
   I_Collator* const collator = pinned.get_Collator();
   mKeyCollator = nullptr;
   mKeyRanks = nullptr;
+  mBelowPrevious.clear();
   if (!collator) {
     ValueSorter_Indirect::Sort();
     return;
@@ -413,6 +414,9 @@ bool ValueSorter_Indirect_Str::SortByKeyUnits(Value_string const& text, I_Collat
   // comparison finds them without a look into the buffer.
   struct Entry {
     uint64_t item;
+    // The ranks of the leading units, which settle most comparisons of a
+    // long sort in a few instructions.
+    AsciiPrimaryOrder::Head head;
     uint32_t recID;
     int16_t units;  // as CompareKeyTexts counts them; -1 for NULL
     // The leading units that have ranks.
@@ -430,32 +434,51 @@ bool ValueSorter_Indirect_Str::SortByKeyUnits(Value_string const& text, I_Collat
     auto const count = static_cast<int16_t>(NullAt(item) ? -1 : ImageAt(item)[0] / 2);
     auto const ranked =
         static_cast<int16_t>(order && count > 0 ? order->RankedUnits(units + item, count) : 0);
-    entries[n] = {item, RecIDAt(item), count, ranked};
+    entries[n] = {item, order ? order->HeadOf(units + item, ranked) : AsciiPrimaryOrder::Head{},
+                  RecIDAt(item), count, ranked};
   }
+  // SettleRanked of two entries, by their heads where they tell.
+  auto settle = [order, units](Entry const& a, Entry const& b) {
+    int const c = AsciiPrimaryOrder::SettleHeads(a.head, a.ranked, b.head, b.ranked);
+    if (c != 0 || std::min(a.ranked, b.ranked) <= AsciiPrimaryOrder::kHeadUnits) return c;
+    return order->SettleRanked(units + a.item, a.ranked, units + b.item, b.ranked);
+  };
   // NULL first, as CompareValues ranks it; then the collator's order of the
   // units, asked straight rather than through the value's comparison of two
   // images; then record ids. Merged for fewer comparisons, as Sort merges.
-  std::stable_sort(entries.begin(), entries.end(), [&collator, units, order](Entry const& a, Entry const& b) {
-    if ((a.units < 0) != (b.units < 0)) return a.units < 0;
-    if (a.units >= 0) {
-      uint8_t const* const unitsA = units + a.item;
-      uint8_t const* const unitsB = units + b.item;
-      int c = order ? order->SettleRanked(unitsA, a.ranked, unitsB, b.ranked) : 0;
-      if (c == 0) {
-        int32_t status = 0;
-        c = collator.Compare(reinterpret_cast<char16_t const*>(unitsA), a.units,
-                             reinterpret_cast<char16_t const*>(unitsB), b.units, &status);
-      }
-      if (c != 0) return c < 0;
-    }
-    return a.recID < b.recID;
-  });
+  std::stable_sort(
+      entries.begin(), entries.end(), [&collator, units, order, &settle](Entry const& a, Entry const& b) {
+        if ((a.units < 0) != (b.units < 0)) return a.units < 0;
+        if (a.units >= 0) {
+          int c = order ? settle(a, b) : 0;
+          if (c == 0) {
+            int32_t status = 0;
+            c = collator.Compare(reinterpret_cast<char16_t const*>(units + a.item), a.units,
+                                 reinterpret_cast<char16_t const*>(units + b.item), b.units, &status);
+          }
+          if (c != 0) return c < 0;
+        }
+        return a.recID < b.recID;
+      });
   for (size_t n = 0; n < entries.size(); ++n) mItems[n] = entries[n].item;
   if (TargetWeighsAsSorted(collator)) {
     mKeyCollator = &collator;
     mKeyRanks = ranks;
+    // What the ranks told of neighbours needs no second look at their units:
+    // the collator orders them so.
+    if (order) {
+      mBelowPrevious.assign(entries.size(), false);
+      for (size_t n = 1; n < entries.size(); ++n)
+        mBelowPrevious[n] = HoldsUnits(entries[n - 1].item) && HoldsUnits(entries[n].item) &&
+                            settle(entries[n - 1], entries[n]) < 0;
+    }
   }
   return true;
+}
+
+int ValueSorter_Indirect_Str::KeyOrderAtSorted(size_t n) const {
+  if (n < mBelowPrevious.size() && mBelowPrevious[n]) return -1;
+  return ValueSorter_Indirect::KeyOrderAtSorted(n);
 }
 
 bool ValueSorter_Indirect_Str::TargetWeighsAsSorted(I_Collator const& collator) const {
@@ -472,15 +495,12 @@ bool ValueSorter_Indirect_Str::TargetWeighsAsSorted(I_Collator const& collator) 
 }
 
 int ValueSorter_Indirect_Str::KeyOrderOf(uint64_t before, uint64_t item) const {
-  if (!mKeyCollator || NullAt(before) || NullAt(item)) return Index_Imp::SortedValues::kOrderUnknown;
   // The units the sort weighed are those the keys hold, unless an item was
   // an 8-bit text.
+  if (!mKeyCollator || !HoldsUnits(before) || !HoldsUnits(item))
+    return Index_Imp::SortedValues::kOrderUnknown;
   uint8_t const* const a = ImageAt(before);
   uint8_t const* const b = ImageAt(item);
-  uint16_t tailA, tailB;
-  std::memcpy(&tailA, a + 1 + a[0], 2);
-  std::memcpy(&tailB, b + 1 + b[0], 2);
-  if (tailA == kImageOnly || tailB == kImageOnly) return Index_Imp::SortedValues::kOrderUnknown;
   int32_t const unitsA = a[0] / 2;
   int32_t const unitsB = b[0] / 2;
   if (unitsA == unitsB && std::memcmp(a + 1, b + 1, 2u * static_cast<uint32_t>(unitsA)) == 0) return 0;
@@ -497,12 +517,17 @@ std::span<uint8_t const> ValueSorter_Indirect_Str::KeyImageOf(uint64_t item) con
   // Where the keys are weighed as the sort weighed the images, the target
   // stores the value's own image of its UTF-16 units, which the item holds:
   // the text its image and tail give back writes that image again.
-  if (!mKeyCollator || NullAt(item)) return {};
+  if (!mKeyCollator || !HoldsUnits(item)) return {};
+  uint8_t const* const image = ImageAt(item);
+  return {image, size_t{image[0]} + 1};
+}
+
+bool ValueSorter_Indirect_Str::HoldsUnits(uint64_t item) const {
+  if (mKeptUnits == 0 || NullAt(item)) return false;
   uint8_t const* const image = ImageAt(item);
   uint16_t tail;
   std::memcpy(&tail, image + 1 + image[0], 2);
-  if (tail == kImageOnly) return {};
-  return {image, size_t{image[0]} + 1};
+  return tail != kImageOnly;
 }
 
 uint32_t ValueSorter_Indirect_Str::TailRoom() const {

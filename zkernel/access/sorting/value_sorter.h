@@ -169,6 +169,8 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   // sort tells it without the values; Index_Imp::SortedValues::kOrderUnknown
   // where it does not.
   virtual int KeyOrderOf(uint64_t before, uint64_t item) const;
+  // KeyOrderOf the sorted items n - 1 and n (n at least 1).
+  virtual int KeyOrderAtSorted(size_t n) const { return KeyOrderOf(mItems[n - 1], mItems[n]); }
   // The key image the index being filled stores for the item at `item`,
   // where the item holds it as it stands; empty where it does not.
   virtual std::span<uint8_t const> KeyImageOf(uint64_t item) const {
@@ -237,6 +239,7 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   void ReadImage(uint8_t const* at) override;
   int CompareToImage(I_Value const& value, uint8_t const* image) override;
   int KeyOrderOf(uint64_t before, uint64_t item) const override;
+  int KeyOrderAtSorted(size_t n) const override;
   std::span<uint8_t const> KeyImageOf(uint64_t item) const override;
 
  private:
@@ -249,6 +252,9 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   // weighed the items' under that collator: the same units, by it alone.
   bool TargetWeighsAsSorted(I_Collator const& collator) const;
 
+  // Whether the item is a text, not NULL, whose image holds its UTF-16
+  // units (an 8-bit text's holds its bytes), with a tail after it.
+  bool HoldsUnits(uint64_t item) const;
   // Writes the tail of an image of `whole` units after it, at `tail`, for a
   // text of these units; returns the bytes written.
   uint32_t WriteTail(char16_t const* units, uint32_t count, uint32_t whole, uint8_t* tail) const;
@@ -263,6 +269,9 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   // items: the collator and the ranks it asked.
   I_Collator const* mKeyCollator = nullptr;
   std::shared_ptr<AsciiPrimaryOrder const> mKeyRanks;
+  // By the same sort, for each sorted item whether the ranks told its key
+  // below the one before it; empty where the sort kept no such word.
+  std::vector<bool> mBelowPrevious;
 };
 
 class ValueSorter_Indirect_StrByWords final : public ValueSorter_Indirect_Str {
