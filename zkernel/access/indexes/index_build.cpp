@@ -177,7 +177,10 @@ void BuildIndex(smart_ptr<I_SortSource> const& source, BitSet const* records, In
   // build completes.
   index.CreateForBuild();
   uint32_t const count = source->get_PhysicalRecordCount();
-  if (count != 0) {
+  if (count != 0 && records && records->get_MaxValue() <= count) {
+    // A set no larger than the table holds only records of it.
+    BuildIndexFromColumn(source, index, *records);
+  } else if (count != 0) {
     // Ids beyond the table's records are not records of it.
     smart_ptr<BitSet> all(new BitSet(count));
     if (records) {
