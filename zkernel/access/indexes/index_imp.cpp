@@ -614,15 +614,9 @@ bool Index_Imp::AppendSortedValues(SortedValues& items) {
   // until every key is known to stand in order.
   std::vector<size_t> runEnds;
   std::vector<uint32_t> recIDs(count);
-  // The runs by their key images, while every run's first item gives one.
-  std::vector<ImageRun> runs;
+  // Whether every run's first item gives its key image.
   bool imaged = true;
-  auto beginRun = [&](size_t n) {
-    if (!imaged) return;
-    std::span<uint8_t const> const image = items.KeyImageAt(n);
-    imaged = !image.empty();
-    if (imaged) runs.push_back({image, recIDs.data() + n, 0});
-  };
+  auto beginRun = [&](size_t n) { imaged = imaged && !items.KeyImageAt(n).empty(); };
   std::vector<char> previous, current;
   // The item whose image `previous` holds, none at first.
   size_t madeImage = count;
@@ -634,7 +628,6 @@ bool Index_Imp::AppendSortedValues(SortedValues& items) {
     for (size_t n = start + 1; n < end; ++n)
       if (recIDs[n - 1] == recIDs[n]) return false;
     runEnds.push_back(end);
-    if (imaged) runs.back().mCount = static_cast<uint32_t>(end - start);
     start = end;
     return true;
   };
@@ -672,7 +665,7 @@ bool Index_Imp::AppendSortedValues(SortedValues& items) {
     BeginPageChange();
     // Pages made whole from the keys' images where the kind can, else
     // through its iterator, run by run.
-    if (!imaged || !AppendImageRuns(runs)) {
+    if (!imaged || !AppendImageRuns(items, runEnds, recIDs.data())) {
       size_t first = 0;
       for (size_t const end : runEnds) {
         smart_ptr<I_Value> holder;
@@ -683,7 +676,7 @@ bool Index_Imp::AppendSortedValues(SortedValues& items) {
       }
       return;
     }
-    mHeader.mDistinctValueCount += static_cast<uint32_t>(runs.size());
+    mHeader.mDistinctValueCount += static_cast<uint32_t>(runEnds.size());
   });
   mHeader.mRecordCount += static_cast<uint32_t>(count);
   mHeaderChanged = true;

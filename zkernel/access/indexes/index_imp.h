@@ -293,13 +293,7 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
       return {};
     }
   };
-  // A run of equal keys of a bulk build: the key image as the pages store
-  // it, and the run's record ids, ascending.
-  struct ImageRun {
-    std::span<uint8_t const> mImage;
-    uint32_t const* mRecIDs;
-    uint32_t mCount;
-  };
+
   // Fills an index without data pages from sorted values, as
   // BuildFromSortedMap fills it from a map: each run of items whose keys the
   // index holds equal becomes one entry, its record ids ascending, and every
@@ -391,12 +385,18 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // Whether AppendSortedValues may fill the kind: its iterator appends keys
   // in order, each key the value's own with its list ascending.
   virtual bool get_AppendsSortedValues() const { return false; }
-  // Appends the runs, in order, as data pages after the last one, pages as
-  // the kind's iterator appends them, each page made whole in memory and
-  // written once (AppendDataPage); false, nothing written, where the kind
+  // Appends the runs of equal keys, in order, as data pages after the last
+  // one, pages as the kind's iterator appends them, each page made whole in
+  // memory and written once (AppendDataPage): run k holds the items from the
+  // end of run k - 1 (0 for the first) to runEnds[k], its key the image of
+  // its first item (KeyImageAt, which each gives), its record ids those of
+  // `recIDs` there, ascending. False, nothing written, where the kind
   // appends only through its iterator.
-  virtual bool AppendImageRuns(std::vector<ImageRun> const& runs) {
-    (void)runs;
+  virtual bool AppendImageRuns(SortedValues& items, std::vector<size_t> const& runEnds,
+                               uint32_t const* recIDs) {
+    (void)items;
+    (void)runEnds;
+    (void)recIDs;
     return false;
   }
   // A new last data page holding `bytes`, with those inventory flags.
