@@ -25,6 +25,7 @@ class I_LogicalFile;
 class I_Method;
 class I_Value;
 class TableStorage_Imp;
+struct StoredTexts;
 
 // The field flags word, kept by the column storage and read by the field.
 inline constexpr uint16_t kFldNullable = 0x0001;
@@ -58,6 +59,12 @@ class I_FldStorageOwner {
   virtual void OpenStorage(bool create) = 0;
   // The record's stored (or computed) value into `value`.
   virtual void ReadValueInto(uint32_t recID, I_Value& value) = 0;
+  // The column's stored texts when they are the machine's UTF-16 units of
+  // the values ReadValueInto gives; false otherwise.
+  virtual bool GetStoredTexts(StoredTexts& column) const {
+    (void)column;
+    return false;
+  }
 
   virtual bool get_IsEncrypted() const = 0;
   // True when the field is not encrypted or a valid key is known.

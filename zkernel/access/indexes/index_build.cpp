@@ -1,6 +1,7 @@
 #include "zkernel/access/indexes/index_build.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "zkernel/access/columns/i_fld_storage.h"
@@ -10,6 +11,8 @@
 #include "zkernel/access/sorting/sort_source.h"
 #include "zkernel/access/sorting/value_sorter.h"
 #include "zkernel/access/sorting/values_only_sort_source.h"
+#include "zkernel/storage/files/file_of_bits.h"
+#include "zkernel/storage/records/var_char_file.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/system/system_probes.h"
 #include "zshared/values/core/i_value.h"
@@ -68,8 +71,23 @@ uint32_t BuildThroughValues(smart_ptr<I_SortSource> const& source, Index_Imp& in
     return nulls;
   }
   sorter->Reserve(source->get_PhysicalRecordCount());
+  // Texts stored as the units of their values go from the page into the
+  // sorter, without a value made of each; NULLs are read as values.
+  auto* const texts = dynamic_cast<ValueSorter_Indirect_Str*>(sorter.get());
+  StoredTexts stored;
+  std::array<char16_t, 256> units;
+  bool const byUnits =
+      texts && texts->get_TakesUnits() && source->GetStoredTexts(stored) && stored.mMaxBytes <= sizeof units;
   uint32_t read = 0;
   for (bool more = walk->First(); more; more = walk->Next()) {
+    if (byUnits && (!stored.mNulls || !stored.mNulls->get_Bit(**walk))) {
+      uint32_t const bytes =
+          std::min(stored.mFile->ReadValue(**walk, reinterpret_cast<char*>(units.data()), stored.mMaxBytes),
+                   stored.mMaxBytes);
+      texts->AddUnits(units.data(), bytes / 2, **walk);
+      ++read;
+      continue;
+    }
     source->ReadRecordValue(**walk, *work);
     if (skipNulls && work->get_IsNull()) {
       ++nulls;
@@ -94,6 +112,7 @@ class ColumnBuildSource final : public ValuesOnlySortSource {
   bool get_Nullable() const override { return mModel->get_IsNullable(); }
   uint32_t get_PhysicalRecordCount() const override { return mField.get_TablePhysicalRecordCount(); }
   void ReadRecordValue(uint32_t recID, I_Value& value) override { mField.ReadValueInto(recID, value); }
+  bool GetStoredTexts(StoredTexts& column) override { return mField.GetStoredTexts(column); }
   smart_ptr<BitSet> FindNulls() override {
     smart_ptr<BitSet> nulls;
     smart_ptr<I_Value> work = mModel->Clone(false);
@@ -158,7 +177,10 @@ void BuildIndex(smart_ptr<I_SortSource> const& source, BitSet const* records, In
   // build completes.
   index.CreateForBuild();
   uint32_t const count = source->get_PhysicalRecordCount();
-  if (count != 0) {
+  if (count != 0 && records && records->get_MaxValue() <= count) {
+    // A set no larger than the table holds only records of it.
+    BuildIndexFromColumn(source, index, *records);
+  } else if (count != 0) {
     // Ids beyond the table's records are not records of it.
     smart_ptr<BitSet> all(new BitSet(count));
     if (records) {

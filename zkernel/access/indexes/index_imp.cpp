@@ -614,9 +614,12 @@ bool Index_Imp::AppendSortedValues(SortedValues& items) {
   // until every key is known to stand in order.
   std::vector<size_t> runEnds;
   std::vector<uint32_t> recIDs(count);
+  // Whether every run's first item gives its key image.
+  bool imaged = true;
+  auto beginRun = [&](size_t n) { imaged = imaged && !items.KeyImageAt(n).empty(); };
   std::vector<char> previous, current;
   // The item whose image `previous` holds, none at first.
-  size_t imaged = count;
+  size_t madeImage = count;
   size_t start = 0;
   auto endRun = [&](size_t end) {
     std::sort(recIDs.begin() + static_cast<std::ptrdiff_t>(start),
@@ -635,33 +638,45 @@ bool Index_Imp::AppendSortedValues(SortedValues& items) {
   for (size_t n = 0; n < count; ++n) {
     recIDs[n] = items.RecIDAt(n);
     if (recIDs[n] == 0 || items.IsNullAt(n)) return false;
-    if (n == 0) continue;
+    if (n == 0) {
+      beginRun(0);
+      continue;
+    }
     // The sort may know already how neighbours rank: their values are made
     // only where it does not.
     int order = items.KeyOrderAt(n);
     if (order == SortedValues::kOrderUnknown) {
-      if (imaged != n - 1 && !makeImage(n - 1, previous)) return false;
+      if (madeImage != n - 1 && !makeImage(n - 1, previous)) return false;
       if (!makeImage(n, current)) return false;
       order = mKeyValue->CompareIndexValues(previous.data(), current.data(), swap);
       previous.swap(current);
-      imaged = n;
+      madeImage = n;
     }
     if (order > 0 || (order == 0 && unique)) return false;
-    if (order < 0 && !endRun(n)) return false;
+    if (order < 0) {
+      if (!endRun(n)) return false;
+      beginRun(n);
+    }
   }
   if (!endRun(count)) return false;
   smart_ptr<IndexIterator_Imp> iterator = get_IndexIterator();
   if (!iterator) return false;
   ChangePages([&] {
     BeginPageChange();
-    size_t first = 0;
-    for (size_t const end : runEnds) {
-      smart_ptr<I_Value> holder;
-      iterator->AppendRun(*AsKey(items.ValueAt(first), holder), recIDs.data() + first,
-                          static_cast<uint32_t>(end - first));
-      ++mHeader.mDistinctValueCount;
-      first = end;
+    // Pages made whole from the keys' images where the kind can, else
+    // through its iterator, run by run.
+    if (!imaged || !AppendImageRuns(items, runEnds, recIDs.data())) {
+      size_t first = 0;
+      for (size_t const end : runEnds) {
+        smart_ptr<I_Value> holder;
+        iterator->AppendRun(*AsKey(items.ValueAt(first), holder), recIDs.data() + first,
+                            static_cast<uint32_t>(end - first));
+        ++mHeader.mDistinctValueCount;
+        first = end;
+      }
+      return;
     }
+    mHeader.mDistinctValueCount += static_cast<uint32_t>(runEnds.size());
   });
   mHeader.mRecordCount += static_cast<uint32_t>(count);
   mHeaderChanged = true;
@@ -679,6 +694,13 @@ void Index_Imp::AppendFirstPage(SearchContext& context, uint32_t logical) {
   mKindPage->SetDirty();
   mKindPage->AttachData(mKindPage->get_Data(), false);
   context.mNewPage = true;
+}
+
+void Index_Imp::AppendDataPage(char const* bytes, uint32_t flags) {
+  uint32_t const logical = get_LogicalPageCount() + 1;
+  mKindPage->OnInsertLogicalPage(logical);
+  MakeNewLogicalPageOf(logical, bytes);
+  if (flags != 0) mInventory->put_Flags(logical, flags);
 }
 
 // ---------------------------------------------------------------- changes

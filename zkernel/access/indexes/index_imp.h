@@ -41,6 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -284,7 +285,15 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
       (void)n;
       return kOrderUnknown;
     }
+    // Item n's key image as the pages of the index store it (its value's
+    // own image, in the index's byte order), where the source holds it so,
+    // unchanged while the source lives; empty where only the value gives it.
+    virtual std::span<uint8_t const> KeyImageAt(size_t n) {
+      (void)n;
+      return {};
+    }
   };
+
   // Fills an index without data pages from sorted values, as
   // BuildFromSortedMap fills it from a map: each run of items whose keys the
   // index holds equal becomes one entry, its record ids ascending, and every
@@ -376,6 +385,22 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // Whether AppendSortedValues may fill the kind: its iterator appends keys
   // in order, each key the value's own with its list ascending.
   virtual bool get_AppendsSortedValues() const { return false; }
+  // Appends the runs of equal keys, in order, as data pages after the last
+  // one, pages as the kind's iterator appends them, each page made whole in
+  // memory and written once (AppendDataPage): run k holds the items from the
+  // end of run k - 1 (0 for the first) to runEnds[k], its key the image of
+  // its first item (KeyImageAt, which each gives), its record ids those of
+  // `recIDs` there, ascending. False, nothing written, where the kind
+  // appends only through its iterator.
+  virtual bool AppendImageRuns(SortedValues& items, std::vector<size_t> const& runEnds,
+                               uint32_t const* recIDs) {
+    (void)items;
+    (void)runEnds;
+    (void)recIDs;
+    return false;
+  }
+  // A new last data page holding `bytes`, with those inventory flags.
+  void AppendDataPage(char const* bytes, uint32_t flags);
   // The key's image as the pages store it, in the file's byte order, into
   // `image`; false when a page could not hold it.
   virtual bool MakeKeyImage(I_Value const& key, std::vector<char>& image) const;

@@ -1299,6 +1299,78 @@ bool Index_String_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
 
 // ---------------------------------------------------------------- bulk-build face
 
+bool Index_String::AppendImageRuns(SortedValues& items, std::vector<size_t> const& runEnds,
+                                   uint32_t const* recIDs) {
+  // The pages the iterator's AppendRun leaves, page by page: a run goes on
+  // the page being filled while its entry and every record id fit there,
+  // else it opens a page; a run that no page holds whole fills big pages of
+  // its own, each with the entry and as many record ids as fit, and the next
+  // run opens a page again.
+  bool const swap = get_NeedByteSwap();
+  std::vector<char> page(kStringPageBytes, 0);
+  uint32_t values = 0, held = 0, entries = 0, flags = 0;
+  bool open = false, closed = false;
+  auto start = [&](uint32_t pageFlags) {
+    std::fill(page.begin(), page.end(), char{0});
+    values = held = entries = 0;
+    flags = pageFlags;
+    open = true;
+    closed = false;
+  };
+  auto write = [&] {
+    Store16(page.data(), static_cast<uint16_t>(values), swap);
+    Store16(page.data() + 2, static_cast<uint16_t>(held), swap);
+    AppendDataPage(page.data(), flags);
+    open = false;
+  };
+  auto put = [&](std::span<uint8_t const> image, uint32_t const* ids, uint32_t count) {
+    char* const at = page.data() + 4 + entries;
+    std::memcpy(at, image.data(), image.size());
+    Store32(at + image.size(), count, swap);
+    for (uint32_t n = 0; n < count; ++n)
+      Store32(page.data() + kStringPageBytes - 4 * (size_t{held} + n + 1), ids[n], swap);
+    entries += static_cast<uint32_t>(image.size()) + 4;
+    held += count;
+    ++values;
+  };
+  size_t first = 0;
+  for (size_t const end : runEnds) {
+    std::span<uint8_t const> const image = items.KeyImageAt(first);
+    uint32_t const* ids = recIDs + first;
+    auto const count = static_cast<uint32_t>(end - first);
+    first = end;
+    if (image.empty()) ThrowIndexError(ERR_INDEX_BUILD);
+    if (image.size() > kMaxStringKeyImage) ThrowIndexError(ERR_INDEX_ERROR);
+    uint64_t const entry = image.size() + 4;
+    uint64_t const needed = entry + 4ull * count;
+    if (open && !closed && 4 + entries + 4ull * held + needed <= kStringPageBytes) {
+      put(image, ids, count);
+      continue;
+    }
+    if (open) write();
+    if (4 + needed <= kStringPageBytes) {
+      start(0);
+      put(image, ids, count);
+      continue;
+    }
+    uint32_t const slice = static_cast<uint32_t>((kStringPageBytes - 4 - entry) / 4);
+    uint32_t left = count;
+    start(Index_Page_Inventory::kBig | Index_Page_Inventory::kFirstBig);
+    for (;;) {
+      uint32_t const taken = std::min(slice, left);
+      put(image, ids, taken);
+      ids += taken;
+      left -= taken;
+      if (left == 0) break;
+      write();
+      start(Index_Page_Inventory::kBig);
+    }
+    closed = true;
+  }
+  if (open) write();
+  return true;
+}
+
 uint32_t Index_String_Page::EntrySizeFor(SearchContext const& context) const {
   return KeyImageSizeOf(*context.mValue) + 4;
 }

@@ -153,6 +153,8 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   uint64_t get_KeyRulesBeforeRealOrder() const override { return KeyRulesOf(mFieldKeys, false); }
   void BeginNewFile() override;
   bool get_AppendsSortedValues() const override { return true; }
+  bool AppendImageRuns(SortedValues& items, std::vector<size_t> const& runEnds,
+                       uint32_t const* recIDs) override;
   bool MakeKeyImage(I_Value const& key, std::vector<char>& image) const override;
   // A value the records' whole values are read into, as the index's value
   // gives them (null when no column can give them), and the reading of

@@ -235,4 +235,30 @@ int AsciiPrimaryOrder::SettleRanked(uint8_t const* a, int32_t rankedA, uint8_t c
   return 0;
 }
 
+AsciiPrimaryOrder::Head AsciiPrimaryOrder::HeadOf(uint8_t const* units, int32_t ranked) const {
+  Head head;
+  int32_t const count = std::min(ranked, kHeadUnits);
+  for (int32_t n = 0; n < count; ++n) {
+    char16_t unit;
+    std::memcpy(&unit, units + 2 * n, 2);
+    head.mWords[n / 8] |= uint64_t(mRanks[unit] + 1) << (8 * (7 - n % 8));
+  }
+  return head;
+}
+
+int AsciiPrimaryOrder::SettleHeads(Head const& a, int32_t rankedA, Head const& b, int32_t rankedB) {
+  // Only the units both have ranks for count, as in SettleRanked: the
+  // bytes past the fewer are left out of both words.
+  int32_t const common = std::min(rankedA, rankedB);
+  for (int32_t word = 0; word < 2; ++word) {
+    int32_t const bytes = std::clamp(common - 8 * word, 0, 8);
+    if (bytes == 0) return 0;
+    uint64_t const mask = bytes == 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * bytes));
+    uint64_t const wordA = a.mWords[word] & mask;
+    uint64_t const wordB = b.mWords[word] & mask;
+    if (wordA != wordB) return wordA < wordB ? -1 : 1;
+  }
+  return 0;
+}
+
 }  // namespace tqr

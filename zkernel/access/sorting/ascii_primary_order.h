@@ -51,6 +51,20 @@ class AsciiPrimaryOrder {
   // The rank of a unit; -1 for one without.
   int Rank(char16_t unit) const { return unit < mRanks.size() ? mRanks[unit] : -1; }
 
+  // The ranks of a text's first kHeadUnits units that have ranks, one byte
+  // each (the rank + 1, 0 past them), the first in the highest byte: for a
+  // sort that weighs the same texts many times.
+  static constexpr int32_t kHeadUnits = 16;
+  struct Head {
+    uint64_t mWords[2] = {0, 0};
+  };
+  // Of a text whose leading `ranked` units have ranks (RankedUnits).
+  Head HeadOf(uint8_t const* units, int32_t ranked) const;
+  // SettleRanked of two texts within their heads: -1 or 1 where a rank in
+  // them differs, 0 where it does not (SettleRanked then answers 0 too
+  // unless both have more than kHeadUnits ranked units).
+  static int SettleHeads(Head const& a, int32_t rankedA, Head const& b, int32_t rankedB);
+
  private:
   std::array<int16_t, 128> mRanks{};
 };

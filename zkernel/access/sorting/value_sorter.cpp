@@ -18,6 +18,7 @@
 #include "zshared/foundation/system/system_probes.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/string/pinned_collator.h"
+#include "zshared/values/string/string_format.h"
 #include "zshared/values/string/value_string.h"
 
 namespace tqr {
@@ -116,6 +117,12 @@ void ValueSorter_InPlace::Add(I_Value const& value, uint32_t recID) {
 
 void ValueSorter_InPlace::AppendItem(I_Value const& value, uint32_t recID) {
   uint64_t const room = ItemRoom(value);
+  bool const isNull = value.get_IsNull();
+  uint8_t* const item = OpenItem(room, recID, isNull);
+  CloseItem(room, isNull ? 0 : WriteImage(value, item + kHead));
+}
+
+uint8_t* ValueSorter_InPlace::OpenItem(uint64_t room, uint32_t recID, bool isNull) {
   // HasRoomFor, with the room weighed once.
   if (mCount >= mCapacity || mUsed + room > mBudget)
     throw xIndexError(ERR_INDEX_BUILD, "value sorter", "no room for another value");
@@ -123,15 +130,14 @@ void ValueSorter_InPlace::AppendItem(I_Value const& value, uint32_t recID) {
     mBuffer.Grow(std::min<uint64_t>(mBudget, std::max<uint64_t>(mUsed + room, mBuffer.size() * 2)));
   uint8_t* item = mBuffer.data() + mUsed;
   std::memcpy(item, &recID, 4);
-  bool const isNull = value.get_IsNull();
   item[4] = isNull ? 1 : 0;
-  uint32_t written = 0;
-  if (!isNull) {
-    written = WriteImage(value, item + kHead);
-    if (kHead + written > room)
-      ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "ValueSorter_InPlace::AppendItem", __LINE__,
-                         "index image longer than the value announced");
-  }
+  return item;
+}
+
+void ValueSorter_InPlace::CloseItem(uint64_t room, uint32_t written) {
+  if (kHead + written > room)
+    ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "ValueSorter_InPlace::AppendItem", __LINE__,
+                       "index image longer than the value announced");
   mItems.push_back(mUsed);
   mUsed += kHead + std::max<uint64_t>(written, 1);
   ++mCount;
@@ -316,7 +322,8 @@ class ValueSorter_Indirect::SortedItems final : public Index_Imp::SortedValues {
     mSorter.ReadImage(mSorter.ImageAt(mSorter.mItems[n]));
     return *mSorter.mWork;
   }
-  int KeyOrderAt(size_t n) override { return mSorter.KeyOrderOf(mSorter.mItems[n - 1], mSorter.mItems[n]); }
+  int KeyOrderAt(size_t n) override { return mSorter.KeyOrderAtSorted(n); }
+  std::span<uint8_t const> KeyImageAt(size_t n) override { return mSorter.KeyImageOf(mSorter.mItems[n]); }
 
  private:
   ValueSorter_Indirect& mSorter;
@@ -381,6 +388,7 @@ void ValueSorter_Indirect_Str::Sort() {
   I_Collator* const collator = pinned.get_Collator();
   mKeyCollator = nullptr;
   mKeyRanks = nullptr;
+  mBelowPrevious.clear();
   if (!collator) {
     ValueSorter_Indirect::Sort();
     return;
@@ -406,6 +414,9 @@ bool ValueSorter_Indirect_Str::SortByKeyUnits(Value_string const& text, I_Collat
   // comparison finds them without a look into the buffer.
   struct Entry {
     uint64_t item;
+    // The ranks of the leading units, which settle most comparisons of a
+    // long sort in a few instructions.
+    AsciiPrimaryOrder::Head head;
     uint32_t recID;
     int16_t units;  // as CompareKeyTexts counts them; -1 for NULL
     // The leading units that have ranks.
@@ -423,32 +434,51 @@ bool ValueSorter_Indirect_Str::SortByKeyUnits(Value_string const& text, I_Collat
     auto const count = static_cast<int16_t>(NullAt(item) ? -1 : ImageAt(item)[0] / 2);
     auto const ranked =
         static_cast<int16_t>(order && count > 0 ? order->RankedUnits(units + item, count) : 0);
-    entries[n] = {item, RecIDAt(item), count, ranked};
+    entries[n] = {item, order ? order->HeadOf(units + item, ranked) : AsciiPrimaryOrder::Head{},
+                  RecIDAt(item), count, ranked};
   }
+  // SettleRanked of two entries, by their heads where they tell.
+  auto settle = [order, units](Entry const& a, Entry const& b) {
+    int const c = AsciiPrimaryOrder::SettleHeads(a.head, a.ranked, b.head, b.ranked);
+    if (c != 0 || std::min(a.ranked, b.ranked) <= AsciiPrimaryOrder::kHeadUnits) return c;
+    return order->SettleRanked(units + a.item, a.ranked, units + b.item, b.ranked);
+  };
   // NULL first, as CompareValues ranks it; then the collator's order of the
   // units, asked straight rather than through the value's comparison of two
   // images; then record ids. Merged for fewer comparisons, as Sort merges.
-  std::stable_sort(entries.begin(), entries.end(), [&collator, units, order](Entry const& a, Entry const& b) {
-    if ((a.units < 0) != (b.units < 0)) return a.units < 0;
-    if (a.units >= 0) {
-      uint8_t const* const unitsA = units + a.item;
-      uint8_t const* const unitsB = units + b.item;
-      int c = order ? order->SettleRanked(unitsA, a.ranked, unitsB, b.ranked) : 0;
-      if (c == 0) {
-        int32_t status = 0;
-        c = collator.Compare(reinterpret_cast<char16_t const*>(unitsA), a.units,
-                             reinterpret_cast<char16_t const*>(unitsB), b.units, &status);
-      }
-      if (c != 0) return c < 0;
-    }
-    return a.recID < b.recID;
-  });
+  std::stable_sort(
+      entries.begin(), entries.end(), [&collator, units, order, &settle](Entry const& a, Entry const& b) {
+        if ((a.units < 0) != (b.units < 0)) return a.units < 0;
+        if (a.units >= 0) {
+          int c = order ? settle(a, b) : 0;
+          if (c == 0) {
+            int32_t status = 0;
+            c = collator.Compare(reinterpret_cast<char16_t const*>(units + a.item), a.units,
+                                 reinterpret_cast<char16_t const*>(units + b.item), b.units, &status);
+          }
+          if (c != 0) return c < 0;
+        }
+        return a.recID < b.recID;
+      });
   for (size_t n = 0; n < entries.size(); ++n) mItems[n] = entries[n].item;
   if (TargetWeighsAsSorted(collator)) {
     mKeyCollator = &collator;
     mKeyRanks = ranks;
+    // What the ranks told of neighbours needs no second look at their units:
+    // the collator orders them so.
+    if (order) {
+      mBelowPrevious.assign(entries.size(), false);
+      for (size_t n = 1; n < entries.size(); ++n)
+        mBelowPrevious[n] = HoldsUnits(entries[n - 1].item) && HoldsUnits(entries[n].item) &&
+                            settle(entries[n - 1], entries[n]) < 0;
+    }
   }
   return true;
+}
+
+int ValueSorter_Indirect_Str::KeyOrderAtSorted(size_t n) const {
+  if (n < mBelowPrevious.size() && mBelowPrevious[n]) return -1;
+  return ValueSorter_Indirect::KeyOrderAtSorted(n);
 }
 
 bool ValueSorter_Indirect_Str::TargetWeighsAsSorted(I_Collator const& collator) const {
@@ -465,15 +495,12 @@ bool ValueSorter_Indirect_Str::TargetWeighsAsSorted(I_Collator const& collator) 
 }
 
 int ValueSorter_Indirect_Str::KeyOrderOf(uint64_t before, uint64_t item) const {
-  if (!mKeyCollator || NullAt(before) || NullAt(item)) return Index_Imp::SortedValues::kOrderUnknown;
   // The units the sort weighed are those the keys hold, unless an item was
   // an 8-bit text.
+  if (!mKeyCollator || !HoldsUnits(before) || !HoldsUnits(item))
+    return Index_Imp::SortedValues::kOrderUnknown;
   uint8_t const* const a = ImageAt(before);
   uint8_t const* const b = ImageAt(item);
-  uint16_t tailA, tailB;
-  std::memcpy(&tailA, a + 1 + a[0], 2);
-  std::memcpy(&tailB, b + 1 + b[0], 2);
-  if (tailA == kImageOnly || tailB == kImageOnly) return Index_Imp::SortedValues::kOrderUnknown;
   int32_t const unitsA = a[0] / 2;
   int32_t const unitsB = b[0] / 2;
   if (unitsA == unitsB && std::memcmp(a + 1, b + 1, 2u * static_cast<uint32_t>(unitsA)) == 0) return 0;
@@ -484,6 +511,23 @@ int ValueSorter_Indirect_Str::KeyOrderOf(uint64_t before, uint64_t item) const {
                               reinterpret_cast<char16_t const*>(b + 1), unitsB, &status);
   }
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::span<uint8_t const> ValueSorter_Indirect_Str::KeyImageOf(uint64_t item) const {
+  // Where the keys are weighed as the sort weighed the images, the target
+  // stores the value's own image of its UTF-16 units, which the item holds:
+  // the text its image and tail give back writes that image again.
+  if (!mKeyCollator || !HoldsUnits(item)) return {};
+  uint8_t const* const image = ImageAt(item);
+  return {image, size_t{image[0]} + 1};
+}
+
+bool ValueSorter_Indirect_Str::HoldsUnits(uint64_t item) const {
+  if (mKeptUnits == 0 || NullAt(item)) return false;
+  uint8_t const* const image = ImageAt(item);
+  uint16_t tail;
+  std::memcpy(&tail, image + 1 + image[0], 2);
+  return tail != kImageOnly;
 }
 
 uint32_t ValueSorter_Indirect_Str::TailRoom() const {
@@ -501,12 +545,32 @@ uint32_t ValueSorter_Indirect_Str::WriteImage(I_Value const& value, uint8_t* at)
     return written + 2;
   }
   auto const* units = reinterpret_cast<char16_t const*>(value.begin());
-  uint32_t const whole = at[0] / 2u;
-  uint32_t const kept = KeptUnits(units, value.get_ByteLength() / 2, mKeptUnits);
+  return written + WriteTail(units, value.get_ByteLength() / 2, at[0] / 2u, tail);
+}
+
+uint32_t ValueSorter_Indirect_Str::WriteTail(char16_t const* units, uint32_t count, uint32_t whole,
+                                             uint8_t* tail) const {
+  uint32_t const kept = KeptUnits(units, count, mKeptUnits);
   auto const more = static_cast<uint16_t>(kept > whole ? kept - whole : 0);
   std::memcpy(tail, &more, 2);
   if (more) std::memcpy(tail + 2, units + whole, 2u * more);
-  return written + 2 + 2u * more;
+  return 2 + 2u * more;
+}
+
+void ValueSorter_Indirect_Str::AddUnits(char16_t const* units, uint32_t count, uint32_t recID) {
+  ++mAdded;
+  // The image CopyToIndex writes of a UTF-16 text: its length in bytes, at
+  // most those a key keeps, and those bytes of its units.
+  uint32_t const bytes = std::min(2 * count, stringformat::kMaxKeyBytesUtf16);
+  uint64_t const room = kHead + std::max<uint64_t>(bytes + 1, mValueSize) + TailRoom();
+  if (mCount >= mCapacity || mUsed + room > mBudget) FlushToIndex();
+  uint8_t* const item = OpenItem(room, recID, false);
+  uint8_t* const image = item + kHead;
+  image[0] = static_cast<uint8_t>(bytes);
+  if (bytes) std::memcpy(image + 1, units, bytes);
+  uint32_t written = bytes + 1;
+  if (mKeptUnits != 0) written += WriteTail(units, count, bytes / 2, image + written);
+  CloseItem(room, written);
 }
 
 void ValueSorter_Indirect_Str::ReadImage(uint8_t const* at) {

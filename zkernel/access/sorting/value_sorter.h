@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,11 @@ class ValueSorter_InPlace : public UnknownImpl<I_ValueSorter> {
   virtual uint32_t TailRoom() const { return 0; }
   // Writes the item's image (and tail) at `at`; returns the bytes written.
   virtual uint32_t WriteImage(I_Value const& value, uint8_t* at) const;
+  // AppendItem's steps around the writing of the image: the start of the
+  // item's `room` bytes, its head written; then the item taken with the
+  // bytes the image took.
+  uint8_t* OpenItem(uint64_t room, uint32_t recID, bool isNull);
+  void CloseItem(uint64_t room, uint32_t written);
   // Puts the value of the image (and tail) at `at` into the working value.
   virtual void ReadImage(uint8_t const* at);
   uint32_t RecIDAt(uint64_t offset) const;
@@ -163,6 +169,14 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   // sort tells it without the values; Index_Imp::SortedValues::kOrderUnknown
   // where it does not.
   virtual int KeyOrderOf(uint64_t before, uint64_t item) const;
+  // KeyOrderOf the sorted items n - 1 and n (n at least 1).
+  virtual int KeyOrderAtSorted(size_t n) const { return KeyOrderOf(mItems[n - 1], mItems[n]); }
+  // The key image the index being filled stores for the item at `item`,
+  // where the item holds it as it stands; empty where it does not.
+  virtual std::span<uint8_t const> KeyImageOf(uint64_t item) const {
+    (void)item;
+    return {};
+  }
   // Whether KeepFirst has told the last of the first ones held, the bound.
   bool get_HasBound() const { return mKeep != 0 && mHasBound; }
   uint64_t get_Bound() const { return mBound; }
@@ -212,6 +226,12 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   // IsPastFirst of a value, not NULL, holding these units.
   using ValueSorter_Indirect::IsPastFirst;
   bool IsPastFirst(char16_t const* units, uint32_t count, uint32_t recID);
+  // Whether AddUnits may stand for Add: a sorter that feeds an index with
+  // items of the texts' own images.
+  virtual bool get_TakesUnits() const { return mTarget != nullptr; }
+  // Add of a text value, not NULL, holding these UTF-16 units, made
+  // without the value.
+  void AddUnits(char16_t const* units, uint32_t count, uint32_t recID);
 
  protected:
   uint32_t TailRoom() const override;
@@ -219,6 +239,8 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   void ReadImage(uint8_t const* at) override;
   int CompareToImage(I_Value const& value, uint8_t const* image) override;
   int KeyOrderOf(uint64_t before, uint64_t item) const override;
+  int KeyOrderAtSorted(size_t n) const override;
+  std::span<uint8_t const> KeyImageOf(uint64_t item) const override;
 
  private:
   // Sorts an index build's items as CompareValues and then record ids order
@@ -230,6 +252,13 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   // weighed the items' under that collator: the same units, by it alone.
   bool TargetWeighsAsSorted(I_Collator const& collator) const;
 
+  // Whether the item is a text, not NULL, whose image holds its UTF-16
+  // units (an 8-bit text's holds its bytes), with a tail after it.
+  bool HoldsUnits(uint64_t item) const;
+  // Writes the tail of an image of `whole` units after it, at `tail`, for a
+  // text of these units; returns the bytes written.
+  uint32_t WriteTail(char16_t const* units, uint32_t count, uint32_t whole, uint8_t* tail) const;
+
   // Units of a text an item keeps (image and tail); 0: items have no tail.
   uint32_t mKeptUnits = 0;
   // The working value of a selection's sort, whose images are its texts'
@@ -240,6 +269,9 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   // items: the collator and the ranks it asked.
   I_Collator const* mKeyCollator = nullptr;
   std::shared_ptr<AsciiPrimaryOrder const> mKeyRanks;
+  // By the same sort, for each sorted item whether the ranks told its key
+  // below the one before it; empty where the sort kept no such word.
+  std::vector<bool> mBelowPrevious;
 };
 
 class ValueSorter_Indirect_StrByWords final : public ValueSorter_Indirect_Str {
@@ -248,6 +280,8 @@ class ValueSorter_Indirect_StrByWords final : public ValueSorter_Indirect_Str {
                                   WordSplitter const& splitter);
   void Reserve(uint64_t expectedCount) override;
   bool get_NeedsIndexFinish() const override { return true; }
+  // Each text goes to the word map, split.
+  bool get_TakesUnits() const override { return false; }
   void Add(I_Value const& value, uint32_t recID) override;
   void Sort() override {}
   void CopyToArraySet(ArraySet&, BitSet&, uint32_t) override {}

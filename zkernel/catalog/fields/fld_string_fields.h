@@ -158,7 +158,7 @@ class ZVarChar : public ZString {
   uint32_t ReadValue(uint32_t recID) override;
   // The column's files when each record's value is its stored units as they
   // stand, as ReadValueInto reads it; false otherwise.
-  bool GetStoredTexts(StoredTexts& column) const;
+  bool GetStoredTexts(StoredTexts& column) const override;
   // Leaves the column's files as a read of the record's value leaves them,
   // without the value: the value file then holds the record's page, by
   // which it packs the next new value.

@@ -430,13 +430,20 @@ uint32_t PageFile::WriteHeader() {
 }
 
 uint32_t PageFile::AppendPage() {
+  return AppendPageOf(nullptr);
+}
+
+uint32_t PageFile::AppendPageOf(char const* bytes) {
   uint64_t const end = kHeaderSize + static_cast<uint64_t>(mPhysicalPageCount) * mPageSize;
   // At the page's own place, so a damaged partial page at the end cannot
   // shift the pages that follow. Counted once its bytes are there: a write
   // refused for want of room leaves no page that the inventory does not
   // name, nor a length that would count one at the next open.
   try {
-    FillBy(end, mPageSize, 0);
+    if (bytes)
+      Write(bytes, end, mPageSize);
+    else
+      FillBy(end, mPageSize, 0);
   } catch (...) {
     CutBackAfterFailure(mPhysicalPageCount);
     throw;
@@ -507,7 +514,11 @@ void PageFile::MovePhysicalPage(uint32_t from, uint32_t to, bool clearSource) {
 }
 
 uint32_t PageFile::MakeNewLogicalPage(uint32_t position) {
-  uint32_t const physical = AppendPage();
+  return MakeNewLogicalPageOf(position, nullptr);
+}
+
+uint32_t PageFile::MakeNewLogicalPageOf(uint32_t position, char const* bytes) {
+  uint32_t const physical = AppendPageOf(bytes);
   try {
     mInventoryPage->InsertEntry(position, physical);
   } catch (...) {

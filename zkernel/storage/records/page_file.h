@@ -277,6 +277,10 @@ class PageFile : public UnknownJoined<LogicalFile_Imp, I_PageFile> {
   void MakeNewPages() override;
   void MovePhysicalPage(uint32_t from, uint32_t to, bool clearSource) override;
   uint32_t MakeNewLogicalPage(uint32_t position) override;
+  // MakeNewLogicalPage with the new page holding `bytes` (a page's size)
+  // where it holds zeros: a page made whole in memory reaches the file in
+  // one write.
+  uint32_t MakeNewLogicalPageOf(uint32_t position, char const* bytes);
   void DeleteLogicalPage(uint32_t logical) override;
   void OnMakeNewLogicalPage(uint32_t logical, uint32_t physical) override;
   void OnDeleteLogicalPage(uint32_t logical, uint32_t physical) override;
@@ -307,6 +311,8 @@ class PageFile : public UnknownJoined<LogicalFile_Imp, I_PageFile> {
   // The same as a step of taking back a failed change, whose error is the
   // one to pass: a cut that fails too is made by the next flush.
   void CutBackAfterFailure(uint32_t pages);
+  // AppendPage of a page holding `bytes`; zeros when null.
+  uint32_t AppendPageOf(char const* bytes);
 
   bool mHeaderChanged = false;
   // A failed change left pages past the counted ones that its cut back

@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -560,6 +561,190 @@ TEST_P(SortedAppendTest, TakesOnlyKeysInTheIndexOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, SortedAppendTest, ::testing::Bool(), OrderName);
+
+// The same sorted values with each item's key image beside it, as a sorter
+// whose images are the keys hands them: the pages are then made whole from
+// the images.
+class ImagedTexts final : public Index_Imp::SortedValues {
+ public:
+  ImagedTexts(smart_ptr<I_Value> model, std::vector<std::pair<std::u16string, uint32_t>> const& items)
+      : mTexts(model, items) {
+    for (auto const& [text, recID] : items) {
+      model->put_String(text.data(), text.data() + text.size());
+      mImages.emplace_back(model->get_ByteLengthForIndex());
+      model->CopyToIndex(mImages.back().data(), false);
+    }
+  }
+  size_t get_Count() const override { return mTexts.get_Count(); }
+  uint32_t RecIDAt(size_t n) const override { return mTexts.RecIDAt(n); }
+  bool IsNullAt(size_t n) const override { return mTexts.IsNullAt(n); }
+  I_Value const& ValueAt(size_t n) override { return mTexts.ValueAt(n); }
+  std::span<uint8_t const> KeyImageAt(size_t n) override { return mImages[n]; }
+
+ private:
+  SortedTexts mTexts;
+  std::vector<std::vector<uint8_t>> mImages;
+};
+
+struct PageFillCase {
+  char const* mName;
+  std::vector<std::pair<std::u16string, uint32_t>> (*mItems)();
+};
+
+void PrintTo(PageFillCase const& row, std::ostream* out) {
+  *out << row.mName;
+}
+
+// `count` records of one key, from record `first` on.
+void AddRun(std::vector<std::pair<std::u16string, uint32_t>>& items, std::u16string const& key,
+            uint32_t first, uint32_t count) {
+  for (uint32_t n = 0; n < count; ++n) items.emplace_back(key, first + n);
+}
+
+// `count` records of one key between two short runs.
+std::vector<std::pair<std::u16string, uint32_t>> RunBetweenShortOnes(uint32_t count) {
+  std::vector<std::pair<std::u16string, uint32_t>> items;
+  AddRun(items, u"a", 1, 3);
+  AddRun(items, u"x", 10, count);
+  AddRun(items, u"z", 2000, 1);
+  return items;
+}
+
+PageFillCase const kPageFillCases[] = {
+    {"ShortKeysOverManyPages",
+     [] {
+       std::vector<std::pair<std::u16string, uint32_t>> items;
+       for (uint32_t n = 0; n < 2000; ++n) AddRun(items, Numbered("k", 10000 + n), n + 1, 1);
+       return items;
+     }},
+    {"RunsOfOneToFiveOverPageEdges",
+     [] {
+       std::vector<std::pair<std::u16string, uint32_t>> items;
+       uint32_t next = 1;
+       for (uint32_t n = 0; n < 900; ++n, next += 1 + n % 5)
+         AddRun(items, Numbered("k", 10000 + n), next, 1 + n % 5);
+       return items;
+     }},
+    {"LongKeysCutToTheirImage",
+     [] {
+       std::vector<std::pair<std::u16string, uint32_t>> items;
+       for (uint32_t n = 0; n < 100; ++n)
+         AddRun(items, Utf16(std::to_string(100 + n)) + Times(u"a", 300), n + 1, 2);
+       return items;
+     }},
+    // A page holds an entry of a one-unit key and 1,021 record ids, not 1,022.
+    {"RunFillingAPageAlone", [] { return RunBetweenShortOnes(1021); }},
+    {"RunJustOverAPage", [] { return RunBetweenShortOnes(1022); }},
+    // Big pages of "same" take 1,019 record ids each: two pages exactly, then
+    // more pages of their own.
+    {"RunsOverBigPages",
+     [] {
+       std::vector<std::pair<std::u16string, uint32_t>> items;
+       AddRun(items, u"a", 1, 1);
+       AddRun(items, u"same", 2, 2038);
+       AddRun(items, u"same2", 3000, 1);
+       AddRun(items, u"same3", 3001, 5000);
+       AddRun(items, u"z", 9000, 2);
+       return items;
+     }},
+};
+
+// A non-unique index of the model's texts, created empty.
+smart_ptr<Index_String> NewEmptyIndex(I_Value const& model, IndexVolume& volume) {
+  smart_ptr<Index_String> index(
+      new Index_String(&model, nullptr, volume.File(), 1, String("names"), 0, false));
+  index->Create();
+  return index;
+}
+
+class ImagedAppendTest : public ::testing::TestWithParam<std::tuple<PageFillCase, bool>> {};
+
+// A build from the keys' images writes the very file the iterator's appends
+// write, byte for byte, without loading a page.
+TEST_P(ImagedAppendTest, WritesTheFileTheIteratorWrites) {
+  auto const& [row, swapped] = GetParam();
+  (void)NewValue(kTypeULong);
+  smart_ptr<I_Localizable> locale(new TestLocale("en_US", 1, nullptr));
+  smart_ptr<I_Value> model(internal::CreateValue_VarChar(internal::kValueNullable, 300, locale));
+  std::vector<std::pair<std::u16string, uint32_t>> const items = row.mItems();
+  IndexVolume plainVolume(swapped);
+  IndexVolume imagedVolume(swapped);
+  smart_ptr<Index_String> plain = NewEmptyIndex(*model, plainVolume);
+  smart_ptr<Index_String> imaged = NewEmptyIndex(*model, imagedVolume);
+  SortedTexts plainItems(model->Clone(false), items);
+  ImagedTexts imagedItems(model->Clone(false), items);
+  uint64_t const requests = imaged->get_Statistics().Get(Index_Statistics::kPageRequests);
+  ASSERT_TRUE(plain->AppendSortedValues(plainItems));
+  ASSERT_TRUE(imaged->AppendSortedValues(imagedItems));
+  EXPECT_EQ(imaged->get_Statistics().Get(Index_Statistics::kPageRequests), requests);
+  plain->Flush();
+  imaged->Flush();
+  EXPECT_GT(plain->get_DataPageCount(), 1u);
+  EXPECT_EQ(imaged->get_DataPageCount(), plain->get_DataPageCount());
+  EXPECT_EQ(imaged->get_DistinctValueCount(), plain->get_DistinctValueCount());
+  EXPECT_EQ(imaged->get_RecordCount(), items.size());
+  ASSERT_EQ(imaged->get_Length(), plain->get_Length());
+  auto const length = static_cast<uint32_t>(plain->get_Length());
+  EXPECT_EQ(imagedVolume.Bytes(0, length), plainVolume.Bytes(0, length));
+  EXPECT_EQ(TextPairsOf(*imaged).size(), items.size());
+  EXPECT_TRUE(imaged->Diagnose(nullptr, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, ImagedAppendTest,
+                         ::testing::Combine(::testing::ValuesIn(kPageFillCases), ::testing::Bool()),
+                         [](::testing::TestParamInfo<std::tuple<PageFillCase, bool>> const& row) {
+                           return std::string(std::get<0>(row.param).mName) +
+                                  (std::get<1>(row.param) ? "_Swapped" : "_Native");
+                         });
+
+class UnitsSorterTest : public ::testing::TestWithParam<bool> {};
+
+// A sorter given a text's units, as a column stores them, makes the item a
+// value of them makes: the index either fills is the same, byte for byte,
+// also where the keys are made again from the items' values (the other byte
+// order).
+TEST_P(UnitsSorterTest, UnitsFillTheIndexTheirValuesFill) {
+  bool const swapped = GetParam();
+  (void)NewValue(kTypeULong);
+  smart_ptr<I_Localizable> locale(new TestLocale("en_US", -1, nullptr));
+  smart_ptr<I_Value> const model(internal::CreateValue_VarChar(internal::kValueNullable, 300, locale));
+  std::vector<std::u16string> texts = AwkwardTexts();
+  // A pair that the first 128 units of a long text would cut.
+  texts.push_back(Times(u"a", 127) + kSmile + u"x");
+  texts.push_back(Times(u"a", 127) + kSmile + u"y");
+  IndexVolume valuesVolume(swapped);
+  IndexVolume unitsVolume(swapped);
+  smart_ptr<Index_String> byValues = NewEmptyIndex(*model, valuesVolume);
+  smart_ptr<Index_String> byUnits = NewEmptyIndex(*model, unitsVolume);
+  smart_ptr<I_ValueSorter> valuesSorter = MakeNewValueSorter(*model, smart_ptr<I_Index>(byValues.get()));
+  smart_ptr<I_ValueSorter> unitsSorter = MakeNewValueSorter(*model, smart_ptr<I_Index>(byUnits.get()));
+  auto* const units = dynamic_cast<ValueSorter_Indirect_Str*>(unitsSorter.get());
+  ASSERT_NE(units, nullptr);
+  ASSERT_TRUE(units->get_TakesUnits());
+  valuesSorter->Reserve(2 * texts.size());
+  unitsSorter->Reserve(2 * texts.size());
+  smart_ptr<I_Value> value = model->Clone(false);
+  uint32_t recID = 0;
+  // Each text twice, for runs of two.
+  for (int round = 0; round < 2; ++round) {
+    for (std::u16string const& text : texts) {
+      value->put_String(text.data(), text.data() + text.size());
+      valuesSorter->Add(*value, ++recID);
+      units->AddUnits(reinterpret_cast<char16_t const*>(value->begin()), value->get_ByteLength() / 2, recID);
+    }
+  }
+  valuesSorter->FlushToIndex();
+  unitsSorter->FlushToIndex();
+  byValues->Flush();
+  byUnits->Flush();
+  EXPECT_EQ(byUnits->get_RecordCount(), byValues->get_RecordCount());
+  EXPECT_EQ(byUnits->get_DistinctValueCount(), byValues->get_DistinctValueCount());
+  ASSERT_EQ(byUnits->get_Length(), byValues->get_Length());
+  auto const length = static_cast<uint32_t>(byValues->get_Length());
+  EXPECT_EQ(unitsVolume.Bytes(0, length), valuesVolume.Bytes(0, length));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, UnitsSorterTest, ::testing::Bool(), OrderName);
 
 // Real keys: -0 and 0 are one key, NaN stands above every number, and equal
 // values of a column come from the sorter in runs.
