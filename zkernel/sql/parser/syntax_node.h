@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "zkernel/base/context/pooled_blocks.h"
@@ -76,6 +77,14 @@ void PointHandle(antlr::ASTRefCount<T>& handle, antlr::ASTRef* block) {
 template <class T>
 antlr::ASTRef*& SlotOf(antlr::ASTRefCount<T>& handle) {
   return *reinterpret_cast<antlr::ASTRef**>(&handle);
+}
+
+// A handle that takes over `from`'s count, `from` left empty: what a
+// parameter taken by value gets from a handle its caller reads no more.
+inline antlr::RefAST TakeHandle(antlr::RefAST& from) {
+  antlr::RefAST taken;
+  SlotOf(taken) = std::exchange(SlotOf(from), nullptr);
+  return taken;
 }
 
 // Lets go of one count of a block taken off a handle (none for no block):

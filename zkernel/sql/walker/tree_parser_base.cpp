@@ -733,6 +733,18 @@ namespace {
 // a literal that no integer type holds would otherwise stand for another
 // number without a word.
 uint64_t LiteralMagnitude(std::string_view text, uint64_t highest) {
+  // The scanner's digits alone, the common literal: eighteen digits stay
+  // below every limit a caller gives (2^63 at the least), so none is checked.
+  constexpr std::size_t kUncheckedDigits = 18;
+  if (!text.empty() && text.size() <= kUncheckedDigits) {
+    uint64_t value = 0;
+    bool digits = true;
+    for (char const c : text) {
+      digits = digits && IsDigit(c);
+      value = value * 10 + static_cast<uint64_t>(static_cast<unsigned char>(c) - '0');
+    }
+    if (digits) return value;
+  }
   if (StartsWithTrueWord(text)) return 1;
   size_t at = 0;
   SkipBlanksAndSign(text, at);

@@ -295,9 +295,10 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   static void StepRight(antlr::RefAST& t) {
     PointHandle(t, CountBlockOf(LinkAccess::Right(t.get())));
   }
-  // To the sibling after a matched root whose children the rule walked.
-  static void StepPast(antlr::RefAST& t, antlr::RefAST const& root) {
-    PointHandle(t, CountBlockOf(LinkAccess::Right(root.get())));
+  // To the sibling after a matched root whose children the rule walked. The
+  // root is named without a count: the tree being walked holds it.
+  static void StepPast(antlr::RefAST& t, antlr::AST* root) {
+    PointHandle(t, CountBlockOf(LinkAccess::Right(root)));
   }
 
   // Refuses a child the rule did not read: a row or an array would otherwise
