@@ -45,7 +45,7 @@ class NodeMethod final : public UnknownImpl<I_Method> {
         if (value.get_Type() == kTypeVarBinary && kept.get_Category() == VALUE_CATEGORY::Binary &&
             value.get_Allocated() < kept.get_Length())
           value.put_Allocated(kept.get_Length());
-        value.Assign(kept);
+        AssignGrowing(value, kept);
         // An assignment of no bytes makes a binary value NULL.
         value.put_IsNull((*drawn)->get_IsNull());
         return;

@@ -1187,6 +1187,8 @@ void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, boo
   mFilter = std::move(condition);
   mRowsExist = false;
   mOrderedRows = nullptr;
+  // The rows found anew are in no order of the last removal of repeats.
+  mDuplicatesRemoved = false;
   if (!mRowList) return;
   // An ordinary base, the common one, is no indirect table: no cast is needed.
   Table_Indirect* indirectBase =

@@ -324,6 +324,20 @@ void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record) {
     target.put_IsNull(true);
 }
 
+void AssignGrowing(I_Value& target, I_Value const& source) {
+  auto const* theirs = static_cast<I_ValueArray const*>(source.QueryInterface(kIID_ValueArray));
+  auto* array = static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray));
+  auto* bytes = static_cast<I_ValueBinary*>(target.QueryInterface(kIID_ValueBinary));
+  // The stored form names the size and the items type.
+  if (theirs && array && bytes && !source.get_IsNull() &&
+      (array->get_ItemsType() != theirs->get_ItemsType() || array->get_DimSize() != theirs->get_DimSize())) {
+    bytes->put_Data(reinterpret_cast<uint8_t const*>(source.begin()),
+                    static_cast<uint32_t>(source.end() - source.begin()));
+    return;
+  }
+  target.Assign(source);
+}
+
 bool BuildsArrayItems(I_ENode& node) {
   // An array constructor fills the items from its elements (a literal's) or
   // its arguments; one with neither (ARRAY over a query, a variable holding
@@ -352,18 +366,11 @@ void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool gro
     }
     // A function's array has its size and item type only once computed: a
     // growing target (a result column) takes the array as it is, where a
-    // stored column converts it to its own. The stored form names both.
-    auto const* computed = static_cast<I_ValueArray const*>(held->QueryInterface(kIID_ValueArray));
-    auto* array = static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray));
-    auto* bytes = static_cast<I_ValueBinary*>(target.QueryInterface(kIID_ValueBinary));
-    if (grow && computed && array && bytes &&
-        (array->get_ItemsType() != computed->get_ItemsType() ||
-         array->get_DimSize() != computed->get_DimSize())) {
-      bytes->put_Data(reinterpret_cast<uint8_t const*>(held->begin()),
-                      static_cast<uint32_t>(held->end() - held->begin()));
-      return;
-    }
-    target.Assign(*held);
+    // stored column converts it to its own.
+    if (grow)
+      AssignGrowing(target, *held);
+    else
+      target.Assign(*held);
     return;
   }
   auto* array = static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray));

@@ -53,6 +53,10 @@ void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record);
 using ArrayItemFill = void (*)(I_Value& item, I_ENode* node, uint32_t record, bool grow);
 void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool grow,
                        ArrayItemFill fill = nullptr);
+// `source` into a target that grows to it, as a result column's value does:
+// an array target takes the array as it is, its size and items type with
+// it, where an assignment converts it to the target's own.
+void AssignGrowing(I_Value& target, I_Value const& source);
 // Whether AssignNodeToArray fills the items from the node's elements or
 // arguments (an array constructor), rather than taking the array it holds.
 bool BuildsArrayItems(I_ENode& node);

@@ -113,12 +113,11 @@ void Node_QuerySelect::Execute(SqlEnvironment& environment, Node_Explain* explai
 void Node_QuerySelect::KeepResultForReruns() {
   auto* tableExpr = SelectsTableExpr(mTableExpr.get());
   if (!tableExpr) return;
-  // DISTINCT with ORDER BY leaves the table marked as in that order, which
-  // the next run's rows are not; a window marks its columns; INTO and a
-  // result target read the rows themselves: those make their result anew.
-  // DISTINCT alone removes the repeats of each run's rows again.
-  bool plain = (mAll || !mOrderBy) && !mGrouping && !mPivotFlag && !mIntoNames && !mResultTarget &&
-               mWindowSpecs.empty() && !(mSelectList && mSelectList->mHasWindow);
+  // A window marks its columns; INTO and a result target read the rows
+  // themselves: those make their result anew. DISTINCT removes the repeats
+  // of each run's rows again, and sorts them again with ORDER BY.
+  bool plain = !mGrouping && !mPivotFlag && !mIntoNames && !mResultTarget && mWindowSpecs.empty() &&
+               !(mSelectList && mSelectList->mHasWindow);
   // A column whose value is drawn anew at each evaluation (a subquery, a
   // random number) keeps what it drew for each record: a kept table would
   // show the last run's.

@@ -17,8 +17,8 @@
 // one table are resolved on that table (through its indexes) before the
 // join, and the rest is evaluated on the joined rows.
 //
-// A statement's SELECT over one named table (no join, DISTINCT with ORDER
-// BY, grouping or window), and a correlated subquery's, which runs again
+// A statement's SELECT over one named table (no join, grouping or window),
+// and a correlated subquery's, which runs again
 // for every outer row, let the node keep its result between runs: the
 // result table with its columns and its cursor. The next run, when nobody but the node holds
 // that cursor any more and the schema is what it was, gives the same table
