@@ -1,5 +1,9 @@
 #include "zkernel/access/indexes/index_string.h"
 
+#include <unicode/uchar.h>
+#include <unicode/ucol.h>
+#include <unicode/utf16.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -531,6 +535,29 @@ smart_ptr<BitSet> Index_String::FindStartsWith(String const& prefix, uint32_t ph
   return bits->get_IsEmpty() ? nullptr : bits;
 }
 
+namespace {
+
+// The prefix whose keys a collated walk takes. A numeric collation weighs a
+// run of digits as one number: a text that goes on with digits past the
+// prefix's last digit holds another number ('19' beside '1'), which lies
+// elsewhere, so the walk leaves out the prefix's last run of digits.
+String WalkedPrefix(String const& prefix, I_Collator const& collator) {
+  int32_t status = 0;
+  if (collator.get_Attribute(UCOL_NUMERIC_COLLATION, &status) != UCOL_ON || status > 0) return prefix;
+  std::u16string_view const units = prefix.view();
+  int32_t end = static_cast<int32_t>(units.size());
+  while (end > 0) {
+    int32_t before = end;
+    UChar32 point = 0;
+    U16_PREV(units.data(), 0, before, point);
+    if (!u_isdigit(point)) break;
+    end = before;
+  }
+  return end == static_cast<int32_t>(units.size()) ? prefix : String(units.data(), end);
+}
+
+}  // namespace
+
 smart_ptr<BitSet> Index_String::FindCollatedPrefix(I_Value const& prefix, I_Collator& collator,
                                                    uint32_t physicalCount) {
   // A key stands for every text the collation finds equal to it, whose
@@ -540,8 +567,11 @@ smart_ptr<BitSet> Index_String::FindCollatedPrefix(I_Value const& prefix, I_Coll
   // primary weights and then its own, so its key lies between the prefix
   // and the prefix followed by U+FFFF, which collators place above every
   // other character. The caller tests each record's own text.
+  smart_ptr<I_Value> first = prefix.Clone(true);
+  String const walked = WalkedPrefix(prefix.get_String(-1), collator);
+  first->put_String(walked);
   smart_ptr<I_Value> last = prefix.Clone(true);
-  String upper = prefix.get_String(-1);
+  String upper = walked;
   upper += u'\uFFFF';
   last->put_String(upper);
   uint32_t const length = prefix.get_Length();
@@ -558,7 +588,7 @@ smart_ptr<BitSet> Index_String::FindCollatedPrefix(I_Value const& prefix, I_Coll
     page->FillBounds(bounds);
     if (bounds.mEstimate != 0) page->CollectRange(sink, bounds);
   };
-  collect(prefix, *last, 0);
+  collect(*first, *last, 0);
   // Unless the collation takes a letter before the prefix's end and a mark
   // after it for one letter of other weights ('И' + U+0306 for 'Й'): such a
   // text lies elsewhere, and the keys whose leading units equal the prefix

@@ -1,6 +1,7 @@
 #include "zkernel/sql/expressions/amounts.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "zkernel/sql/expressions/constants/enode_number.h"
@@ -116,7 +117,48 @@ int64_t AmountOf(I_ENode& node, uint32_t record) {
   return node.get_IsNull() ? 0 : AmountOfDouble(number);
 }
 
+namespace {
+
+// The count of ten-thousandths a decimal literal spells, in 128 bits; none
+// for one too long for them.
+std::optional<__int128> WideAmountOfText(std::u16string_view text, bool negate) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negate = negate != (text[i++] == u'-');
+  constexpr int kMostDigits = 30;
+  __int128 whole = 0;
+  int digits = 0;
+  for (; i < text.size() && text[i] != u'.'; ++i, ++digits) {
+    if (text[i] < u'0' || text[i] > u'9' || digits == kMostDigits) return std::nullopt;
+    whole = whole * 10 + (text[i] - u'0');
+  }
+  __int128 fraction = 0;
+  __int128 scale = kMoneyScale;
+  for (i = i < text.size() ? i + 1 : i; i < text.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9' || scale == 1) return std::nullopt;
+    scale /= 10;
+    fraction += (text[i] - u'0') * scale;
+  }
+  __int128 const amount = whole * kMoneyScale + fraction;
+  return negate ? -amount : amount;
+}
+
+}  // namespace
+
 __int128 WideAmountOf(I_ENode& node, uint32_t record) {
+  if (node.get_ResultType() == I_ENode::kResult_DOUBLE) {
+    // A decimal literal beyond the amounts' range still compares, as a
+    // whole number does, by the count it spells.
+    auto* negation = dynamic_cast<AmountNode*>(&node);
+    bool const negated = negation && negation->get_NegatesDecimalLiteral();
+    I_ENode* const written = negated ? node.get_Arg(1) : (DecimalNode(node) ? nullptr : &node);
+    ENode_Double const* literal = written ? AnyDecimalLiteral(*written) : nullptr;
+    std::optional<__int128> const amount =
+        literal ? WideAmountOfText(literal->get_Literal().view(), negated) : std::nullopt;
+    if (amount) {
+      node.get_Double(record);
+      return node.get_IsNull() ? 0 : *amount;
+    }
+  }
   if (node.get_ResultType() != I_ENode::kResult_INT) return AmountOf(node, record);
   int64_t const number = node.get_LLong(record);
   if (node.get_IsNull()) return 0;
