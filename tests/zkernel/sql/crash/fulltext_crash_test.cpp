@@ -126,13 +126,14 @@ class FullTextFailedModify : public ::testing::TestWithParam<char const*> {
     std::string const state = State(sql, mismatch);
     return state + mismatch;
   }
-  // The state after opening the files the disk holds; `sound`, whether they check.
+  // The state after opening the files the disk holds; `sound`, whether they
+  // check, asked first: a search rebuilds an index whose files are missing.
   std::string Reopened(bool& sound) {
     mDisk.Restart();
     smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
     Native(*sql).Open();
-    std::string const state = StateOf(*sql);
     sound = Native(*sql).Diagnose(nullptr, kVerbose_None);
+    std::string const state = StateOf(*sql);
     Native(*sql).Close();
     return state;
   }
@@ -187,14 +188,14 @@ TEST_P(FullTextFailedModify, AFailedWriteLeavesTheIndexAsItWas) {
     }
     bool sound = false;
     std::string const reopened = Reopened(sound);
-    // A statement that succeeded leaves its change, sound, or the state
-    // before when the failure struck the close's last step, the journal's
+    // A statement that succeeded leaves its change, or the state before
+    // when the failure struck the close's last step, the journal's
     // emptying. One whose own commit's last step failed leaves either,
-    // refusing commits.
+    // refusing commits. Whichever, the files check.
     if (reopened != after || (error != 0 && !refusing)) {
       EXPECT_EQ(reopened, before) << "after opening again";
     }
-    EXPECT_TRUE(sound || error != 0) << "the statement succeeded over files that do not check";
+    EXPECT_TRUE(sound) << "the files do not check";
   }
   EXPECT_GT(failures, 0u) << "no write failed the statement";
 }
