@@ -105,11 +105,12 @@ INSTANTIATE_TEST_SUITE_P(Statements, FullTextCrash, ::testing::ValuesIn(kCases),
                            return std::string(row.param.mName) + "_" + row.param.mLayout.mName;
                          });
 
-// An ALTER TABLE MODIFY of the indexed texts, or a DROP of the index, that
-// a failing write stops, at any of its writes, leaves the index as it was,
-// in the session and after the database opens again: one into a kind that
-// holds no text drops the index, which comes back. One that succeeds
-// whatever write failed leaves its change, sound, once closed.
+// An ALTER TABLE MODIFY of the indexed texts, a DROP of the index, or the
+// CREATE of another one, that a failing write stops, at any of its writes,
+// leaves the indexes as they were, in the session and after the database
+// opens again: one into a kind that holds no text drops the index, which
+// comes back. One that succeeds whatever write failed leaves its change,
+// sound, once closed.
 class FullTextFailedModify : public ::testing::TestWithParam<char const*> {
  protected:
   smart_ptr<zsql::I_SqlDatabase> MakeDatabase() {
@@ -120,11 +121,22 @@ class FullTextFailedModify : public ::testing::TestWithParam<char const*> {
   static Database_imp& Native(zsql::I_SqlDatabase& sql) {
     return dynamic_cast<Database_imp&>(*sql.get_BaseDatabase());
   }
-  // The state, and what the index finds otherwise than the rows hold.
+  // The state, and what the index finds otherwise than the rows hold; and
+  // the notes, their indexes and what a search of them finds.
   std::string StateOf(zsql::I_SqlDatabase& sql) {
     std::string mismatch;
     std::string const state = State(sql, mismatch);
-    return state + mismatch;
+    std::string notes;
+    for (char const* query :
+         {"SELECT id, body FROM notes ORDER BY id", "SELECT fld_name FROM (SHOW INDEXES FROM notes) AS x",
+          "SELECT id FROM notes WHERE body MATCH 'fox'"}) {
+      try {
+        notes += Joined(RowsOf(sql, query));
+      } catch (xException const& error) {
+        notes += std::string(query) + " fails: " + error.what() + "\n";
+      }
+    }
+    return state + mismatch + notes;
   }
   // The state after opening the files the disk holds; `sound`, whether they
   // check, asked first: a search rebuilds an index whose files are missing.
@@ -147,6 +159,8 @@ TEST_P(FullTextFailedModify, AFailedWriteLeavesTheIndexAsItWas) {
     smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
     Native(*sql).Create();
     sql->SqlExecute(String(FixtureText().c_str()));
+    sql->SqlExecute(
+        "CREATE TABLE notes (id LONG, body TEXT); INSERT INTO notes VALUES (1, 'red fox'), (2, 'blue')");
     Native(*sql).Flush();
     Native(*sql).Close();
   }
@@ -203,7 +217,8 @@ TEST_P(FullTextFailedModify, AFailedWriteLeavesTheIndexAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Statements, FullTextFailedModify,
                          ::testing::Values("ALTER TABLE docs MODIFY title BLOB",
                                            "ALTER TABLE docs MODIFY title VARCHAR(20)",
-                                           "DROP INDEX titles ON docs", "TRUNCATE docs"));
+                                           "DROP INDEX titles ON docs", "TRUNCATE docs",
+                                           "CREATE FTS INDEX bodies ON notes (body)"));
 
 }  // namespace
 }  // namespace fulltext_crash_test
