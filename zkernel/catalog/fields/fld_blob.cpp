@@ -1142,7 +1142,16 @@ void ZBlob::GrowToTable() {
   // The write before is over; its kept chain goes before a cut of the
   // column or a new chain can reach its segments.
   ForgetReplaced();
-  mStorage->SetRecordCount(get_TablePhysicalRecordCount());
+  uint32_t const count = get_TablePhysicalRecordCount();
+  mStorage->SetRecordCount(count);
+  // A column cut to no record lets go of every segment, also of the chain
+  // of a value not stored yet (a record that could not be added): the
+  // field forgets that chain, so that nothing frees it again.
+  if (uint32_t const reference = CurrentReference(); count == 0 && reference != 0)
+    if (SegmentFile* file = get_SegmentFile(); !file || reference > file->get_SegmentCount()) {
+      SetCurrentReference(0);
+      mPrevValue->Assign(*mValue);
+    }
   mChangeKind = kChange_WithPrevious;
 }
 

@@ -94,15 +94,17 @@ void RestoreFieldFullText(I_Table* table, uint16_t fieldId, std::vector<FtsCatal
   kernel->Fts_ResetMaintenanceManager(nullptr);
   smart_ptr<I_Storage> storage = kernel->get_TableStorage();
   if (!storage) return;
-  // The files of those over the field were cleared, maybe part way: the
-  // next use fills them from the records. The catalog is written whole,
-  // over what a failed write of it left.
+  // The files of those over the field were cleared, maybe part way. The
+  // catalog is written whole, over what a failed write of it left, and the
+  // files are filled from the records at once: the state given back may be
+  // committed next, and an index listed without its files does not check.
   for (FtsCatalog::Definition& definition : definitions)
     if (std::find(definition.fieldIds.begin(), definition.fieldIds.end(), fieldId) !=
         definition.fieldIds.end())
       definition.needsRebuild = true;
   FtsCatalog(storage).SaveEntries(definitions);
   kernel->Fts_InvalidateIndexCache(nullptr);
+  RebuildWithFreshManager(*kernel);
 }
 
 void MarkFieldFullTextForRebuild(I_Table* table, uint16_t fieldId) {

@@ -32,9 +32,10 @@ void DropFieldFullText(I_Table* table, uint16_t fieldId);
 // The definitions of the table's full-text indexes when one holds the field,
 // else none: what RestoreFieldFullText needs after DropFieldFullText.
 std::vector<FtsCatalog::Definition> FieldFullText(I_Table* table, uint16_t fieldId);
-// Stores the definitions as the table's full-text indexes again, those that
-// hold the field marked for a rebuild from the records: the catalog as it
-// was before DropFieldFullText, also one that failed part way.
+// Stores the definitions as the table's full-text indexes again and rebuilds
+// them from the records: the catalog as it was before DropFieldFullText,
+// also one that failed part way. Without an engine those that hold the
+// field stay marked for a rebuild.
 void RestoreFieldFullText(I_Table* table, uint16_t fieldId, std::vector<FtsCatalog::Definition> definitions);
 // Marks the full-text indexes that hold the field for a rebuild, which their
 // next use makes from the records as they are then.

@@ -1,5 +1,6 @@
 #include "zkernel/sql/changes/node_insert.h"
 
+#include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_print.h"
@@ -133,7 +134,13 @@ void Node_Insert::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   } catch (...) {
     undo.Undo();
     mAction->UndoRun();
-    ClearRecordBuffer(*mTable);
+    try {
+      ClearRecordBuffer(*mTable);
+    } catch (xException const&) {
+      // The statement's own error is the one the user hears; what the
+      // clearing left half done is not committed.
+      if (auto* table = dynamic_cast<Table*>(mTable.get())) RefuseCommitsOf(table->get_DatabasePtr());
+    }
     environment.mAffectedCount = counted;
     throw;
   }

@@ -132,18 +132,26 @@ void Node_FtsIndex_Create::Execute(SqlEnvironment& environment, Node_Explain*) {
   // Empty texts leave the engine's defaults.
   if (!mAnalyzerText.empty()) request.analyzer = mAnalyzerText;
   if (!mLanguageText.empty()) request.language = mLanguageText;
-  {
-    FtsManager manager{smart_ptr<I_TableEx>(kernel)};
-    manager.CreateIndex(std::move(request));
+  try {
+    {
+      FtsManager manager{smart_ptr<I_TableEx>(kernel)};
+      manager.CreateIndex(std::move(request));
+    }
+    // Inside a running statement the index goes again with its files if that
+    // statement fails: it held nothing before, and its drop is refused there
+    // meanwhile, so the name finds it.
+    if (StStatementUndo::TakesBackChangesOf(*mTable))
+      NoteTakeBack(environment.get_Database(), [table = mTable, name = mName] {
+        if (I_TableEx* own = FtsKernelTable(table.get())) DropFullTextIndexNamed(*own, name);
+      });
+    FlushAfterDefinition(environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr);
+  } catch (xOSFileError const& error) {
+    // A refused write stopped the catalog, the store's files or the commit
+    // half way, which the session cannot read back: the rollback journal
+    // gives back the state before once the database is opened again.
+    RefuseCommitsAfterFileFailure(environment.get_Database(), error);
+    throw;
   }
-  // Inside a running statement the index goes again with its files if that
-  // statement fails: it held nothing before, and its drop is refused there
-  // meanwhile, so the name finds it.
-  if (StStatementUndo::TakesBackChangesOf(*mTable))
-    NoteTakeBack(environment.get_Database(), [table = mTable, name = mName] {
-      if (I_TableEx* own = FtsKernelTable(table.get())) DropFullTextIndexNamed(*own, name);
-    });
-  FlushAfterDefinition(environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr);
   // A statement kept for another run holds no table between runs.
   mTable = nullptr;
   mFields.clear();

@@ -105,11 +105,12 @@ INSTANTIATE_TEST_SUITE_P(Statements, FullTextCrash, ::testing::ValuesIn(kCases),
                            return std::string(row.param.mName) + "_" + row.param.mLayout.mName;
                          });
 
-// An ALTER TABLE MODIFY of the indexed texts, or a DROP of the index, that
-// a failing write stops, at any of its writes, leaves the index as it was,
-// in the session and after the database opens again: one into a kind that
-// holds no text drops the index, which comes back. One that succeeds
-// whatever write failed leaves its change, sound, once closed.
+// An ALTER TABLE MODIFY of the indexed texts, a DROP of the index, or the
+// CREATE of another one, that a failing write stops, at any of its writes,
+// leaves the indexes as they were, in the session and after the database
+// opens again: one into a kind that holds no text drops the index, which
+// comes back. One that succeeds whatever write failed leaves its change,
+// sound, once closed.
 class FullTextFailedModify : public ::testing::TestWithParam<char const*> {
  protected:
   smart_ptr<zsql::I_SqlDatabase> MakeDatabase() {
@@ -120,19 +121,31 @@ class FullTextFailedModify : public ::testing::TestWithParam<char const*> {
   static Database_imp& Native(zsql::I_SqlDatabase& sql) {
     return dynamic_cast<Database_imp&>(*sql.get_BaseDatabase());
   }
-  // The state, and what the index finds otherwise than the rows hold.
+  // The state, and what the index finds otherwise than the rows hold; and
+  // the notes, their indexes and what a search of them finds.
   std::string StateOf(zsql::I_SqlDatabase& sql) {
     std::string mismatch;
     std::string const state = State(sql, mismatch);
-    return state + mismatch;
+    std::string notes;
+    for (char const* query :
+         {"SELECT id, body FROM notes ORDER BY id", "SELECT fld_name FROM (SHOW INDEXES FROM notes) AS x",
+          "SELECT id FROM notes WHERE body MATCH 'fox'"}) {
+      try {
+        notes += Joined(RowsOf(sql, query));
+      } catch (xException const& error) {
+        notes += std::string(query) + " fails: " + error.what() + "\n";
+      }
+    }
+    return state + mismatch + notes;
   }
-  // The state after opening the files the disk holds; `sound`, whether they check.
+  // The state after opening the files the disk holds; `sound`, whether they
+  // check, asked first: a search rebuilds an index whose files are missing.
   std::string Reopened(bool& sound) {
     mDisk.Restart();
     smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
     Native(*sql).Open();
-    std::string const state = StateOf(*sql);
     sound = Native(*sql).Diagnose(nullptr, kVerbose_None);
+    std::string const state = StateOf(*sql);
     Native(*sql).Close();
     return state;
   }
@@ -146,6 +159,8 @@ TEST_P(FullTextFailedModify, AFailedWriteLeavesTheIndexAsItWas) {
     smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
     Native(*sql).Create();
     sql->SqlExecute(String(FixtureText().c_str()));
+    sql->SqlExecute(
+        "CREATE TABLE notes (id LONG, body TEXT); INSERT INTO notes VALUES (1, 'red fox'), (2, 'blue')");
     Native(*sql).Flush();
     Native(*sql).Close();
   }
@@ -187,14 +202,14 @@ TEST_P(FullTextFailedModify, AFailedWriteLeavesTheIndexAsItWas) {
     }
     bool sound = false;
     std::string const reopened = Reopened(sound);
-    // A statement that succeeded leaves its change, sound, or the state
-    // before when the failure struck the close's last step, the journal's
+    // A statement that succeeded leaves its change, or the state before
+    // when the failure struck the close's last step, the journal's
     // emptying. One whose own commit's last step failed leaves either,
-    // refusing commits.
+    // refusing commits. Whichever, the files check.
     if (reopened != after || (error != 0 && !refusing)) {
       EXPECT_EQ(reopened, before) << "after opening again";
     }
-    EXPECT_TRUE(sound || error != 0) << "the statement succeeded over files that do not check";
+    EXPECT_TRUE(sound) << "the files do not check";
   }
   EXPECT_GT(failures, 0u) << "no write failed the statement";
 }
@@ -202,7 +217,8 @@ TEST_P(FullTextFailedModify, AFailedWriteLeavesTheIndexAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Statements, FullTextFailedModify,
                          ::testing::Values("ALTER TABLE docs MODIFY title BLOB",
                                            "ALTER TABLE docs MODIFY title VARCHAR(20)",
-                                           "DROP INDEX titles ON docs", "TRUNCATE docs"));
+                                           "DROP INDEX titles ON docs", "TRUNCATE docs",
+                                           "CREATE FTS INDEX bodies ON notes (body)"));
 
 }  // namespace
 }  // namespace fulltext_crash_test

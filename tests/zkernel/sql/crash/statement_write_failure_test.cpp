@@ -64,6 +64,12 @@ FailureCase const kCases[] = {
     // table's files are cut at once, and a write of that cut may fail.
     {"DeleteEveryRecord", "DELETE FROM incoming"},
     {"DeleteEveryRecordFound", "DELETE FROM incoming WHERE id > 0", kFourFiles},
+    // Rows with a BLOB into a table just emptied, whose cut freed the chains
+    // of its BLOBs: the row that fails leaves no chain to free.
+    {"InsertIntoEmptied", "INSERT INTO blobs VALUES (3, REPEAT('t', 2120), 'w22'), (4, 'bytes 11', 'w6')",
+     kOneFile,
+     "CREATE TABLE blobs (id LONG PRIMARY KEY, bytes BLOB(108), tag VARCHAR(12)); INSERT INTO blobs VALUES "
+     "(1, REPEAT('d', 5019), 'w3'), (2, 'bytes 10', 'w5'); DELETE FROM blobs"},
     {"Merge",
      "MERGE INTO incoming USING parent ON incoming.id = parent.id WHEN MATCHED THEN UPDATE SET name = "
      "parent.name WHEN NOT MATCHED THEN INSERT (id, code, name) VALUES (parent.id, parent.code, "
