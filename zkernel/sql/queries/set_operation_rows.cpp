@@ -10,6 +10,7 @@
 #include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/catalog/fields/fld_string_fields.h"
 #include "zkernel/catalog/tables/memory_column.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/tables/derived_table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -331,13 +332,19 @@ SetRow ReadCurrentSetRow(std::vector<smart_ptr<I_Field>> const& fields,
   return row;
 }
 
-void AppendSetRow(I_Table& table, std::vector<smart_ptr<I_Field>> const& fields, SetRow const& row) {
+// `keepArrays`: an array column holds each row's array as it is, its size
+// and items type with it, where it is otherwise converted to the column's.
+void AppendSetRow(I_Table& table, std::vector<smart_ptr<I_Field>> const& fields, SetRow const& row,
+                  bool keepArrays = false) {
   table.SetBlank(kValueAccess_ForAdd);
   for (size_t c = 0; c < fields.size() && c < row.size(); ++c) {
-    if (!IsBlobLikeType(fields[c]->get_Type()))
-      fields[c]->put_Value(row[c]);
-    else if (row[c] && !row[c]->get_IsNull())
-      WriteCurrentData(*fields[c], row[c].get());
+    I_Field& field = *fields[c];
+    if (IsBlobLikeType(field.get_Type())) {
+      if (row[c] && !row[c]->get_IsNull()) WriteCurrentData(field, row[c].get());
+      continue;
+    }
+    field.put_Value(row[c]);
+    if (keepArrays && row[c] && field.get_Type() == kTypeArray) AssignGrowing(*field.get_Value(), *row[c]);
   }
   table.AddRecord();
 }
@@ -368,7 +375,7 @@ void CopySetRows(I_Table& source, I_Table& target) {
   std::vector<smart_ptr<I_Field>> const to = SetRowFields(target);
   for (bool more = source.FirstRecord(); more; more = source.NextRecord()) {
     CheckCancellation();
-    AppendSetRow(target, to, ReadCurrentSetRow(from));
+    AppendSetRow(target, to, ReadCurrentSetRow(from), true);
   }
 }
 

@@ -58,7 +58,9 @@ void WriteSetRows(I_Table& table, SetRows const& rows);
 
 // Appends every row of `source` to `target` one record at a time, so that
 // no more than one row is held outside the two tables; a cancelled
-// statement stops it between two records (xInterruptError).
+// statement stops it between two records (xInterruptError). A row's array
+// keeps its size and items type, which a computed column gives each row
+// its own of, where the column it lands in was made from one row's.
 void CopySetRows(I_Table& source, I_Table& target);
 
 }  // namespace tqr::zsql
