@@ -460,7 +460,9 @@ void FldStorage::FillNewIndex(bool sameValue) {
       FillIndex(*mField, *mIndex);
   } catch (...) {
     // A half-filled index would answer searches wrongly: it goes, and the
-    // caller learns why.
+    // caller learns why. It leaves the database's list of indexes, which
+    // the reindex tasks of other fields change at the same time.
+    StDiagnoseWrite diagnose;
     DeleteIndex();
     throw;
   }
