@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/faces/nodes/function_info.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
@@ -10,6 +9,7 @@
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
+#include "zkernel/sql/predicates/subquery/result_row_reader.h"
 #include "zkernel/sql/queries/node_query_select.h"
 #include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/statements/sql_node.h"
@@ -312,20 +312,11 @@ TruthValue ENode_Pred_Primary_Sql::ScanCorrelated(uint32_t record, uint32_t comp
   uint16_t const columns = cursor->get_FieldCount();
   if (columns != LeftCount()) throw xCardinalitySQLError(ERR_FIELD_COUNT);
   if (cursor->get_RecordCount() == 0) return otherwise;
-  // A field's value follows the cursor's record; a BLOB-like one is the
-  // reference of its data, which is copied.
-  std::vector<smart_ptr<I_Field>> fields(columns);
-  for (uint16_t c = 1; c <= columns; ++c) {
-    smart_ptr<I_Field> field = cursor->get_Field(c);
-    if (field && !IsBlobLikeType(field->get_Type())) fields[c - 1] = std::move(field);
-  }
+  ResultRowReader rows(*cursor);
   std::vector<smart_ptr<I_Value>> const& left = LeftValues(record);
-  mCells.resize(columns);
   bool sawUnknown = false;
-  for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {
-    for (uint16_t c = 0; c < columns; ++c)
-      mCells[c] = fields[c] ? fields[c]->get_Value() : CopyFieldValue(*cursor, c + 1);
-    TruthValue const truth = CompareRows(left, mCells, comparison);
+  for (bool more = rows.First(); more; more = rows.Next()) {
+    TruthValue const truth = CompareRows(left, rows.get_Cells(), comparison);
     if (truth == decisive) return truth;
     if (truth == kTruth_Unknown) sawUnknown = true;
   }
