@@ -42,6 +42,15 @@ std::optional<int64_t> TextAsCalendarWord(I_Value const& text, I_Value const& be
   return static_cast<int64_t>(GetDateTimeOperand(*node, 0, beside.get_Type() == kTypeTime));
 }
 
+bool IsWholeNumberType(uint32_t type) {
+  return type >= kTypeByte && type <= kTypeULLong;
+}
+
+__int128 WholeNumberOf(I_Value const& value) {
+  return value.get_Type() == kTypeULLong ? static_cast<__int128>(value.get_ULLong())
+                                         : static_cast<__int128>(value.get_LLong());
+}
+
 // What CompareValues gives a pair with a variant: the value it holds decides
 // (HeldPair).
 constexpr int kHeldValues = 2;
@@ -55,6 +64,12 @@ int CompareValues(I_Value const& left, I_Value const& right) {
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
   }
   if (type == kTypeVariant || rightType == kTypeVariant) return kHeldValues;
+  // Two whole numbers compare as SmartCompare compares them, exactly.
+  if (IsWholeNumberType(type) && IsWholeNumberType(rightType)) {
+    __int128 const a = WholeNumberOf(left);
+    __int128 const b = WholeNumberOf(right);
+    return a < b ? -1 : (a > b ? 1 : 0);
+  }
   // Converted into the other's type a date would be a time of 0 (midnight),
   // and a time a date of 0.
   std::optional<int64_t> a = CalendarWord(left);
