@@ -1,5 +1,6 @@
 #include "zkernel/sql/planner/scan_node.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "zkernel/catalog/tables/join_table.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/planner/number_comparison_scan.h"
 #include "zkernel/sql/planner/plan_context.h"
 #include "zkernel/sql/predicates/enode_pred.h"
 #include "zshared/foundation/errors/exception.h"
@@ -63,6 +65,10 @@ smart_ptr<I_RowSet> PNode_Scan::ScanRecords(I_RowSet const* selection) {
     // The records come in ascending order: the first ones wanted are those
     // that a whole scan would list first.
     uint32_t const wanted = get_Context()->RecordsWantedOf(this);
+    if (std::unique_ptr<NumberComparisonScan> scan = NumberComparisonScan::Of(*mExpression, table)) {
+      scan->Scan(*walk, *result, wanted);
+      return result;
+    }
     uint32_t found = 0;
     do {
       if ((++visited & 0x3FF) == 0) CheckCancellationInSearch();

@@ -56,6 +56,7 @@ class ENode_Field : public ENode {
   // Any non-null source makes loads read the record's stored value instead
   // of the current record buffer.
   void put_ValueSource(void* source) override { mReadStored = source != nullptr; }
+  bool get_ReadsStoredValue() const { return mReadStored; }
   void put_ValueLoaded(bool loaded) override { mValueLoaded = loaded; }
   // Takes the entry at the join position as the current record; an entry 0
   // (no record of this table in the row) reads as NULL until the next row.

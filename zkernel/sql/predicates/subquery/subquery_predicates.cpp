@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/faces/nodes/function_info.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
@@ -10,6 +9,7 @@
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
+#include "zkernel/sql/predicates/subquery/result_row_reader.h"
 #include "zkernel/sql/queries/node_query_select.h"
 #include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/statements/sql_node.h"
@@ -42,6 +42,15 @@ std::optional<int64_t> TextAsCalendarWord(I_Value const& text, I_Value const& be
   return static_cast<int64_t>(GetDateTimeOperand(*node, 0, beside.get_Type() == kTypeTime));
 }
 
+bool IsWholeNumberType(uint32_t type) {
+  return type >= kTypeByte && type <= kTypeULLong;
+}
+
+__int128 WholeNumberOf(I_Value const& value) {
+  return value.get_Type() == kTypeULLong ? static_cast<__int128>(value.get_ULLong())
+                                         : static_cast<__int128>(value.get_LLong());
+}
+
 // What CompareValues gives a pair with a variant: the value it holds decides
 // (HeldPair).
 constexpr int kHeldValues = 2;
@@ -55,6 +64,12 @@ int CompareValues(I_Value const& left, I_Value const& right) {
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
   }
   if (type == kTypeVariant || rightType == kTypeVariant) return kHeldValues;
+  // Two whole numbers compare as SmartCompare compares them, exactly.
+  if (IsWholeNumberType(type) && IsWholeNumberType(rightType)) {
+    __int128 const a = WholeNumberOf(left);
+    __int128 const b = WholeNumberOf(right);
+    return a < b ? -1 : (a > b ? 1 : 0);
+  }
   // Converted into the other's type a date would be a time of 0 (midnight),
   // and a time a date of 0.
   std::optional<int64_t> a = CalendarWord(left);
@@ -312,20 +327,11 @@ TruthValue ENode_Pred_Primary_Sql::ScanCorrelated(uint32_t record, uint32_t comp
   uint16_t const columns = cursor->get_FieldCount();
   if (columns != LeftCount()) throw xCardinalitySQLError(ERR_FIELD_COUNT);
   if (cursor->get_RecordCount() == 0) return otherwise;
-  // A field's value follows the cursor's record; a BLOB-like one is the
-  // reference of its data, which is copied.
-  std::vector<smart_ptr<I_Field>> fields(columns);
-  for (uint16_t c = 1; c <= columns; ++c) {
-    smart_ptr<I_Field> field = cursor->get_Field(c);
-    if (field && !IsBlobLikeType(field->get_Type())) fields[c - 1] = std::move(field);
-  }
+  ResultRowReader rows(*cursor);
   std::vector<smart_ptr<I_Value>> const& left = LeftValues(record);
-  mCells.resize(columns);
   bool sawUnknown = false;
-  for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {
-    for (uint16_t c = 0; c < columns; ++c)
-      mCells[c] = fields[c] ? fields[c]->get_Value() : CopyFieldValue(*cursor, c + 1);
-    TruthValue const truth = CompareRows(left, mCells, comparison);
+  for (bool more = rows.First(); more; more = rows.Next()) {
+    TruthValue const truth = CompareRows(left, rows.get_Cells(), comparison);
     if (truth == decisive) return truth;
     if (truth == kTruth_Unknown) sawUnknown = true;
   }

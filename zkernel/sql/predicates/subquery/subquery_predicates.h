@@ -85,7 +85,8 @@ class ENode_Pred_Primary_Sql : public ENode_Pred, public ZSQL_NodePredicateImp {
   // left operands under `comparison`: `decisive` at the first row that
   // compares so, else unknown when some row compared unknown, else the other
   // truth (also over no rows). The rows are read where the cursor holds
-  // them, not copied (but for BLOB-like cells).
+  // them, or through the columns they show, not copied (but for BLOB-like
+  // cells).
   TruthValue ScanCorrelated(uint32_t record, uint32_t comparison, TruthValue decisive);
 
   smart_ptr<Node_QueryExpr> mQuery;
@@ -93,8 +94,6 @@ class ENode_Pred_Primary_Sql : public ENode_Pred, public ZSQL_NodePredicateImp {
  private:
   SubqueryRows mRows;
   std::vector<smart_ptr<I_Value>> mLeft;
-  // The cells of the row ScanCorrelated is at.
-  std::vector<smart_ptr<I_Value>> mCells;
 };
 
 class ENode_Pred_In_Subq final : public ENode_Pred_Primary_Sql {
