@@ -705,6 +705,48 @@ void Index_Imp::AppendDataPage(char const* bytes, uint32_t flags) {
 
 // ---------------------------------------------------------------- changes
 
+namespace {
+
+// While it lives, the page a change located changes in the cache's own
+// bytes: made dirty in the cache as the scope begins, its old bytes handed
+// to the journal, before the kind changes a byte of it, and no copy
+// of 4 KB comes in nor goes back through the file. Only that page is held in
+// place while the kind works: every other page it loads, and that page again
+// once another was loaded, is a copy of its own, as the kinds mark most of
+// their changes dirty only after they made them. Inserts use it; a removal
+// keeps its copy: removals run in key order, many on one page, which the
+// copy serves at once where each would ask the cache again.
+class StWritesInPlace {
+ public:
+  explicit StWritesInPlace(Page* page) : mPage(page), mLoadsWere(page->get_InPlaceLoads()) {
+    mPage->put_InPlaceLoads(false);
+    mPage->put_WritesInPlace(true);
+    try {
+      // Asked in full: a flush since the last change left the page clean.
+      mPage->SetDirty();
+    } catch (...) {
+      Restore();
+      throw;
+    }
+    mPage->put_DirtyHeld(true);
+  }
+  ~StWritesInPlace() { Restore(); }
+  StWritesInPlace(StWritesInPlace const&) = delete;
+  StWritesInPlace& operator=(StWritesInPlace const&) = delete;
+
+ private:
+  void Restore() {
+    mPage->put_DirtyHeld(false);
+    mPage->put_WritesInPlace(false);
+    mPage->put_InPlaceLoads(mLoadsWere);
+  }
+
+  Page* mPage;
+  bool mLoadsWere;
+};
+
+}  // namespace
+
 void Index_Imp::Insert(I_Value const* value, uint32_t recID) {
   if (recID == 0) throw xIndexError(ERR_INDEX_ERROR);
   StDiagnoseLock lock;
@@ -724,10 +766,13 @@ bool Index_Imp::InsertPair(I_Value const* value, uint32_t recID) {
     context.mValue = AsKey(*value, holder);
     context.mRecID = recID;
     context.mForInsert = true;
-    Locate(context, true);
+    {
+      StPageInPlace inPlace(mKindPage.get());
+      Locate(context, true);
+    }
     if (!mKindPage->get_IsLoaded()) ThrowIndexError(ERR_INDEX_CORRUPTED);
     BeginPageChange();
-    mKindPage->SetDirty();
+    StWritesInPlace const writes(mKindPage.get());
     mKindPage->InsertPair(context);
     mHeader.mDistinctValueCount =
         static_cast<uint32_t>(static_cast<int64_t>(mHeader.mDistinctValueCount) + context.mDistinctDelta);

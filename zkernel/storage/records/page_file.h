@@ -103,6 +103,7 @@ class Page : public UnknownImpl<I_Unknown> {
       mDirty = true;
       return;
     }
+    if (mDirtyHeld && mDirtiedInPlace) return;
     SetDirtyHeldInPlace();
   }
   bool LoadPhysicalPage(uint32_t physical);
@@ -119,6 +120,10 @@ class Page : public UnknownImpl<I_Unknown> {
   bool get_InPlaceLoads() const { return mInPlaceLoads; }
   void put_InPlaceLoads(bool inPlace) { mInPlaceLoads = inPlace; }
   void put_WritesInPlace(bool inPlace) { mWritesInPlace = inPlace; }
+  // For one change that runs without a flush: once its SetDirty made the
+  // page held in place dirty in the cache, the page stays so to its end,
+  // and the change's further SetDirty calls ask nothing.
+  void put_DirtyHeld(bool held) { mDirtyHeld = held; }
 
   uint16_t get_Kind() const { return mKind; }
   bool get_IsLocked() const { return mLockCount > 0; }
@@ -147,6 +152,7 @@ class Page : public UnknownImpl<I_Unknown> {
   PageView mView;
   bool mInPlaceLoads = false;
   bool mWritesInPlace = false;
+  bool mDirtyHeld = false;
 
  private:
   // Takes the cache's bytes of the page at mOffset; false when they cannot

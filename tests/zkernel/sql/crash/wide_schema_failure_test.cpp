@@ -1,7 +1,7 @@
 // A table of 1,200 columns, wide enough that each kind of schema record
 // fills runs of index pages of its own, made and dropped where it fails: a
-// CREATE refused at its last column, and a DROP on a disk where one write
-// fails. Each leaves the schema before the statement (a DROP whose failed
+// CREATE refused at its last column, and a CREATE and a DROP on a disk where
+// one write fails. Each leaves the schema before the statement (a DROP whose failed
 // write came after its commit, the one after it), in the session and after
 // the database opens again, and DIAGNOSE_DB() passes.
 #include <gtest/gtest.h>
@@ -88,6 +88,8 @@ class WideSchemaFailure : public ::testing::Test {
     return state;
   }
 
+  std::string SweepFailures(std::string const& statement, std::string const& before, uint32_t points);
+
   test::CrashDisk mDisk;
   test::CrashDisk::Images mImages;
 };
@@ -117,9 +119,12 @@ TEST_F(WideSchemaFailure, ACreateRefusedAtItsLastColumnLeavesTheSchemaAsItWas) {
   Native(*sql).Close();
 }
 
-TEST_F(WideSchemaFailure, ADropOnADiskFailingAtAnyWriteLeavesTheSchemaBeforeOrAfter) {
-  std::string const before = MakeFixture();
-  // Without a failure: the writes of the drop and its commit, and the state after.
+// Runs `statement` over the fixture's files once whole, then with one write
+// failing at each of `points` writes spread over it and its commit: each
+// leaves the state `before` or the state the whole run left, in the session
+// and after the database opens again. Answers the state after.
+std::string WideSchemaFailure::SweepFailures(std::string const& statement, std::string const& before,
+                                             uint32_t points) {
   uint64_t writes = 0;
   std::string after;
   {
@@ -127,32 +132,32 @@ TEST_F(WideSchemaFailure, ADropOnADiskFailingAtAnyWriteLeavesTheSchemaBeforeOrAf
     smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
     Native(*sql).Open();
     mDisk.PlanFailureAt(0);
-    sql->SqlExecute(String("DROP TABLE wide"));
+    sql->SqlExecute(test::StatementText(statement));
     Native(*sql).Flush();
     writes = mDisk.get_Attempts();
     after = State(*sql);
     Native(*sql).Close();
   }
-  ASSERT_EQ(after.find("wide|"), std::string::npos) << after;
-  ASSERT_GT(writes, 0u);
+  EXPECT_NE(after, before);
+  EXPECT_GT(writes, 0u);
   bool sawFailure = false;
-  for (uint64_t const k : test::SpreadCrashPoints(writes, 12)) {
+  for (uint64_t const k : test::SpreadCrashPoints(writes, points)) {
     SCOPED_TRACE("write " + std::to_string(k) + " of " + std::to_string(writes) + " failing");
     mDisk.Load(mImages);
-    uint32_t dropError = 0;
+    uint32_t statementError = 0;
     uint32_t flushError = 0;
     bool refusing = false;
     {
       smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
       Native(*sql).Open();
       mDisk.PlanFailureAt(k);
-      dropError = ErrorOf([&] { sql->SqlExecute(String("DROP TABLE wide")); });
-      flushError = dropError ? 0 : ErrorOf([&] { Native(*sql).Flush(); });
+      statementError = ErrorOf([&] { sql->SqlExecute(test::StatementText(statement)); });
+      flushError = statementError ? 0 : ErrorOf([&] { Native(*sql).Flush(); });
       mDisk.PlanFailureAt(0);
-      sawFailure = sawFailure || dropError != 0 || flushError != 0;
+      sawFailure = sawFailure || statementError != 0 || flushError != 0;
       // A session that refuses commits holds anything until it opens again.
       refusing = Native(*sql).get_Storage()->get_RefusesCommits();
-      if (dropError != 0 && !refusing) {
+      if (statementError != 0 && !refusing) {
         EXPECT_EQ(State(*sql), before);
       }
       uint32_t const closeError = ErrorOf([&] { Native(*sql).Close(); });
@@ -162,12 +167,28 @@ TEST_F(WideSchemaFailure, ADropOnADiskFailingAtAnyWriteLeavesTheSchemaBeforeOrAf
     std::string const reopened = Reopened();
     // A failure past the volumes' last sync may leave the new state with a
     // session that refuses commits, its statement's outcome unknown.
-    if (dropError != 0)
+    if (statementError != 0)
       EXPECT_TRUE(reopened == before || (refusing && reopened == after)) << reopened;
     else
       EXPECT_TRUE(reopened == after || (flushError != 0 && reopened == before)) << reopened;
   }
   EXPECT_TRUE(sawFailure);
+  return after;
+}
+
+TEST_F(WideSchemaFailure, ADropOnADiskFailingAtAnyWriteLeavesTheSchemaBeforeOrAfter) {
+  std::string const before = MakeFixture();
+  std::string const after = SweepFailures("DROP TABLE wide", before, 12);
+  EXPECT_EQ(after.find("wide|"), std::string::npos) << after;
+}
+
+// The new table's schema records go into the index pages that "wide" filled,
+// splitting them as they grow.
+TEST_F(WideSchemaFailure, ACreateOnADiskFailingAtAnyWriteLeavesTheSchemaBeforeOrAfter) {
+  std::string const before = MakeFixture();
+  std::string const after = SweepFailures(WideText("more", kColumns), before, 8);
+  EXPECT_NE(after.find("more|1200|0"), std::string::npos) << after;
+  EXPECT_NE(after.find("check 1"), std::string::npos) << after;
 }
 
 }  // namespace
