@@ -591,6 +591,17 @@ bool TableOnENodes::HoldsFloatsOnly(uint32_t column) const {
   return true;
 }
 
+uint32_t TableOnENodes::WidestArrayItems(uint32_t column) const {
+  uint32_t widest = 0;
+  for (uint32_t r = 1; r <= mRows->get_Count(); ++r) {
+    ENodeRow const* row = mRows->get_ItemAt(r).get();
+    I_ENode* other = row && column <= row->get_Count() ? row->get_ItemAt(column).get() : nullptr;
+    if (other && other->get_ResultType() == I_ENode::kResult_ARRAY)
+      widest = std::max(widest, other->get_ElementValueType());
+  }
+  return widest;
+}
+
 void TableOnENodes::CreateColumns() {
   if (!mRows || mRows->get_Count() == 0) return;
   ENodeRow const* first = mRows->get_ItemAt(1).get();
@@ -681,8 +692,11 @@ void TableOnENodes::CreateColumns() {
         columnType = kTypeMoney;
         break;
       case I_ENode::kResult_ARRAY:
+        // Each row's array takes its own size when it is read, but the
+        // column's items type: one row's would read 2.5 as 2 in an array of
+        // integers after it.
         columnType = kTypeArray;
-        properties = Properties({smart_ptr<I_Property>(new Prop_ArrayItemType(typed->get_ElementValueType())),
+        properties = Properties({smart_ptr<I_Property>(new Prop_ArrayItemType(WidestArrayItems(k))),
                                  smart_ptr<I_Property>(new Prop_ArrayItemCount(typed->get_ElementCount()))});
         break;
       case I_ENode::kResult_VARIANT:

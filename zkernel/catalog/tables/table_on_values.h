@@ -294,6 +294,9 @@ class TableOnENodes final : public UnknownImpl<TableOnValues_imp> {
   uint32_t LongestInColumn(uint32_t column) const;
   // Whether every number of the column is a FLOAT node's.
   bool HoldsFloatsOnly(uint32_t column) const;
+  // The widest items type of the rows' arrays in the column (the largest
+  // type code, as a set operation's column takes); 0 when none is known.
+  uint32_t WidestArrayItems(uint32_t column) const;
   // A text column compares as the rows' texts at `position` do when they
   // share a collation (the groups of a collated column).
   void ShowRowsCollation(uint32_t position, I_Field& column) const;

@@ -5,6 +5,7 @@
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
+#include "zshared/values/array/array_item_types.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/registry/value_registry.h"
 
@@ -83,6 +84,8 @@ smart_ptr<I_ENode> ENode_Array::Preprocess_alg(Environment* environment) {
       smart_ptr<I_ENode>& element = mElements->get_ItemAt(i);
       if (!element) continue;
       if (smart_ptr<I_ENode> replacement = element->Preprocess(environment)) element = replacement;
+      // An array value holds no arrays: its item would read as NULL.
+      if (element->get_ResultType() == kResult_ARRAY) CheckSupportedArrayTypes(kTypeArray);
     }
   return nullptr;
 }

@@ -33,6 +33,8 @@ class ENode_Array final : public ENode_Const {
   // The least stable element's; 4 without elements.
   int32_t get_Stability() const override;
 
+  // Prepares the elements; one that gives an array is refused (0xA000), as
+  // an array value refuses items of its own type.
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
   // What the elements read: an array over fields depends on the record, as

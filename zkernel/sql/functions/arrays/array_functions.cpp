@@ -9,6 +9,7 @@
 #include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/values/array/array_item_types.h"
 #include "zshared/values/array/array_text.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/documents/json_document.h"
@@ -92,8 +93,10 @@ smart_ptr<I_Value> CopyArray(I_ValueArray const& source, uint32_t count, I_Value
   return array;
 }
 
-// The node's value for the record as an item: null for NULL.
+// The node's value for the record as an item: null for NULL. An array
+// holds no arrays: one as an item would read as NULL.
 smart_ptr<I_Value> ItemOfNode(I_ENode& node, uint32_t record) {
+  if (node.get_ResultType() == I_ENode::kResult_ARRAY) CheckSupportedArrayTypes(kTypeArray);
   smart_ptr<I_Value> value = MakeValueFromNode(node, record);
   return value && !value->get_IsNull() ? value : nullptr;
 }

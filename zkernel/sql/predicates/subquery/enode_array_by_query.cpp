@@ -8,6 +8,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/array/array_item_types.h"
 
 namespace tqr::zsql {
 
@@ -43,12 +44,10 @@ smart_ptr<I_ENode> ENode_Array_By_Query::Preprocess_alg(Environment* environment
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList())
     if (list->get_Count() == 1)
       if (auto* element = dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1));
-          element && element->mExpression) {
-        I_ENode& column = *element->mExpression;
-        // Arrays of arrays compare by their innermost items, as a literal's do.
-        mItemType = column.get_ResultType() == kResult_ARRAY ? column.get_ElementResultType()
-                                                             : column.get_ResultType();
-      }
+          element && element->mExpression)
+        mItemType = element->mExpression->get_ResultType();
+  // An array value holds no arrays: each item would read as NULL.
+  if (mItemType == kResult_ARRAY) CheckSupportedArrayTypes(kTypeArray);
   return nullptr;
 }
 
@@ -69,6 +68,11 @@ ENode_Array& ENode_Array_By_Query::EnsureArray(uint32_t record) {
   if (cursor->get_FieldCount() != 1) {
     mChildEnvironment->mResultCursor = nullptr;
     throw xCardinalitySQLError(ERR_FIELD_COUNT);
+  }
+  // A column whose type only the run tells (a procedure's, a SHOW's).
+  if (smart_ptr<I_Field> column = cursor->get_Field(1); column && column->get_Type() == kTypeArray) {
+    mChildEnvironment->mResultCursor = nullptr;
+    CheckSupportedArrayTypes(kTypeArray);
   }
   smart_ptr<ENode_Array> array(new ENode_Array(smart_ptr<ArrayOfENodes>(new ArrayOfENodes())));
   if (cursor->get_RecordCount() > 0)

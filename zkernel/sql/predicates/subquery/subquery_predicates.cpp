@@ -55,12 +55,29 @@ __int128 WholeNumberOf(I_Value const& value) {
 // (HeldPair).
 constexpr int kHeldValues = 2;
 
+// Two arrays compare by one items type, the left one's unless its items
+// are variants (a literal's): the other array's items are converted to it,
+// each array keeping its size. Items of two types would compare unequal.
+int CompareArrays(I_Value const& left, I_Value const& right) {
+  auto const* a = static_cast<I_ValueArray const*>(left.QueryInterface(kIID_ValueArray));
+  auto const* b = static_cast<I_ValueArray const*>(right.QueryInterface(kIID_ValueArray));
+  if (!a || !b || a->get_ItemsType() == b->get_ItemsType()) return left.Compare(right);
+  bool const toRight = a->get_ItemsType() == kTypeVariant || a->get_ItemsType() == 0;
+  I_Value const& kept = toRight ? right : left;
+  I_Value const& other = toRight ? left : right;
+  smart_ptr<I_Value> converted = kept.Clone(false);
+  static_cast<I_ValueArray*>(converted->QueryInterface(kIID_ValueArray))
+      ->put_DimSize((toRight ? a : b)->get_DimSize());
+  converted->Assign(other);
+  return toRight ? converted->Compare(right) : left.Compare(*converted);
+}
+
 int CompareValues(I_Value const& left, I_Value const& right) {
   uint32_t const type = left.get_Type();
   uint32_t const rightType = right.get_Type();
   if (type == rightType) {
     if (type == kTypeVariant) return kHeldValues;
-    int const order = left.Compare(right);
+    int const order = type == kTypeArray ? CompareArrays(left, right) : left.Compare(right);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
   }
   if (type == kTypeVariant || rightType == kTypeVariant) return kHeldValues;
