@@ -77,8 +77,11 @@ void Table::RemoveLink(I_Link* link) {
   if (ELinkKind kind; LinkKindOf(*link, kind) && kind == kLink_RdbLink) {
     auto own = std::find_if(mConstraints.begin(), mConstraints.end(),
                             [link](smart_ptr<I_Constraint> const& c) { return c->get_Link().get() == link; });
-    if (own != mConstraints.end())
-      RemoveConstraintAt(static_cast<uint16_t>(own - mConstraints.begin() + 1), **own);
+    if (own != mConstraints.end()) {
+      smart_ptr<I_Constraint> const key = *own;
+      RemoveConstraintAt(static_cast<uint16_t>(own - mConstraints.begin() + 1), *key);
+      KeepIndexOfGoneForeignKey(*key);
+    }
   }
   auto found = std::find_if(mLinks.begin(), mLinks.end(),
                             [link](ListedLink const& listed) { return listed.link.get() == link; });
