@@ -159,6 +159,18 @@ TEST_F(Reopening, AForeignKeyWithoutItsIndexStillHolds) {
   EXPECT_EQ(Table(u"k")->get_RecordCount(), 1u);
 }
 
+// The key bears its link's name, which the link stores.
+TEST_F(Reopening, AForeignKeyKeepsTheNameOfItsRenamedLink) {
+  Run("CREATE TABLE k (id LONG PRIMARY KEY)");
+  Run("CREATE TABLE r (pid LONG REFERENCES k (id))");
+  Run("ALTER LINK FK_r_pid RENAME AS renamed");
+  EXPECT_EQ(IndexAndConstraintsOf(*this), "indexed renamed");
+  Reopen();
+  EXPECT_EQ(IndexAndConstraintsOf(*this), "indexed renamed");
+  Run("ALTER TABLE r DROP CONSTRAINT renamed");
+  EXPECT_EQ(IndexAndConstraintsOf(*this), "indexed I_r_pid");
+}
+
 // A compound index's fields are stored as their names joined by commas: a
 // name that holds one still gives the index its own fields after the open.
 TEST_F(Reopening, ACompoundIndexOverANameWithACommaComesBackOverItsFields) {
