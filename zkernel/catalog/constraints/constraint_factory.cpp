@@ -10,6 +10,7 @@
 #include "zkernel/catalog/constraints/constraint_keys.h"
 #include "zkernel/catalog/fields/field_helpers.h"
 #include "zkernel/catalog/fields/table_expression.h"
+#include "zkernel/catalog/links/link_factory.h"
 #include "zkernel/faces/schema/i_record.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/expressions/environment/compile_table_expression.h"
@@ -237,12 +238,15 @@ smart_ptr<I_Constraint> MakeForeignKey(String const& name, EConstraintLevel leve
   if (!pointerField)
     throw xConstraintError(ERR_CONSTRAINT_WRONG_PROPERTY_TYPE, u"Ptr", u"I_Field or I_FieldEx");
 
-  if (!pointerField->get_Indexed()) {
+  I_TableEx* keyTable = nullptr;
+  smart_ptr<I_Constraint> referenced = ReferencedKey(*keyField, keyTable, name);
+  // A key that the open brings back finds its field as it was stored: one
+  // whose index DROP INDEX took stays without it.
+  auto const* loading = dynamic_cast<I_SchemaLoadingState const*>(keyTable->get_DatabasePtr());
+  if (!pointerField->get_Indexed() && !(loading && loading->get_IsLoadingSchema())) {
     pointerField->put_Indexed(true);
     undo.Add([pointerField] { pointerField->put_Indexed(false); });
   }
-  I_TableEx* keyTable = nullptr;
-  smart_ptr<I_Constraint> referenced = ReferencedKey(*keyField, keyTable, name);
   const ForeignKeyLinkMaker maker = gLinkMaker.load();
   if (!maker) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, u"Foreign key link");
   smart_ptr<I_ReferentialLink> link = maker(keyTable->get_DatabasePtr(), name, properties, temporary);

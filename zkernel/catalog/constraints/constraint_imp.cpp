@@ -112,16 +112,19 @@ void Constraint_Imp::put_Name(String const& name) {
 
 void Constraint_Imp::put_Name(char16_t const* name) {
   ThrowIfSchemaReadOnly();
-  String renamed(name ? name : u"");
-  I_Constrainable* const list = MoveRegisteredName(renamed);
-  mName = std::move(renamed);
-  if (list) list->ConstraintRenamed();
+  TakeName(String(name ? name : u""));
   smart_ptr<I_Schema> schema = get_SchemaContainer();
   if (!schema) return;
   if (get_IsStored() && get_IsPersistent())
     WriteSchemaString(kConstraintProp_Name, mName);
   else
     CountSchemaChange();
+}
+
+void Constraint_Imp::TakeName(String name) {
+  I_Constrainable* const list = MoveRegisteredName(name);
+  mName = std::move(name);
+  if (list) list->ConstraintRenamed();
 }
 
 I_Constrainable* Constraint_Imp::MoveRegisteredName(String const& to) const {

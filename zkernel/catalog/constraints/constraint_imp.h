@@ -79,6 +79,9 @@ class Constraint_Imp : public UnknownImpl<I_Constraint>, public I_SchemaStorable
   // The table the constraint belongs to, no reference added; null when it
   // knows none.
   virtual I_TableEx* OwnerTable() const { return nullptr; }
+  // The name in the registers of the table and the database, nothing
+  // written into the schema.
+  void TakeName(String name);
 
  private:
   // A listed constraint's name moves in the database's register of names:

@@ -112,6 +112,10 @@ class Constraint_ForeignKey final : public Constraint_Imp_1 {
   void OnAttach() override;
   void OnDetach() override;
 
+  // The key bears its link's name, which the link stores: a renamed link
+  // renames its key, as the next open names it.
+  void FollowLinkName(String const& name) { TakeName(name); }
+
   I_Constraint* get_ReferencedConstraint() const { return mReferenced.get(); }
   // True when the referenced key lies in the referencing table.
   bool get_IsSelfReference() const { return mSelfReference; }

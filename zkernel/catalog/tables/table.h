@@ -860,6 +860,12 @@ class Table : private TableDestructionLock,
   void CheckConstraintName(I_Constraint& constraint) const;
   void DropConstraintAt(uint16_t position, smart_ptr<I_Constraint> constraint);
   void RemoveConstraintAt(uint16_t position, I_Constraint& constraint);
+  // A foreign key serves its field's index, which takes no index constraint
+  // of its own while the key stands: the open lets go of the one its fields'
+  // flags made before the key came back, and an index that stays after its
+  // key goes gets one then, as the next open gives it.
+  void LeaveIndexToForeignKey(I_Constraint const& key);
+  void KeepIndexOfGoneForeignKey(I_Constraint const& key);
   // Marks the matrix to be made again where it is next read: a table of many
   // columns, each adding a constraint, would otherwise make it once per
   // column over every constraint so far.

@@ -135,6 +135,31 @@ void Table::AddConstraint(smart_ptr<I_Constraint> constraint) {
     RebuildConstraintMatrix();
     throw;
   }
+  if (kind == kConstraint_ForeignKey && get_IsSchemaLoading()) LeaveIndexToForeignKey(*constraint);
+}
+
+void Table::LeaveIndexToForeignKey(I_Constraint const& key) {
+  // Made by this open from the field's flags before its key came back with
+  // the links: not stored, and no constraint of the session that closed.
+  auto const flag = std::find_if(mConstraints.begin(), mConstraints.end(), [&key](auto const& own) {
+    I_SchemaStorable_Impl const* part = SchemaPartOf(own.get());
+    return own->get_Kind() == kConstraint_Index && !own->get_IsCompound() && own->get_FieldCount() == 1 &&
+           own->get_Field(1) == key.get_Field(1) && part && part->get_SchemaID() == 0;
+  });
+  if (flag == mConstraints.end()) return;
+  smart_ptr<I_Constraint> const gone = *flag;
+  mConstraints.Erase(gone.get());
+  ReleaseConstraintName(gone->get_Name());
+  RebuildConstraintMatrix();
+}
+
+void Table::KeepIndexOfGoneForeignKey(I_Constraint const& key) {
+  if (key.get_Kind() != kConstraint_ForeignKey) return;
+  auto* field = dynamic_cast<Field_Imp*>(key.get_Field(1));
+  if (!field || !field->get_Indexed() || field->get_TablePtr() != static_cast<I_TableEx*>(this)) return;
+  for (auto const& own : mConstraints)
+    if (IndexesItsField(*own) && own->get_Field(1) == key.get_Field(1)) return;
+  field->CreateFlagConstraint(this);
 }
 
 void Table::RegisterConstraint(smart_ptr<I_Constraint> constraint) {
@@ -184,7 +209,8 @@ void Table::DropConstraint(String const& name) {
   uint32_t position = 0;
   smart_ptr<I_Constraint> found = mConstraints.Find(name, &position);
   if (!found) throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, mName.c_str(), name.c_str());
-  DropConstraintAt(static_cast<uint16_t>(position), std::move(found));
+  DropConstraintAt(static_cast<uint16_t>(position), found);
+  KeepIndexOfGoneForeignKey(*found);
 }
 
 void Table::RemoveConstraint(I_Constraint* constraint) {
@@ -194,7 +220,9 @@ void Table::RemoveConstraint(I_Constraint* constraint) {
                    [constraint](smart_ptr<I_Constraint> const& own) { return own.get() == constraint; });
   if (at == mConstraints.end())
     throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, mName.c_str(), constraint->get_Name().c_str());
-  DropConstraintAt(static_cast<uint16_t>(at - mConstraints.begin() + 1), *at);
+  smart_ptr<I_Constraint> const gone = *at;
+  DropConstraintAt(static_cast<uint16_t>(at - mConstraints.begin() + 1), gone);
+  KeepIndexOfGoneForeignKey(*gone);
 }
 
 void Table::RemoveConstraintsButPlainIndexes() {

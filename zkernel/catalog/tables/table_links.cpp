@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "zkernel/catalog/constraints/constraint_keys.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/fld_object_ptr.h"
 #include "zkernel/catalog/links/link_faces.h"
@@ -77,8 +78,11 @@ void Table::RemoveLink(I_Link* link) {
   if (ELinkKind kind; LinkKindOf(*link, kind) && kind == kLink_RdbLink) {
     auto own = std::find_if(mConstraints.begin(), mConstraints.end(),
                             [link](smart_ptr<I_Constraint> const& c) { return c->get_Link().get() == link; });
-    if (own != mConstraints.end())
-      RemoveConstraintAt(static_cast<uint16_t>(own - mConstraints.begin() + 1), **own);
+    if (own != mConstraints.end()) {
+      smart_ptr<I_Constraint> const key = *own;
+      RemoveConstraintAt(static_cast<uint16_t>(own - mConstraints.begin() + 1), *key);
+      KeepIndexOfGoneForeignKey(*key);
+    }
   }
   auto found = std::find_if(mLinks.begin(), mLinks.end(),
                             [link](ListedLink const& listed) { return listed.link.get() == link; });
@@ -96,6 +100,12 @@ void Table::RenameLink(I_Link* link, const String& newName) {
         return listed.link.get() == link;
       }))
     return;
+  // A name another constraint holds is refused before the link is renamed
+  // (ALTER LINK); the key keeps its own then.
+  for (auto const& own : mConstraints)
+    if (auto* key = own->UsesLink(link) ? dynamic_cast<Constraint_ForeignKey*>(own.get()) : nullptr;
+        key && (key->get_Name().caseCompare(newName) == 0 || get_IsConstraintNameFree(newName)))
+      key->FollowLinkName(newName);
   const String current = LinkNameOf(*link);
   if (!current.isEmpty()) mLinkNames->Remove(current, link);
   if (mLinkNames->Find(newName) != link) mLinkNames->Add(newName, link);

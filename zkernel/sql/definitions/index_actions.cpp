@@ -155,11 +155,13 @@ bool Node_Alter_DropIndex::DropFieldIndex(SqlEnvironment& environment, I_Index c
     }
     field->put_Indexed(false);
     if (StStatementUndo::TakesBackChangesOf(*table))
-      NoteTakeBack(environment.get_Database(), [takeBack = std::move(takeBack),
-                                                field = smart_ptr<I_Field>(static_cast<I_Field*>(field))] {
-        if (takeBack) takeBack();
-        if (!field->get_Indexed()) field->put_Indexed(true);
-      });
+      NoteTakeBack(environment.get_Database(),
+                   [takeBack = std::move(takeBack), field = smart_ptr<I_FieldEx>(field)] {
+                     if (takeBack) takeBack();
+                     // As the field had it: the index of a foreign key's field comes back
+                     // without a constraint of its own.
+                     if (!field->get_Indexed()) field->ApplyIndexed(true);
+                   });
     return true;
   }
   return false;

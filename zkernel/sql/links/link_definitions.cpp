@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/field_factory.h"
 #include "zkernel/catalog/links/i_link2.h"
@@ -218,6 +219,17 @@ void Node_RenameLink::Print(I_OStream& stream) {
 
 void Node_RenameLink::PreprocessSql(SqlEnvironment& environment) {
   CheckNewLinkName(LinkDatabase(environment), mNewName);
+  // The foreign key that the link stands for takes the new name with it.
+  for (uint16_t side = 1; mLink && side <= 2; ++side) {
+    smart_ptr<I_Table> table = LinkExOf(mLink.get())->get_Table(side);
+    auto* constraints =
+        table ? static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kInterfaceId)) : nullptr;
+    for (uint16_t i = 1; constraints && i <= constraints->get_ConstraintCount(); ++i)
+      if (I_Constraint* key = constraints->get_ConstraintAt(i);
+          key->UsesLink(mLink.get()) && key->get_Name().caseCompare(mNewName) != 0 &&
+          !constraints->get_IsConstraintNameFree(mNewName))
+        throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE, mNewName.c_str());
+  }
 }
 
 void Node_RenameLink::Execute(SqlEnvironment& environment, Node_Explain*) {

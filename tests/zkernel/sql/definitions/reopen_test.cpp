@@ -78,6 +78,99 @@ TEST_F(Reopening, TablesConstraintsAndIndexesComeBack) {
   Run("CREATE INDEX id ON t (d)");
 }
 
+// Whether the referencing column keeps an index, and the table's constraints
+// in order: "indexed FK_r_pid", say.
+std::string IndexAndConstraintsOf(Reopening& test) {
+  I_TableEx* r = test.Table(u"r");
+  if (!r) return "no table r";
+  std::string shown = DefinitionsTest::Field(*r, u"pid")->get_Indexed() ? "indexed" : "unindexed";
+  I_Constrainable& constraints = DefinitionsTest::Constraints(*r);
+  for (uint16_t i = 1; i <= constraints.get_ConstraintCount(); ++i)
+    shown += std::string(" ") + constraints.get_ConstraintAt(i)->get_Name().getBufferUtf8();
+  return shown;
+}
+
+// A foreign key serves the index that it made on its column: DROP INDEX
+// takes that index for good, the key goes on checking without it, and an
+// index that stays after its key goes stands on its own index constraint.
+// The session shows what the database opened again shows.
+TEST_F(Reopening, AForeignKeysIndexIsAsTheSessionLeftIt) {
+  struct Case {
+    char const* statements;
+    char const* shown;
+  } const cases[] = {
+      {"", "indexed FK_r_pid"},
+      {"DROP INDEX r_pid_idx ON r", "unindexed FK_r_pid"},
+      {"ALTER TABLE r DROP CONSTRAINT FK_r_pid", "indexed I_r_pid"},
+      {"DROP INDEX r_pid_idx ON r; ALTER TABLE r DROP CONSTRAINT FK_r_pid", "unindexed"},
+      {"ALTER TABLE r DROP CONSTRAINT FK_r_pid; DROP INDEX r_pid_idx ON r", "unindexed"},
+      {"DROP LINK FK_r_pid", "indexed I_r_pid"},
+      {"DROP TABLE k", "indexed I_r_pid"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.statements);
+    Run("CREATE TABLE k (id LONG PRIMARY KEY)");
+    Run("CREATE TABLE r (pid LONG REFERENCES k (id))");
+    Run("INSERT INTO k VALUES (1), (2)");
+    Run("INSERT INTO r VALUES (1)");
+    if (*c.statements) Run(c.statements);
+    EXPECT_EQ(IndexAndConstraintsOf(*this), c.shown);
+    Reopen();
+    EXPECT_EQ(IndexAndConstraintsOf(*this), c.shown);
+    EXPECT_TRUE(dynamic_cast<Database_imp&>(*Base()).Diagnose(nullptr, kVerbose_Low));
+    Run("DROP TABLE r");
+    if (Table(u"k")) Run("DROP TABLE k");
+  }
+}
+
+// An index constraint made before the key stays beside it; a statement that
+// fails after its DROP INDEX gives the key its index back as it had it.
+TEST_F(Reopening, AForeignKeysIndexComesBackAsItWasAfterAFailedStatement) {
+  Run("CREATE TABLE k (id LONG PRIMARY KEY)");
+  Run("CREATE TABLE r (pid LONG INDEXED)");
+  Run("ALTER TABLE r ADD CONSTRAINT fk FOREIGN KEY (pid) REFERENCES k (id)");
+  EXPECT_EQ(IndexAndConstraintsOf(*this), "indexed fk I_r_pid");
+  Reopen();
+  EXPECT_EQ(IndexAndConstraintsOf(*this), "indexed fk I_r_pid");
+
+  Run("DROP TABLE r");
+  Run("CREATE TABLE r (pid LONG REFERENCES k (id))");
+  Run("INSERT INTO k VALUES (1)");
+  Run("INSERT INTO r VALUES (1)");
+  EXPECT_THROW(Run("ALTER TABLE r DROP INDEX r_pid_idx, ADD z LONG NOT NULL"), xException);
+  EXPECT_EQ(IndexAndConstraintsOf(*this), "indexed FK_r_pid");
+  Reopen();
+  EXPECT_EQ(IndexAndConstraintsOf(*this), "indexed FK_r_pid");
+}
+
+// Without its index the key still refuses what it refused.
+TEST_F(Reopening, AForeignKeyWithoutItsIndexStillHolds) {
+  Run("CREATE TABLE k (id LONG PRIMARY KEY)");
+  Run("CREATE TABLE r (pid LONG REFERENCES k (id))");
+  Run("INSERT INTO k VALUES (1), (2)");
+  Run("INSERT INTO r VALUES (1)");
+  Run("DROP INDEX r_pid_idx ON r");
+  Reopen();
+  EXPECT_THROW(Run("INSERT INTO r VALUES (3)"), xException);
+  EXPECT_THROW(Run("DELETE FROM k WHERE id = 1"), xException);
+  Run("DELETE FROM k WHERE id = 2");
+  Run("INSERT INTO r VALUES (1)");
+  EXPECT_EQ(Table(u"r")->get_RecordCount(), 2u);
+  EXPECT_EQ(Table(u"k")->get_RecordCount(), 1u);
+}
+
+// The key bears its link's name, which the link stores.
+TEST_F(Reopening, AForeignKeyKeepsTheNameOfItsRenamedLink) {
+  Run("CREATE TABLE k (id LONG PRIMARY KEY)");
+  Run("CREATE TABLE r (pid LONG REFERENCES k (id))");
+  Run("ALTER LINK FK_r_pid RENAME AS renamed");
+  EXPECT_EQ(IndexAndConstraintsOf(*this), "indexed renamed");
+  Reopen();
+  EXPECT_EQ(IndexAndConstraintsOf(*this), "indexed renamed");
+  Run("ALTER TABLE r DROP CONSTRAINT renamed");
+  EXPECT_EQ(IndexAndConstraintsOf(*this), "indexed I_r_pid");
+}
+
 // A compound index's fields are stored as their names joined by commas: a
 // name that holds one still gives the index its own fields after the open.
 TEST_F(Reopening, ACompoundIndexOverANameWithACommaComesBackOverItsFields) {
