@@ -704,7 +704,8 @@ TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
 // under every date order and separator: a dump's load refused a date-time
 // written with a blank date separator, read the year 0012 of a date-time as
 // 2012 when both separators were the same, and a year past 9999 came back
-// without its upper digits.
+// without its upper digits; an apostrophe as a separator ended the dump's
+// first date literal, and the load with it.
 TEST(ZdumpProgram, DatesComeBackUnderEverySeparatorSetting) {
   struct SeparatorCase {
     char const* order;
@@ -712,9 +713,13 @@ TEST(ZdumpProgram, DatesComeBackUnderEverySeparatorSetting) {
     char const* timeSeparator;
   };
   SeparatorCase const cases[] = {
-      {"kDMY", "/", ":"}, {"kMDY", " ", ":"}, {"kMDY", ":", ":"}, {"kDMY", "/", "/"},
-      {"kDMY", " ", " "}, {"kDMY", "-", ":"}, {"kYMD", "-", ":"}, {"kMYD", ".", "."},
-      {"kYDM", " ", " "}, {"kDYM", ":", ":"}, {"kMDY", "/", " "},
+      {"kDMY", "/", ":"}, {"kMDY", " ", ":"},  {"kMDY", ":", ":"},  {"kDMY", "/", "/"}, {"kDMY", " ", " "},
+      {"kDMY", "-", ":"}, {"kYMD", "-", ":"},  {"kMYD", ".", "."},  {"kYDM", " ", " "}, {"kDYM", ":", ":"},
+      {"kMDY", "/", " "}, {"kDMY", "'", "\\"}, {"kYMD", "\\", "'"},
+  };
+  // A separator as the text of an SQL literal.
+  auto literal = [](std::string const& separator) {
+    return separator == "'" ? std::string("''") : separator == "\\" ? std::string("\\\\") : separator;
   };
   for (SeparatorCase const& separators : cases) {
     SCOPED_TRACE(std::string(separators.order) + " '" + separators.dateSeparator + "' '" +
@@ -731,8 +736,9 @@ TEST(ZdumpProgram, DatesComeBackUnderEverySeparatorSetting) {
                      "(5, '-4194304-01-01', '-4194304-01-01 00:00:00', '00:00:00'), "
                      "(6, '-0005-06-07', '-0005-06-07 08:09:10', NULL); "
                      "SET PROPERTY DateTimeFormat OF DATABASE TO '") +
-             separators.order + "'; SET PROPERTY DateSeparator OF DATABASE TO '" + separators.dateSeparator +
-             "'; SET PROPERTY TimeSeparator OF DATABASE TO '" + separators.timeSeparator + "';"});
+             separators.order + "'; SET PROPERTY DateSeparator OF DATABASE TO '" +
+             literal(separators.dateSeparator) + "'; SET PROPERTY TimeSeparator OF DATABASE TO '" +
+             literal(separators.timeSeparator) + "';"});
     ASSERT_EQ(made.status, 0) << made.err;
     ASSERT_TRUE(folder.DumpOneLoadTwo());
     EXPECT_TRUE(folder.CopyDumpsAsItsSource());

@@ -1903,10 +1903,12 @@ void Dumper_SQL::WriteArray(I_Value const& value) {
 }
 
 void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
+  // A date's or a time's text holds the database's separators, which may
+  // be an apostrophe or a backslash: unescaped, one ended the literal.
   auto prefixed = [&](char const* prefix) {
     Text(prefix);
     Text("'");
-    Text(value.get_String());
+    EscapedText(value.get_String());
     Text("'");
   };
   // The load refuses a date no calendar has (02/30, month 0) or a time past
