@@ -948,17 +948,19 @@ TEST(ZdumpProgram, ArrayDefaultsComeBackWithTheColumnsItemCount) {
 
 // A binary column's default comes back with its bytes, a zero and an FF
 // byte among them, where the dump wrote the bytes as the characters of a
-// text and the copy's rows took other bytes.
+// text and the copy's rows took other bytes. An empty default, which reads
+// as NULL, comes back as the empty bytes: written DEFAULT NULL, it came back
+// as no default, and the copy's dump lost that line.
 TEST(ZdumpProgram, BinaryDefaultsComeBackWithTheirBytes) {
   ZdumpFolder folder;
   ASSERT_TRUE(
       folder.MakeOne("CREATE TABLE b (k LONG, vb VARBINARY(4) DEFAULT x'00FF', fb FIXEDBINARY(3) DEFAULT "
-                     "x'410042'); INSERT INTO b (k) VALUES (1)"));
+                     "x'410042', eb VARBINARY(2) DEFAULT x''); INSERT INTO b (k) VALUES (1)"));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
   EXPECT_TRUE(folder.CopyDumpsAsItsSource());
   ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
                                               "--command=INSERT INTO b (k) VALUES (2); SELECT * FROM b"});
-  EXPECT_EQ(copy.out, "k,vb,fb\n1,\\x00 FF,\\x41 00 42\n2,\\x00 FF,\\x41 00 42\n") << copy.err;
+  EXPECT_EQ(copy.out, "k,vb,fb,eb\n1,\\x00 FF,\\x41 00 42,\n2,\\x00 FF,\\x41 00 42,\n") << copy.err;
 }
 
 // The empty text of a NOT NULL TEXT column, which the column keeps as no

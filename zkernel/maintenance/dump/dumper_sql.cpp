@@ -1208,7 +1208,9 @@ void Dumper_SQL::WriteFieldAttributes(I_Field& field) {
   if (!field.get_Nullable()) Text(" NOT NULL");
   if (auto* text = FaceOf<I_FldString>(&field); text && text->get_IndexByWords()) Text(" WORDS");
   if (smart_ptr<I_Value> const value = field.get_DefaultValue()) {
-    if (value->get_IsNull()) {
+    // Empty bytes read as NULL, yet DEFAULT NULL leaves a column no default.
+    bool const binary = value->get_Type() == kTypeVarBinary || value->get_Type() == kTypeFixedBinary;
+    if (value->get_IsNull() && !binary) {
       Text(" DEFAULT NULL");
     } else if (value->get_Type() == kTypeVariant) {
       // The text is already a literal of the held value's own type: quoted
@@ -1227,7 +1229,7 @@ void Dumper_SQL::WriteFieldAttributes(I_Field& field) {
       Text(" DEFAULT '");
       Text(ShortestReal(*value));
       Text("'");
-    } else if (value->get_Type() == kTypeVarBinary || value->get_Type() == kTypeFixedBinary) {
+    } else if (binary) {
       // The bytes as a text are no literal: a zero or an FF byte did not
       // come back.
       Text(" DEFAULT ");
