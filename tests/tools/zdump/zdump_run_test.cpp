@@ -704,7 +704,8 @@ TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
 // under every date order and separator: a dump's load refused a date-time
 // written with a blank date separator, read the year 0012 of a date-time as
 // 2012 when both separators were the same, and a year past 9999 came back
-// without its upper digits.
+// without its upper digits; an apostrophe as a separator ended the dump's
+// first date literal, and the load with it.
 TEST(ZdumpProgram, DatesComeBackUnderEverySeparatorSetting) {
   struct SeparatorCase {
     char const* order;
@@ -712,9 +713,13 @@ TEST(ZdumpProgram, DatesComeBackUnderEverySeparatorSetting) {
     char const* timeSeparator;
   };
   SeparatorCase const cases[] = {
-      {"kDMY", "/", ":"}, {"kMDY", " ", ":"}, {"kMDY", ":", ":"}, {"kDMY", "/", "/"},
-      {"kDMY", " ", " "}, {"kDMY", "-", ":"}, {"kYMD", "-", ":"}, {"kMYD", ".", "."},
-      {"kYDM", " ", " "}, {"kDYM", ":", ":"}, {"kMDY", "/", " "},
+      {"kDMY", "/", ":"}, {"kMDY", " ", ":"},  {"kMDY", ":", ":"},  {"kDMY", "/", "/"}, {"kDMY", " ", " "},
+      {"kDMY", "-", ":"}, {"kYMD", "-", ":"},  {"kMYD", ".", "."},  {"kYDM", " ", " "}, {"kDYM", ":", ":"},
+      {"kMDY", "/", " "}, {"kDMY", "'", "\\"}, {"kYMD", "\\", "'"},
+  };
+  // A separator as the text of an SQL literal.
+  auto literal = [](std::string const& separator) {
+    return separator == "'" ? std::string("''") : separator == "\\" ? std::string("\\\\") : separator;
   };
   for (SeparatorCase const& separators : cases) {
     SCOPED_TRACE(std::string(separators.order) + " '" + separators.dateSeparator + "' '" +
@@ -731,8 +736,9 @@ TEST(ZdumpProgram, DatesComeBackUnderEverySeparatorSetting) {
                      "(5, '-4194304-01-01', '-4194304-01-01 00:00:00', '00:00:00'), "
                      "(6, '-0005-06-07', '-0005-06-07 08:09:10', NULL); "
                      "SET PROPERTY DateTimeFormat OF DATABASE TO '") +
-             separators.order + "'; SET PROPERTY DateSeparator OF DATABASE TO '" + separators.dateSeparator +
-             "'; SET PROPERTY TimeSeparator OF DATABASE TO '" + separators.timeSeparator + "';"});
+             separators.order + "'; SET PROPERTY DateSeparator OF DATABASE TO '" +
+             literal(separators.dateSeparator) + "'; SET PROPERTY TimeSeparator OF DATABASE TO '" +
+             literal(separators.timeSeparator) + "';"});
     ASSERT_EQ(made.status, 0) << made.err;
     ASSERT_TRUE(folder.DumpOneLoadTwo());
     EXPECT_TRUE(folder.CopyDumpsAsItsSource());
@@ -942,17 +948,19 @@ TEST(ZdumpProgram, ArrayDefaultsComeBackWithTheColumnsItemCount) {
 
 // A binary column's default comes back with its bytes, a zero and an FF
 // byte among them, where the dump wrote the bytes as the characters of a
-// text and the copy's rows took other bytes.
+// text and the copy's rows took other bytes. An empty default, which reads
+// as NULL, comes back as the empty bytes: written DEFAULT NULL, it came back
+// as no default, and the copy's dump lost that line.
 TEST(ZdumpProgram, BinaryDefaultsComeBackWithTheirBytes) {
   ZdumpFolder folder;
   ASSERT_TRUE(
       folder.MakeOne("CREATE TABLE b (k LONG, vb VARBINARY(4) DEFAULT x'00FF', fb FIXEDBINARY(3) DEFAULT "
-                     "x'410042'); INSERT INTO b (k) VALUES (1)"));
+                     "x'410042', eb VARBINARY(2) DEFAULT x''); INSERT INTO b (k) VALUES (1)"));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
   EXPECT_TRUE(folder.CopyDumpsAsItsSource());
   ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
                                               "--command=INSERT INTO b (k) VALUES (2); SELECT * FROM b"});
-  EXPECT_EQ(copy.out, "k,vb,fb\n1,\\x00 FF,\\x41 00 42\n2,\\x00 FF,\\x41 00 42\n") << copy.err;
+  EXPECT_EQ(copy.out, "k,vb,fb,eb\n1,\\x00 FF,\\x41 00 42,\n2,\\x00 FF,\\x41 00 42,\n") << copy.err;
 }
 
 // The empty text of a NOT NULL TEXT column, which the column keeps as no

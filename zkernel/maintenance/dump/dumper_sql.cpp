@@ -1208,7 +1208,9 @@ void Dumper_SQL::WriteFieldAttributes(I_Field& field) {
   if (!field.get_Nullable()) Text(" NOT NULL");
   if (auto* text = FaceOf<I_FldString>(&field); text && text->get_IndexByWords()) Text(" WORDS");
   if (smart_ptr<I_Value> const value = field.get_DefaultValue()) {
-    if (value->get_IsNull()) {
+    // Empty bytes read as NULL, yet DEFAULT NULL leaves a column no default.
+    bool const binary = value->get_Type() == kTypeVarBinary || value->get_Type() == kTypeFixedBinary;
+    if (value->get_IsNull() && !binary) {
       Text(" DEFAULT NULL");
     } else if (value->get_Type() == kTypeVariant) {
       // The text is already a literal of the held value's own type: quoted
@@ -1227,7 +1229,7 @@ void Dumper_SQL::WriteFieldAttributes(I_Field& field) {
       Text(" DEFAULT '");
       Text(ShortestReal(*value));
       Text("'");
-    } else if (value->get_Type() == kTypeVarBinary || value->get_Type() == kTypeFixedBinary) {
+    } else if (binary) {
       // The bytes as a text are no literal: a zero or an FF byte did not
       // come back.
       Text(" DEFAULT ");
@@ -1903,10 +1905,12 @@ void Dumper_SQL::WriteArray(I_Value const& value) {
 }
 
 void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
+  // A date's or a time's text holds the database's separators, which may
+  // be an apostrophe or a backslash: unescaped, one ended the literal.
   auto prefixed = [&](char const* prefix) {
     Text(prefix);
     Text("'");
-    Text(value.get_String());
+    EscapedText(value.get_String());
     Text("'");
   };
   // The load refuses a date no calendar has (02/30, month 0) or a time past
