@@ -14,6 +14,7 @@
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
 
 namespace tqr {
 
@@ -63,8 +64,14 @@ uint32_t ReadWholeData(I_FldBlob const& blob, std::vector<char>& buffer) {
 
 // The value converted into the target's type. An enumeration becomes text
 // as its identifier: the converters know no enumeration type and would give
-// the identifier's number.
+// the identifier's number. A VARIANT converts as the value it holds, which
+// sizes a text target: the VARIANT gives no size, and the text kept only as
+// many characters as the record copied before had.
 void AssignConverted(I_Value& target, I_Value const& source) {
+  if (auto const* variant = static_cast<I_ValueVariant const*>(source.QueryInterface(kIID_I_ValueVariant));
+      variant && !source.get_IsNull())
+    if (smart_ptr<I_Value> const content = variant->get_VariantValue(); content && !content->get_IsNull())
+      return AssignConverted(target, *content);
   if (source.get_Category() == VALUE_CATEGORY::Enum && target.get_Category() == VALUE_CATEGORY::String &&
       !source.get_IsNull())
     target.put_String(source.get_String());

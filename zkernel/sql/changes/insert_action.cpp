@@ -7,6 +7,7 @@
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/catalog/fields/field_copy.h"
+#include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/catalog/tables/expression_column.h"
 #include "zkernel/catalog/tables/memory_column.h"
 #include "zkernel/catalog/tables/table.h"
@@ -34,6 +35,7 @@
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr::zsql {
 
@@ -350,7 +352,16 @@ void Node_Insert_Action::CopyRow(std::vector<smart_ptr<I_Field>> const& columns,
       CopyCurrentData(*to, *from);
       continue;
     }
-    smart_ptr<I_Value> const value = from->get_Value();
+    smart_ptr<I_Value> value = from->get_Value();
+    // A BLOB's value is the reference of its data: its bytes are what goes
+    // into a column of another kind, as an UPDATE from the column gives them.
+    if (auto const* blob =
+            IsBlobLikeType(from->get_Type()) ? dynamic_cast<ZBlob const*>(from.get()) : nullptr;
+        blob && value) {
+      smart_ptr<I_Value> bytes(internal::CreateValue(kTypeVarBinary, internal::kValueNullable, nullptr));
+      blob->ReadDataAtInto(value->get_IsNull() ? 0 : value->get_ULong(), *bytes);
+      value = std::move(bytes);
+    }
     if (I_ENode* literal = i <= mLiteralColumns.size() ? mLiteralColumns[i - 1] : nullptr;
         literal && (IsNumberCategory(ValueForAdd(*to).get_Category()) ||
                     ValueForAdd(*to).get_Category() == VALUE_CATEGORY::String)) {
