@@ -74,16 +74,6 @@ String Text(std::string const& text) {
   return String(Utf16(text).c_str());
 }
 
-smart_ptr<zsql::BindValues> LongBinds(std::initializer_list<int32_t> values) {
-  smart_ptr<zsql::BindValues> binds(new zsql::BindValues());
-  for (int32_t v : values) {
-    smart_ptr<I_Value> value(internal::CreateValue(kTypeLong, internal::kValueNullable));
-    value->put_Long(v);
-    binds->AddItem(value);
-  }
-  return binds;
-}
-
 std::string RowOf(smart_ptr<zsql::I_Cursor> const& cursor) {
   std::vector<std::string> const rows = cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
   return rows.size() == 1 ? rows.front() : "rows: " + std::to_string(rows.size());
