@@ -53,15 +53,14 @@ StCancellationScope::StCancellationScope(CancellationState::LocalRequest& reques
     mParticipating = true;
   }
   if (mParticipating && mInUse->mActive.fetch_add(1, std::memory_order_acq_rel) == 0)
-    mRequest->put_State(CancellationState::LocalRequest::kRunning);
+    mInUse->mRequestsSeen = mRequest->Begin();
   tInnermostScope = this;
 }
 
 StCancellationScope::~StCancellationScope() {
   StGlobalEngineLock guard;
   tInnermostScope = mEnclosing;
-  if (mParticipating && mInUse->mActive.fetch_sub(1, std::memory_order_acq_rel) == 1)
-    mRequest->put_State(CancellationState::LocalRequest::kIdle);
+  if (mParticipating && mInUse->mActive.fetch_sub(1, std::memory_order_acq_rel) == 1) mRequest->End();
 }
 
 CancellationScopeNode::CancellationScopeNode(StCancellationScope const& scope)
@@ -90,7 +89,7 @@ void CheckCancellation() {
   CancellationScopeNode* const node = gCurrentNode.load(std::memory_order_acquire);
   if (!node) return;
   bool const cancelled =
-      node->get_LocalRequest()->get_State() == CancellationState::LocalRequest::kCancelRequested ||
+      node->get_LocalRequest()->get_IsRequestedSince(node->get_Counters()->mRequestsSeen) ||
       (node->get_RemoteRequest() && node->get_RemoteRequest()->get_IsCancelRequested());
   if (cancelled && node->get_Counters()->mSuppress.load(std::memory_order_acquire) == 0)
     throw xInterruptError(ERR_INTERRUPT_QUERY);

@@ -26,6 +26,10 @@ namespace tqr {
 namespace CancellationState {
 
 // One per SQL database: 0 idle, 1 a cancellable call runs, 2 cancel requested.
+// Sessions on several threads run calls of one database side by side (each
+// parses before it waits for the engine lock): the database is idle only when
+// the last of them ends, and a request reaches every call that ran when it
+// came, the others going on.
 class LocalRequest {
  public:
   static constexpr int32_t kIdle = 0;
@@ -35,13 +39,29 @@ class LocalRequest {
   // Only a running call can be cancelled; a request at any other time is lost.
   bool RequestCancel() {
     int32_t expected = kRunning;
-    return mState.compare_exchange_strong(expected, kCancelRequested, std::memory_order_acq_rel);
+    if (!mState.compare_exchange_strong(expected, kCancelRequested, std::memory_order_acq_rel)) return false;
+    mRequests.fetch_add(1, std::memory_order_acq_rel);
+    return true;
   }
   int32_t get_State() const { return mState.load(std::memory_order_acquire); }
-  void put_State(int32_t state) { mState.store(state, std::memory_order_release); }
+
+  // A call begins: the requests counted so far are not for it.
+  uint64_t Begin() {
+    uint64_t const seen = mRequests.load(std::memory_order_acquire);
+    mCalls.fetch_add(1, std::memory_order_acq_rel);
+    mState.store(kRunning, std::memory_order_release);
+    return seen;
+  }
+  void End() {
+    if (mCalls.fetch_sub(1, std::memory_order_acq_rel) == 1) mState.store(kIdle, std::memory_order_release);
+  }
+  // Whether a request came since the call that saw `seen` began.
+  bool get_IsRequestedSince(uint64_t seen) const { return mRequests.load(std::memory_order_acquire) != seen; }
 
  private:
   std::atomic<int32_t> mState{kIdle};
+  std::atomic<int32_t> mCalls{0};
+  std::atomic<uint64_t> mRequests{0};
 };
 
 // One per SQL-executing call of a remote client; once requested it stays so.
@@ -61,6 +81,8 @@ class RemoteRequest {
 struct CancellationCounters {
   std::atomic<int32_t> mActive{0};
   std::atomic<int32_t> mSuppress{0};
+  // The request's count when the outermost call began (LocalRequest::Begin).
+  uint64_t mRequestsSeen = 0;
 };
 
 // Makes `request` the calling thread's remote request for its lifetime (a null

@@ -775,6 +775,43 @@ TEST_F(ConcurrentSessions, CancelsFromAnotherThreadStopWholeStatementsOnly) {
   EXPECT_LE(std::stoll(ones) - std::stoll(twos), cancelled.load());
 }
 
+// A long block of one session is cancelled while another session's short
+// texts start and end beside it: one of them that began while the block was
+// parsed and ended before it ran left the database looking idle, and every
+// cancel after it was lost, so the block ran to its end. The block's loop
+// takes a few seconds; a cancelled one ends at once.
+TEST_F(ConcurrentSessions, ALongBlockIsCancelledWhileShortTextsComeAndGoBesideIt) {
+  zsql::SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
+  int ranToItsEnd = 0;
+  for (int round = 0; round < 40 && ranToItsEnd == 0; ++round) {
+    std::atomic<bool> go{false};
+    std::atomic<bool> ended{false};
+    uint32_t error = 0;
+    RunTogether({[&] {
+                   while (!go.load()) std::this_thread::yield();
+                   error = ErrorOf([&] {
+                     Execute(
+                         "BEGIN DECLARE i LONG DEFAULT 0; WHILE i < 300000 DO SET i = i + 1; END WHILE END");
+                   });
+                   ended = true;
+                 },
+                 [&] {
+                   while (!go.load()) std::this_thread::yield();
+                   while (!ended.load()) ErrorOf([&] { Row("SELECT 1"); });
+                 },
+                 [&] {
+                   go = true;
+                   while (!ended.load())
+                     if (mSql->CancelQuery() != 1) std::this_thread::yield();
+                 }});
+    if (error != ERR_INTERRUPT_QUERY) ++ranToItsEnd;
+    EXPECT_EQ(error, uint32_t{ERR_INTERRUPT_QUERY}) << "round " << round;
+  }
+  zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
+  ExpectNoFaults();
+  EXPECT_EQ(mSql->CancelQuery(), 0);
+}
+
 // A long statement cancelled from another thread stops whole: an UPDATE of
 // every row moves all of them or none, an INSERT of a copy of the rows adds
 // all of it or nothing, a DELETE of the copies removes them all or none, and

@@ -19,6 +19,7 @@
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr::test {
 
@@ -35,6 +36,17 @@ inline std::vector<std::string> CursorTextRows(zsql::I_Cursor& cursor) {
     rows.push_back(row);
   }
   return rows;
+}
+
+// A row of nullable Long bind values.
+inline smart_ptr<zsql::BindValues> LongBinds(std::vector<int32_t> const& values) {
+  smart_ptr<zsql::BindValues> row(new zsql::BindValues());
+  for (int32_t value : values) {
+    smart_ptr<I_Value> bound(internal::CreateValue(kTypeLong, internal::kValueNullable));
+    bound->put_Long(value);
+    row->AddItem(bound);
+  }
+  return row;
 }
 
 class SqlSessionTest : public ::testing::Test {

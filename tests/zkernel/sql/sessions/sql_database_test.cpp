@@ -142,16 +142,6 @@ TEST_F(SqlDatabaseTest, AWritableClientCursorIsRefusedBeforeTheTextIsRead) {
             ERR_CURSOR_RW_CLIENT_CURSOR);
 }
 
-smart_ptr<zsql::BindValues> Row(std::vector<int32_t> const& values) {
-  smart_ptr<zsql::BindValues> row(new zsql::BindValues());
-  for (int32_t value : values) {
-    smart_ptr<I_Value> bound(internal::CreateValue(kTypeLong, internal::kValueNullable));
-    bound->put_Long(value);
-    row->AddItem(bound);
-  }
-  return row;
-}
-
 struct UnequalRowsCase {
   const char* name;
   std::vector<int32_t> first;
@@ -164,8 +154,8 @@ class UnequalBindRows : public SqlSessionTest, public ::testing::WithParamInterf
 TEST_P(UnequalBindRows, AreRefusedBeforeAnythingRunsAndKeptAsTheLastError) {
   UnequalRowsCase const& c = GetParam();
   smart_ptr<zsql::BindRows> rows(new zsql::BindRows());
-  rows->AddItem(Row(c.first));
-  rows->AddItem(Row(c.second));
+  rows->AddItem(LongBinds(c.first));
+  rows->AddItem(LongBinds(c.second));
   String const query(u"INSERT INTO t VALUES (?, ?)");
   EXPECT_EQ(ErrorOf([&] { mSql->SqlExecute(query, rows); }), c.code);
   EXPECT_EQ(Variable(u"@@LastErrorNumber")->get_LLong(0), static_cast<int64_t>(c.code));

@@ -82,6 +82,33 @@ TEST_F(Cancellation, NestedCallsShareTheOutermostRequest) {
   EXPECT_EQ(request.get_State(), LocalRequest::kIdle);
 }
 
+// Sessions on two threads run calls of one database: each opens its scope
+// before it waits for the engine lock, so their calls overlap.
+TEST_F(Cancellation, ACallEndingBesideAnotherLeavesItCancellable) {
+  LocalRequest request;
+  StCancellationScope scope(request);
+  std::thread([&request] { StCancellationScope other(request); }).join();
+  EXPECT_EQ(request.get_State(), LocalRequest::kRunning);
+  CancellationScopeNode node(scope);
+  EXPECT_TRUE(request.RequestCancel());
+  EXPECT_TRUE(CheckThrows());
+}
+
+TEST_F(Cancellation, ARequestReachesTheCallsThatRanWhenItCame) {
+  LocalRequest request;
+  StCancellationScope scope(request);
+  ASSERT_TRUE(request.RequestCancel());
+  bool laterThrew = true;
+  std::thread([&] {
+    StCancellationScope later(request);
+    CancellationScopeNode node(later);
+    laterThrew = CheckThrows();
+  }).join();
+  EXPECT_FALSE(laterThrew) << "a call begun after the request";
+  CancellationScopeNode node(scope);
+  EXPECT_TRUE(CheckThrows());
+}
+
 TEST_F(Cancellation, ALocalCallOfAnUnmarkedProgramIsNeverCancelled) {
   zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
   LocalRequest request;
