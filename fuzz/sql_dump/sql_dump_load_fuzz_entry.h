@@ -5,7 +5,8 @@
 // the remaining bytes (at most 64 KB) are the dump file, which the load runs
 // on an SQL database in memory. Returns 0 when the load came to its end,
 // with no more statements run than the text has semicolons plus the one the
-// loader adds, and the database still answers a query.
+// loader adds, and the database still answers a query. A global property
+// that a text sets stays set for the texts after it.
 #pragma once
 
 #include <algorithm>
@@ -51,7 +52,12 @@ inline int FuzzSqlDumpLoad(uint8_t const* data, size_t size, std::string const& 
     // refuses later work: the kernel's own error is a result.
   }
   StGlobalEngineLock lock;
-  if (kernel.get_IsOpen()) kernel.Close();
+  try {
+    if (kernel.get_IsOpen()) kernel.Close();
+  } catch (xException const&) {
+    // A shutdown trigger that the text made failed: the close ends in its
+    // error, and the database goes when it is released.
+  }
   return verdict;
 }
 

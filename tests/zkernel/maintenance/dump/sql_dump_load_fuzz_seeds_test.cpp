@@ -58,6 +58,18 @@ TEST_F(SqlDumpLoadSeeds, HostileTextsEndTheLoadWithoutHarm) {
     }
 }
 
+// A shutdown trigger whose body fails when the database closes: compiled
+// lazily, it was stored without its table. The close ends in the trigger's
+// error, which is the kernel's own; the setting goes back for the tests
+// after this one.
+TEST_F(SqlDumpLoadSeeds, AFailingShutdownTriggerEndsTheCloseInItsError) {
+  EXPECT_EQ(Feed(1,
+                 "SET PROPERTY LazySQLCompilation TO 1;\n"
+                 "CREATE TRIGGER down BEFORE SHUTDOWN ON DATABASE INSERT INTO t VALUES (NULL);\n"
+                 "SET PROPERTY LazySQLCompilation TO 0;\n"),
+            0);
+}
+
 TEST_F(SqlDumpLoadSeeds, CutAndGarbledCopiesOfASoundDump) {
   std::mt19937 random(20261229);
   for (size_t cut = 0; cut <= kSoundSqlDump.size(); cut += 7) {
