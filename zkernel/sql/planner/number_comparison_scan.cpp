@@ -120,6 +120,51 @@ struct BatchItems {
   bool mNull[kItemsPerBatch];
 };
 
+// A column's items or a still value once read, as one array: a still
+// value's mask 0 reads its one place for every record.
+struct Leaf {
+  int64_t const* mValues = nullptr;
+  bool const* mNull = nullptr;
+  size_t mMask = 0;
+};
+
+// An operand that is a leaf or an operator of two leaves, read without the
+// questions a term asks.
+struct FlatOperand {
+  Term::Kind mKind = Term::Kind::kColumn;
+  Leaf mFirst;
+  Leaf mSecond;
+
+  [[gnu::always_inline]] bool Value(size_t i, int64_t& value) const {
+    size_t const a = i & mFirst.mMask;
+    if (mFirst.mNull[a]) return false;
+    value = mFirst.mValues[a];
+    if (mKind == Term::Kind::kColumn || mKind == Term::Kind::kStill) return true;
+    size_t const b = i & mSecond.mMask;
+    if (mSecond.mNull[b]) return false;
+    int64_t const next = mSecond.mValues[b];
+    bool overflow = false;
+    if (mKind == Term::Kind::kPlus)
+      overflow = __builtin_add_overflow(value, next, &value);
+    else if (mKind == Term::Kind::kMinus)
+      overflow = __builtin_sub_overflow(value, next, &value);
+    else
+      overflow = __builtin_mul_overflow(value, next, &value);
+    if (overflow) ThrowArithmeticOverflow();
+    return true;
+  }
+};
+
+// Whether the term is a leaf or an operator of two leaves.
+bool IsFlat(Term const& term) {
+  return term.mArgs.empty() || (term.mArgs.size() == 2 && term.mOverLeaves);
+}
+
+void CollectStills(Term& term, std::vector<Term*>& stills) {
+  if (term.mKind == Term::Kind::kStill) stills.push_back(&term);
+  for (Term& arg : term.mArgs) CollectStills(arg, stills);
+}
+
 template <class Op>
 class Scan_Imp final : public NumberComparisonScan {
  public:
@@ -132,6 +177,10 @@ class Scan_Imp final : public NumberComparisonScan {
     mRuns.reserve(mColumns.size());
     for (DirectColumn const& column : mColumns) mRuns.emplace_back(column);
     mItems.resize(mColumns.size());
+    CollectStills(mLeft, mStills);
+    CollectStills(mRight, mStills);
+    mFlat = IsFlat(mLeft) && IsFlat(mRight);
+    TryFast();
   }
 
   void Scan(I_RowSet const& selection, I_SetIterator& walk, I_RowSet& result, uint32_t wanted) override {
@@ -172,7 +221,7 @@ class Scan_Imp final : public NumberComparisonScan {
         size_t const count = std::min<size_t>(kItemsPerBatch, stretch.mCount - from);
         for (size_t c = 0; c < mColumns.size(); ++c) TakeItems(c, stretch, from, count);
         for (size_t i = 0; i < count; ++i) {
-          if (!Holds(stretch.Record(from + i), i)) {
+          if (!(mFast ? HoldsFast(i) : Holds(stretch.Record(from + i), i))) {
             if (mMayEnd && Unsatisfiable()) return true;
             continue;
           }
@@ -212,6 +261,7 @@ class Scan_Imp final : public NumberComparisonScan {
       term.mNull = term.mStill->get_IsNull();
       term.mUnsigned = !term.mNull && IsUnsigned64(*term.mStill);
       term.mRead = true;
+      TryFast();
     }
     value = term.mValue;
     return !term.mNull;
@@ -264,6 +314,41 @@ class Scan_Imp final : public NumberComparisonScan {
     return Op::Decide(OrderOfIntegers(left, mLeft.mUnsigned, right, mRight.mUnsigned));
   }
 
+  // Holds once every still value is read, when both operands are flat.
+  [[gnu::always_inline]] bool HoldsFast(size_t i) const {
+    int64_t left = 0;
+    int64_t right = 0;
+    if (!mFastLeft.Value(i, left) || !mFastRight.Value(i, right)) return false;
+    if (left >= 0 && right >= 0)
+      return Op::Decide(left < right ? kOrder_Less : (left > right ? kOrder_Greater : kOrder_Equal));
+    return Op::Decide(OrderOfIntegers(left, mLeft.mUnsigned, right, mRight.mUnsigned));
+  }
+
+  // Takes the flat operands once the last still value is read: from then on
+  // no read of a record has an effect to keep in order.
+  void TryFast() {
+    if (!mFlat ||
+        !std::all_of(mStills.begin(), mStills.end(), [](Term const* still) { return still->mRead; }))
+      return;
+    mFastLeft = FlatOf(mLeft);
+    mFastRight = FlatOf(mRight);
+    mFast = true;
+  }
+
+  FlatOperand FlatOf(Term const& term) const {
+    FlatOperand flat;
+    flat.mKind = term.mKind;
+    flat.mFirst = LeafOf(term.mArgs.empty() ? term : term.mArgs[0]);
+    if (!term.mArgs.empty()) flat.mSecond = LeafOf(term.mArgs[1]);
+    return flat;
+  }
+
+  Leaf LeafOf(Term const& term) const {
+    if (term.mKind == Term::Kind::kStill) return {&term.mValue, &term.mNull, 0};
+    BatchItems const& items = mItems[term.mColumn];
+    return {items.mValues, items.mNull, ~size_t{0}};
+  }
+
   // A still operand read as NULL leaves every record unknown; past it, a
   // record can still fail only on its left operand.
   bool Unsatisfiable() const {
@@ -278,6 +363,11 @@ class Scan_Imp final : public NumberComparisonScan {
   Term mRight;
   // Whether a still operand read as NULL may end the scan (Unsatisfiable).
   bool const mMayEnd;
+  std::vector<Term*> mStills;
+  bool mFlat = false;
+  bool mFast = false;
+  FlatOperand mFastLeft;
+  FlatOperand mFastRight;
 };
 
 template <class Op>
