@@ -66,7 +66,7 @@ smart_ptr<I_RowSet> PNode_Scan::ScanRecords(I_RowSet const* selection) {
     // that a whole scan would list first.
     uint32_t const wanted = get_Context()->RecordsWantedOf(this);
     if (std::unique_ptr<NumberComparisonScan> scan = NumberComparisonScan::Of(*mExpression, table)) {
-      scan->Scan(*walk, *result, wanted);
+      scan->Scan(*selection, *walk, *result, wanted);
       return result;
     }
     uint32_t found = 0;

@@ -20,6 +20,10 @@
 
 namespace tqr {
 
+void ThrowArithmeticOverflow() {
+  throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+}
+
 namespace {
 
 enum class Op { kPlus, kMinus, kMult, kDiv, kMod };
@@ -34,10 +38,6 @@ T Read(I_ENode& arg, uint32_t record) {
     return arg.get_LLong(record);
   else
     return arg.get_Double(record);
-}
-
-[[noreturn]] void ThrowArithmeticOverflow() {
-  throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
 }
 
 template <class T>

@@ -34,6 +34,9 @@
 
 namespace tqr {
 
+// The failure of a 64-bit result beyond its range.
+[[noreturn]] void ThrowArithmeticOverflow();
+
 class ENode_Func_Plus final : public ENode_Func_Oper, public AmountNode {
  public:
   ENode_Func_Plus(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
