@@ -156,40 +156,46 @@ smart_ptr<PropertyContainer> Node_FieldDef::MakeProperties() const {
   if (mType->mArrayItemsCount != 0) {
     Add(*properties, new Prop_ArrayItemType(mTypeCode));
     Add(*properties, new Prop_ArrayItemCount(mType->mArrayItemsCount));
-    return properties;
+  } else {
+    AddTypeProperties(*properties);
   }
+  // An array column is calculated as any other: without its text it would
+  // be a method that reads NULL.
+  if (!mMethod.isEmpty()) Add(*properties, new Prop_MethodSql(mMethod));
+  return properties;
+}
+
+void Node_FieldDef::AddTypeProperties(PropertyContainer& properties) const {
   switch (mTypeCode) {
     case kTypeFloat:
     case kTypeDouble:
     case kTypeDecimal:
-      if (mType->mPrecision != 0) Add(*properties, new Prop_Precision(mType->mPrecision));
-      if (mType->mScale != 0) Add(*properties, new Prop_Scale(mType->mScale));
+      if (mType->mPrecision != 0) Add(properties, new Prop_Precision(mType->mPrecision));
+      if (mType->mScale != 0) Add(properties, new Prop_Scale(mType->mScale));
       break;
     case kTypeString:
     case kTypeVarChar:
-      if (mType->mLength != 0) Add(*properties, new Prop_MaxLen(mType->mLength));
+      if (mType->mLength != 0) Add(properties, new Prop_MaxLen(mType->mLength));
       break;
     case kTypeEnum8:
     case kTypeEnum16:
-      if (mEnumType) Add(*properties, new Prop_EnumType(mEnumType));
+      if (mEnumType) Add(properties, new Prop_EnumType(mEnumType));
       break;
     case kTypeUserDefined:
       throw xFieldError(ERR_FIELD_WRONG_TYPE, mName.c_str(), mType->mUserTypeName.c_str());
     case kTypeFixedBinary:
     case kTypeVarBinary:
-      Add(*properties, new Prop_MaxLen(mType->mLength));
+      Add(properties, new Prop_MaxLen(mType->mLength));
       break;
     case kTypeBLOB:
     case kTypeText:
     case kTypePicture:
     case kTypeSound:
-      Add(*properties, new Prop_SegmentSize(mType->mLength));
+      Add(properties, new Prop_SegmentSize(mType->mLength));
       break;
     default:
       break;
   }
-  if (!mMethod.isEmpty()) Add(*properties, new Prop_MethodSql(mMethod));
-  return properties;
 }
 
 void Node_FieldDef::Execute(SqlEnvironment& environment, Node_Explain*) {

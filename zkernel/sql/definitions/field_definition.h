@@ -57,7 +57,8 @@ class Node_FieldDef final : public SqlNode {
 
   // The creation flags of the field (I_Table::CreateField).
   uint16_t MakeFlags() const;
-  // The options of the field's type: lengths, precision, array items.
+  // The options of the field's type (lengths, precision, array items) and
+  // its formula.
   smart_ptr<PropertyContainer> MakeProperties() const;
   // The value type code the field is created with.
   uint32_t get_CreationType() const;
@@ -78,6 +79,9 @@ class Node_FieldDef final : public SqlNode {
 
  private:
   Node_FieldDef(Node_FieldDef const& other);
+
+  // The options of a type other than an array's.
+  void AddTypeProperties(PropertyContainer& properties) const;
 
   // The default as a value of the field's type; null for a field without
   // values.

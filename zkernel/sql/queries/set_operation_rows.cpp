@@ -112,7 +112,8 @@ smart_ptr<I_PropertyContainer> SetColumnProperties(uint32_t type, I_Field const&
 // The item type and count of an array column of the result: the operands'
 // columns' own, else (arrays that a function computes) the longest array of
 // either operand's rows; items of two types take the wider, as two columns
-// do. A shorter array fills up with NULL items, as in a stored array column.
+// do. Each row keeps its own array's size: the count is what a stored copy
+// of the result (CREATE TABLE AS) makes its column of.
 smart_ptr<I_PropertyContainer> SetArrayColumnProperties(I_Table& left, I_Table& right, uint16_t column) {
   uint32_t itemsType = 0;
   uint32_t count = 0;
@@ -240,9 +241,10 @@ bool IsNumberType(uint32_t type) {
 }
 
 // How one operand's column is read into the rows: as a value of the
-// result's column (mAs), and, for a VARIANT beside a column of numbers, with
-// each number it holds that the other column's type holds exactly held as
-// that type (mHeldNumbersAs, a type code, 0 for none).
+// result's column (mAs; an array takes its items type only), and, for a
+// VARIANT beside a column of numbers, with each number it holds that the
+// other column's type holds exactly held as that type (mHeldNumbersAs, a
+// type code, 0 for none).
 struct SetColumnReading {
   smart_ptr<I_Value> mAs;
   uint32_t mHeldNumbersAs = 0;
@@ -273,8 +275,11 @@ std::vector<SetColumnReading> ColumnsToReadAs(I_Table& table, I_Table& other, I_
                                 !IsBlobLikeType(field->get_Type());
     bool const variantBesideNumbers = field && shown && beside && shown->get_Type() == kTypeVariant &&
                                       field->get_Type() == kTypeVariant && IsNumberType(beside->get_Type());
+    // An array's items compare as the result's column's items type.
+    bool const array = field && shown && field->get_Type() == kTypeArray && shown->get_Type() == kTypeArray;
     SetColumnReading reading;
-    if (recollated || renumbered || variantOfPlain || variantBesideNumbers) reading.mAs = shown->get_Value();
+    if (recollated || renumbered || variantOfPlain || variantBesideNumbers || array)
+      reading.mAs = shown->get_Value();
     if (variantBesideNumbers) reading.mHeldNumbersAs = beside->get_Type();
     columns.push_back(std::move(reading));
   }
@@ -283,6 +288,22 @@ std::vector<SetColumnReading> ColumnsToReadAs(I_Table& table, I_Table& other, I_
 
 bool IsNumberValue(I_Value const& value) {
   return IsNumberType(value.get_Type());
+}
+
+I_ValueArray* ArrayFaceOf(I_Value const& value) {
+  return static_cast<I_ValueArray*>(value.QueryInterface(kIID_ValueArray));
+}
+
+// A copy of the array with the items type of `as` and its own size, where
+// an assignment would give it the size of `as` too.
+smart_ptr<I_Value> ArrayWithItemsOf(I_Value const& as, I_Value const& array) {
+  I_ValueArray const* theirs = ArrayFaceOf(array);
+  I_ValueArray const* shown = ArrayFaceOf(as);
+  if (!theirs || !shown || theirs->get_ItemsType() == shown->get_ItemsType()) return array.Clone();
+  smart_ptr<I_Value> restated = as.Clone(false);
+  ArrayFaceOf(*restated)->put_DimSize(theirs->get_DimSize());
+  restated->Assign(array);
+  return restated;
 }
 
 // The number a VARIANT holds as a value of the type, where that type holds
@@ -313,6 +334,10 @@ SetRow ReadCurrentSetRow(std::vector<smart_ptr<I_Field>> const& fields,
     smart_ptr<I_Value> value = field && !field->get_IsNull() ? field->get_Value() : nullptr;
     SetColumnReading const* reading = readings && c < readings->size() ? &(*readings)[c] : nullptr;
     I_Value const* as = reading ? reading->mAs.get() : nullptr;
+    if (value && as && as->get_Type() == kTypeArray) {
+      row.push_back(ArrayWithItemsOf(*as, *value));
+      continue;
+    }
     if (value && as) {
       smart_ptr<I_Value> source = value;
       if (reading->mHeldNumbersAs != 0) {
@@ -434,7 +459,7 @@ SetRows CombineSetRows(SetOperationKind kind, bool all, SetRows left, SetRows ri
 
 void WriteSetRows(I_Table& table, SetRows const& rows) {
   std::vector<smart_ptr<I_Field>> const fields = SetRowFields(table);
-  for (SetRow const& row : rows) AppendSetRow(table, fields, row);
+  for (SetRow const& row : rows) AppendSetRow(table, fields, row, true);
 }
 
 }  // namespace tqr::zsql

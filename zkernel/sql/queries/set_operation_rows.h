@@ -29,9 +29,10 @@ int CompareSetRows(SetRow const& left, SetRow const& right);
 // Every row of the table from its first record, as copies of the values; a
 // text whose column compares otherwise than `result`'s column, a number of
 // another type than that column's, and a plain value under a VARIANT column
-// is read as a value of that column, so that both operands' rows compare
-// alike and as the result shows them. A VARIANT beside `other`'s column of
-// numbers holds each number that column's type holds exactly as that type.
+// is read as a value of that column, an array with that column's items type
+// at its own size, so that both operands' rows compare alike and as the
+// result shows them. A VARIANT beside `other`'s column of numbers holds
+// each number that column's type holds exactly as that type.
 SetRows ReadSetRows(I_Table& table, I_Table& other, I_Table& result);
 
 // One column in `result` per column pair, named as the left one, of the
@@ -53,7 +54,8 @@ void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result, Strin
 // often as the smaller count.
 SetRows CombineSetRows(SetOperationKind kind, bool all, SetRows left, SetRows right);
 
-// Appends the rows to the table, column i from value i.
+// Appends the rows to the table, column i from value i, an array at its
+// own size.
 void WriteSetRows(I_Table& table, SetRows const& rows);
 
 // Appends every row of `source` to `target` one record at a time, so that
