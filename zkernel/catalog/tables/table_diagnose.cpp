@@ -264,7 +264,9 @@ bool Table::DiagnoseFieldIndex(uint16_t position, I_OStream* stream, EVerboseLev
   if (!found) return sound;
   uint32_t const indexed = found->get_Count();
   smart_ptr<I_Set> expectedSet;
-  if (field->get_Nullable()) {
+  // The storage, not the declaration, tells whether a record can read NULL:
+  // a TEXT column declared NOT NULL keeps an empty text as NULL.
+  if (field->get_Nullable() || (storage->get_Flags() & kFieldFlagNullable)) {
     expectedSet = field->FindNotNulls(nullptr, 0);
   } else {
     smart_ptr<I_RowSet> existing = SelectAllRecords();
