@@ -18,6 +18,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "zkernel/catalog/constraints/i_constraint.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -64,6 +65,9 @@ class NamedConstraints {
   }
   // The name of a listed constraint changed.
   void NamesChanged() { mIndexed = false; }
+  // Puts `constraint` at `index`, where another listed one was; the names
+  // stay indexed.
+  void Place(size_t index, smart_ptr<I_Constraint> constraint) { mList[index] = std::move(constraint); }
 
  private:
   void MakeIndex() const;

@@ -84,18 +84,18 @@ int64_t Sequence_Imp::NextValue() {
   // A number handed out that the read-only database cannot keep would be
   // handed out again by the next session.
   ThrowIfSchemaReadOnly();
-  int64_t const result = mCurrent;
+  int64_t const result = get_CurrentValue();
   int64_t next = 0;
   // A sum past the 64-bit range is past the limit too: it must not wrap
   // round to numbers handed out before.
-  bool const overflow = __builtin_add_overflow(mCurrent, mIncrement, &next);
+  bool const overflow = __builtin_add_overflow(result, mIncrement, &next);
   if (overflow || next > mMaximum || next < mMinimum) {
     if (!mCycled) throw xSequenceError(ERR_SEQUENCE_LIMIT_REACHED, mName.c_str());
     next = mStart;
   }
   // Stored first: a failed write leaves the sequence as it was.
   WriteCurrent_(next);
-  mCurrent = next;
+  mCurrent.store(next, std::memory_order_relaxed);
   mLastGlobal = SequenceLastValue{false, result};
   if (uint32_t const client = GetClientContext()->ConnectionId; client != 0)
     mLastByClient[client] = SequenceLastValue{false, result};
@@ -111,13 +111,13 @@ void Sequence_Imp::put_CurrentValue(int64_t value) {
     throw xSequenceError(ERR_SEQUENCE_BAD_VALUE, mName.c_str(), Decimal(value).c_str());
   ThrowIfSchemaReadOnly();
   WriteCurrent_(value);
-  mCurrent = value;
+  mCurrent.store(value, std::memory_order_relaxed);
 }
 
 void Sequence_Imp::RestoreCurrentValue(int64_t value) {
   ThrowIfSchemaReadOnly();
   WriteCurrent_(value);
-  mCurrent = value;
+  mCurrent.store(value, std::memory_order_relaxed);
 }
 
 void Sequence_Imp::put_IsCycled(bool cycled) {
@@ -136,7 +136,7 @@ void Sequence_Imp::SetParameters(int64_t minimum, int64_t maximum, int64_t incre
   mMaximum = maximum;
   mIncrement = increment;
   mStart = start;
-  mCurrent = start;
+  mCurrent.store(start, std::memory_order_relaxed);
 }
 
 // ---- name
@@ -197,7 +197,7 @@ void Sequence_Imp::StoreDefinition() {
   if (mTemporary) return;
   WriteSchemaInt(CatalogueRowOfAttribute(kIdAttribute), mId);
   WriteSchemaString(CatalogueRowOfAttribute(kNameAttribute), mName);
-  WriteValue_(kValueAttribute, mCurrent, false);
+  WriteValue_(kValueAttribute, get_CurrentValue(), false);
   WriteValue_(kMinAttribute, mMinimum, true);
   WriteValue_(kMaxAttribute, mMaximum, true);
   WriteValue_(kIncrementAttribute, mIncrement, true);
@@ -209,7 +209,7 @@ void Sequence_Imp::StoreDefinition() {
 void Sequence_Imp::LoadDefinition() {
   mId = static_cast<int32_t>(ReadValue_(kIdAttribute));
   mName = ReadSchemaString(CatalogueRowOfAttribute(kNameAttribute));
-  mCurrent = ReadValue_(kValueAttribute);
+  mCurrent.store(ReadValue_(kValueAttribute), std::memory_order_relaxed);
   mMinimum = ReadValue_(kMinAttribute);
   mMaximum = ReadValue_(kMaxAttribute);
   mIncrement = ReadValue_(kIncrementAttribute);

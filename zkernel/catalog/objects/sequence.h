@@ -19,6 +19,7 @@
 // Writing the current value does not count as a schema change.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
@@ -79,7 +80,9 @@ class Sequence_Imp final : public UnknownJoined<UnknownImpl<Sequence>, Goods_Imp
   void put_Name(String const& name) override;
   SequenceLastValue get_CurrVal() const override;
   SequenceLastValue get_CurrValGlobal() const override { return mLastGlobal; }
-  int64_t get_CurrentValue() const override { return mCurrent; }
+  // Also read without the engine lock, by a thread that watches another's
+  // statement draw numbers.
+  int64_t get_CurrentValue() const override { return mCurrent.load(std::memory_order_relaxed); }
   // ERR_SEQUENCE_BAD_VALUE for the extreme 64-bit values and for a value
   // outside start to limit in the increment's direction.
   void put_CurrentValue(int64_t value) override;
@@ -129,7 +132,7 @@ class Sequence_Imp final : public UnknownJoined<UnknownImpl<Sequence>, Goods_Imp
   int64_t mIncrement = gSequenceDefaultIncrementValue;
   bool mCycled = gSequenceDefaultIsCycled;
   int64_t mStart = gSequenceDefaultMinValue;
-  int64_t mCurrent = gSequenceDefaultMinValue;
+  std::atomic<int64_t> mCurrent = gSequenceDefaultMinValue;
   SequenceLastValue mLastGlobal;
   std::unordered_map<uint32_t, SequenceLastValue> mLastByClient;
 };

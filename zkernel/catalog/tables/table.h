@@ -866,6 +866,9 @@ class Table : private TableDestructionLock,
   // key goes gets one then, as the next open gives it.
   void LeaveIndexToForeignKey(I_Constraint const& key);
   void KeepIndexOfGoneForeignKey(I_Constraint const& key);
+  // The constraints that stored items brought back, each kind in the order
+  // of their items: the order the session made them in.
+  void ListLoadedConstraintsInItemOrder();
   // Marks the matrix to be made again where it is next read: a table of many
   // columns, each adding a constraint, would otherwise make it once per
   // column over every constraint so far.

@@ -162,6 +162,27 @@ void Table::KeepIndexOfGoneForeignKey(I_Constraint const& key) {
   field->CreateFlagConstraint(this);
 }
 
+void Table::ListLoadedConstraintsInItemOrder() {
+  // The open makes every compound index, and its constraint, before the
+  // other items, where the session listed each kind in the order of making;
+  // which key a row breaks first follows that order. Each constraint's item
+  // is written as it is made, into a record taken in ascending order, so
+  // the items keep it while no record freed meanwhile was taken again. The
+  // constraints without an item keep their places.
+  std::vector<size_t> places;
+  std::vector<std::pair<std::pair<EConstraintKind, int32_t>, smart_ptr<I_Constraint>>> stored;
+  for (size_t at = 0; at < mConstraints.size(); ++at) {
+    I_SchemaStorable_Impl const* part = SchemaPartOf(mConstraints[at].get());
+    if (!part || part->get_SchemaID() <= 0) continue;
+    places.push_back(at);
+    stored.push_back({{mConstraints[at]->get_Kind(), part->get_SchemaID()}, mConstraints[at]});
+  }
+  std::stable_sort(stored.begin(), stored.end(),
+                   [](auto const& a, auto const& b) { return a.first < b.first; });
+  for (size_t i = 0; i < places.size(); ++i) mConstraints.Place(places[i], stored[i].second);
+  RebuildConstraintMatrix();
+}
+
 void Table::RegisterConstraint(smart_ptr<I_Constraint> constraint) {
   if (!constraint || (mDatabase && !mDatabase->get_IsOpen())) return;
   if (!constraint->get_IsTemporary()) CheckWritable();

@@ -606,6 +606,7 @@ void Table::LoadDefinition() {
   // index brings its constraint, which its stored item then finds by name.
   LoadCompoundIndexItems(*store, item);
   LoadConstraintItems(*store, item);
+  ListLoadedConstraintsInItemOrder();
   CreateFlagConstraintsOfFields();
   RebuildConstraintMatrix();
 }

@@ -171,6 +171,45 @@ TEST_F(Reopening, AForeignKeyKeepsTheNameOfItsRenamedLink) {
   EXPECT_EQ(IndexAndConstraintsOf(*this), "indexed I_r_pid");
 }
 
+// The names of a table's constraints in their order, "PK_t_id U_t_u", say.
+std::string ConstraintsOf(Reopening& test, char16_t const* name) {
+  I_TableEx* table = test.Table(name);
+  if (!table) return "no table";
+  I_Constrainable& constraints = DefinitionsTest::Constraints(*table);
+  std::string shown;
+  for (uint16_t i = 1; i <= constraints.get_ConstraintCount(); ++i)
+    shown += (i > 1 ? " " : "") + std::string(constraints.get_ConstraintAt(i)->get_Name().getBufferUtf8());
+  return shown;
+}
+
+// Each kind's constraints keep the order the statements made them in, the
+// compound indexes' among the others', and so the key a row breaks first.
+TEST_F(Reopening, ConstraintsComeBackInTheOrderTheyWereMade) {
+  // The error message of a statement, "none" when it succeeds.
+  auto const errorOf = [this](std::string const& sql) -> std::string {
+    try {
+      Run(sql);
+    } catch (xException const& error) {
+      return error.get_ErrorString().getBufferUtf8();
+    }
+    return "none";
+  };
+  Run("CREATE TABLE t0 (id LONG PRIMARY KEY, u LONG UNIQUE, v LONG, w LONG)");
+  Run("CREATE UNIQUE INDEX ic ON t0 (u, v)");
+  Run("ALTER TABLE t0 ADD CONSTRAINT uw UNIQUE (w)");
+  Run("CREATE INDEX iv ON t0 (v, w)");
+  Run("ALTER TABLE t0 ADD INDEX (v)");
+  Run("INSERT INTO t0 VALUES (1, 1, 1, 1)");
+  std::string const order = "PK_t0_id U_t0_u ic uw iv I_t0_v";
+  std::string const broken = errorOf("INSERT INTO t0 VALUES (2, 1, 1, 2)");
+  EXPECT_NE(broken.find("U_t0_u"), std::string::npos) << broken;
+  EXPECT_EQ(ConstraintsOf(*this, u"t0"), order);
+  Reopen();
+  EXPECT_EQ(ConstraintsOf(*this, u"t0"), order);
+  EXPECT_EQ(errorOf("INSERT INTO t0 VALUES (2, 1, 1, 2)"), broken);
+  EXPECT_TRUE(dynamic_cast<Database_imp&>(*Base()).Diagnose(nullptr, kVerbose_Low));
+}
+
 // A compound index's fields are stored as their names joined by commas: a
 // name that holds one still gives the index its own fields after the open.
 TEST_F(Reopening, ACompoundIndexOverANameWithACommaComesBackOverItsFields) {

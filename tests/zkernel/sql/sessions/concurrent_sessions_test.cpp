@@ -22,6 +22,7 @@
 #include "support/error_of.h"
 #include "support/temp_folder.h"
 #include "tests/zkernel/sql/sessions/session_fixture.h"
+#include "zkernel/catalog/database/schema_objects.h"
 #include "zkernel/sql/sessions/local_connection.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/extensions/engine_extensions.h"
@@ -929,9 +930,7 @@ int64_t CpuMicroseconds(clockid_t clock) {
 }
 
 // A database on the disk, whose rows the tests look at again after a reopen,
-// and a canceller that waits until a statement is well into its rows: until
-// the statement's thread has worked a while since the statement began, of
-// which its start takes a small part.
+// and a canceller that waits until a statement is well into its rows.
 class ConcurrentSessionsOnDisk : public ConcurrentSessions {
  protected:
   ConcurrentSessionsOnDisk() {
@@ -958,16 +957,12 @@ class ConcurrentSessionsOnDisk : public ConcurrentSessions {
   }
 
   // Runs `text` on one thread and cancels it from another once the
-  // statement's thread has worked kWorkedMicroseconds; the error it ended
-  // with, 0 for none. Whether the cancel reached the running statement goes
-  // to `reached`.
-  uint32_t RunCancelledWhileWorking(std::string const& text, bool& reached) {
-#if defined(__SANITIZE_THREAD__)
-    // The thread sanitizer makes the statement's start about ten times slower.
-    constexpr int64_t kWorkedMicroseconds = 50000;
-#else
-    constexpr int64_t kWorkedMicroseconds = 5000;
-#endif
+  // statement runs and `ready` answers true, asked over and over without the
+  // engine lock with the CPU time in microseconds that the statement's
+  // thread has used since; the error it ended with, 0 for none. Whether the
+  // cancel reached the running statement goes to `reached`.
+  uint32_t RunCancelledWhen(std::string const& text, bool& reached,
+                            std::function<bool(int64_t worked)> const& ready) {
     std::atomic<bool> started{false};
     std::atomic<bool> ended{false};
     std::atomic<clockid_t> clock{};
@@ -986,7 +981,7 @@ class ConcurrentSessionsOnDisk : public ConcurrentSessions {
                    while (!ended.load() && Object().get_CancellationRequest().get_State() != 1)
                      std::this_thread::yield();
                    int64_t const begun = CpuMicroseconds(clock.load());
-                   while (!ended.load() && CpuMicroseconds(clock.load()) - begun < kWorkedMicroseconds)
+                   while (!ended.load() && !ready(CpuMicroseconds(clock.load()) - begun))
                      std::this_thread::yield();
                    while (!ended.load() && found.load() != 1) found = mSql->CancelQuery();
                  }});
@@ -995,13 +990,26 @@ class ConcurrentSessionsOnDisk : public ConcurrentSessions {
     return error;
   }
 
+  // The same once the statement's thread has worked a while since the
+  // statement began, of which its start takes a small part.
+  uint32_t RunCancelledWhileWorking(std::string const& text, bool& reached) {
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer makes the statement's start about ten times slower.
+    constexpr int64_t kWorkedMicroseconds = 50000;
+#else
+    constexpr int64_t kWorkedMicroseconds = 5000;
+#endif
+    return RunCancelledWhen(text, reached, [](int64_t worked) { return worked >= kWorkedMicroseconds; });
+  }
+
   TempFolder mFolder;
 };
 
 // A query whose WHERE holds for no row stops when cancelled while it
 // searches, where it searched to its end and only then gave the cancelled
 // query's error: a search of a column, of an expression, and of the rows of
-// a join. A sequence drawn for each row read counts how far each got.
+// a join. A sequence drawn for each row read counts how far each got; the
+// cancel comes once the first row was read, whatever the load.
 TEST_F(ConcurrentSessionsOnDisk, ASearchThatFindsNothingStopsPartWayWhenCancelled) {
   Execute("CREATE TABLE s (n LONG, v VARCHAR(40))");
   Execute(
@@ -1022,13 +1030,21 @@ TEST_F(ConcurrentSessionsOnDisk, ASearchThatFindsNothingStopsPartWayWhenCancelle
       {"SELECT n FROM t WHERE NEXTVAL('q') + LENGTH(v) < 0", 82944},
       {"SELECT a.n FROM s a CROSS JOIN s b WHERE NEXTVAL('q') + LENGTH(REPEAT(a.v || b.v, 20000)) < 0", 5184},
   };
+  smart_ptr<Sequence> drawn;
+  {
+    StGlobalEngineLock lock;
+    drawn = Kernel().get_Sequence(String(u"q"));
+  }
+  ASSERT_TRUE(drawn);
   ASSERT_EQ(Row("SELECT COUNT(*) FROM t"), "82944");
   for (Search const& search : kSearches) {
     SCOPED_TRACE(search.query);
     int64_t const first = std::stoll(Row("SELECT NEXTVAL('q')"));
     zsql::SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
     bool reached = false;
-    uint32_t const error = RunCancelledWhileWorking(search.query, reached);
+    // Once the search drew a number for its first row, it has begun.
+    uint32_t const error = RunCancelledWhen(search.query, reached,
+                                            [&](int64_t) { return drawn->get_CurrentValue() > first + 1; });
     zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
     EXPECT_TRUE(reached) << "the query ended before the cancel came";
     EXPECT_EQ(error, uint32_t{ERR_INTERRUPT_QUERY});
