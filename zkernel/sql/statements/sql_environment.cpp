@@ -231,9 +231,9 @@ void SqlEnvironment::Execute() {
 }
 
 void SqlEnvironment::WarnUnusedBinds() const {
-  if (gWarningsMode.Get() == 0) return;
+  // Most texts bind nothing: the mode, a per-thread read, is asked last.
   BindValues* binds = get_BindValues();
-  if (!binds) return;
+  if (!binds || gWarningsMode.Get() == 0) return;
   const uint32_t count = binds->get_Count();
   const uint32_t used = mUsedBindPositions ? mUsedBindPositions->get_Count() : 0;
   if (used >= count) return;
