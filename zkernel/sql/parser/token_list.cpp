@@ -598,9 +598,10 @@ void ZLexerWithAllocator::PlaceEndOfInput() {
     lineStart = p + 1;
   }
   eof.line = line;
+  // A last token without a line break counted its extra bytes as it was
+  // scanned: they need no second count.
   eof.column = static_cast<std::uint16_t>(lineStart ? (end - lineStart) - CountExtraBytes(lineStart, end) + 1
-                                                    : last->column + (end - last->start) -
-                                                          CountExtraBytes(last->start, end));
+                                                    : last->column + (end - last->start) - last->extraBytes);
 }
 
 const ZToken* ZLexerWithAllocator::FoldedLast(const char* end) const {

@@ -231,9 +231,9 @@ void SqlEnvironment::Execute() {
 }
 
 void SqlEnvironment::WarnUnusedBinds() const {
-  if (gWarningsMode.Get() == 0) return;
+  // Most texts bind nothing: the mode, a per-thread read, is asked last.
   BindValues* binds = get_BindValues();
-  if (!binds) return;
+  if (!binds || gWarningsMode.Get() == 0) return;
   const uint32_t count = binds->get_Count();
   const uint32_t used = mUsedBindPositions ? mUsedBindPositions->get_Count() : 0;
   if (used >= count) return;
@@ -385,7 +385,9 @@ void RetargetFollowingEnvironments(SqlEnvironmentList& environments, size_t posi
 namespace {
 // No EXECUTE hands the text its values: the caller bound them.
 constexpr uint32_t kNoUsingValues = UINT32_MAX;
-thread_local uint32_t tUsingValues = kNoUsingValues;
+// Read by every text and prepared run: a slot of the library's own, not
+// looked up through the dynamic loader.
+constinit thread_local uint32_t tUsingValues __attribute__((tls_model("initial-exec"))) = kNoUsingValues;
 }  // namespace
 
 StUsingValues::StUsingValues(uint32_t count) : mOuter(std::exchange(tUsingValues, count)) {}

@@ -46,18 +46,24 @@ class ObjectPool {
         mEntries.push_back({made, true});
         return made;
       }
+      ++mWaiting;
       mFree.wait(lock);
+      --mWaiting;
     }
   }
 
   // Ends the lease of an object of this pool; others are ignored.
   void GiveBack(T const* object) {
+    bool waiting = false;
     {
       std::lock_guard<std::mutex> guard(mMutex);
       for (Entry& entry : mEntries)
         if (entry.object.get() == object) entry.inUse = false;
+      waiting = mWaiting != 0;
     }
-    mFree.notify_one();
+    // A pool below its maximum never makes a lease wait: most give-backs
+    // have nobody to wake.
+    if (waiting) mFree.notify_one();
   }
 
   uint32_t get_Count() const {
@@ -75,6 +81,8 @@ class ObjectPool {
   uint32_t mMaxCount;
   mutable std::mutex mMutex;
   std::condition_variable mFree;
+  // The leases waiting on mFree, counted under mMutex.
+  uint32_t mWaiting = 0;
   std::vector<Entry> mEntries;
 };
 

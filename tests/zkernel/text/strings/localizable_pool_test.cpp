@@ -76,6 +76,29 @@ TEST(ObjectPool, AtItsMaximumALeaseWaitsForTheObjectGivenBack) {
   EXPECT_EQ(made.load(), 1);
 }
 
+TEST(ObjectPool, EveryWaitingLeaseWakesForAnObjectGivenBack) {
+  std::atomic<int> made{0};
+  ObjectPool<I_Unknown> pool(Counting(made), 2);
+  smart_ptr<I_Unknown> held[2] = {pool.Lease(), pool.Lease()};
+  std::atomic<int> got{0};
+  std::thread waiters[2];
+  for (std::thread& waiter : waiters)
+    waiter = std::thread([&] {
+      smart_ptr<I_Unknown> object = pool.Lease();
+      ++got;
+      pool.GiveBack(object.get());
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(got.load(), 0) << "both objects are still leased";
+  // Given back one after the other, and again by each waiter: no waiter is
+  // left asleep beside a free object.
+  pool.GiveBack(held[0].get());
+  pool.GiveBack(held[1].get());
+  for (std::thread& waiter : waiters) waiter.join();
+  EXPECT_EQ(got.load(), 2);
+  EXPECT_EQ(made.load(), 2);
+}
+
 TEST(TLSPooledVar, ResettingOrReplacingALeaseGivesItBack) {
   std::atomic<int> made{0};
   ObjectPool<I_Unknown> pool(Counting(made), 2);

@@ -143,5 +143,26 @@ TEST(Scanner, PositionsAndColumnsCountUtf16Units) {
   }
 }
 
+TEST(Scanner, TheEndOfInputStandsJustAfterTheLastToken) {
+  struct Case {
+    std::string sql;
+    std::uint32_t line, column;
+  };
+  for (const Case& c : {Case{"x abc", 1, 6},                   // plain
+                        Case{"x '\xc3\xa9'", 1, 6},            // a two-byte character in it
+                        Case{"x \"\xf0\x9f\x98\x80\"", 1, 7},  // a surrogate pair in UTF-16
+                        Case{"x 'a\nb\xc3\xa9'", 2, 4},        // a line break in it
+                        Case{"x 'a\r\nb'", 2, 3},              // CR LF in it
+                        Case{"x\n  DROP TABLE", 2, 13}}) {     // the last of a folded pair
+    ZLexerWithAllocator lexer;
+    lexer.put_SqlString(c.sql.data(), c.sql.data() + c.sql.size());
+    lexer.GetAllTokens();
+    const ZToken* eof = lexer.get_Tokens().back();
+    ASSERT_EQ(eof->type, ZSQLTokenTypes::EOF_) << c.sql;
+    EXPECT_EQ(eof->line, c.line) << c.sql;
+    EXPECT_EQ(eof->column, c.column) << c.sql;
+  }
+}
+
 }  // namespace
 }  // namespace tqr::zsql
