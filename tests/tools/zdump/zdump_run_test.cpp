@@ -978,6 +978,27 @@ TEST(ZdumpProgram, EmptyTextsOfANotNullTextColumnComeBackWithTheirRows) {
   EXPECT_EQ(copy.out, "k,t,n,tn,nn\n1,,,1,1\n2,x,,0,1\n") << copy.err;
 }
 
+// A text's zero characters come back with it, the ones beside an
+// apostrophe and a backslash, at its ends and alone too, in a VARCHAR, a
+// TEXT and a VARIANT, where the dump wrote the text only up to its first
+// zero and the copy lost the rest.
+TEST(ZdumpProgram, ZeroCharactersOfTextsComeBack) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE z (k LONG, v VARCHAR(10), x TEXT, w VARIANT); INSERT INTO z VALUES "
+      "(1, 'a' || CHR(0) || 'b', CHR(0) || '''\\\\' || CHR(0) || CHR(0), 'p' || CHR(0) || 'q'), "
+      "(2, '', CHR(0), NULL)"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
+  ProgramRun copy =
+      folder.run(ZCLI_PROGRAM,
+                 {"--database=two.zdb", "--format=csv",
+                  "--command=SELECT k, LENGTH(v) AS lv, RAWTOHEX(v) AS v, LENGTH(x) AS lx, RAWTOHEX(x) AS x, "
+                  "RAWTOHEX(w) AS w FROM z ORDER BY k"});
+  EXPECT_EQ(copy.out, "k,lv,v,lx,x,w\n1,3,610000006200,5,000027005C0000000000,700000007100\n2,0,,1,0000,\n")
+      << copy.err;
+}
+
 // A loaded view keeps its own text, as SHOW gives it, and not the blank
 // lines that led to its statement in the dump.
 TEST(ZdumpProgram, ALoadedViewKeepsItsOwnText) {

@@ -1990,6 +1990,8 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
     case kTypeString:
     case kTypeVarChar:
     case kTypeText:
+      TextLiteral(value.get_String());
+      break;
     case kTypeEnum8:
     case kTypeEnum16:
     // A JSON document has no literal of its own: its text reads back into
@@ -2101,8 +2103,25 @@ void Dumper_SQL::HexText(void const* bytes, uint32_t length) {
 
 void Dumper_SQL::EscapedText(String const& text) {
   // Cut at its first zero unit, as Escaped's text has always been.
+  std::u16string_view const units = text.view();
+  EscapedUnits(units.substr(0, units.find(u'\0')));
+}
+
+void Dumper_SQL::TextLiteral(String const& text) {
+  // A literal has no escape for a zero character: the pieces around each
+  // one are joined by CHR(0), which the load reads back as that character.
   std::u16string_view units = text.view();
-  units = units.substr(0, units.find(u'\0'));
+  Text("'");
+  for (size_t zero = units.find(u'\0'); zero != std::u16string_view::npos; zero = units.find(u'\0')) {
+    EscapedUnits(units.substr(0, zero));
+    Text("' || CHR(0) || '");
+    units.remove_prefix(zero + 1);
+  }
+  EscapedUnits(units);
+  Text("'");
+}
+
+void Dumper_SQL::EscapedUnits(std::u16string_view units) {
   constexpr size_t kPieceUnits = size_t{1} << 16;
   for (size_t done = 0; done < units.size();) {
     size_t count = std::min(units.size() - done, kPieceUnits);

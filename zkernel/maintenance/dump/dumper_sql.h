@@ -56,6 +56,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -181,6 +182,9 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   // The text with a backslash before every apostrophe and backslash, as
   // Escaped writes it, piece by piece.
   void EscapedText(String const& text);
+  // A text's literal, its quotes included, that keeps its zero characters.
+  void TextLiteral(String const& text);
+  void EscapedUnits(std::u16string_view units);
   // Writes the buffer out inside a long value once it has grown large; the
   // row's columns begin where they stand in what is left of it.
   void FlushWithinRow();

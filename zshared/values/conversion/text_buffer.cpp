@@ -23,8 +23,8 @@ TextUnits::TextUnits(const I_Value& source) {
   }
   if (!first || last <= first) return;
   mData = reinterpret_cast<const char16_t*>(first);
-  const auto available = static_cast<uint32_t>((last - first) / 2);
-  mSize = static_cast<uint32_t>(std::find(mData, mData + available, u'\0') - mData);
+  // A zero unit inside the text is one of its characters: it runs to its end.
+  mSize = static_cast<uint32_t>((last - first) / 2);
 }
 
 void TextUnits::CopyTerminated(char16_t* out, uint32_t count) const {

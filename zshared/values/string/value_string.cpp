@@ -373,16 +373,15 @@ void Value_text_null::Resize(uint32_t bytes) {
 char16_t* Value_string::get_String(char16_t* out, int count) const {
   if (!out || count <= 0 || !mBuffer) return out;
   const auto limit = std::min<uint32_t>(static_cast<uint32_t>(count), get_Length());
-  // The text ends at its first zero: found first, then copied in one go,
-  // which a loop that tests each unit as it copies cannot be.
+  // A zero unit inside the text is one of its characters, as get_String(int)
+  // and the value's length count it: the text runs to its end.
   char16_t* end = out;
   if (mIsSingleByte) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(mBuffer.get());
-    const void* zero = std::memchr(bytes, 0, limit);
-    end = std::copy(bytes, zero ? static_cast<const unsigned char*>(zero) : bytes + limit, out);
+    end = std::copy(bytes, bytes + limit, out);
   } else {
     const char16_t* units = Units();
-    end = std::copy(units, std::find(units, units + limit, u'\0'), out);
+    end = std::copy(units, units + limit, out);
   }
   *end = 0;
   return end;

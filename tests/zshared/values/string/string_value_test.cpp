@@ -391,9 +391,10 @@ TEST_F(StringValue, SingleByteTextOnTheClientSide) {
   EXPECT_EQ(utf16->get_String(out, 7), nullptr);
 }
 
-// The units copied out end at the count asked for, at the text's end or at
-// its first zero, whichever comes first, and are closed by a zero.
-TEST_F(StringValue, UnitsCopiedOutEndAtTheCountTheEndOrTheFirstZero) {
+// The units copied out end at the count asked for or at the text's end,
+// whichever comes first, and are closed by a zero; a zero inside the text is
+// one of its characters, as its length counts it.
+TEST_F(StringValue, UnitsCopiedOutEndAtTheCountOrTheEnd) {
   struct Case {
     std::u16string text;
     bool singleByte;
@@ -404,11 +405,13 @@ TEST_F(StringValue, UnitsCopiedOutEndAtTheCountTheEndOrTheFirstZero) {
       {u"abcdef", false, 3, u"abc"},
       {u"abcdef", false, 6, u"abcdef"},
       {u"abcdef", false, 20, u"abcdef"},
-      {std::u16string(u"ab\0cd", 5), false, 20, u"ab"},
+      {std::u16string(u"ab\0cd", 5), false, 20, std::u16string(u"ab\0cd", 5)},
+      {std::u16string(u"ab\0cd", 5), false, 3, std::u16string(u"ab\0", 3)},
       {u"\u00e9t\u00e9", false, 20, u"\u00e9t\u00e9"},
       {u"", false, 20, u""},
       {u"xyz", true, 2, u"xy"},
       {u"xyz", true, 20, u"xyz"},
+      {std::u16string(u"x\0z", 3), true, 20, std::u16string(u"x\0z", 3)},
   };
   for (const Case& c : cases) {
     auto v = Make(40);
