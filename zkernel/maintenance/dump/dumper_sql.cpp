@@ -687,7 +687,8 @@ void Dumper_SQL::WriteData() {
       Text("SET PROPERTY ");
       Text(name);
       Text(" OF DATABASE TO \t'");
-      Text(value);
+      // A separator may be an apostrophe or a backslash.
+      EscapedText(value);
       Text("';");
       Eol();
     };
