@@ -86,7 +86,12 @@ class StubCallsWorld {
     mCursor = nullptr;
     mTable = nullptr;
     StGlobalEngineLock lock;
-    if (Kernel().get_IsOpen()) Kernel().Close();
+    try {
+      if (Kernel().get_IsOpen()) Kernel().Close();
+    } catch (xException const&) {
+      // A shutdown trigger that a stub's SQL made failed: the close ends in
+      // its error, and the database goes when it is released.
+    }
   }
   StubCallsWorld(StubCallsWorld const&) = delete;
   StubCallsWorld& operator=(StubCallsWorld const&) = delete;

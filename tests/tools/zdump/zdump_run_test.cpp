@@ -699,6 +699,17 @@ TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
   EXPECT_EQ(second, first);
 }
 
+// A text as the inside of an SQL literal.
+std::string LiteralText(std::string const& text) {
+  std::string literal;
+  for (char const c : text) {
+    // An apostrophe as two, a backslash as two.
+    if (c == '\'' || c == '\\') literal += c;
+    literal += c;
+  }
+  return literal;
+}
+
 // Dates, times and date-times of years from the packed date's lowest to its
 // highest come back from a dump, and the copy dumps again as the same text,
 // under every date order and separator: a dump's load refused a date-time
@@ -717,10 +728,6 @@ TEST(ZdumpProgram, DatesComeBackUnderEverySeparatorSetting) {
       {"kDMY", "-", ":"}, {"kYMD", "-", ":"},  {"kMYD", ".", "."},  {"kYDM", " ", " "}, {"kDYM", ":", ":"},
       {"kMDY", "/", " "}, {"kDMY", "'", "\\"}, {"kYMD", "\\", "'"},
   };
-  // A separator as the text of an SQL literal.
-  auto literal = [](std::string const& separator) {
-    return separator == "'" ? std::string("''") : separator == "\\" ? std::string("\\\\") : separator;
-  };
   for (SeparatorCase const& separators : cases) {
     SCOPED_TRACE(std::string(separators.order) + " '" + separators.dateSeparator + "' '" +
                  separators.timeSeparator + "'");
@@ -737,8 +744,8 @@ TEST(ZdumpProgram, DatesComeBackUnderEverySeparatorSetting) {
                      "(6, '-0005-06-07', '-0005-06-07 08:09:10', NULL); "
                      "SET PROPERTY DateTimeFormat OF DATABASE TO '") +
              separators.order + "'; SET PROPERTY DateSeparator OF DATABASE TO '" +
-             literal(separators.dateSeparator) + "'; SET PROPERTY TimeSeparator OF DATABASE TO '" +
-             literal(separators.timeSeparator) + "';"});
+             LiteralText(separators.dateSeparator) + "'; SET PROPERTY TimeSeparator OF DATABASE TO '" +
+             LiteralText(separators.timeSeparator) + "';"});
     ASSERT_EQ(made.status, 0) << made.err;
     ASSERT_TRUE(folder.DumpOneLoadTwo());
     EXPECT_TRUE(folder.CopyDumpsAsItsSource());
@@ -761,6 +768,62 @@ TEST(ZdumpProgram, DatesComeBackUnderEverySeparatorSetting) {
         << source.err;
     EXPECT_EQ(copy.out, source.out);
   }
+}
+
+// Key parts that hold the key delimiter come back from a dump under every
+// delimiter, with apostrophes, backslashes and line feeds among them, in a
+// store of the database and in a table's: the load split such a key into
+// more parts than the store's keys have and refused the pair.
+TEST(ZdumpProgram, KeyPartsHoldingTheKeyDelimiterComeBack) {
+  for (std::string const delimiter : {".", "'", "\\", "-", "|", "\n", "~"}) {
+    SCOPED_TRACE("delimiter '" + delimiter + "'");
+    ZdumpFolder folder;
+    ASSERT_TRUE(folder.MakeOne(
+        "CREATE TABLE a (v LONG); INSERT INTO a VALUES (1), (2); "
+        "CREATE KEYVALUE ck WITH KEY (LONG, VARCHAR); CREATE KEYVALUE notes FOR TABLE a; "
+        "SET PROPERTY KeyDelimiter OF DATABASE TO '~'; "
+        "KEYVALUE ck INSERT ('1~ab''c' : 'quote', '2~a\\\\b' : 'backslash', '3~x\ny' : 'line feed', "
+        "'-4~d.e,f-g|h' : 'others'); "
+        "KEYVALUE notes OF TABLE a INSERT ('2~col.our,''s\\\\|-' : 'red'); "
+        "SET PROPERTY KeyDelimiter OF DATABASE TO '" +
+        LiteralText(delimiter) + "';"));
+    ASSERT_TRUE(folder.DumpOneLoadTwo());
+    EXPECT_TRUE(folder.CopyDumpsAsItsSource());
+    struct Store {
+      char const* query;
+      std::vector<char const*> values;
+    } const stores[] = {{"KEYVALUE ck GET (ALL)", {"quote", "backslash", "line feed", "others"}},
+                        {"KEYVALUE notes OF TABLE a GET (ALL)", {"red"}}};
+    for (Store const& store : stores) {
+      SCOPED_TRACE(store.query);
+      std::string const command = std::string("--command=") + store.query;
+      ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", command});
+      ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", command});
+      ASSERT_EQ(copy.status, 0) << copy.err;
+      for (char const* value : store.values) EXPECT_NE(source.out.find(value), std::string::npos) << value;
+      EXPECT_EQ(copy.out, source.out);
+    }
+  }
+}
+
+// A store whose key parts hold the key delimiter and every other printable
+// character has no dump that loads: the dump fails and names the store and
+// the key, where it reported success over a dump that lost the pair.
+TEST(ZdumpProgram, KeyPartsHoldingEveryDelimiterFailTheDump) {
+  std::string every;
+  for (char c = '!'; c <= '~'; ++c)
+    if (c != '~') every += c;
+  ZdumpFolder folder;
+  ASSERT_TRUE(
+      folder.MakeOne("CREATE KEYVALUE ck WITH KEY (LONG, VARCHAR); "
+                     "SET PROPERTY KeyDelimiter OF DATABASE TO '~'; KEYVALUE ck INSERT ('1~" +
+                     LiteralText(every) +
+                     "' : 'all'); SET PROPERTY KeyDelimiter OF DATABASE TO '.'; "
+                     "KEYVALUE ck INSERT ('2.~' : 'tilde');"));
+  ProgramRun run = folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.starts_with("zdump: 0x69507: KeyValue \"ck\" - unappropriated key \"1." + every + "\""))
+      << run.err;
 }
 
 // A date or date-time held by its packed word though no calendar has its day

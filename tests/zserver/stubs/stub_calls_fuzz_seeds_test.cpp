@@ -11,6 +11,8 @@
 
 #include "fuzz/stubs/stub_calls_fuzz_entry.h"
 #include "support/kernel_environment.h"
+#include "zserver/serialisers/value_serialisers.h"
+#include "zshared/foundation/packets/memory_packet_snd.h"
 
 namespace tqr {
 namespace stub_calls_fuzz_seeds_test {
@@ -82,6 +84,28 @@ TEST(StubCallsFuzzEntry, SurvivesHostilePeers) {
       Bytes const input = EveryId(stub, body.bytes, body.params);
       EXPECT_EQ(fuzz::FuzzStubCalls(input.data(), input.size()), 0);
     }
+}
+
+// The SQL database stub's SqlExecute makes a shutdown trigger whose body
+// fails: compiled lazily, it was stored without its table. Tearing the
+// objects down ends the close in the trigger's error, which is the kernel's
+// own; the setting goes back for the tests after this one.
+TEST(StubCallsFuzzEntry, AFailingShutdownTriggerEndsTheTearingDownInItsError) {
+  constexpr uint32_t kSqlExecute = 0x98671062;
+  std::vector<Bytes> requests;
+  for (char16_t const* statement :
+       {u"SET PROPERTY LazySQLCompilation TO 1",
+        u"CREATE TRIGGER down BEFORE SHUTDOWN ON DATABASE INSERT INTO nowhere VALUES (NULL)",
+        u"SET PROPERTY LazySQLCompilation TO 0"}) {
+    MemoryPacketSnd body;
+    body.put_StringParam(String(statement));
+    smart_ptr<ValueRows> rows(new ValueRows());
+    rows->AddItem(smart_ptr<ValueArray>(new ValueArray()));  // one run, with no bind values
+    PutValueRowsToPacket(rows.get(), &body);
+    requests.push_back(Request(3, kSqlExecute, 2, body.get_Body(), true));
+  }
+  Bytes const input = Requests(requests);
+  EXPECT_EQ(fuzz::FuzzStubCalls(input.data(), input.size()), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -687,7 +688,8 @@ void Dumper_SQL::WriteData() {
       Text("SET PROPERTY ");
       Text(name);
       Text(" OF DATABASE TO \t'");
-      Text(value);
+      // A separator may be an apostrophe or a backslash.
+      EscapedText(value);
       Text("';");
       Eol();
     };
@@ -2035,7 +2037,7 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
       break;
     case kTypeCompound:
       Text("'");
-      Text(Escaped(CompoundText(value, {})));
+      Text(Escaped(CompoundText(value, {}, mDatabase ? mDatabase->get_KeyDelimiter() : u'.')));
       Text("'");
       break;
     default:
@@ -2146,24 +2148,56 @@ void Dumper_SQL::FlushWithinRow() {
     for (size_t& start : mRow->starts) start = start > written ? start - written : 0;
 }
 
-String Dumper_SQL::CompoundText(I_Value const& value, std::vector<Ordinals> const& leading) const {
+std::vector<String> Dumper_SQL::KeyParts(I_Value const& value, std::vector<Ordinals> const& leading) const {
   auto const* compound = static_cast<I_ValueCompound const*>(value.QueryInterface(kIID_I_ValueCompound));
-  if (!compound) return value.get_String();
-  char16_t const delimiter = mDatabase ? mDatabase->get_KeyDelimiter() : u'.';
-  String text;
+  if (!compound) return {value.get_String()};
+  std::vector<String> parts(compound->get_SubValueCount());
   for (uint16_t i = 1; i <= compound->get_SubValueCount(); ++i) {
-    if (i > 1) text += String(std::u16string(1, delimiter).c_str());
     smart_ptr<I_Value const> const part = compound->get_SubValue(i);
     if (!part || part->get_IsNull()) continue;
     if (i <= leading.size()) {
       Ordinals const& ordinals = leading[i - 1];
       uint32_t const id = part->get_ULong();
-      text.addUInt(id < ordinals.size() ? ordinals[id] : 0);
+      parts[i - 1].addUInt(id < ordinals.size() ? ordinals[id] : 0);
     } else {
-      text += part->get_String();
+      parts[i - 1] = part->get_String();
     }
   }
+  return parts;
+}
+
+String Dumper_SQL::CompoundText(I_Value const& value, std::vector<Ordinals> const& leading,
+                                char16_t delimiter) const {
+  String text;
+  std::vector<String> const parts = KeyParts(value, leading);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += String(std::u16string(1, delimiter).c_str());
+    text += parts[i];
+  }
   return text;
+}
+
+char16_t Dumper_SQL::PairsKeyDelimiter(I_KeyValueEx& store, std::vector<Ordinals> const& leading,
+                                       char16_t delimiter) const {
+  std::bitset<128> held;
+  String clash;
+  smart_ptr<I_KeyValueIterator> const pairs = store.MakeNewIterator();
+  I_Value* key = nullptr;
+  I_Value* value = nullptr;
+  for (bool more = pairs && pairs->GetFirst(key, value); more; more = pairs->GetNext(key, value)) {
+    if (!key || key->get_Type() != kTypeCompound) return delimiter;
+    for (String const& part : KeyParts(*key, leading))
+      for (char16_t const unit : part.view()) {
+        if (unit < held.size()) held.set(unit);
+        if (unit == delimiter && clash.isEmpty()) clash = CompoundText(*key, leading, delimiter);
+      }
+  }
+  if (clash.isEmpty()) return delimiter;
+  for (char16_t candidate = u'!'; candidate <= u'~'; ++candidate)
+    if (!held.test(candidate)) return candidate;
+  throw xKeyValueError(ERR_KEYVALUE_BAD_KEY, store.get_Name().c_str(), clash.c_str(),
+                       u"Its parts hold the key delimiter, and the store's keys hold every other "
+                       u"printable character: no dump of it could load.");
 }
 
 void Dumper_SQL::WriteStoreData(I_KeyValue& store, String const& ownerName,
@@ -2180,6 +2214,19 @@ void Dumper_SQL::WriteStoreData(I_KeyValue& store, String const& ownerName,
   Eol(2);
   Header(face->get_Name(), "KeyValue data");
   Eol();
+  // A part that holds the delimiter would load as parts of its own: the
+  // pairs go under a delimiter no part holds, and the load's own comes back.
+  char16_t const databaseDelimiter = mDatabase ? mDatabase->get_KeyDelimiter() : u'.';
+  char16_t const delimiter = PairsKeyDelimiter(*face, leading, databaseDelimiter);
+  if (delimiter != databaseDelimiter) {
+    // As a scalar subquery: a SET of a bare GET PROPERTY is refused.
+    Text("SET @__PairsKeyDelimiter = (GET PROPERTY KeyDelimiter OF DATABASE);");
+    Eol();
+    Text("SET PROPERTY KeyDelimiter OF DATABASE TO '");
+    EscapedText(String(std::u16string(1, delimiter).c_str()));
+    Text("';");
+    Eol();
+  }
   smart_ptr<I_KeyValueIterator> const pairs = face->MakeNewIterator();
   I_Value* key = nullptr;
   I_Value* value = nullptr;
@@ -2196,7 +2243,7 @@ void Dumper_SQL::WriteStoreData(I_KeyValue& store, String const& ownerName,
     Text(" INSERT ( ");
     if (key && key->get_Type() == kTypeCompound) {
       Text("'");
-      Text(Escaped(CompoundText(*key, leading)));
+      Text(Escaped(CompoundText(*key, leading, delimiter)));
       Text("'");
     } else if (key) {
       WriteLiteral(*key, nullptr);
@@ -2204,6 +2251,10 @@ void Dumper_SQL::WriteStoreData(I_KeyValue& store, String const& ownerName,
     Text(": ");
     if (value) WriteLiteral(*value, nullptr);
     Text(" );");
+    Eol();
+  }
+  if (delimiter != databaseDelimiter) {
+    Text("SET PROPERTY KeyDelimiter OF DATABASE TO @__PairsKeyDelimiter;");
     Eol();
   }
   Flush();

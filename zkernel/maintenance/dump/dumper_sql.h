@@ -39,7 +39,12 @@
 //                Last_RecID_Of_Table('t'); (the name escaped as a text
 //                literal), and its UPDATE ends WHERE RecID = @__RecID_<m>_<r>;, m the table's
 //                place among the tables with such UPDATEs (from 1), r the
-//                row's record id in the dumped table.
+//                row's record id in the dumped table. A store's pairs
+//                whose key parts hold the key delimiter go between SET
+//                @__PairsKeyDelimiter = (GET PROPERTY KeyDelimiter OF
+//                DATABASE); SET PROPERTY KeyDelimiter OF DATABASE TO '<c>';
+//                (c printable, held by no part) and SET PROPERTY
+//                KeyDelimiter OF DATABASE TO @__PairsKeyDelimiter;.
 //   Structure B  the system tables' data, the indexes of foreign-key
 //                fields, the links (ALTER TABLE … OBJECTPTR, CREATE [SYSTEM]
 //                BINARY LINK, ALTER TABLE … FOREIGN KEY), the system links'
@@ -74,6 +79,7 @@ class I_Constraint;
 class I_DatabaseEx;
 class I_Field;
 class I_KeyValue;
+class I_KeyValueEx;
 class I_Link;
 class I_LinkEx;
 class I_Property;
@@ -155,9 +161,15 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   // those parts are written as the records' ordinals.
   void WriteStoreData(I_KeyValue& store, String const& ownerName,
                       std::vector<I_Table*> const& keyTables = {});
-  // A compound key's parts' text forms joined by the key delimiter; the
-  // leading parts map through the ordinals given.
-  String CompoundText(I_Value const& value, std::vector<Ordinals> const& leading) const;
+  // A compound key's parts' text forms, the leading parts mapped through the
+  // ordinals given; CompoundText joins them by the delimiter.
+  std::vector<String> KeyParts(I_Value const& value, std::vector<Ordinals> const& leading) const;
+  String CompoundText(I_Value const& value, std::vector<Ordinals> const& leading, char16_t delimiter) const;
+  // The delimiter the store's pairs are written under: the given one unless
+  // a key part holds it, then the first printable character no part holds.
+  // Throws, naming the store and the key, when every one is held.
+  char16_t PairsKeyDelimiter(I_KeyValueEx& store, std::vector<Ordinals> const& leading,
+                             char16_t delimiter) const;
   void WriteLinkRecords(I_Link& link);
   void WriteField(I_Field* field);
   // NOT NULL, WORDS, the default and IDENTITY, each after a blank.

@@ -129,6 +129,46 @@ TEST_F(SqlDumpTest, ATableDumpWritesItsDefinitionRowsAndIndexesAsStatements) {
   EXPECT_NE(text.find("ADD CONSTRAINT"), std::string::npos) << text;
 }
 
+// A table dump sets its database's separators and key delimiter around the
+// rows as text literals: an apostrophe or a backslash among them ended the
+// literal, and the load with it, before any row.
+TEST_F(SqlDumpTest, ATableDumpOfSeparatorsThatNeedEscapingLoadsItsRows) {
+  struct Settings {
+    char16_t const* date;
+    char16_t const* time;
+    char16_t const* key;
+  } const cases[] = {{u"''", u"\\\\", u"''"}, {u"\\\\", u"''", u"\\\\"}};
+  int round = 0;
+  for (Settings const& settings : cases) {
+    std::string const name = "t" + std::to_string(++round);
+    SCOPED_TRACE(name);
+    smart_ptr<zsql::I_SqlDatabase> sql = Make(name + ".zdb");
+    sql->SqlExecute(String(u"CREATE TABLE t (id LONG, d DATE, tm TIME)"));
+    sql->SqlExecute(String(u"INSERT INTO t VALUES (1, '2024-01-02', '10:20:30'), (2, NULL, '23:59:59')"));
+    for (auto const& [property, value] :
+         {std::pair{u"DateSeparator", settings.date}, std::pair{u"TimeSeparator", settings.time},
+          std::pair{u"KeyDelimiter", settings.key}}) {
+      String statement(u"SET PROPERTY ");
+      statement += String(property);
+      statement += String(u" OF DATABASE TO '");
+      statement += String(value);
+      statement += String(u"'");
+      sql->SqlExecute(statement);
+    }
+    char16_t const* const query =
+        u"SELECT id, YEAR(d), MONTH(d), DAYOFMONTH(d), HOUR(tm), MINUTE(tm), SECOND(tm) FROM t ORDER BY id";
+    std::vector<std::string> const rows = Rows(sql, query);
+    ASSERT_EQ(rows.size(), 2u);
+    Kernel(sql).DumpTable(Kernel(sql).get_Table(String(u"t")), Location(name + ".sql"), kDumpSql,
+                          kDumpStructureAndRecords, false, kOS_Default, "UTF-8");
+    smart_ptr<zsql::I_SqlDatabase> copy = Make(name + "copy.zdb");
+    smart_ptr<DumpResult> const result =
+        Kernel(copy).LoadDump(5, Location(name + ".sql"), Location(name + "copy.zdb"), true, "UTF-8");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(Rows(copy, query), rows) << Bytes(Path(name + ".sql"));
+  }
+}
+
 // A table's records-only dump loads into a table whose foreign key to
 // itself checks each row as it comes: a row naming a later one goes in with
 // NULL, or with its own key where the column takes no NULL, and an UPDATE
