@@ -20,6 +20,7 @@
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/conversion/smart_compare.h"
+#include "zshared/values/core/type_names.h"
 #include "zshared/values/core/value_interfaces.h"
 
 namespace tqr::zsql {
@@ -81,6 +82,9 @@ uint32_t SignedHoldingBoth(uint32_t left, uint32_t right) {
 uint32_t SetColumnType(uint32_t left, uint32_t right, bool leftBlobLike) {
   if ((left == kTypeDate && right == kTypeTime) || (left == kTypeTime && right == kTypeDate))
     return kTypeDateTime;
+  // No other type holds an array, not even a text: beside arrays only a
+  // NULL of that type fits, in an array column.
+  if (left == kTypeArray || right == kTypeArray) return kTypeArray;
   if (left == kTypeText || right == kTypeText) return kTypeText;
   if (leftBlobLike && left != right) return kTypeBLOB;
   // Two enumerations need not share their values: their text does.
@@ -109,11 +113,23 @@ smart_ptr<I_PropertyContainer> SetColumnProperties(uint32_t type, I_Field const&
   return properties;
 }
 
+// The text of a refused column: its position and both operands' types.
+std::string RefusedColumnText(uint16_t column, uint32_t left, uint32_t right) {
+  auto name = [](uint32_t type) {
+    char const* keyword = GetInternalTypeCodeString(type);
+    return keyword ? std::string(keyword) : std::to_string(type);
+  };
+  return std::to_string(column) + " (" + name(left) + ", " + name(right) + ")";
+}
+
 // The item type and count of an array column of the result: the operands'
 // columns' own, else (arrays that a function computes) the longest array of
 // either operand's rows; items of two types take the wider, as two columns
 // do. Each row keeps its own array's size: the count is what a stored copy
-// of the result (CREATE TABLE AS) makes its column of.
+// of the result (CREATE TABLE AS) makes its column of. A column of another
+// type beside the arrays adds only NULLs, as a VALUES row does; any value
+// of it is refused (xFieldError ERR_FIELD_CANT_BE_CREATED naming both
+// types), which the column would otherwise turn into a NULL.
 smart_ptr<I_PropertyContainer> SetArrayColumnProperties(I_Table& left, I_Table& right, uint16_t column) {
   uint32_t itemsType = 0;
   uint32_t count = 0;
@@ -129,8 +145,15 @@ smart_ptr<I_PropertyContainer> SetArrayColumnProperties(I_Table& left, I_Table& 
       take(stored->get_ItemsType(), stored->get_DimSize());
       continue;
     }
+    bool const arrays = field && field->get_Type() == kTypeArray;
     for (bool more = field && table->FirstRecord(); more; more = table->NextRecord()) {
-      smart_ptr<I_Value> value = field->get_IsNull() ? nullptr : field->get_Value();
+      if (field->get_IsNull()) continue;
+      if (!arrays) {
+        throw xFieldError(ERR_FIELD_CANT_BE_CREATED,
+                          RefusedColumnText(column, left.get_Field(column)->get_Type(),
+                                            right.get_Field(column)->get_Type()));
+      }
+      smart_ptr<I_Value> value = field->get_Value();
       auto* array = value ? static_cast<I_ValueArray*>(value->QueryInterface(kIID_ValueArray)) : nullptr;
       if (array) take(array->get_ItemsType(), array->get_DimSize());
     }
@@ -431,7 +454,7 @@ void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result, Strin
     if (OwnTypeOf(*first) == kTypeVarChar && OwnTypeOf(*second) == kTypeVarChar) type = kTypeVarChar;
     if (type == kTypeRecID) type = kTypeULong;
     if (type == kTypeOID) type = kTypeLLong;
-    if (type == kTypeArray && t1 == t2) properties = SetArrayColumnProperties(left, right, c);
+    if (type == kTypeArray) properties = SetArrayColumnProperties(left, right, c);
     if (!properties) properties = SetColumnProperties(type, *first, *second);
     smart_ptr<I_Field> column = result.CreateField(SetResultFieldName(result, taken, first->get_Name(), view),
                                                    type, kFieldFlagNullable, properties);

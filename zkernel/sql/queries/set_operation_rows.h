@@ -36,15 +36,18 @@ int CompareSetRows(SetRow const& left, SetRow const& right);
 SetRows ReadSetRows(I_Table& table, I_Table& other, I_Table& result);
 
 // One column in `result` per column pair, named as the left one, of the
-// type both sides fit: Date with Time gives DateTime, Text on either side
-// Text, a BLOB-like column against another type BLOB, two columns of one
-// enumerated type that type, other enumerations String, otherwise the larger
-// type code; RecID becomes ULong, OID LLong; lengths and segment sizes take
-// the larger; a column whose two operand columns share one collation
-// compares as they do. A column that is BLOB-like on one side
-// only is refused: xFieldError ERR_FIELD_CANT_BE_CREATED with its position.
-// A repeated name takes a suffix, or, when `view` names the view whose query
-// this is, is refused with ERR_VIEW_COLUMN_NAME_NOT_UNIQUE.
+// type both sides fit: Date with Time gives DateTime, an array on either
+// side an array of its items (the other side's values may only be NULL,
+// else xFieldError ERR_FIELD_CANT_BE_CREATED names the position and both
+// types), Text on either side Text, a BLOB-like column against another
+// type BLOB, two columns of one enumerated type that type, other
+// enumerations String, otherwise the larger type code; RecID becomes ULong,
+// OID LLong; lengths and segment sizes take the larger; a column whose two
+// operand columns share one collation compares as they do. A column that
+// is BLOB-like on one side only is refused: xFieldError
+// ERR_FIELD_CANT_BE_CREATED with its position. A repeated name takes a
+// suffix, or, when `view` names the view whose query this is, is refused
+// with ERR_VIEW_COLUMN_NAME_NOT_UNIQUE.
 void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result, String const& view);
 
 // The rows the operation keeps, in the order they are written: UNION ALL
