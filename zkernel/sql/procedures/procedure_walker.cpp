@@ -141,6 +141,22 @@ SqlNodePtr ZSQL_TreeParser::WalkSet(RefAST root) {
   return SqlNodePtr(list.get());
 }
 
+SqlNodePtr ZSQL_TreeParser::WalkSetFromQuery(RefAST names) {
+  // SET a, b = query: the names, then the query as the next sibling.
+  tqr::zsql::VariableNameListPtr list = variable_name_list(names);
+  RefAST const query = _retTree;
+  if (!WalkerHas(query)) WalkerShapeError(names);
+  return SqlNodePtr(new tqr::zsql::Node_AssignCursorDef(list, query_statement(query)));
+}
+
+bool ZSQL_TreeParser::IsPropertyAssignment(RefAST const& root) {
+  if (!WalkerHas(root) || root->getType() != Tok::NODE_VARIABLE_NAME_LIST) return false;
+  antlr::AST* const query = tqr::zsql::LinkAccess::Right(root.get()).get();
+  if (!query || query->getType() != Tok::NODE_QUERY_EXPRESSION) return false;
+  antlr::AST* const first = tqr::zsql::LinkAccess::Down(query).get();
+  return first && first->getType() == Tok::IMG_GET_PROPERTY;
+}
+
 RefAST ZSQL_TreeParser::WalkProcedural(RefAST node, Node_Block& block, SqlNodePtr& statement) {
   using namespace tqr::zsql;
   RefAST const next = node->getNextSibling();
@@ -348,14 +364,9 @@ RefAST ZSQL_TreeParser::WalkProcedural(RefAST node, Node_Block& block, SqlNodePt
       statement = SqlNodePtr(new Node_AssignCursorDef(names, SqlNodePtr(MakeSelect(query).get())));
       return next;
     }
-    case Tok::NODE_VARIABLE_NAME_LIST: {
-      // SET a, b = query: the names, then the query as the next sibling.
-      VariableNameListPtr names = variable_name_list(node);
-      RefAST query = _retTree;
-      if (!WalkerHas(query)) WalkerShapeError(node);
-      statement = SqlNodePtr(new Node_AssignCursorDef(names, query_statement(query)));
+    case Tok::NODE_VARIABLE_NAME_LIST:
+      statement = WalkSetFromQuery(node);
       return _retTree;
-    }
     case Tok::LITERAL_prepare:
     case Tok::NODE_DEALLOCATE:
     case Tok::LITERAL_execute:

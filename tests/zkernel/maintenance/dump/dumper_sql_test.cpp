@@ -169,6 +169,39 @@ TEST_F(SqlDumpTest, ATableDumpOfSeparatorsThatNeedEscapingLoadsItsRows) {
   }
 }
 
+// A table dump's load keeps the target's date format, separators and key
+// delimiter, which it saves in variables before the source's and sets back
+// after the rows: the saving statements failed, and the source's settings
+// stayed in the target.
+TEST_F(SqlDumpTest, ATableDumpsLoadGivesTheTargetItsOwnSettingsBack) {
+  std::u16string const names = u"DateTimeFormat, DateSeparator, TimeSeparator, KeyDelimiter OF DATABASE";
+  // The values as the text of a list of literals: 'kDMY', '-', ...
+  auto setAll = [&](smart_ptr<zsql::I_SqlDatabase> const& sql, std::u16string const& values) {
+    sql->SqlExecute(String((u"SET PROPERTY " + names + u" TO " + values).c_str()));
+  };
+  std::u16string const get = u"GET PROPERTY " + names;
+  char16_t const* const settings = get.c_str();
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
+  setAll(sql, u"'kDMY', '-', '.', ';'");
+  sql->SqlExecute(String(u"CREATE TABLE t (id LONG, d DATE)"));
+  sql->SqlExecute(String(u"INSERT INTO t VALUES (1, '02-01-2024')"));
+  Kernel(sql).DumpTable(Kernel(sql).get_Table(String(u"t")), Location("t.sql"), kDumpSql,
+                        kDumpStructureAndRecords, false, kOS_Default, "UTF-8");
+  smart_ptr<zsql::I_SqlDatabase> copy = Make("copy.zdb");
+  setAll(copy, u"'kMDY', '.', '-', '#'");
+  std::vector<std::string> const own = Rows(copy, settings);
+  ASSERT_EQ(own, (std::vector<std::string>{"kMDY|.|-|#"}));
+  smart_ptr<DumpResult> const result =
+      Kernel(copy).LoadDump(5, Location("t.sql"), Location("copy.zdb"), true, "UTF-8");
+  ASSERT_TRUE(result);
+  std::string const text = Bytes(Path("t.sql"));
+  EXPECT_EQ(result->get_FailedCount(), 0u) << text;
+  EXPECT_EQ(Rows(copy, settings), own) << text;
+  EXPECT_EQ(Rows(copy, u"SELECT id, YEAR(d), MONTH(d), DAYOFMONTH(d) FROM t"),
+            (std::vector<std::string>{"1|2024|1|2"}))
+      << text;
+}
+
 // A table's records-only dump loads into a table whose foreign key to
 // itself checks each row as it comes: a row naming a later one goes in with
 // NULL, or with its own key where the column takes no NULL, and an UPDATE
