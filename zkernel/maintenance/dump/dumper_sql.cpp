@@ -2219,7 +2219,7 @@ void Dumper_SQL::WriteStoreData(I_KeyValue& store, String const& ownerName,
   char16_t const databaseDelimiter = mDatabase ? mDatabase->get_KeyDelimiter() : u'.';
   char16_t const delimiter = PairsKeyDelimiter(*face, leading, databaseDelimiter);
   if (delimiter != databaseDelimiter) {
-    // As a scalar subquery: a SET of a bare GET PROPERTY is refused.
+    // Saved through a scalar subquery, which every SET of a variable takes.
     Text("SET @__PairsKeyDelimiter = (GET PROPERTY KeyDelimiter OF DATABASE);");
     Eol();
     Text("SET PROPERTY KeyDelimiter OF DATABASE TO '");
