@@ -82,6 +82,7 @@ void ZString::put_DefaultValue(smart_ptr<I_Value> value) {
   StGlobalEngineLock lock;
   if (value && !value->get_IsNull()) {
     smart_ptr<I_Value> own = MakeEmptyUserValue();
+    EndTextsAsItemsDo(own.get());
     own->put_String(value->get_String(-1));
     value = std::move(own);
   }
@@ -95,6 +96,7 @@ void ZString::InitCloned(I_Field* source, I_Table* table) {
   FldStringField::InitCloned(source, table);
   if (other) FollowOwnerOf(*other);
   mMaxLength = get_MaxLength();
+  EndTextsAsItemsDo(mValue.get());
   RebuildStorageCopy();
 }
 
@@ -188,8 +190,13 @@ void ZString::RebuildForMaxLength(uint32_t length) {
     mValue = current;
     mPrevValue = mValue->Clone(false);
   }
+  EndTextsAsItemsDo(mValue.get());
   // The column's new items are read from here on, the index first.
   RebuildStorageCopy();
+}
+
+void ZString::EndTextsAsItemsDo(I_Value* value) const {
+  if (Value_string* text = AsValueString(value); text && get_KeepsItems()) text->put_EndsAtZero(true);
 }
 
 void ZString::OnStorageEncodingChanged() {
@@ -315,6 +322,7 @@ void ZString::InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyCont
   mValue = internal::CreateValue_String(static_cast<uint16_t>(flags & internal::kValueNullable),
                                         static_cast<int32_t>(mMaxLength), ValueLocale());
   if (!mValue) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, mName.c_str());
+  EndTextsAsItemsDo(mValue.get());
   mPrevValue = mValue->Clone(false);
   RebuildStorageCopy();
 }

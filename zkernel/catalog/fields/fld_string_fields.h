@@ -131,6 +131,10 @@ class ZString : public FldStringField<Field_Imp, FieldLocalizable> {
   // item, single-byte unless the encoding is UTF-16 in a named order; null
   // while the column holds the value's own units.
   void RebuildStorageCopy();
+  // An item ends its text at the first zero: the field's value takes no
+  // more, so that what the record keeps, its key and what the statement and
+  // its triggers see are one text.
+  void EndTextsAsItemsDo(I_Value* value) const;
   uint32_t ReadThroughCopy(uint32_t recID, I_Value& value);
   void WriteThroughCopy(uint32_t recID, const I_Value& value);
 

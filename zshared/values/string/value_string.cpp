@@ -177,20 +177,6 @@ void Value_string::SwapText(Value_string& other) {
   other.SetNullFlag(isNull);
 }
 
-void Value_string::EmptyText() {
-  SetTextBytes(0);
-}
-
-void Value_string::SetTextBytes(uint32_t bytes) {
-  mTextEnd = mBuffer.get() + bytes;
-  if (!mBuffer) return;
-  if (mIsSingleByte) {
-    if (bytes + 1 <= Capacity()) mBuffer[bytes] = 0;
-  } else if (bytes + 2 <= Capacity()) {
-    mBuffer[bytes] = mBuffer[bytes + 1] = 0;
-  }
-}
-
 namespace {
 
 // The units before the first zero among the first `count`. Every text read
@@ -211,6 +197,25 @@ uint32_t UnitsBeforeZero(const char16_t* units, uint32_t count) {
 }
 
 }  // namespace
+
+void Value_string::EmptyText() {
+  SetTextBytes(0);
+}
+
+void Value_string::SetTextBytes(uint32_t bytes) {
+  if (mEndsAtZero && bytes != 0) {
+    bytes = mIsSingleByte
+                ? static_cast<uint32_t>(std::find(mBuffer.get(), mBuffer.get() + bytes, '\0') - mBuffer.get())
+                : 2 * UnitsBeforeZero(Units(), bytes / 2);
+  }
+  mTextEnd = mBuffer.get() + bytes;
+  if (!mBuffer) return;
+  if (mIsSingleByte) {
+    if (bytes + 1 <= Capacity()) mBuffer[bytes] = 0;
+  } else if (bytes + 2 <= Capacity()) {
+    mBuffer[bytes] = mBuffer[bytes + 1] = 0;
+  }
+}
 
 void Value_string::LocateEnd() {
   if (!mBuffer) return;

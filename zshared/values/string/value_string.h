@@ -176,6 +176,11 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   // key's cut divides; answers the units.
   uint32_t DecodeKeyImage(const void* key, char16_t* out) const;
   void LocateEnd();
+  // Every text put into the value ends at its first zero, as it ends at the
+  // maximal length: a column of fixed-size items ends its texts there, and
+  // its own value keeps no more than an item reads back. Copies do not take
+  // it.
+  void put_EndsAtZero(bool endsAtZero) { mEndsAtZero = endsAtZero; }
   // Trades texts and NULL flags with `other` without copying either; both
   // must hold UTF-16 or both 8-bit text.
   void SwapText(Value_string& other);
@@ -228,6 +233,7 @@ class Value_string : public UnknownImpl<I_Value, I_Serializable> {
   bool mIsRemote = false;
   bool mIsSingleByte = false;
   bool mConversion = false;
+  bool mEndsAtZero = false;
   // Not owned: see put_KeyConverter.
   I_Converter* mKeyConverter = nullptr;
   // Not owned: see put_PinnedCollator.
