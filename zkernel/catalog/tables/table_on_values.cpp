@@ -17,6 +17,7 @@
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
+#include "zshared/values/core/type_names.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/sets/bit_set.h"
 
@@ -549,6 +550,21 @@ uint32_t BinaryConstantType(I_ENode& node) {
   return type == kTypeFixedBinary || type == kTypeVarBinary ? type : 0;
 }
 
+// The type a node's value makes its column of, as a column of its own.
+uint32_t ShownType(I_ENode& node) {
+  switch (node.get_ResultType()) {
+    case I_ENode::kResult_INT:
+      return node.get_StorageValueType(nullptr, nullptr) == kTypeULLong ? kTypeULLong : kTypeLLong;
+    case I_ENode::kResult_DOUBLE:
+      return node.get_StorageValueType(nullptr, nullptr) == kTypeFloat ? kTypeFloat : kTypeDouble;
+    case I_ENode::kResult_STRING:
+      if (uint32_t const binary = BinaryConstantType(node)) return binary;
+      return node.get_StringKind() == I_ENode::kStringKind_Fixed ? kTypeString : kTypeText;
+    default:
+      return node.get_ValueType();
+  }
+}
+
 }  // namespace
 
 TableOnENodes::TableOnENodes(smart_ptr<I_Database> const& database, ENodeRows* rows, String name,
@@ -591,6 +607,32 @@ bool TableOnENodes::HoldsFloatsOnly(uint32_t column) const {
   return true;
 }
 
+I_ENode* TableOnENodes::Cell(uint32_t row, uint32_t column) const {
+  ENodeRow const* cells = mRows->get_ItemAt(row).get();
+  return cells && column <= cells->get_Count() ? cells->get_ItemAt(column).get() : nullptr;
+}
+
+uint32_t TableOnENodes::FirstArrayRow(uint32_t column) const {
+  for (uint32_t r = 1; r <= mRows->get_Count(); ++r)
+    if (I_ENode* cell = Cell(r, column); cell && cell->get_ResultType() == I_ENode::kResult_ARRAY) return r;
+  return 0;
+}
+
+void TableOnENodes::LoadBesideArrays(I_ENode& node, I_Value& value, uint32_t column,
+                                     uint32_t position) const {
+  if (!GivesValue(node)) {
+    value.put_IsNull(true);
+    return;
+  }
+  auto name = [](uint32_t type) {
+    char const* keyword = GetInternalTypeCodeString(type);
+    return keyword ? std::string(keyword) : std::to_string(type);
+  };
+  std::string const own = name(ShownType(node));
+  std::string const types = get_CurrentRow() < FirstArrayRow(position) ? own + ", ARRAY" : "ARRAY, " + own;
+  throw xFieldError(ERR_FIELD_CANT_BE_CREATED, std::to_string(column) + " (" + types + ")");
+}
+
 uint32_t TableOnENodes::WidestArrayItems(uint32_t column) const {
   uint32_t widest = 0;
   for (uint32_t r = 1; r <= mRows->get_Count(); ++r) {
@@ -610,12 +652,15 @@ void TableOnENodes::CreateColumns() {
     I_ENode* node = first->get_ItemAt(k).get();
     if (!node) continue;
     // A NULL says nothing of its column's type: the first row with a value
-    // there types it.
+    // there types it, unless an array does. No other type holds an array:
+    // the others' values are refused when read, as a set operation refuses
+    // them beside arrays.
     I_ENode* typed = node;
     for (uint32_t r = 2; typed->get_ResultType() == I_ENode::kResult_NULL && r <= mRows->get_Count(); ++r) {
       ENodeRow const* row = mRows->get_ItemAt(r).get();
       if (I_ENode* other = row && k <= row->get_Count() ? row->get_ItemAt(k).get() : nullptr) typed = other;
     }
+    if (uint32_t const arrays = FirstArrayRow(k)) typed = Cell(arrays, k);
     uint32_t columnType = 0;
     smart_ptr<I_PropertyContainer> properties;
     switch (typed->get_ResultType()) {
@@ -740,37 +785,47 @@ void TableOnENodes::LoadCurrentRow() {
   std::vector<smart_ptr<I_Value>>& evaluated = mEvaluated[current - 1];
   bool const again = !evaluated.empty();
   if (!again) evaluated.resize(count);
-  for (uint16_t i = 1; i <= count && i <= mSources.size(); ++i) {
-    I_Field* field = get_FieldPtr(i);
-    smart_ptr<I_Value> value = field ? field->get_Value() : nullptr;
-    if (!value) continue;
-    if (again) {
-      if (i <= evaluated.size() && evaluated[i - 1u]) {
-        value->Assign(*evaluated[i - 1u]);
-        // An assignment of no bytes makes a binary value NULL: the flag is
-        // the one the row gave.
-        value->put_IsNull(evaluated[i - 1u]->get_IsNull());
-      } else
-        value->put_IsNull(true);
-      continue;
-    }
-    const uint32_t at = mSources[i - 1u];
-    I_ENode* node = row && at <= row->get_Count() ? row->get_ItemAt(at).get() : nullptr;
-    // A row without this node reads as NULL.
-    if (!node) {
-      value->put_IsNull(true);
-      continue;
-    }
-    if (field->QueryInterface(kIID_FldString)) {
-      // A text column grows to the longest text seen so far, never shrinks.
-      const int32_t length = node->get_MaxStringLength(0);
-      if (length > 0 && field->get_MaxLength() < static_cast<uint32_t>(length)) {
-        field->put_MaxLength(static_cast<uint32_t>(length));
-        value = field->get_Value();
+  try {
+    for (uint16_t i = 1; i <= count && i <= mSources.size(); ++i) {
+      I_Field* field = get_FieldPtr(i);
+      smart_ptr<I_Value> value = field ? field->get_Value() : nullptr;
+      if (!value) continue;
+      if (again) {
+        if (i <= evaluated.size() && evaluated[i - 1u]) {
+          value->Assign(*evaluated[i - 1u]);
+          // An assignment of no bytes makes a binary value NULL: the flag is
+          // the one the row gave.
+          value->put_IsNull(evaluated[i - 1u]->get_IsNull());
+        } else
+          value->put_IsNull(true);
+        continue;
       }
+      const uint32_t at = mSources[i - 1u];
+      I_ENode* node = row && at <= row->get_Count() ? row->get_ItemAt(at).get() : nullptr;
+      // A row without this node reads as NULL.
+      if (!node) {
+        value->put_IsNull(true);
+        continue;
+      }
+      if (field->QueryInterface(kIID_FldString)) {
+        // A text column grows to the longest text seen so far, never shrinks.
+        const int32_t length = node->get_MaxStringLength(0);
+        if (length > 0 && field->get_MaxLength() < static_cast<uint32_t>(length)) {
+          field->put_MaxLength(static_cast<uint32_t>(length));
+          value = field->get_Value();
+        }
+      }
+      if (field->get_Type() == kTypeArray && node->get_ResultType() != I_ENode::kResult_ARRAY)
+        LoadBesideArrays(*node, *value, i, at);
+      else
+        EvaluateNodeIntoValue(*node, *value, 0);
+      evaluated[i - 1u] = value->Clone(true);
     }
-    EvaluateNodeIntoValue(*node, *value, 0);
-    evaluated[i - 1u] = value->Clone(true);
+  } catch (...) {
+    // A row that failed is evaluated again when read again, not shown
+    // with the values it lacks.
+    if (!again) evaluated.clear();
+    throw;
   }
 }
 

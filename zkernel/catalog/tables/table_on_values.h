@@ -294,6 +294,16 @@ class TableOnENodes final : public UnknownImpl<TableOnValues_imp> {
   uint32_t LongestInColumn(uint32_t column) const;
   // Whether every number of the column is a FLOAT node's.
   bool HoldsFloatsOnly(uint32_t column) const;
+  // Row `row`'s node at `column` (both from 1); null when it has none.
+  I_ENode* Cell(uint32_t row, uint32_t column) const;
+  // The first row (from 1) whose node at `column` gives an array; 0 if none.
+  uint32_t FirstArrayRow(uint32_t column) const;
+  // A node that gives no array, at `position` of the current row, into
+  // column `column`'s array `value`: NULL stays NULL; any other value is
+  // refused (xFieldError ERR_FIELD_CANT_BE_CREATED naming the column and, in
+  // row order, the arrays' type and the value's), where the array would
+  // keep NULL for it.
+  void LoadBesideArrays(I_ENode& node, I_Value& value, uint32_t column, uint32_t position) const;
   // The widest items type of the rows' arrays in the column (the largest
   // type code, as a set operation's column takes); 0 when none is known.
   uint32_t WidestArrayItems(uint32_t column) const;

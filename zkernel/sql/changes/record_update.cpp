@@ -163,7 +163,8 @@ void CheckArrayItemsFit(I_Field const& field, I_Value const& value);
 
 // A node's array into a field's array value, each item refused as a column
 // of its type refuses it: an array constructor's elements one by one, any
-// other node's array checked whole. The value keeps the field's item count:
+// other node's array checked whole, any other value refused unless NULL
+// (ERR_CONVERT_NOT_ALLOWED). The value keeps the field's item count:
 // items beyond the node's are NULL, the node's beyond it are dropped. False,
 // nothing done, for a target that is no array.
 bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node) {
@@ -173,11 +174,16 @@ bool EvaluateIntoArrayItems(I_Field const& field, I_Value& target, I_ENode& node
   if (!array) return false;
   if (!BuildsArrayItems(node)) {
     smart_ptr<I_Value> const held = HeldArrayOf(node, 0);
-    if (!held) {
+    if (!held || held->get_IsNull()) {
+      // A node of another kind holds no array whatever its value: any but
+      // NULL is refused.
+      I_ENode::ResultType const kind = node.get_ResultType();
+      if (kind != I_ENode::kResult_ARRAY && kind != I_ENode::kResult_NULL && GivesValue(node))
+        throw xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
       target.put_IsNull(true);
       return true;
     }
-    CheckArrayItemsFit(field, *held);
+    CheckValueFitsField(field, *held);
     target.Assign(*held);
     if (node.get_IsNull()) target.put_IsNull(true);
     return true;
@@ -370,6 +376,10 @@ void CheckValueFitsField(I_Field const& field, I_Value const& value) {
       CheckValueFitsField(field, *content);
     return;
   }
+  // Nothing but an array converts into one: the array's own conversion
+  // would keep NULL for it.
+  if (!value.get_IsNull() && field.get_Type() == kTypeArray && value.get_Category() != VALUE_CATEGORY::Array)
+    throw xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
   if (!value.get_IsNull() && field.get_Type() == kTypeFloat && value.get_Category() == VALUE_CATEGORY::Real)
     CheckFitsFloat(value.get_Double());
   if (!value.get_IsNull() && field.get_Type() == kTypeMoney &&

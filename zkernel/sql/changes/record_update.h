@@ -101,7 +101,8 @@ void EvaluateDefaultIntoValue(I_Field const& field, I_Value& target, I_ENode& no
 // beyond a FLOAT's range, which would be kept as infinity.
 void CheckFitsFloat(double number);
 // Refuses (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE) a number that the
-// field's integer type cannot hold; any other value passes.
+// field's integer type cannot hold, and (ERR_CONVERT_NOT_ALLOWED) a value
+// that is no array for an array field; any other value passes.
 void CheckValueFitsField(I_Field const& field, I_Value const& value);
 // The value as the field takes it, refused as above; a text into an integer
 // field becomes the number it states, read whole.

@@ -356,6 +356,12 @@ smart_ptr<I_Value> HeldArrayOf(I_ENode& node, uint32_t record) {
   return held;
 }
 
+bool GivesValue(I_ENode& node, uint32_t record) {
+  // Every node gives its text; its NULL mark is then the value's.
+  (void)node.get_String(record, -1);
+  return !node.get_IsNull();
+}
+
 void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool grow, ArrayItemFill fill) {
   auto* literal = dynamic_cast<ENode_Array*>(&node);
   if (!BuildsArrayItems(node)) {

@@ -63,6 +63,9 @@ bool BuildsArrayItems(I_ENode& node);
 // The array that a node which does not build its items holds for the
 // record; null for NULL.
 smart_ptr<I_Value> HeldArrayOf(I_ENode& node, uint32_t record);
+// Whether the node's value for `record` is other than NULL, whatever its
+// kind: it is evaluated (as its text) once.
+bool GivesValue(I_ENode& node, uint32_t record = 0);
 // Whether the node gives a BLOB's bytes, of no bound, under a binary type
 // of its own: a BLOB column, a query in parentheses or a conditional of
 // one. Known once the node is prepared.
