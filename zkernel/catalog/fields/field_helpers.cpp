@@ -80,10 +80,7 @@ uint32_t BuildFieldIndexIfAllowed(I_FieldEx& field) {
 
 void RefuseIndexOfNeverIndexedField(I_Field const& field) {
   if (!(field.get_FlagsAlwaysOFF() & kFieldFlagIndexed)) return;
-  char const* const keyword = GetInternalTypeCodeString(field.get_Type());
-  std::string what = "Index on ";
-  what += keyword ? std::string(keyword) : std::to_string(field.get_Type());
-  what += " data";
+  std::string const what = "Index on " + TypeKeywordOrCode(field.get_Type()) + " data";
   throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what);
 }
 

@@ -624,11 +624,7 @@ void TableOnENodes::LoadBesideArrays(I_ENode& node, I_Value& value, uint32_t col
     value.put_IsNull(true);
     return;
   }
-  auto name = [](uint32_t type) {
-    char const* keyword = GetInternalTypeCodeString(type);
-    return keyword ? std::string(keyword) : std::to_string(type);
-  };
-  std::string const own = name(ShownType(node));
+  std::string const own = TypeKeywordOrCode(ShownType(node));
   std::string const types = get_CurrentRow() < FirstArrayRow(position) ? own + ", ARRAY" : "ARRAY, " + own;
   throw xFieldError(ERR_FIELD_CANT_BE_CREATED, std::to_string(column) + " (" + types + ")");
 }

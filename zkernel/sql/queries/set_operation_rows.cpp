@@ -115,11 +115,7 @@ smart_ptr<I_PropertyContainer> SetColumnProperties(uint32_t type, I_Field const&
 
 // The text of a refused column: its position and both operands' types.
 std::string RefusedColumnText(uint16_t column, uint32_t left, uint32_t right) {
-  auto name = [](uint32_t type) {
-    char const* keyword = GetInternalTypeCodeString(type);
-    return keyword ? std::string(keyword) : std::to_string(type);
-  };
-  return std::to_string(column) + " (" + name(left) + ", " + name(right) + ")";
+  return std::to_string(column) + " (" + TypeKeywordOrCode(left) + ", " + TypeKeywordOrCode(right) + ")";
 }
 
 // The item type and count of an array column of the result: the operands'

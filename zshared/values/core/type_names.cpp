@@ -109,6 +109,11 @@ const char* GetInternalTypeCodeString(uint32_t code) {
   return row ? row->keyword : nullptr;
 }
 
+std::string TypeKeywordOrCode(uint32_t code) {
+  const char* keyword = GetInternalTypeCodeString(code);
+  return keyword ? std::string(keyword) : std::to_string(code);
+}
+
 String Type2String(uint32_t code) {
   const TypeRow* row = FindRow(code);
   return row ? String(row->name, -1) : String();

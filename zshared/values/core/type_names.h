@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tqr {
 
@@ -14,6 +15,9 @@ String TypeCode2String(uint32_t code, const char* locale = nullptr);
 uint32_t String2TypeCode(const char16_t* name, const char* locale = nullptr);
 // Literal keyword ("ULONG"); null for codes without one.
 const char* GetInternalTypeCodeString(uint32_t code);
+// The literal keyword, or the code's decimal digits for a code without one:
+// a type named in a message.
+std::string TypeKeywordOrCode(uint32_t code);
 // Script name ("ULong"); empty for codes outside the table.
 String Type2String(uint32_t code);
 // Inverse of Type2String, ignoring case; 0 (Empty) when unknown.
