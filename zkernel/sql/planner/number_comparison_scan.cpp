@@ -68,6 +68,27 @@ struct Term {
   bool MayFail() const { return !mArgs.empty(); }
 };
 
+// `value` op `next` into `value`, failing as the operator does beyond range.
+[[gnu::always_inline]] inline void ApplyChecked(Term::Kind kind, int64_t& value, int64_t next) {
+  bool overflow = false;
+  if (kind == Term::Kind::kPlus)
+    overflow = __builtin_add_overflow(value, next, &value);
+  else if (kind == Term::Kind::kMinus)
+    overflow = __builtin_sub_overflow(value, next, &value);
+  else
+    overflow = __builtin_mul_overflow(value, next, &value);
+  if (overflow) ThrowArithmeticOverflow();
+}
+
+// The order of two operands' values; only a still value may be unsigned:
+// columns and operators are signed.
+[[gnu::always_inline]] inline int32_t OrderOf(int64_t left, bool leftUnsigned, int64_t right,
+                                              bool rightUnsigned) {
+  if (left >= 0 && right >= 0)
+    return left < right ? kOrder_Less : (left > right ? kOrder_Greater : kOrder_Equal);
+  return OrderOfIntegers(left, leftUnsigned, right, rightUnsigned);
+}
+
 template <class Node>
 bool IsSignedIntegerOperator(I_ENode& node, Term::Kind kind, Term& term) {
   if (typeid(node) != typeid(Node)) return false;
@@ -142,15 +163,7 @@ struct FlatOperand {
     if (mKind == Term::Kind::kColumn || mKind == Term::Kind::kStill) return true;
     size_t const b = i & mSecond.mMask;
     if (mSecond.mNull[b]) return false;
-    int64_t const next = mSecond.mValues[b];
-    bool overflow = false;
-    if (mKind == Term::Kind::kPlus)
-      overflow = __builtin_add_overflow(value, next, &value);
-    else if (mKind == Term::Kind::kMinus)
-      overflow = __builtin_sub_overflow(value, next, &value);
-    else
-      overflow = __builtin_mul_overflow(value, next, &value);
-    if (overflow) ThrowArithmeticOverflow();
+    ApplyChecked(mKind, value, mSecond.mValues[b]);
     return true;
   }
 };
@@ -274,14 +287,7 @@ class Scan_Imp final : public NumberComparisonScan {
     for (size_t a = 1; a < term.mArgs.size(); ++a) {
       int64_t next = 0;
       if (!argument(term.mArgs[a], next)) return false;
-      bool overflow = false;
-      if (term.mKind == Term::Kind::kPlus)
-        overflow = __builtin_add_overflow(value, next, &value);
-      else if (term.mKind == Term::Kind::kMinus)
-        overflow = __builtin_sub_overflow(value, next, &value);
-      else
-        overflow = __builtin_mul_overflow(value, next, &value);
-      if (overflow) ThrowArithmeticOverflow();
+      ApplyChecked(term.mKind, value, next);
     }
     return true;
   }
@@ -308,10 +314,7 @@ class Scan_Imp final : public NumberComparisonScan {
     int64_t left = 0;
     int64_t right = 0;
     if (!ValueOf(mLeft, record, i, left) || !ValueOf(mRight, record, i, right)) return false;
-    if (left >= 0 && right >= 0)
-      return Op::Decide(left < right ? kOrder_Less : (left > right ? kOrder_Greater : kOrder_Equal));
-    // Only a still value may be unsigned: columns and operators are signed.
-    return Op::Decide(OrderOfIntegers(left, mLeft.mUnsigned, right, mRight.mUnsigned));
+    return Op::Decide(OrderOf(left, mLeft.mUnsigned, right, mRight.mUnsigned));
   }
 
   // Holds once every still value is read, when both operands are flat.
@@ -319,9 +322,7 @@ class Scan_Imp final : public NumberComparisonScan {
     int64_t left = 0;
     int64_t right = 0;
     if (!mFastLeft.Value(i, left) || !mFastRight.Value(i, right)) return false;
-    if (left >= 0 && right >= 0)
-      return Op::Decide(left < right ? kOrder_Less : (left > right ? kOrder_Greater : kOrder_Equal));
-    return Op::Decide(OrderOfIntegers(left, mLeft.mUnsigned, right, mRight.mUnsigned));
+    return Op::Decide(OrderOf(left, mLeft.mUnsigned, right, mRight.mUnsigned));
   }
 
   // Takes the flat operands once the last still value is read: from then on
