@@ -1931,6 +1931,8 @@ row_value_element returns [tqr::zsql::ENodePtr r]
     | r=scalar_subquery
     | "null" { r = MakeNull(); }
     | "default" { r = MakeDefault(); }
+    // ARRAY[] of an INSERT's or MERGE's row: the column gives its type.
+    | "array" { r = MakeArray(NewArray()); }
     ;
 
 row_value_expression_list[tqr::ArrayOfENodeRows& rows] { ENodeArrayPtr row; }
