@@ -756,6 +756,24 @@ void TableOnENodes::CreateColumns() {
       if (blank) column->put_DefaultValue(blank->Clone(true));
     }
   }
+  LoadRowsBesideArrays();
+}
+
+void TableOnENodes::LoadRowsBesideArrays() {
+  uint32_t last = 0;
+  for (uint32_t i = 1; i <= mSources.size(); ++i) {
+    I_Field* field = get_FieldPtr(i);
+    if (!field || field->get_Type() != kTypeArray) continue;
+    for (uint32_t r = last + 1; r <= mRows->get_Count(); ++r) {
+      I_ENode* cell = Cell(r, mSources[i - 1u]);
+      I_ENode::ResultType const kind = cell ? cell->get_ResultType() : I_ENode::kResult_ARRAY;
+      if (kind != I_ENode::kResult_ARRAY && kind != I_ENode::kResult_NULL) last = r;
+    }
+  }
+  if (last == 0) return;
+  // In row order, as reading them would: each row keeps what it gave.
+  for (uint32_t r = 1; r <= last; ++r) put_RecID(r);
+  put_RecID(1);
 }
 
 void TableOnENodes::ShowRowsCollation(uint32_t position, I_Field& column) const {

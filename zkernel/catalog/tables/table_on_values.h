@@ -304,6 +304,10 @@ class TableOnENodes final : public UnknownImpl<TableOnValues_imp> {
   // row order, the arrays' type and the value's), where the array would
   // keep NULL for it.
   void LoadBesideArrays(I_ENode& node, I_Value& value, uint32_t column, uint32_t position) const;
+  // Loads every row up to the last that holds a value of another type in an
+  // array column, so that the table refuses such a value as it is made, not
+  // only when (and if) that row is read.
+  void LoadRowsBesideArrays();
   // The widest items type of the rows' arrays in the column (the largest
   // type code, as a set operation's column takes); 0 when none is known.
   uint32_t WidestArrayItems(uint32_t column) const;

@@ -466,6 +466,12 @@ I_ENode* AsGivenValue(I_ENode* node, VALUE_CATEGORY target) {
   // An upsert's VALUES(column) gives the row's value as its constant.
   if (node->get_NodeType() == kENode_UpsertData)
     if (I_ENode* row = static_cast<ENode_DataProvider_Field_ForUpsert*>(node)->get_ValueNode()) node = row;
+  // An array is no number, date or time: the conversion would store NULL.
+  if (node->get_ResultType() == I_ENode::kResult_ARRAY &&
+      (IsNumberCategory(target) || target == VALUE_CATEGORY::Date || target == VALUE_CATEGORY::Time ||
+       target == VALUE_CATEGORY::DateTime) &&
+      GivesValue(*node))
+    throw xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
   // Bytes are read as a text: only such a node may hold them.
   if (node->get_ResultType() != I_ENode::kResult_STRING) return node;
   // A query in parentheses of a hexadecimal literal gives what the literal

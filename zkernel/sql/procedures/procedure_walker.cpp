@@ -149,14 +149,6 @@ SqlNodePtr ZSQL_TreeParser::WalkSetFromQuery(RefAST names) {
   return SqlNodePtr(new tqr::zsql::Node_AssignCursorDef(list, query_statement(query)));
 }
 
-bool ZSQL_TreeParser::IsPropertyAssignment(RefAST const& root) {
-  if (!WalkerHas(root) || root->getType() != Tok::NODE_VARIABLE_NAME_LIST) return false;
-  antlr::AST* const query = tqr::zsql::LinkAccess::Right(root.get()).get();
-  if (!query || query->getType() != Tok::NODE_QUERY_EXPRESSION) return false;
-  antlr::AST* const first = tqr::zsql::LinkAccess::Down(query).get();
-  return first && first->getType() == Tok::IMG_GET_PROPERTY;
-}
-
 RefAST ZSQL_TreeParser::WalkProcedural(RefAST node, Node_Block& block, SqlNodePtr& statement) {
   using namespace tqr::zsql;
   RefAST const next = node->getNextSibling();

@@ -6,6 +6,7 @@
 #include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/queries/result_cursors.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
@@ -45,6 +46,15 @@ void Node_QueryValues::PrintBody(I_OStream& stream) {
 }
 
 void Node_QueryValues::DoPreprocessSql(SqlEnvironment& environment) {
+  // Every row is as wide as the first, whose values name the columns: a
+  // shorter row would read NULL for the rest, a wider one lose its last.
+  uint32_t const width = get_ColumnCount();
+  for (uint32_t r = 1; mRows && r <= mRows->get_Count(); ++r) {
+    ArrayOfENodes* row = mRows->get_ItemAt(r).get();
+    uint32_t const count = row ? row->get_Count() : 0;
+    if (count < width) throw xCardinalitySQLError(ERR_TOO_FEW_VALUES);
+    if (count > width) throw xCardinalitySQLError(ERR_TOO_MUCH_VALUES);
+  }
   for (uint32_t r = 1; mRows && r <= mRows->get_Count(); ++r) {
     ArrayOfENodes* row = mRows->get_ItemAt(r).get();
     for (uint32_t c = 1; row && c <= row->get_Count(); ++c) {

@@ -95,9 +95,6 @@ options {
     tqr::zsql::SqlNodePtr WalkSet(ANTLR_USE_NAMESPACE(antlr)RefAST root);
     // SET names = query; leaves the walker after the query's output clause.
     tqr::zsql::SqlNodePtr WalkSetFromQuery(ANTLR_USE_NAMESPACE(antlr)RefAST names);
-    // Outside a block only a GET PROPERTY, as a dump's load sets it, is
-    // assigned from a query; SET names = SELECT ... is refused there.
-    static bool IsPropertyAssignment(ANTLR_USE_NAMESPACE(antlr)RefAST const& root);
     ANTLR_USE_NAMESPACE(antlr)RefAST WalkList(ANTLR_USE_NAMESPACE(antlr)RefAST first, tqr::zsql::Node_Block& block);
     ANTLR_USE_NAMESPACE(antlr)RefAST WalkProcedural(ANTLR_USE_NAMESPACE(antlr)RefAST node,
                                                     tqr::zsql::Node_Block& block, tqr::zsql::SqlNodePtr& statement);
@@ -183,7 +180,7 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | f:IMG_CREATE_FUNCTION { r = WalkCreateRoutine(f, true); }
       | g:IMG_DROP_FUNCTION { r = WalkDropRoutine(g, true); }
       | a:NODE_ASSIGN_SIMPLE_LIST { r = WalkSet(a); }
-      | { IsPropertyAssignment(_t) }? v:NODE_VARIABLE_NAME_LIST { r = WalkSetFromQuery(v); _t = _retTree; }
+      | v:NODE_VARIABLE_NAME_LIST { r = WalkSetFromQuery(v); _t = _retTree; }
       | r=set_property_statement
       | r=report_statement
       | t:. { RefuseStatement(t); }
@@ -1934,6 +1931,8 @@ row_value_element returns [tqr::zsql::ENodePtr r]
     | r=scalar_subquery
     | "null" { r = MakeNull(); }
     | "default" { r = MakeDefault(); }
+    // ARRAY[] of an INSERT's or MERGE's row: the column gives its type.
+    | "array" { r = MakeArray(NewArray()); }
     ;
 
 row_value_expression_list[tqr::ArrayOfENodeRows& rows] { ENodeArrayPtr row; }

@@ -847,25 +847,27 @@ TEST_F(NodeRows, EnumerationOfAnotherSizeIsRefused) {
   }
 }
 
-TEST_F(NodeRows, ValueBesideArraysIsRefusedEachTimeItsRowIsRead) {
+TEST_F(NodeRows, ValueBesideArraysIsRefusedAsTheTableIsMade) {
   AddRow({NullNode(I_ENode::kResult_ARRAY)});
+  AddRow({NullNode(I_ENode::kResult_INT)});
   AddRow({Node(I_ENode::kResult_INT, "5")});
+  // Refused before any row is read, whether or not the row would be.
+  try {
+    Table();
+    ADD_FAILURE() << "the table beside the row of 5 is made";
+  } catch (xFieldError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), static_cast<uint32_t>(ERR_FIELD_CANT_BE_CREATED));
+    EXPECT_EQ(Utf8(error.get_Param(1)), "1 (ARRAY, LLONG)");
+  }
+}
+
+TEST_F(NodeRows, NullOfAnotherTypeBesideArraysIsTheColumnsNull) {
+  AddRow({NullNode(I_ENode::kResult_ARRAY)});
   AddRow({NullNode(I_ENode::kResult_INT)});
   smart_ptr<TableOnENodes> table = Table();
   ASSERT_EQ(table->get_FieldPtr(1)->get_Type(), kTypeArray);
-  // A row read again after its refusal must not show the value it lacks.
-  for (int attempt = 1; attempt <= 2; ++attempt) {
-    try {
-      table->put_RecID(2);
-      ADD_FAILURE() << "read " << attempt << " of the row of 5 is not refused";
-    } catch (xFieldError const& error) {
-      EXPECT_EQ(error.get_ErrorCode(), static_cast<uint32_t>(ERR_FIELD_CANT_BE_CREATED))
-          << "read " << attempt;
-      EXPECT_EQ(Utf8(error.get_Param(1)), "1 (ARRAY, LLONG)") << "read " << attempt;
-    }
-  }
-  ASSERT_TRUE(table->put_RecID(3));
-  EXPECT_TRUE(table->get_FieldPtr(1)->get_IsNull()) << "a NULL of another type is the column's NULL";
+  ASSERT_TRUE(table->put_RecID(2));
+  EXPECT_TRUE(table->get_FieldPtr(1)->get_IsNull());
 }
 
 TEST_F(NodeRows, NodesAreEvaluatedWhenTheirRowBecomesCurrent) {

@@ -6,6 +6,7 @@
 
 #include "support/error_of.h"
 #include "walker_fixture.h"
+#include "zkernel/sql/expressions/constants/enode_array.h"
 #include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zkernel/sql/walker/formula_parser.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -135,7 +136,7 @@ class RowsAndArrays : public WalkerFixture {
 
 TEST_F(RowsAndArrays, RowListsKeepEveryElementInOrder) {
   ArrayOfENodeRows rows;
-  Walk<int>("(1, default), (null, 'x')", &ZSQL_Parser::contextually_typed_row_value_list,
+  Walk<int>("(1, default), (null, 'x', array[])", &ZSQL_Parser::contextually_typed_row_value_list,
             [&rows](ZSQL_TreeParser& w, antlr::RefAST t) {
               w.row_value_expression_list(t, rows);
               return 0;
@@ -145,7 +146,11 @@ TEST_F(RowsAndArrays, RowListsKeepEveryElementInOrder) {
   for (uint32_t r = 1; r <= rows.get_Count(); ++r)
     for (uint32_t e = 1; e <= rows.get_ItemAt(r)->get_Count(); ++e)
       shapes.push_back(Shape(rows.get_ItemAt(r)->get_ItemAt(e).get()));
-  EXPECT_EQ(shapes, (std::vector<std::string>{"1", "DEFAULT", "NULL", "'x'"}));
+  EXPECT_EQ(shapes, (std::vector<std::string>{"1", "DEFAULT", "NULL", "'x'", ""}));
+  // ARRAY[] is an array of no elements, whose column gives it its type.
+  auto* empty = dynamic_cast<ENode_Array*>(rows.get_ItemAt(2)->get_ItemAt(3).get());
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->get_Elements()->get_Count(), 0u);
 }
 
 TEST_F(RowsAndArrays, AnElementTheRulesDoNotTakeIsRefusedNotDropped) {
@@ -154,8 +159,8 @@ TEST_F(RowsAndArrays, AnElementTheRulesDoNotTakeIsRefusedNotDropped) {
     w.row_value_expression_list(t, rows);
     return 0;
   };
-  // An empty array literal is not a row element.
-  EXPECT_THROW(Walk<int>("(1, array[])", &ZSQL_Parser::contextually_typed_row_value_list, walk),
+  // An empty multiset is not a row element.
+  EXPECT_THROW(Walk<int>("(1, multiset[])", &ZSQL_Parser::contextually_typed_row_value_list, walk),
                antlr::RecognitionException);
   // A subquery is a row element of its own, and so is a condition.
   Walk<int>("((select 1), 2)", &ZSQL_Parser::contextually_typed_row_value_list, walk);

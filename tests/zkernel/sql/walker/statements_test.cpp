@@ -66,6 +66,11 @@ TEST_F(Statements, TheStatementsBuiltHereDumpAsTheyWereWritten) {
       {"set transaction read only", "Transaction\n\tIsolationLevel = 2\n\tAccessMode = 0\n"},
       {"set transaction read only, isolation level read uncommitted, read write",
        "Transaction\n\tIsolationLevel = 1\n\tAccessMode = 1\n"},
+      // SET names = query is a statement of its own, not only inside a block.
+      {"set a, b = select 1, 2",
+       "AssignCursorNode\n\tVariableName_List\n\t\ta\n\t\tb\n\tSelect\n\t\tQuery\n\t\t\tQuerySelect\n"
+       "\t\t\t\tmAll = 1\n\t\t\t\tSelectList\n\t\t\t\t\tSelectList_Elem_Expr\n\t\t\t\t\t\tENode_UInt( 1 )\n"
+       "\t\t\t\t\tSelectList_Elem_Expr\n\t\t\t\t\t\tENode_UInt( 2 )\n"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -204,7 +209,6 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       {"drop domain d", "refused DROP DOMAIN"},
       {"create user bob identified by 'x'", "refused CREATE USER"},
       {"compact", "refused COMPACT"},
-      {"set a = select 1", "refused SET"},
       {"begin compact; end", "refused COMPACT"},
       // Everything before a refused statement is refused with it.
       {"commit; compact", "refused COMPACT"},
