@@ -92,6 +92,17 @@ class ZdumpFolder {
     return ::testing::AssertionSuccess();
   }
 
+  // Whether the query gives the copy two.zdb, as CSV, what it gives its
+  // source one.zdb; names both outputs when not.
+  ::testing::AssertionResult CopyGivesWhatSourceGives(std::string const& query) const {
+    ProgramRun source = run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", query});
+    ProgramRun copy = run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", query});
+    if (source.status != 0 || copy.status != 0)
+      return ::testing::AssertionFailure() << "the source: " << source.err << "the copy: " << copy.err;
+    if (copy.out == source.out) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the copy gives:\n" << copy.out << "its source:\n" << source.out;
+  }
+
   // Dumps two.zdb, a copy loaded from one.sql, into two.sql and gives both
   // dumps with each mention of the database "two" read as "one": a copy
   // whose own dump equals its source's lost nothing the dump writes.
@@ -1252,6 +1263,22 @@ TEST(ZdumpProgram, CollationSettingsOfTablesAndFieldsComeBack) {
     EXPECT_EQ(copy.out, source.out);
   }
   EXPECT_TRUE(folder.CopyDumpsAsItsSource());
+}
+
+// A locale name that a table or a field sets itself may hold an apostrophe
+// or a backslash: it is written escaped, where it ended its statement's
+// literal and the load there, losing the objects after it.
+TEST(ZdumpProgram, LocaleNamesHoldingQuotesComeBackWithTheObjectsAfterThem) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE t (a VARCHAR(5), b VARCHAR(5)); SET PROPERTY LocaleName OF TABLE t TO 'en''x'; "
+      "SET PROPERTY LocaleName OF FIELD t.b TO 'de\\\\y'; CREATE TABLE later (n LONG); "
+      "INSERT INTO later VALUES (7);"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  for (char const* query :
+       {"--command=GET PROPERTY LocaleName OF TABLE t", "--command=GET PROPERTY LocaleName OF FIELD t.b",
+        "--command=SELECT n FROM later"})
+    EXPECT_TRUE(folder.CopyGivesWhatSourceGives(query)) << query;
 }
 
 // A user's properties of sequences, types, procedures, functions and

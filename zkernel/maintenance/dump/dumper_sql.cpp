@@ -1306,7 +1306,8 @@ void Dumper_SQL::WriteLocalSettings(I_Unknown& object, char const* kind, String 
       Eol();
     }
     Text("\t'");
-    Text(items[i].second);
+    // A locale's name may hold an apostrophe or a backslash.
+    Text(Escaped(items[i].second));
     Text("'");
   }
   Text("; ");
