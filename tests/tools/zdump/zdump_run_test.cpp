@@ -1073,6 +1073,33 @@ TEST(ZdumpProgram, ZeroCharactersOfTextsComeBack) {
       << copy.err;
 }
 
+// Zero characters come back where only a literal may stand, which holds
+// them as they are: a column's default, an enumeration's identifiers and a
+// key-value pair's key and value, where the dump cut the first three at the
+// zero and joined the pair's pieces by CHR(0), which ended the load there.
+// An enumerated column's value and a JSON document come back whole too.
+TEST(ZdumpProgram, ZeroCharactersOfDefaultsIdentifiersAndPairsComeBack) {
+  ZdumpFolder folder;
+  // Only a file carries a zero character into a literal.
+  std::string const z(1, '\0');
+  folder.write("make.sql", "CREATE TYPE e AS ENUM ('a" + z +
+                               "b', 'a'); CREATE TABLE t (k LONG, d VARCHAR(10) DEFAULT 'x" + z +
+                               "y', c e, j JSON); INSERT INTO t (k, c, j) VALUES (1, 'a" + z +
+                               "b', '[1]' || CHR(0) || 'x'); CREATE KEYVALUE kv; KEYVALUE kv INSERT ('k" + z +
+                               "x': 'v" + z +
+                               "w'); CREATE KEYVALUE kw WITH KEY (LONG, VARCHAR); KEYVALUE kw INSERT ('1.p" +
+                               z + "q': 'r'); CREATE TABLE later (n LONG); INSERT INTO later VALUES (7);");
+  ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--create=true", "--file=make.sql"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
+  for (char const* query :
+       {"--command=INSERT INTO t (k, c) VALUES (2, 'a'); SELECT k, RAWTOHEX(d) AS d, RAWTOHEX(c) AS c, "
+        "RAWTOHEX(j) AS j, (SELECT n FROM later) AS n FROM t ORDER BY k",
+        "--command=KEYVALUE kv GET (ALL)", "--command=KEYVALUE kw GET (ALL)"})
+    EXPECT_TRUE(folder.CopyGivesWhatSourceGives(query)) << query;
+}
+
 // A loaded view keeps its own text, as SHOW gives it, and not the blank
 // lines that led to its statement in the dump.
 TEST(ZdumpProgram, ALoadedViewKeepsItsOwnText) {

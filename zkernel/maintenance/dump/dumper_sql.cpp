@@ -57,7 +57,6 @@
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/foundation/schema/i_type.h"
-#include "zshared/foundation/strings/escape_text.h"
 #include "zshared/values/array/array_text.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/type_names.h"
@@ -102,11 +101,17 @@ bool IsOwnLocaleSetting(I_Localizable const* locale, String const& name) {
   return false;
 }
 
-// A backslash before every apostrophe and backslash.
+// A backslash before every apostrophe and backslash. A zero character stays
+// as it is: the literals it goes into take it so, and cut there, a default,
+// an identifier or a key lost the rest.
 String Escaped(String const& text) {
-  if (text.isEmpty()) return text;
-  std::unique_ptr<char16_t[]> escaped(EscapeStringU(text.c_str(), static_cast<unsigned>(text.length())));
-  return String(escaped.get());
+  std::u16string escaped;
+  escaped.reserve(static_cast<size_t>(text.length()));
+  for (char16_t const c : text.view()) {
+    if (c == u'\'' || c == u'\\') escaped += u'\\';
+    escaped += c;
+  }
+  return String(escaped.data(), static_cast<int>(escaped.size()));
 }
 
 // The native lexer reads no escape inside a double-quoted name, but it reads
@@ -1907,7 +1912,7 @@ void Dumper_SQL::WriteArray(I_Value const& value) {
   Text("]");
 }
 
-void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
+void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals, bool literalOnly) {
   // A date's or a time's text holds the database's separators, which may
   // be an apostrophe or a backslash: unescaped, one ended the literal.
   auto prefixed = [&](char const* prefix) {
@@ -1993,8 +1998,6 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
     case kTypeString:
     case kTypeVarChar:
     case kTypeText:
-      TextLiteral(value.get_String());
-      break;
     case kTypeEnum8:
     case kTypeEnum16:
     // A JSON document has no literal of its own: its text reads back into
@@ -2002,9 +2005,7 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
     // that does not parse.
     case kTypeJSON:
     case kTypeJSONB:
-      Text("'");
-      EscapedText(value.get_String());
-      Text("'");
+      TextLiteral(value.get_String(), literalOnly);
       break;
     case kTypeFixedBinary:
       hex("FIXEDBINARY");
@@ -2033,7 +2034,7 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
           else if (held->get_Type() == kTypeArray)
             WriteArray(*held);  // no literal of its own: the cell was left empty
           else
-            WriteLiteral(*held, ordinals);
+            WriteLiteral(*held, ordinals, literalOnly);
         }
       break;
     case kTypeCompound:
@@ -2105,17 +2106,18 @@ void Dumper_SQL::HexText(void const* bytes, uint32_t length) {
 }
 
 void Dumper_SQL::EscapedText(String const& text) {
-  // Cut at its first zero unit, as Escaped's text has always been.
-  std::u16string_view const units = text.view();
-  EscapedUnits(units.substr(0, units.find(u'\0')));
+  EscapedUnits(text.view());
 }
 
-void Dumper_SQL::TextLiteral(String const& text) {
+void Dumper_SQL::TextLiteral(String const& text, bool literalOnly) {
   // A literal has no escape for a zero character: the pieces around each
-  // one are joined by CHR(0), which the load reads back as that character.
+  // one are joined by CHR(0), which the load reads back as that character
+  // and which keeps the dump a text; where no expression may stand the
+  // character itself goes into the literal, which the load takes too.
   std::u16string_view units = text.view();
   Text("'");
-  for (size_t zero = units.find(u'\0'); zero != std::u16string_view::npos; zero = units.find(u'\0')) {
+  for (size_t zero = literalOnly ? std::u16string_view::npos : units.find(u'\0');
+       zero != std::u16string_view::npos; zero = units.find(u'\0')) {
     EscapedUnits(units.substr(0, zero));
     Text("' || CHR(0) || '");
     units.remove_prefix(zero + 1);
@@ -2247,10 +2249,10 @@ void Dumper_SQL::WriteStoreData(I_KeyValue& store, String const& ownerName,
       Text(Escaped(CompoundText(*key, leading, delimiter)));
       Text("'");
     } else if (key) {
-      WriteLiteral(*key, nullptr);
+      WriteLiteral(*key, nullptr, true);
     }
     Text(": ");
-    if (value) WriteLiteral(*value, nullptr);
+    if (value) WriteLiteral(*value, nullptr, true);
     Text(" );");
     Eol();
   }
