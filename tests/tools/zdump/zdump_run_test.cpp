@@ -1259,6 +1259,27 @@ TEST(ZdumpProgram, AForeignKeyToAUniqueColumnComesBackWithItsRules) {
   EXPECT_EQ(cascade.out, "n\n1\n") << cascade.err;
 }
 
+// A foreign key's field that only its key indexes comes back so, where the
+// dump's CREATE INDEX of it gave the copy an index constraint of its own;
+// a field indexed by the user keeps its index constraint, and one whose
+// table was renamed the name of its index.
+TEST(ZdumpProgram, IndexesOfForeignKeysComeBackWithTheirConstraints) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE p (id LONG PRIMARY KEY); CREATE TABLE c (n LONG, pid LONG REFERENCES p (id), "
+      "qid LONG INDEXED REFERENCES p (id)); ALTER TABLE c ADD rid LONG REFERENCES p (id); "
+      "CREATE TABLE o (n LONG, pid LONG REFERENCES p (id)); ALTER TABLE o RENAME r; "
+      "INSERT INTO p VALUES (1); INSERT INTO c VALUES (1, 1, 1, 1); INSERT INTO r VALUES (1, 1);"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  for (char const* query :
+       {"--command=SELECT fld_name, fld_kind, fld_field_names, fld_index_name "
+        "FROM (SHOW CONSTRAINTS FROM c) AS k ORDER BY fld_name",
+        "--command=SELECT fld_name, fld_field_name, fld_constraint_name FROM (SHOW INDEXES FROM c) AS i "
+        "ORDER BY fld_name",
+        "--command=SELECT fld_name, fld_field_name FROM (SHOW INDEXES FROM r) AS i"})
+    EXPECT_TRUE(folder.CopyGivesWhatSourceGives(query)) << query;
+}
+
 // The collation settings a table or a field sets itself come back under
 // the names SET PROPERTY knows, and the stored forms the kernel keeps of
 // them are not written again as properties of the user's: those either

@@ -267,16 +267,35 @@ String IndexNameOf(I_Field const& field) {
   return ex ? ex->get_IndexName() : String();
 }
 
-// The name of the one-column unique constraint on the field, or `fallback`.
-String UniqueConstraintNameOf(I_Table& table, I_Field const& field, String const& fallback) {
+// The table's constraint of the kind over the field alone, or null.
+I_Constraint const* OneFieldConstraint(I_Table& table, I_Field const& field, EConstraintKind kind) {
   auto const* owner = dynamic_cast<Table const*>(&table);
   for (uint16_t i = 1; owner && i <= owner->get_ConstraintCount(); ++i) {
     I_Constraint const* constraint = owner->get_ConstraintAt(i);
-    if (constraint && constraint->get_Kind() == kConstraint_Unique && constraint->get_FieldCount() == 1 &&
+    if (constraint && constraint->get_Kind() == kind && constraint->get_FieldCount() == 1 &&
         constraint->get_Field(1) == &field)
-      return constraint->get_Name();
+      return constraint;
   }
-  return fallback;
+  return nullptr;
+}
+
+// The name of the one-column unique constraint on the field, or `fallback`.
+String UniqueConstraintNameOf(I_Table& table, I_Field const& field, String const& fallback) {
+  I_Constraint const* unique = OneFieldConstraint(table, field, kConstraint_Unique);
+  return unique ? unique->get_Name() : fallback;
+}
+
+// Whether a foreign key's field has the index its key made: no index
+// constraint of its own holds it, and it has the name the key's indexing
+// gives. The key's statement makes that index again; a CREATE INDEX would
+// give the copy an index constraint its source has not.
+bool IndexMadeByForeignKey(I_Table& table, I_Field const& field) {
+  if (OneFieldConstraint(table, field, kConstraint_Index)) return false;
+  String made = table.get_Name();
+  made += u"_";
+  made += field.get_Name();
+  made += u"_idx";
+  return IndexNameOf(field) == made;
 }
 
 uint32_t RecordCountOf(I_Table& table) {
@@ -618,7 +637,8 @@ void Dumper_SQL::WriteStructureB() {
     I_Table& table = *tables->get_ItemAt(i);
     bool wrote = false;
     for (smart_ptr<I_Field> const& field : FieldList(table)) {
-      if (field->get_Unique() || !InForeignKey(table, *field)) continue;
+      if (field->get_Unique() || !InForeignKey(table, *field) || IndexMadeByForeignKey(table, *field))
+        continue;
       if (!wrote) {
         Heading("-- FK Field indexes --");
         wrote = true;
