@@ -1280,6 +1280,33 @@ TEST(ZdumpProgram, IndexesOfForeignKeysComeBackWithTheirConstraints) {
     EXPECT_TRUE(folder.CopyGivesWhatSourceGives(query)) << query;
 }
 
+// A function comes back with its own text, where the load made it again
+// through CREATE OR REPLACE, which it kept as its text; one that a check
+// calls is replaced in place, as its placeholder may not be dropped.
+TEST(ZdumpProgram, FunctionsComeBackWithTheirOwnTexts) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(
+      folder.MakeOne("CREATE FUNCTION f(x LONG) RETURNS LONG BEGIN RETURN x + 1; END; "
+                     "CREATE FUNCTION g(x LONG) RETURNS LONG BEGIN RETURN x; END; CREATE PROCEDURE pr() "
+                     "BEGIN SELECT f(1); END; "
+                     "CREATE TABLE t (a LONG, CHECK (g(a) < 10)); INSERT INTO t VALUES (f(2));"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  std::string const query =
+      "--command=SELECT fld_Procedure, fld_Create_Procedure FROM (SHOW PROCEDURES) AS x ORDER BY "
+      "fld_Procedure";
+  ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", query});
+  ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", query});
+  ASSERT_EQ(copy.status, 0) << copy.err;
+  std::string expected = source.out;
+  size_t const called = expected.find("g,CREATE FUNCTION g(");
+  ASSERT_NE(called, std::string::npos) << source.out;
+  expected.insert(called + 9, "OR REPLACE ");
+  EXPECT_EQ(copy.out, expected);
+  ProgramRun checked =
+      folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--command=INSERT INTO t VALUES (10)"});
+  EXPECT_EQ(checked.status, 1) << checked.out;
+}
+
 // The collation settings a table or a field sets itself come back under
 // the names SET PROPERTY knows, and the stored forms the kernel keeps of
 // them are not written again as properties of the user's: those either

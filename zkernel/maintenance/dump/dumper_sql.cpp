@@ -46,7 +46,9 @@
 #include "zkernel/maintenance/dump/dumpable_xml_custom_property.h"
 #include "zkernel/maintenance/exchange/sequential_writer.h"
 #include "zkernel/maintenance/exchange/text_encoding.h"
+#include "zkernel/sql/procedures/routine_statements.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
+#include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/triggers/trigger.h"
 #include "zshared/foundation/enums/enum_names.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -54,6 +56,7 @@
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/hashes/hex_text.h"
 #include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/foundation/schema/i_type.h"
@@ -1085,7 +1088,10 @@ void Dumper_SQL::WriteProcedure(I_Unknown& object) {
   String text = procedure.get_Text();
   std::optional<FunctionHead> const head =
       procedure.get_IsUDF() ? HeadOfFunction(text.view()) : std::optional<FunctionHead>();
-  if (head) {
+  // The placeholder is dropped and the function's own text makes it again,
+  // unless a table's check or field calls it: the load may not drop that
+  // one, which the text with OR REPLACE replaces in place.
+  if (head && CalledByTables(procedure)) {
     Eol();
     String replacing(u"CREATE OR REPLACE FUNCTION");
     replacing += String(head->afterKeyword.data(), head->afterKeyword.data() + head->afterKeyword.size());
@@ -1102,6 +1108,12 @@ void Dumper_SQL::WriteProcedure(I_Unknown& object) {
   WritePropertyStatement(&object, "PROCEDURE", QuotedName(procedure.get_Name()), true);
   Flush();
   Eol(3);
+}
+
+bool Dumper_SQL::CalledByTables(I_StoredProcedure& procedure) const {
+  StGlobalEngineLock lock;
+  SqlEnvironment scratch(mSqlDatabase.get(), String(), nullptr, nullptr);
+  return TablesCallRoutine(scratch, *mDatabase, procedure.get_Name());
 }
 
 std::vector<smart_ptr<I_Field>> Dumper_SQL::FieldList(I_Table& table) const {

@@ -84,6 +84,7 @@ class I_Link;
 class I_LinkEx;
 class I_Property;
 class I_PropertyContainer;
+class I_StoredProcedure;
 class I_Table;
 class I_Value;
 class Sequence;
@@ -156,6 +157,9 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   void WriteConstraints(I_Table& table);
   void WriteFullTextIndexes(I_Table& table);
   void WriteProcedure(I_Unknown& procedure);
+  // Whether a table's check or field calls the routine, itself or through
+  // other routines: the load may not drop it.
+  bool CalledByTables(I_StoredProcedure& procedure) const;
   // The owner's tables, when given, are those whose record ids lead the
   // store's keys (one for a table's store, the link's two for a link's):
   // those parts are written as the records' ordinals.
