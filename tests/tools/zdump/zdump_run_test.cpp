@@ -92,6 +92,17 @@ class ZdumpFolder {
     return ::testing::AssertionSuccess();
   }
 
+  // Whether the query gives the copy two.zdb, as CSV, what it gives its
+  // source one.zdb; names both outputs when not.
+  ::testing::AssertionResult CopyGivesWhatSourceGives(std::string const& query) const {
+    ProgramRun source = run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", query});
+    ProgramRun copy = run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", query});
+    if (source.status != 0 || copy.status != 0)
+      return ::testing::AssertionFailure() << "the source: " << source.err << "the copy: " << copy.err;
+    if (copy.out == source.out) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the copy gives:\n" << copy.out << "its source:\n" << source.out;
+  }
+
   // Dumps two.zdb, a copy loaded from one.sql, into two.sql and gives both
   // dumps with each mention of the database "two" read as "one": a copy
   // whose own dump equals its source's lost nothing the dump writes.
@@ -1062,6 +1073,33 @@ TEST(ZdumpProgram, ZeroCharactersOfTextsComeBack) {
       << copy.err;
 }
 
+// Zero characters come back where only a literal may stand, which holds
+// them as they are: a column's default, an enumeration's identifiers and a
+// key-value pair's key and value, where the dump cut the first three at the
+// zero and joined the pair's pieces by CHR(0), which ended the load there.
+// An enumerated column's value and a JSON document come back whole too.
+TEST(ZdumpProgram, ZeroCharactersOfDefaultsIdentifiersAndPairsComeBack) {
+  ZdumpFolder folder;
+  // Only a file carries a zero character into a literal.
+  std::string const z(1, '\0');
+  folder.write("make.sql", "CREATE TYPE e AS ENUM ('a" + z +
+                               "b', 'a'); CREATE TABLE t (k LONG, d VARCHAR(10) DEFAULT 'x" + z +
+                               "y', c e, j JSON); INSERT INTO t (k, c, j) VALUES (1, 'a" + z +
+                               "b', '[1]' || CHR(0) || 'x'); CREATE KEYVALUE kv; KEYVALUE kv INSERT ('k" + z +
+                               "x': 'v" + z +
+                               "w'); CREATE KEYVALUE kw WITH KEY (LONG, VARCHAR); KEYVALUE kw INSERT ('1.p" +
+                               z + "q': 'r'); CREATE TABLE later (n LONG); INSERT INTO later VALUES (7);");
+  ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--create=true", "--file=make.sql"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
+  for (char const* query :
+       {"--command=INSERT INTO t (k, c) VALUES (2, 'a'); SELECT k, RAWTOHEX(d) AS d, RAWTOHEX(c) AS c, "
+        "RAWTOHEX(j) AS j, (SELECT n FROM later) AS n FROM t ORDER BY k",
+        "--command=KEYVALUE kv GET (ALL)", "--command=KEYVALUE kw GET (ALL)"})
+    EXPECT_TRUE(folder.CopyGivesWhatSourceGives(query)) << query;
+}
+
 // A loaded view keeps its own text, as SHOW gives it, and not the blank
 // lines that led to its statement in the dump.
 TEST(ZdumpProgram, ALoadedViewKeepsItsOwnText) {
@@ -1221,6 +1259,54 @@ TEST(ZdumpProgram, AForeignKeyToAUniqueColumnComesBackWithItsRules) {
   EXPECT_EQ(cascade.out, "n\n1\n") << cascade.err;
 }
 
+// A foreign key's field that only its key indexes comes back so, where the
+// dump's CREATE INDEX of it gave the copy an index constraint of its own;
+// a field indexed by the user keeps its index constraint, and one whose
+// table was renamed the name of its index.
+TEST(ZdumpProgram, IndexesOfForeignKeysComeBackWithTheirConstraints) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE p (id LONG PRIMARY KEY); CREATE TABLE c (n LONG, pid LONG REFERENCES p (id), "
+      "qid LONG INDEXED REFERENCES p (id)); ALTER TABLE c ADD rid LONG REFERENCES p (id); "
+      "CREATE TABLE o (n LONG, pid LONG REFERENCES p (id)); ALTER TABLE o RENAME r; "
+      "INSERT INTO p VALUES (1); INSERT INTO c VALUES (1, 1, 1, 1); INSERT INTO r VALUES (1, 1);"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  for (char const* query :
+       {"--command=SELECT fld_name, fld_kind, fld_field_names, fld_index_name "
+        "FROM (SHOW CONSTRAINTS FROM c) AS k ORDER BY fld_name",
+        "--command=SELECT fld_name, fld_field_name, fld_constraint_name FROM (SHOW INDEXES FROM c) AS i "
+        "ORDER BY fld_name",
+        "--command=SELECT fld_name, fld_field_name FROM (SHOW INDEXES FROM r) AS i"})
+    EXPECT_TRUE(folder.CopyGivesWhatSourceGives(query)) << query;
+}
+
+// A function comes back with its own text, where the load made it again
+// through CREATE OR REPLACE, which it kept as its text; one that a check
+// calls is replaced in place, as its placeholder may not be dropped.
+TEST(ZdumpProgram, FunctionsComeBackWithTheirOwnTexts) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(
+      folder.MakeOne("CREATE FUNCTION f(x LONG) RETURNS LONG BEGIN RETURN x + 1; END; "
+                     "CREATE FUNCTION g(x LONG) RETURNS LONG BEGIN RETURN x; END; CREATE PROCEDURE pr() "
+                     "BEGIN SELECT f(1); END; "
+                     "CREATE TABLE t (a LONG, CHECK (g(a) < 10)); INSERT INTO t VALUES (f(2));"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  std::string const query =
+      "--command=SELECT fld_Procedure, fld_Create_Procedure FROM (SHOW PROCEDURES) AS x ORDER BY "
+      "fld_Procedure";
+  ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--format=csv", query});
+  ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv", query});
+  ASSERT_EQ(copy.status, 0) << copy.err;
+  std::string expected = source.out;
+  size_t const called = expected.find("g,CREATE FUNCTION g(");
+  ASSERT_NE(called, std::string::npos) << source.out;
+  expected.insert(called + 9, "OR REPLACE ");
+  EXPECT_EQ(copy.out, expected);
+  ProgramRun checked =
+      folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--command=INSERT INTO t VALUES (10)"});
+  EXPECT_EQ(checked.status, 1) << checked.out;
+}
+
 // The collation settings a table or a field sets itself come back under
 // the names SET PROPERTY knows, and the stored forms the kernel keeps of
 // them are not written again as properties of the user's: those either
@@ -1252,6 +1338,22 @@ TEST(ZdumpProgram, CollationSettingsOfTablesAndFieldsComeBack) {
     EXPECT_EQ(copy.out, source.out);
   }
   EXPECT_TRUE(folder.CopyDumpsAsItsSource());
+}
+
+// A locale name that a table or a field sets itself may hold an apostrophe
+// or a backslash: it is written escaped, where it ended its statement's
+// literal and the load there, losing the objects after it.
+TEST(ZdumpProgram, LocaleNamesHoldingQuotesComeBackWithTheObjectsAfterThem) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE t (a VARCHAR(5), b VARCHAR(5)); SET PROPERTY LocaleName OF TABLE t TO 'en''x'; "
+      "SET PROPERTY LocaleName OF FIELD t.b TO 'de\\\\y'; CREATE TABLE later (n LONG); "
+      "INSERT INTO later VALUES (7);"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  for (char const* query :
+       {"--command=GET PROPERTY LocaleName OF TABLE t", "--command=GET PROPERTY LocaleName OF FIELD t.b",
+        "--command=SELECT n FROM later"})
+    EXPECT_TRUE(folder.CopyGivesWhatSourceGives(query)) << query;
 }
 
 // A user's properties of sequences, types, procedures, functions and

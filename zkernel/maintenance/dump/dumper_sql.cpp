@@ -46,7 +46,9 @@
 #include "zkernel/maintenance/dump/dumpable_xml_custom_property.h"
 #include "zkernel/maintenance/exchange/sequential_writer.h"
 #include "zkernel/maintenance/exchange/text_encoding.h"
+#include "zkernel/sql/procedures/routine_statements.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
+#include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/triggers/trigger.h"
 #include "zshared/foundation/enums/enum_names.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -54,10 +56,10 @@
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/hashes/hex_text.h"
 #include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/foundation/schema/i_type.h"
-#include "zshared/foundation/strings/escape_text.h"
 #include "zshared/values/array/array_text.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/type_names.h"
@@ -102,11 +104,17 @@ bool IsOwnLocaleSetting(I_Localizable const* locale, String const& name) {
   return false;
 }
 
-// A backslash before every apostrophe and backslash.
+// A backslash before every apostrophe and backslash. A zero character stays
+// as it is: the literals it goes into take it so, and cut there, a default,
+// an identifier or a key lost the rest.
 String Escaped(String const& text) {
-  if (text.isEmpty()) return text;
-  std::unique_ptr<char16_t[]> escaped(EscapeStringU(text.c_str(), static_cast<unsigned>(text.length())));
-  return String(escaped.get());
+  std::u16string escaped;
+  escaped.reserve(static_cast<size_t>(text.length()));
+  for (char16_t const c : text.view()) {
+    if (c == u'\'' || c == u'\\') escaped += u'\\';
+    escaped += c;
+  }
+  return String(escaped.data(), static_cast<int>(escaped.size()));
 }
 
 // The native lexer reads no escape inside a double-quoted name, but it reads
@@ -262,16 +270,35 @@ String IndexNameOf(I_Field const& field) {
   return ex ? ex->get_IndexName() : String();
 }
 
-// The name of the one-column unique constraint on the field, or `fallback`.
-String UniqueConstraintNameOf(I_Table& table, I_Field const& field, String const& fallback) {
+// The table's constraint of the kind over the field alone, or null.
+I_Constraint const* OneFieldConstraint(I_Table& table, I_Field const& field, EConstraintKind kind) {
   auto const* owner = dynamic_cast<Table const*>(&table);
   for (uint16_t i = 1; owner && i <= owner->get_ConstraintCount(); ++i) {
     I_Constraint const* constraint = owner->get_ConstraintAt(i);
-    if (constraint && constraint->get_Kind() == kConstraint_Unique && constraint->get_FieldCount() == 1 &&
+    if (constraint && constraint->get_Kind() == kind && constraint->get_FieldCount() == 1 &&
         constraint->get_Field(1) == &field)
-      return constraint->get_Name();
+      return constraint;
   }
-  return fallback;
+  return nullptr;
+}
+
+// The name of the one-column unique constraint on the field, or `fallback`.
+String UniqueConstraintNameOf(I_Table& table, I_Field const& field, String const& fallback) {
+  I_Constraint const* unique = OneFieldConstraint(table, field, kConstraint_Unique);
+  return unique ? unique->get_Name() : fallback;
+}
+
+// Whether a foreign key's field has the index its key made: no index
+// constraint of its own holds it, and it has the name the key's indexing
+// gives. The key's statement makes that index again; a CREATE INDEX would
+// give the copy an index constraint its source has not.
+bool IndexMadeByForeignKey(I_Table& table, I_Field const& field) {
+  if (OneFieldConstraint(table, field, kConstraint_Index)) return false;
+  String made = table.get_Name();
+  made += u"_";
+  made += field.get_Name();
+  made += u"_idx";
+  return IndexNameOf(field) == made;
 }
 
 uint32_t RecordCountOf(I_Table& table) {
@@ -613,7 +640,8 @@ void Dumper_SQL::WriteStructureB() {
     I_Table& table = *tables->get_ItemAt(i);
     bool wrote = false;
     for (smart_ptr<I_Field> const& field : FieldList(table)) {
-      if (field->get_Unique() || !InForeignKey(table, *field)) continue;
+      if (field->get_Unique() || !InForeignKey(table, *field) || IndexMadeByForeignKey(table, *field))
+        continue;
       if (!wrote) {
         Heading("-- FK Field indexes --");
         wrote = true;
@@ -1060,7 +1088,10 @@ void Dumper_SQL::WriteProcedure(I_Unknown& object) {
   String text = procedure.get_Text();
   std::optional<FunctionHead> const head =
       procedure.get_IsUDF() ? HeadOfFunction(text.view()) : std::optional<FunctionHead>();
-  if (head) {
+  // The placeholder is dropped and the function's own text makes it again,
+  // unless a table's check or field calls it: the load may not drop that
+  // one, which the text with OR REPLACE replaces in place.
+  if (head && CalledByTables(procedure)) {
     Eol();
     String replacing(u"CREATE OR REPLACE FUNCTION");
     replacing += String(head->afterKeyword.data(), head->afterKeyword.data() + head->afterKeyword.size());
@@ -1077,6 +1108,12 @@ void Dumper_SQL::WriteProcedure(I_Unknown& object) {
   WritePropertyStatement(&object, "PROCEDURE", QuotedName(procedure.get_Name()), true);
   Flush();
   Eol(3);
+}
+
+bool Dumper_SQL::CalledByTables(I_StoredProcedure& procedure) const {
+  StGlobalEngineLock lock;
+  SqlEnvironment scratch(mSqlDatabase.get(), String(), nullptr, nullptr);
+  return TablesCallRoutine(scratch, *mDatabase, procedure.get_Name());
 }
 
 std::vector<smart_ptr<I_Field>> Dumper_SQL::FieldList(I_Table& table) const {
@@ -1306,7 +1343,8 @@ void Dumper_SQL::WriteLocalSettings(I_Unknown& object, char const* kind, String 
       Eol();
     }
     Text("\t'");
-    Text(items[i].second);
+    // A locale's name may hold an apostrophe or a backslash.
+    Text(Escaped(items[i].second));
     Text("'");
   }
   Text("; ");
@@ -1906,7 +1944,7 @@ void Dumper_SQL::WriteArray(I_Value const& value) {
   Text("]");
 }
 
-void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
+void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals, bool literalOnly) {
   // A date's or a time's text holds the database's separators, which may
   // be an apostrophe or a backslash: unescaped, one ended the literal.
   auto prefixed = [&](char const* prefix) {
@@ -1992,8 +2030,6 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
     case kTypeString:
     case kTypeVarChar:
     case kTypeText:
-      TextLiteral(value.get_String());
-      break;
     case kTypeEnum8:
     case kTypeEnum16:
     // A JSON document has no literal of its own: its text reads back into
@@ -2001,9 +2037,7 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
     // that does not parse.
     case kTypeJSON:
     case kTypeJSONB:
-      Text("'");
-      EscapedText(value.get_String());
-      Text("'");
+      TextLiteral(value.get_String(), literalOnly);
       break;
     case kTypeFixedBinary:
       hex("FIXEDBINARY");
@@ -2032,7 +2066,7 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
           else if (held->get_Type() == kTypeArray)
             WriteArray(*held);  // no literal of its own: the cell was left empty
           else
-            WriteLiteral(*held, ordinals);
+            WriteLiteral(*held, ordinals, literalOnly);
         }
       break;
     case kTypeCompound:
@@ -2104,17 +2138,18 @@ void Dumper_SQL::HexText(void const* bytes, uint32_t length) {
 }
 
 void Dumper_SQL::EscapedText(String const& text) {
-  // Cut at its first zero unit, as Escaped's text has always been.
-  std::u16string_view const units = text.view();
-  EscapedUnits(units.substr(0, units.find(u'\0')));
+  EscapedUnits(text.view());
 }
 
-void Dumper_SQL::TextLiteral(String const& text) {
+void Dumper_SQL::TextLiteral(String const& text, bool literalOnly) {
   // A literal has no escape for a zero character: the pieces around each
-  // one are joined by CHR(0), which the load reads back as that character.
+  // one are joined by CHR(0), which the load reads back as that character
+  // and which keeps the dump a text; where no expression may stand the
+  // character itself goes into the literal, which the load takes too.
   std::u16string_view units = text.view();
   Text("'");
-  for (size_t zero = units.find(u'\0'); zero != std::u16string_view::npos; zero = units.find(u'\0')) {
+  for (size_t zero = literalOnly ? std::u16string_view::npos : units.find(u'\0');
+       zero != std::u16string_view::npos; zero = units.find(u'\0')) {
     EscapedUnits(units.substr(0, zero));
     Text("' || CHR(0) || '");
     units.remove_prefix(zero + 1);
@@ -2246,10 +2281,10 @@ void Dumper_SQL::WriteStoreData(I_KeyValue& store, String const& ownerName,
       Text(Escaped(CompoundText(*key, leading, delimiter)));
       Text("'");
     } else if (key) {
-      WriteLiteral(*key, nullptr);
+      WriteLiteral(*key, nullptr, true);
     }
     Text(": ");
-    if (value) WriteLiteral(*value, nullptr);
+    if (value) WriteLiteral(*value, nullptr, true);
     Text(" );");
     Eol();
   }

@@ -84,6 +84,7 @@ class I_Link;
 class I_LinkEx;
 class I_Property;
 class I_PropertyContainer;
+class I_StoredProcedure;
 class I_Table;
 class I_Value;
 class Sequence;
@@ -156,6 +157,9 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   void WriteConstraints(I_Table& table);
   void WriteFullTextIndexes(I_Table& table);
   void WriteProcedure(I_Unknown& procedure);
+  // Whether a table's check or field calls the routine, itself or through
+  // other routines: the load may not drop it.
+  bool CalledByTables(I_StoredProcedure& procedure) const;
   // The owner's tables, when given, are those whose record ids lead the
   // store's keys (one for a table's store, the link's two for a link's):
   // those parts are written as the records' ordinals.
@@ -181,7 +185,9 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
                               bool onNewLine = false);
   void WriteConstraintProperties(I_Table& table, I_Constraint const* constraint);
   void WriteColumnValue(I_Field& field, Ordinals const* ordinals);
-  void WriteLiteral(I_Value const& value, Ordinals const* ordinals);
+  // With literalOnly the value stands where the grammar takes a literal and
+  // no expression (a key-value pair): a text's zero characters stand in it.
+  void WriteLiteral(I_Value const& value, Ordinals const* ordinals, bool literalOnly = false);
   // An array as ARRAY[...] of its items' literals, NULL for a NULL item.
   void WriteArray(I_Value const& value);
   static String ShortestReal(I_Value const& value);
@@ -194,8 +200,10 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   // The text with a backslash before every apostrophe and backslash, as
   // Escaped writes it, piece by piece.
   void EscapedText(String const& text);
-  // A text's literal, its quotes included, that keeps its zero characters.
-  void TextLiteral(String const& text);
+  // A text's literal, its quotes included, that keeps its zero characters:
+  // joined to the pieces around them as CHR(0), or with literalOnly held in
+  // it as they are.
+  void TextLiteral(String const& text, bool literalOnly);
   void EscapedUnits(std::u16string_view units);
   // Writes the buffer out inside a long value once it has grown large; the
   // row's columns begin where they stand in what is left of it.

@@ -382,14 +382,22 @@ std::string CallerOf(I_Table& table, ReachingRoutines const& reaching, TakesCall
 // calls (`takes`): without it the check, once the database is opened
 // again, would not load or would no longer hold, and the field would read
 // NULL. What they call is read from their texts, as they call it by name
-// whichever routine bears it.
-void RefuseLossOfReachedRoutine(SqlEnvironment& environment, I_DatabaseEx& database, String const& name,
-                                TakesCall const& takes = {}) {
+// whichever routine bears it. The first check or field of the database's
+// tables whose calls reach an untaken call, named for a message; empty when
+// none does.
+std::string TableCallerOf(SqlEnvironment& environment, I_DatabaseEx& database, String const& name,
+                          TakesCall const& takes) {
   ReachingRoutines const reaching = RoutinesReaching(environment, database, name);
   for (uint32_t i = 1; i <= database.get_TableCount(); ++i)
     if (smart_ptr<I_Table> const table = database.get_Table(i))
-      if (std::string const user = CallerOf(*table, reaching, takes); !user.empty())
-        throw xUDFError(ERR_UDF_IN_USE, name.getBufferUtf8(), user);
+      if (std::string user = CallerOf(*table, reaching, takes); !user.empty()) return user;
+  return std::string();
+}
+
+void RefuseLossOfReachedRoutine(SqlEnvironment& environment, I_DatabaseEx& database, String const& name,
+                                TakesCall const& takes = {}) {
+  if (std::string const user = TableCallerOf(environment, database, name, takes); !user.empty())
+    throw xUDFError(ERR_UDF_IN_USE, name.getBufferUtf8(), user);
 }
 
 // A routine's parameters as a call binds its arguments to them
@@ -660,6 +668,10 @@ smart_ptr<I_ENode> RunScriptRoutine(SqlEnvironment& environment, I_StoredProcedu
 }
 
 }  // namespace
+
+bool TablesCallRoutine(SqlEnvironment& environment, I_DatabaseEx& database, String const& name) {
+  return !TableCallerOf(environment, database, name, {}).empty();
+}
 
 bool LazySqlCompilation() {
   I_ClientHandler* handler = GetClientContext()->ClientHandler;

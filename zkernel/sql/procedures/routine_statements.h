@@ -169,6 +169,11 @@ class Node_CallProcedureDef final : public SqlNode {
   bool mArgumentsCallUdf = false;
 };
 
+// Whether a table's check or field calls the routine, itself or through
+// other routines: such a routine may be replaced, by one that takes their
+// calls, but not dropped.
+bool TablesCallRoutine(SqlEnvironment& environment, I_DatabaseEx& database, String const& name);
+
 // The procedure of the name in the environment's database; null for none.
 smart_ptr<I_StoredProcedure> FindProcedure(SqlEnvironment& environment, String const& name);
 

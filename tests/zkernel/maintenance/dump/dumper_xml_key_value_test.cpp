@@ -319,6 +319,7 @@ TEST_F(DumpKeyValues, KeysAndPropertiesThatCannotComeBackRefuseTheDump) {
            {"a property value with a control character", u"a", u"p", u"v\x01", ERR_FEATURE_NOT_SUPPORTED},
            {"a property named like an attribute of a field", u"a", u"Name", u"v", ERR_FEATURE_NOT_SUPPORTED},
            {"a sound key and property", u"a b", u"\u00E9t\u00E9:x", u"\t<&>\r\n\u00E9", 0},
+           {"markup and quotes in a key", u"<a&\"b'>&amp;", u"p", u"v", 0},
        }) {
     SCOPED_TRACE(c.name);
     smart_ptr<Table> table = MakeTable(u"t");
