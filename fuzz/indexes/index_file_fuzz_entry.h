@@ -4,7 +4,7 @@
 // else unique); the remaining bytes are the index file (32-bit keys, one-byte
 // keys for the byte kind), opened, diagnosed, searched, walked and changed.
 // Returns 0 when every step either worked or was refused with the kernel's
-// own error.
+// own error, and the diagnosis threw none.
 #pragma once
 
 #include <algorithm>
@@ -48,7 +48,7 @@ inline int FuzzIndexFile(uint8_t const* data, size_t size) {
     } else
       index = smart_ptr<Index_Imp>(new Index_Unique(model.get(), nullptr, file, 1, String("fuzz"), 0));
     index->Open();
-    index->Diagnose(nullptr, 4);
+    if (!FuzzDiagnose(*index)) return 1;
     FuzzStep([&] { (void)index->get_RecordCount(); });
     FuzzStep([&] {
       smart_ptr<IndexIterator_Imp> walk = index->get_IndexIterator();

@@ -1,14 +1,17 @@
 // What the index fuzz entries share: their 32-bit key values, the embedded
-// file that holds the outside bytes, and the rule for a step over them.
+// file that holds the outside bytes, the rule for a step over them, and the
+// diagnosis, which reports damage and never throws.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
+#include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
 
@@ -50,6 +53,21 @@ void FuzzStep(Action&& action) {
     action();
   } catch (xException const&) {
     // Refused with the kernel's own error: the step passed.
+  }
+}
+
+// The diagnosis at the highest verbosity, whose report reads the damaged
+// keys, and at the lowest, which stops at the first damage; false when
+// either threw the kernel's error.
+inline bool FuzzDiagnose(Index_Imp& index) {
+  try {
+    String text;
+    smart_ptr<I_OStream> report(new String_Stream(text));
+    index.Diagnose(report.get(), 4);
+    index.Diagnose(nullptr, 0);
+    return true;
+  } catch (xException const&) {
+    return false;
   }
 }
 

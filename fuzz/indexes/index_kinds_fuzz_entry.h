@@ -4,7 +4,7 @@
 // kind (bit 1: hash, bit 2: compound of a ULong and a String, else ordered);
 // the remaining bytes are the index file, opened, diagnosed, searched,
 // walked and changed. Returns 0 when every step either worked or was refused
-// with the kernel's own error.
+// with the kernel's own error, and the diagnosis threw none.
 #pragma once
 
 #include <algorithm>
@@ -56,7 +56,7 @@ inline int FuzzIndexKinds(uint8_t const* data, size_t size) {
       smart_ptr<I_Value> shape = FuzzPair(0, u"");
       smart_ptr<Index_Compound> index(new Index_Compound(shape.get(), {}, file, 1, String("fuzz"), 0, false));
       index->Open();
-      index->Diagnose(nullptr, 4);
+      if (!FuzzDiagnose(*index)) return 1;
       FuzzStep([&] {
         smart_ptr<IndexIterator_Imp> walk = index->get_IndexIterator();
         smart_ptr<I_Value> key = FuzzPair(0, u"");
@@ -79,7 +79,7 @@ inline int FuzzIndexKinds(uint8_t const* data, size_t size) {
       smart_ptr<Index_Hash> index(new Index_Hash(model.get(), nullptr, file, 1, String("fuzz"), 0, false,
                                                  [](uint32_t, I_Value& value) { value.put_ULong(3); }));
       index->Open();
-      index->Diagnose(nullptr, 4);
+      if (!FuzzDiagnose(*index)) return 1;
       for (uint32_t key : {0u, 3u, 77u, 0xFFFFFFFFu})
         FuzzStep([&] { (void)index->FindAsBitSet(*FuzzKey(key), 100000); });
       FuzzStep([&] { (void)index->FindAsBitSet(Range(), 100000); });
@@ -91,7 +91,7 @@ inline int FuzzIndexKinds(uint8_t const* data, size_t size) {
     smart_ptr<Index_NotUnique_WithOrder> index(
         new Index_NotUnique_WithOrder(model.get(), nullptr, file, 1, String("fuzz"), 0));
     index->Open();
-    index->Diagnose(nullptr, 4);
+    if (!FuzzDiagnose(*index)) return 1;
     FuzzStep([&] {
       smart_ptr<IndexIterator_Imp> walk = index->get_IndexIterator();
       uint32_t steps = 0;

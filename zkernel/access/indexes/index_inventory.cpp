@@ -89,8 +89,10 @@ bool Index_Page_Inventory::Diagnose_Content(I_OStream* stream, int32_t level) {
     sum += physical;
   }
   bool sound = inRange && sum == expected;
-  if (stream && level > kVerbose_Normal && !sound)
-    stream->put("Inventory pages have wrong physical page number.");
+  if (stream && level > kVerbose_Normal) {
+    if (!inRange) stream->put("Inventory pages have wrong physical page number.");
+    if (sum != expected) stream->put("Inventory pages have wrong sum of physical page numbers.");
+  }
   bool notFirst = false, lastFirst = false, afterNotBig = false, afterFirst = false;
   uint32_t const count = mIndex->get_LogicalPageCount();
   bool open = false;

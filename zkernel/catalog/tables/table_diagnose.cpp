@@ -261,8 +261,8 @@ bool Table::DiagnoseFieldIndex(uint16_t position, I_OStream* stream, EVerboseLev
     smart_ptr<Range> everyKey(new Range());
     found = index->FindRange(*everyKey, physical);
   }
-  if (!found) return sound;
-  uint32_t const indexed = found->get_Count();
+  // No set is an index that finds none of the records, not one left unchecked.
+  uint32_t const indexed = found ? found->get_Count() : 0;
   smart_ptr<I_Set> expectedSet;
   // The storage, not the declaration, tells whether a record can read NULL:
   // a TEXT column declared NOT NULL keeps an empty text as NULL.
@@ -283,7 +283,7 @@ bool Table::DiagnoseFieldIndex(uint16_t position, I_OStream* stream, EVerboseLev
     Put(stream, name);
     stream->put(". Index have ").put(expected - indexed).put(" missing records. Reindex to fix this.\n");
     for (uint32_t recID : IdsOf(expectedSet.get()))
-      if (recID > found->get_MaxValue() || !found->Include(recID)) stream->put(recID).put(" ");
+      if (!found || recID > found->get_MaxValue() || !found->Include(recID)) stream->put(recID).put(" ");
     stream->put("\n");
     if (index->get_IsUniqueIndex())
       stream->put("Check the data to be really unique if reindex does not fix this.\n");

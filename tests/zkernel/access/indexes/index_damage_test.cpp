@@ -55,6 +55,10 @@ std::vector<DamageRow> const kDamage = {
     {"inventory entry naming the inventory",
      [](test::IndexVolume const& volume, bool s) { volume.Poke(4096 + 8, Word(1, s)); },
      ERR_INDEX_PAGE_INVENTORY_CORRUPTED, "Inventory pages have wrong physical page number."},
+    // Logical page 3 read as page 2 again: the keys of page 3 are not found.
+    {"inventory entry repeating another",
+     [](test::IndexVolume const& volume, bool s) { volume.Poke(4096 + 8, Word(3, s)); }, 0,
+     "Inventory pages have wrong sum of physical page numbers."},
     {"entry count past the page",
      [](test::IndexVolume const& volume, bool s) { volume.Poke(12288, Word(4000, s)); }, ERR_INDEX_CORRUPTED,
      "Corrupted Header."},

@@ -5,6 +5,7 @@
 // key-value stores are reported too.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +46,32 @@ class DatabaseDiagnose : public ::testing::Test {
     smart_ptr<I_Value> key = field.get_Value()->Clone(false);
     key->put_Long(3);
     field.get_Storage()->get_Index(true)->RemoveKey(*key, 4);
+  }
+  // Every key of t2.n turns NULL: the index counts every record but finds none.
+  void NullEveryKey() {
+    Field_Imp& field = Field(Table2(), 1);
+    I_Index& index = *field.get_Storage()->get_Index(true);
+    smart_ptr<I_Value> key = field.get_Value()->Clone(false);
+    smart_ptr<I_Value> null = field.get_Value()->Clone(false);
+    null->put_IsNull(true);
+    for (int32_t n = 0; n < kRecords; ++n) {
+      key->put_Long(n % 7);
+      index.RemoveKey(*key, static_cast<uint32_t>(n + 1));
+      index.InsertKey(*null, static_cast<uint32_t>(n + 1));
+    }
+  }
+  // The first data page of t2.n's index claims more keys than a page holds.
+  void DamageAPage() {
+    I_Index& index = *Field(Table2(), 1).get_Storage()->get_Index(true);
+    index.Close();
+    uint32_t const keys = 4000;
+    char bytes[sizeof keys];
+    std::memcpy(bytes, &keys, sizeof bytes);
+    smart_ptr<I_File> file = index.get_LogicalFile()->get_FileStorage();
+    file->Open();
+    ASSERT_EQ(file->Write(bytes, 3 * 4096, sizeof bytes), sizeof bytes);
+    file->Close();
+    index.Open();
   }
   // The header of t2 counts one record more than its bit map holds.
   void MiscountRecords() { Storage2().put_RecordCount(kRecords + 1); }
@@ -99,6 +126,8 @@ TEST_F(DatabaseDiagnose, SerialAndParallelChecksFindTheSameDamage) {
       {"a sound database", nullptr, nullptr},
       {"an index missing a key", &DatabaseDiagnose::DropAKey,
        "Field: n. Index record count (29) differ from field one (30).\n"},
+      {"an index whose keys all turned NULL", &DatabaseDiagnose::NullEveryKey, nullptr},
+      {"a damaged index page", &DatabaseDiagnose::DamageAPage, "Exception: "},
       {"a record count above the bit map's", &DatabaseDiagnose::MiscountRecords,
        "Error. RecCount in TableHeaders must be equal to BitMap.RecCount.\n"},
   };

@@ -163,6 +163,27 @@ TEST(TableDiagnoseTest, AFieldIndexLackingARecordIsReportedAsTheVerbosityShows) 
   }
 }
 
+// Every key of n turned NULL: the index still counts the four records, yet
+// a search over its keys finds none of the three that hold a number.
+TEST(TableDiagnoseTest, AnIndexWhoseKeysAllTurnedNullLacksTheirRecords) {
+  Fixture t;
+  I_Index& index = t.IndexOf(*t.n);
+  smart_ptr<I_Value> null = t.n->get_Value()->Clone(false);
+  null->put_IsNull(true);
+  for (int32_t i : {1, 2, 4}) {
+    index.RemoveKey(*t.KeyOf(*t.n, i), static_cast<uint32_t>(i));
+    index.InsertKey(*null, static_cast<uint32_t>(i));
+  }
+  ASSERT_EQ(index.get_KeyCount(), 4u);
+  bool sound = true;
+  std::string const text = t.Report(kVerbose_VeryHigh, &sound);
+  EXPECT_FALSE(sound) << text;
+  EXPECT_TRUE(Contains(text, "Field: n. Index have 3 missing records. Reindex to fix this.\n1 2 4 \n"))
+      << text;
+  EXPECT_FALSE(t.table->DiagnoseIndexes());
+  EXPECT_FALSE(t.table->DiagnoseStream(nullptr, kVerbose_None));
+}
+
 TEST(TableDiagnoseTest, AKeyOfADeletedRecordIsAPhantom) {
   Fixture t;
   t.table->DeleteRecord(2);
