@@ -143,11 +143,16 @@ void BuildFieldIndex(I_FldStorageOwner& field, I_Index& index, BitSet const* rec
   uint32_t const physical = field.get_TablePhysicalRecordCount();
   smart_ptr<BitSet> given = records ? nullptr : field.SelectAllTableRecords();
   if (!records) records = given.get();
-  smart_ptr<BitSet> chosen(new BitSet(physical));
-  if (records) {
-    smart_ptr<I_SetIterator> walk = records->MakeNewIterator();
-    for (bool more = walk->First(); more; more = walk->Next())
-      if (**walk >= 1 && **walk <= physical) chosen->Append(**walk);
+  // The table's own set of its records, made for this build, holds no other
+  // ids: it is taken as it is.
+  smart_ptr<BitSet> chosen = given && given->get_MaxValue() == physical ? given : nullptr;
+  if (!chosen) {
+    chosen = new BitSet(physical);
+    if (records) {
+      smart_ptr<I_SetIterator> walk = records->MakeNewIterator();
+      for (bool more = walk->First(); more; more = walk->Next())
+        if (**walk >= 1 && **walk <= physical) chosen->Append(**walk);
+    }
   }
   if (auto* paged = dynamic_cast<Index_Imp*>(&index)) {
     smart_ptr<I_SortSource> source(new ColumnBuildSource(field, chosen));

@@ -121,12 +121,18 @@ bool TextKeyRanks::Collates(Value_string const& keys) {
     mCollator = collator;
     mGeneration = generation;
     mAsked = 0;
+    mTriedCheaply = false;
     mRanks = AsciiPrimaryOrder::Of(*collator, false);
   }
-  if (!mRanks && mAsked >= kWorthBuilding) {
-    mRanks = AsciiPrimaryOrder::Of(*collator, true);
-    // A collator that gives none is counted for anew.
-    mAsked = 0;
+  if (!mRanks && mAsked >= get_NextLook()) {
+    if (mAsked < kWorthBuilding) {
+      mRanks = AsciiPrimaryOrder::OfIfCheap(*collator);
+      mTriedCheaply = true;
+    } else {
+      mRanks = AsciiPrimaryOrder::Of(*collator, true);
+      // A collator that gives none is counted for anew.
+      mAsked = 0;
+    }
   }
   return true;
 }

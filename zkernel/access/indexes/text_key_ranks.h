@@ -24,6 +24,9 @@ class TextKeyRanks {
   // about as much as this many of its compares: the ranks are built once
   // the keys have asked it so often (ranks built before are taken at once).
   static constexpr uint32_t kWorthBuilding = 200000;
+  // Ranks that come cheaply (AsciiPrimaryOrder::OfIfCheap) are tried once
+  // the keys have asked it this often.
+  static constexpr uint32_t kWorthBuildingCheaply = 2000;
 
   // -1, 0 or 1 as any collator orders two texts of equal units; with ranks
   // (null: none), as the ranks' collator orders them where the ranks settle
@@ -79,7 +82,8 @@ class TextKeyRanks {
   // Whether a search may leave the keys' collation unchecked: it only
   // counts the compares that ask the collator until the ranks are worth
   // building (the collation is checked before they are built or found).
-  bool get_OnlyCounts() const { return !mRanks && mCollator && mAsked < kWorthBuilding; }
+  bool get_OnlyCounts() const { return !mRanks && mCollator && mAsked < get_NextLook(); }
+  uint32_t get_NextLook() const { return mTriedCheaply ? kWorthBuilding : kWorthBuildingCheaply; }
 
   // What the ranks were found for: the key value's collator and the
   // collators' generation, which moves whenever a collator is made, dropped
@@ -88,6 +92,7 @@ class TextKeyRanks {
   uint64_t mGeneration = 0;
   std::shared_ptr<AsciiPrimaryOrder const> mRanks;
   uint32_t mAsked = 0;
+  bool mTriedCheaply = false;
 };
 
 }  // namespace tqr

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,19 +116,42 @@ bool HasOnePrimaryElement(UCollator const* collator, UChar unit) {
 
 std::shared_ptr<AsciiPrimaryOrder const> AsciiPrimaryOrder::Build(I_Collator const& collator,
                                                                   bool everyContraction) {
+  bool costly = false;
+  return Build(collator, everyContraction, false, costly);
+}
+
+std::shared_ptr<AsciiPrimaryOrder const> AsciiPrimaryOrder::Build(I_Collator const& collator,
+                                                                  bool everyContraction, bool onlyCheap,
+                                                                  bool& costly) {
   auto const* handle = static_cast<UCollator const*>(collator.get_Handle());
   if (!handle) return nullptr;
+  // Only the known root spares the list of every contraction.
+  if (onlyCheap && (everyContraction || !RootIsKnown())) {
+    costly = true;
+    return nullptr;
+  }
   std::array<bool, 128> contextual{};
   std::array<bool, 128> asRoot{};
   if (!MarkContextual(handle, everyContraction, contextual, asRoot)) return nullptr;
   UErrorCode status = U_ZERO_ERROR;
   bool const numeric = ucol_getAttribute(handle, UCOL_NUMERIC_COLLATION, &status) != UCOL_OFF;
   if (U_FAILURE(status)) return nullptr;
+  auto const weighed = [&](char16_t unit) {
+    return !contextual[unit] && !(numeric && unit >= u'0' && unit <= u'9');
+  };
+  if (onlyCheap) {
+    for (char16_t unit = kFirstPrintable; unit <= kLastPrintable; ++unit) {
+      if (weighed(unit) && !asRoot[unit]) {
+        costly = true;
+        return nullptr;
+      }
+    }
+  }
   // Each ranked character's primary weight as its sort key writes it, before
   // the first level separator: key order is the collator's order.
   std::vector<std::pair<std::string, char16_t>> primaries;
   for (char16_t unit = kFirstPrintable; unit <= kLastPrintable; ++unit) {
-    if (contextual[unit] || (numeric && unit >= u'0' && unit <= u'9')) continue;
+    if (!weighed(unit)) continue;
     // The first iterator over a tailoring's elements costs as much as the
     // list of every contraction.
     if (!asRoot[unit] && !HasOnePrimaryElement(handle, unit)) continue;
@@ -151,6 +175,20 @@ std::shared_ptr<AsciiPrimaryOrder const> AsciiPrimaryOrder::Build(I_Collator con
 }
 
 std::shared_ptr<AsciiPrimaryOrder const> AsciiPrimaryOrder::Of(I_Collator const& collator, bool build) {
+  return Find(collator, build ? Making::kAtAnyCost : Making::kNone);
+}
+
+std::shared_ptr<AsciiPrimaryOrder const> AsciiPrimaryOrder::OfIfCheap(I_Collator const& collator) {
+  return Find(collator, Making::kCheaply);
+}
+
+std::shared_ptr<AsciiPrimaryOrder const> AsciiPrimaryOrder::ForSort(I_Collator const& collator,
+                                                                    uint64_t items) {
+  if (items >= kWorthBuilding) return Find(collator, Making::kAtAnyCost);
+  return Find(collator, items >= kWorthBuildingCheaply ? Making::kCheaply : Making::kNone);
+}
+
+std::shared_ptr<AsciiPrimaryOrder const> AsciiPrimaryOrder::Find(I_Collator const& collator, Making making) {
   auto const* handle = static_cast<UCollator const*>(collator.get_Handle());
   if (!handle) return nullptr;
   // A collator weighs as its tailoring's rules, reordered scripts, variable
@@ -175,11 +213,20 @@ std::shared_ptr<AsciiPrimaryOrder const> AsciiPrimaryOrder::Of(I_Collator const&
   if (U_FAILURE(status)) return nullptr;
   static std::mutex mutex;
   static std::map<Collation, std::shared_ptr<AsciiPrimaryOrder const>> found;
+  // The collations whose ranks were found not to come cheaply.
+  static std::set<Collation> costly;
   std::lock_guard<std::mutex> const lock(mutex);
   auto const known = found.find(collation);
   if (known != found.end()) return known->second;
-  if (!build) return nullptr;
-  std::shared_ptr<AsciiPrimaryOrder const> built = Build(collator);
+  if (making == Making::kNone) return nullptr;
+  bool const onlyCheap = making == Making::kCheaply;
+  if (onlyCheap && costly.contains(collation)) return nullptr;
+  bool foundCostly = false;
+  std::shared_ptr<AsciiPrimaryOrder const> built = Build(collator, false, onlyCheap, foundCostly);
+  if (foundCostly) {
+    costly.insert(std::move(collation));
+    return nullptr;
+  }
   found.emplace(std::move(collation), built);
   return built;
 }

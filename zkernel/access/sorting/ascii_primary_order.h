@@ -25,11 +25,22 @@ class AsciiPrimaryOrder {
   // about as much as this many comparisons save: a sort of fewer items
   // only takes ranks built before.
   static constexpr uint64_t kWorthBuilding = 50000;
+  // Ranks that come cheaply (OfIfCheap) cost about as much as a few hundred
+  // comparisons: a sort of this many items builds them.
+  static constexpr uint64_t kWorthBuildingCheaply = 500;
 
   // The ranks of the collator's collation, found once in the process; built
   // when not yet found and `build`; null when none was built, or when the
   // collator is not the Unicode library's.
   static std::shared_ptr<AsciiPrimaryOrder const> Of(I_Collator const& collator, bool build);
+  // Of, building only where the ranks come cheaply: from the known root
+  // collation, with no printable ASCII character that the tailoring weighs
+  // alone otherwise than the root (those need the collator's elements
+  // walked). A collation found to cost more is not tried again.
+  static std::shared_ptr<AsciiPrimaryOrder const> OfIfCheap(I_Collator const& collator);
+  // The ranks a sort of `items` texts takes: built at any cost for a large
+  // sort, cheaply built for a middling one, only found for a small one.
+  static std::shared_ptr<AsciiPrimaryOrder const> ForSort(I_Collator const& collator, uint64_t items);
   // The ranks of the collator, built now. The characters that contractions
   // and context rules hang on are found from the collator's tailoring and
   // the known root collation, or, with `everyContraction` or under a root
@@ -66,6 +77,13 @@ class AsciiPrimaryOrder {
   static int SettleHeads(Head const& a, int32_t rankedA, Head const& b, int32_t rankedB);
 
  private:
+  enum class Making { kNone, kCheaply, kAtAnyCost };
+  static std::shared_ptr<AsciiPrimaryOrder const> Find(I_Collator const& collator, Making making);
+  // Build, or null with `costly` set where `onlyCheap` and the ranks do not
+  // come cheaply.
+  static std::shared_ptr<AsciiPrimaryOrder const> Build(I_Collator const& collator, bool everyContraction,
+                                                        bool onlyCheap, bool& costly);
+
   std::array<int16_t, 128> mRanks{};
 };
 

@@ -424,8 +424,7 @@ bool ValueSorter_Indirect_Str::SortByKeyUnits(Value_string const& text, I_Collat
   };
   // Most pairs of ASCII texts are told apart by their first primary
   // difference, without the collator.
-  std::shared_ptr<AsciiPrimaryOrder const> const ranks =
-      AsciiPrimaryOrder::Of(collator, mItems.size() >= AsciiPrimaryOrder::kWorthBuilding);
+  std::shared_ptr<AsciiPrimaryOrder const> const ranks = AsciiPrimaryOrder::ForSort(collator, mItems.size());
   AsciiPrimaryOrder const* const order = ranks.get();
   uint8_t const* const units = mBuffer.data() + kHead + 1;
   std::vector<Entry> entries(mItems.size());

@@ -229,12 +229,10 @@ TEST(TextKeyRanksCollates, FollowsTheCollatorOfTheKeys) {
 }
 
 // Ranks not found for the collation are built once the keys have asked the
-// collator often enough for them to pay; equal texts need none.
+// collator often enough for them to pay: soon where they come cheaply, late
+// where they do not (Latvian weighs y alone otherwise than the root); equal
+// texts need none.
 TEST(TextKeyRanksCollates, BuildsTheRanksOnceTheyPay) {
-  smart_ptr<I_Localizable> locale(new TestLocale("en_GB", UCOL_CASE_FIRST, UCOL_LOWER_FIRST));
-  smart_ptr<I_Value> model = TextModel(locale);
-  auto const& keys = dynamic_cast<Value_string const&>(*model);
-  ASSERT_FALSE(AsciiPrimaryOrder::Of(*locale->get_Collator(), false));
   std::u16string const same = u"name-1";
   EXPECT_EQ(TextKeyRanks::Settle(nullptr, reinterpret_cast<uint8_t const*>(same.data()), 6,
                                  reinterpret_cast<uint8_t const*>(same.data()), 6),
@@ -242,27 +240,40 @@ TEST(TextKeyRanksCollates, BuildsTheRanksOnceTheyPay) {
   EXPECT_EQ(TextKeyRanks::Settle(nullptr, reinterpret_cast<uint8_t const*>(same.data()), 6,
                                  reinterpret_cast<uint8_t const*>(same.data()), 5),
             TextKeyRanks::kUnsettled);
-  TextKeyRanks ranks;
-  ASSERT_TRUE(ranks.Collates(keys));
-  // Texts that differ, so that the search asks the collator.
-  smart_ptr<I_Value> searched = model->Clone(false);
-  searched->put_String(String(u"name-2"));
-  std::vector<char> image(model->get_ByteLengthForIndex());
-  model->put_String(String(u"name-1"));
-  image.resize(model->get_ByteLengthForIndex());
-  model->CopyToIndex(image.data(), false);
-  for (uint32_t n = 1; n < TextKeyRanks::kWorthBuilding; ++n) {
-    TextKeyRanks::Search const search(ranks, &keys, *searched, 0);
-    ASSERT_EQ(search.Settle(image.data()), TextKeyRanks::kUnsettled) << n;
-    ASSERT_FALSE(ranks.get_Ranks()) << n;
+  struct Row {
+    char const* mLocale;
+    uint32_t mAsked;
+  };
+  Row const rows[] = {{"en_GB", TextKeyRanks::kWorthBuildingCheaply},
+                      {"lv_LV", TextKeyRanks::kWorthBuilding}};
+  for (Row const& row : rows) {
+    smart_ptr<I_Localizable> locale(new TestLocale(row.mLocale, UCOL_CASE_FIRST, UCOL_UPPER_FIRST));
+    smart_ptr<I_Value> model = TextModel(locale);
+    auto const& keys = dynamic_cast<Value_string const&>(*model);
+    ASSERT_FALSE(AsciiPrimaryOrder::Of(*locale->get_Collator(), false)) << row.mLocale;
+    TextKeyRanks ranks;
+    ASSERT_TRUE(ranks.Collates(keys)) << row.mLocale;
+    // Texts that differ, so that the search asks the collator, in digits
+    // that every one of these collations ranks.
+    smart_ptr<I_Value> searched = model->Clone(false);
+    searched->put_String(String(u"12-2"));
+    std::vector<char> image(model->get_ByteLengthForIndex());
+    model->put_String(String(u"12-1"));
+    image.resize(model->get_ByteLengthForIndex());
+    model->CopyToIndex(image.data(), false);
+    for (uint32_t n = 1; n < row.mAsked; ++n) {
+      TextKeyRanks::Search const search(ranks, &keys, *searched, 0);
+      ASSERT_EQ(search.Settle(image.data()), TextKeyRanks::kUnsettled) << row.mLocale << " " << n;
+      ASSERT_FALSE(ranks.get_Ranks()) << row.mLocale << " " << n;
+    }
+    TextKeyRanks::Search const last(ranks, &keys, *searched, 0);
+    EXPECT_EQ(last.Settle(image.data()), TextKeyRanks::kUnsettled) << row.mLocale;
+    // The next search checks the collation and builds them.
+    TextKeyRanks::Search const after(ranks, &keys, *searched, 0);
+    EXPECT_TRUE(ranks.get_Ranks()) << row.mLocale;
+    EXPECT_EQ(after.Settle(image.data()), 1) << row.mLocale;
+    EXPECT_TRUE(AsciiPrimaryOrder::Of(*locale->get_Collator(), false)) << row.mLocale;
   }
-  TextKeyRanks::Search const last(ranks, &keys, *searched, 0);
-  EXPECT_EQ(last.Settle(image.data()), TextKeyRanks::kUnsettled);
-  // The next search checks the collation and builds them.
-  TextKeyRanks::Search const after(ranks, &keys, *searched, 0);
-  EXPECT_TRUE(ranks.get_Ranks());
-  EXPECT_EQ(after.Settle(image.data()), 1);
-  EXPECT_TRUE(AsciiPrimaryOrder::Of(*locale->get_Collator(), false));
 }
 
 // A text without a collator of its own compares by the system's: a setting

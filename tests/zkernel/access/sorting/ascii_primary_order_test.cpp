@@ -152,6 +152,67 @@ TEST(AsciiPrimaryOrderRanks, AreFoundOncePerCollation) {
   EXPECT_FALSE(AsciiPrimaryOrder::Of(*other, false));
 }
 
+// Ranks come cheaply from the known root where the tailoring weighs no
+// printable ASCII character alone otherwise than the root; elsewhere only a
+// build at any cost gives them, and a cheap try is not made again. Each
+// collation carries a case level, which no other test gives it, so that its
+// ranks are not found from before.
+TEST(AsciiPrimaryOrderRanks, AreBuiltCheaplyOnlyAsTheRootGivesThem) {
+  struct Row {
+    char const* mLocale;
+    bool mCheap;
+  };
+  // Czech and Estonian tailor only contractions (z and a caron among them)
+  // and letters beyond ASCII; Latvian weighs y alone otherwise than the root.
+  Row const rows[] = {{"en_GB", true}, {"cs_CZ", true}, {"et_EE", true}, {"lv_LV", false}};
+  for (Row const& row : rows) {
+    std::unique_ptr<I_Collator> collator(Locale_ICU(row.mLocale).CreateCollator());
+    int32_t status = 0;
+    collator->put_Attribute(UCOL_CASE_LEVEL, UCOL_ON, &status);
+    collator->put_Attribute(UCOL_CASE_FIRST, UCOL_UPPER_FIRST, &status);
+    ASSERT_FALSE(AsciiPrimaryOrder::Of(*collator, false)) << row.mLocale;
+    std::shared_ptr<AsciiPrimaryOrder const> const cheap = AsciiPrimaryOrder::OfIfCheap(*collator);
+    ASSERT_EQ(bool(cheap), row.mCheap) << row.mLocale;
+    if (cheap) {
+      std::shared_ptr<AsciiPrimaryOrder const> const built = AsciiPrimaryOrder::Build(*collator, true);
+      ASSERT_TRUE(built) << row.mLocale;
+      for (char16_t unit = 0; unit < 128; ++unit)
+        EXPECT_EQ(cheap->Rank(unit), built->Rank(unit)) << row.mLocale << " unit " << int{unit};
+      EXPECT_EQ(AsciiPrimaryOrder::Of(*collator, false), cheap) << row.mLocale;
+      continue;
+    }
+    EXPECT_FALSE(AsciiPrimaryOrder::Of(*collator, false)) << row.mLocale;
+    EXPECT_FALSE(AsciiPrimaryOrder::OfIfCheap(*collator)) << row.mLocale;
+    std::shared_ptr<AsciiPrimaryOrder const> const built = AsciiPrimaryOrder::Of(*collator, true);
+    ASSERT_TRUE(built) << row.mLocale;
+    EXPECT_EQ(AsciiPrimaryOrder::OfIfCheap(*collator), built) << row.mLocale;
+  }
+}
+
+// A sort builds ranks that come cheaply from a middling number of items on,
+// and others only for a large sort.
+TEST(AsciiPrimaryOrderRanks, ASortBuildsThemByTheirCost) {
+  struct Row {
+    char const* mLocale;
+    uint64_t mItems;
+  };
+  Row const rows[] = {{"en_GB", AsciiPrimaryOrder::kWorthBuildingCheaply},
+                      {"lv_LV", AsciiPrimaryOrder::kWorthBuilding}};
+  for (Row const& row : rows) {
+    std::unique_ptr<I_Collator> collator(Locale_ICU(row.mLocale).CreateCollator());
+    int32_t status = 0;
+    collator->put_Attribute(UCOL_CASE_LEVEL, UCOL_ON, &status);
+    collator->put_Attribute(UCOL_CASE_FIRST, UCOL_LOWER_FIRST, &status);
+    EXPECT_FALSE(AsciiPrimaryOrder::ForSort(*collator, AsciiPrimaryOrder::kWorthBuildingCheaply - 1))
+        << row.mLocale;
+    EXPECT_FALSE(AsciiPrimaryOrder::ForSort(*collator, row.mItems - 1)) << row.mLocale;
+    EXPECT_FALSE(AsciiPrimaryOrder::Of(*collator, false)) << row.mLocale;
+    std::shared_ptr<AsciiPrimaryOrder const> const built = AsciiPrimaryOrder::ForSort(*collator, row.mItems);
+    ASSERT_TRUE(built) << row.mLocale;
+    EXPECT_EQ(AsciiPrimaryOrder::ForSort(*collator, 1), built) << row.mLocale;
+  }
+}
+
 }  // namespace
 }  // namespace ascii_primary_order_test
 }  // namespace tqr
