@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -237,16 +236,21 @@ void SysItem::DeleteWithDependents(uint32_t recId) {
   // Gathered first, breadth first; a damaged table whose parents form a
   // cycle is walked once per record.
   std::vector<uint32_t> order{recId};
-  // Asked once a record found, thousands of times for a wide table: a
-  // hash set, where a tree took a node and a walk for each.
-  std::unordered_set<uint32_t> seen{recId};
+  // Asked once a record found, thousands of times for a wide table: one bit
+  // per RecID, where a hash set took a heap block for each.
+  std::vector<bool> seen(size_t{recId} + 1);
+  seen[recId] = true;
   for (size_t i = 0; i < order.size(); ++i) {
     SysValue const parent(int64_t{order[i]});
     // Most records are attributes, which nothing points at: the index's
     // count tells so without a set over the whole table.
     if (mTable.CountValue(kParentPtr, parent) == 0) continue;
-    for (uint32_t child : mTable.FindValue(kParentPtr, parent))
-      if (seen.insert(child).second) order.push_back(child);
+    for (uint32_t child : mTable.FindValue(kParentPtr, parent)) {
+      if (child >= seen.size()) seen.resize(std::max(size_t{child} + 1, 2 * seen.size()));
+      if (seen[child]) continue;
+      seen[child] = true;
+      order.push_back(child);
+    }
   }
   // Every dependent is listed: the records go in one pass, lowest first, so
   // that the table's end is cut once, after the last of them, instead of at
