@@ -1129,7 +1129,12 @@ void ZBlob::SetCurrentNull() {
   uint32_t const stored = recID ? ReadReference(recID) : 0;
   if (mDirty && reference != 0 && reference != stored) FreeChain(reference);
   if (stored != 0) FreeChain(stored);
-  if (recID) WriteReference(recID, 0);
+  // A record that holds no chain, as most deleted schema records' NULL
+  // TextValue, keeps its 0: nothing to write, unless a map of NULLs
+  // takes the write's mark.
+  if (BLOBStorage* const storage = get_BlobStorage();
+      recID && (stored != 0 || !storage || !storage->get_HoldsRecord(recID) || storage->get_NullMap()))
+    WriteReference(recID, 0);
   SetCurrentReference(0);
   mPrevValue->Assign(*mValue);
   mSavedRecord = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -237,22 +236,52 @@ void SysItem::DeleteWithDependents(uint32_t recId) {
   // Gathered first, breadth first; a damaged table whose parents form a
   // cycle is walked once per record.
   std::vector<uint32_t> order{recId};
-  // Asked once a record found, thousands of times for a wide table: a
-  // hash set, where a tree took a node and a walk for each.
-  std::unordered_set<uint32_t> seen{recId};
-  for (size_t i = 0; i < order.size(); ++i) {
-    SysValue const parent(int64_t{order[i]});
-    // Most records are attributes, which nothing points at: the index's
-    // count tells so without a set over the whole table.
-    if (mTable.CountValue(kParentPtr, parent) == 0) continue;
-    for (uint32_t child : mTable.FindValue(kParentPtr, parent))
-      if (seen.insert(child).second) order.push_back(child);
+  // Asked once a record found, thousands of times for a wide table: one bit
+  // per RecID, where a hash set took a heap block for each.
+  std::vector<bool> seen(size_t{recId} + 1), fresh(size_t{recId} + 1);
+  seen[recId] = fresh[recId] = true;
+  std::vector<uint32_t> sorted;
+  std::vector<std::pair<int64_t, int64_t>> runs;
+  // The records found in one round are searched for their children in the
+  // next, all in one search, by runs of RecIDs: most are attributes that
+  // nothing points at, which a search a record would ask in vain one by one.
+  // A run takes in the records found before, whose children are known, to
+  // bridge the gaps between the new ones (a field's attributes follow it).
+  for (size_t from = 0; from < order.size();) {
+    auto const known = static_cast<std::ptrdiff_t>(sorted.size());
+    sorted.insert(sorted.end(), order.begin() + static_cast<std::ptrdiff_t>(from), order.end());
+    std::sort(sorted.begin() + known, sorted.end());
+    std::inplace_merge(sorted.begin(), sorted.begin() + known, sorted.end());
+    runs.clear();
+    bool runIsFresh = false;
+    for (uint32_t const id : sorted) {
+      if (runs.empty() || runs.back().second + 1 != id) {
+        if (!runs.empty() && !runIsFresh) runs.pop_back();
+        runs.emplace_back(id, id);
+        runIsFresh = false;
+      }
+      runs.back().second = id;
+      runIsFresh = runIsFresh || fresh[id];
+    }
+    if (!runs.empty() && !runIsFresh) runs.pop_back();
+    for (size_t i = from; i < order.size(); ++i) fresh[order[i]] = false;
+    from = order.size();
+    for (uint32_t const child : mTable.FindInRuns(kParentPtr, runs)) {
+      if (child >= seen.size()) {
+        size_t const size = std::max(size_t{child} + 1, 2 * seen.size());
+        seen.resize(size);
+        fresh.resize(size);
+      }
+      if (seen[child]) continue;
+      seen[child] = fresh[child] = true;
+      order.push_back(child);
+    }
   }
-  // Every dependent is listed: the records go in one pass, lowest first, so
-  // that the table's end is cut once, after the last of them, instead of at
-  // each record that was the last one left.
-  std::sort(order.begin(), order.end());
-  mTable.DeleteRecords(order);
+  // Every dependent is listed, in `sorted` since the last round found none
+  // more: the records go in one pass, lowest first, so that the table's end
+  // is cut once, after the last of them, instead of at each record that was
+  // the last one left.
+  mTable.DeleteRecords(sorted);
 }
 
 }  // namespace tqr

@@ -6,9 +6,11 @@
 // UTF-16 text.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -91,6 +93,21 @@ class I_SysTable {
     return FindValue(column, value).size();
   }
   virtual std::vector<uint32_t> SelectAllRecords() const = 0;
+  // The records whose whole number in `column` lies in one of the runs
+  // [first, last], RecIDs ascending: one search for a list of values that
+  // come mostly in runs, where FindValue would be one a value.
+  virtual std::vector<uint32_t> FindInRuns(uint32_t column,
+                                           std::span<std::pair<int64_t, int64_t> const> runs) const {
+    std::vector<uint32_t> found;
+    for (auto const& [first, last] : runs)
+      for (int64_t value = first; value <= last; ++value) {
+        std::vector<uint32_t> of = FindValue(column, value);
+        found.insert(found.end(), of.begin(), of.end());
+      }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+  }
 };
 
 }  // namespace tqr

@@ -715,6 +715,13 @@ class Table : private TableDestructionLock,
       std::vector<I_Index::RecordKey> keys;
     };
     std::vector<OfIndex> indexes;
+    // Which fields give keys is asked at the first record: the batch's
+    // records share one table whose fields and indexes stay as they are
+    // until the keys go. Unbatched, every record's keys go at once.
+    bool decided = false;
+    bool batched = false;
+    // Each field that gives a key, with the place of its index in `indexes`.
+    std::vector<std::pair<I_FieldEx*, size_t>> keyed;
     // The record whose keys were taken last, 0 when none.
     uint32_t last = 0;
     // The keys of the record taken last go back out of the batch.
@@ -724,6 +731,9 @@ class Table : private TableDestructionLock,
   // Takes the record's keys into the batch: false, nothing taken, where one
   // of them must go at once.
   bool BatchDeletionKeys(uint32_t recID);
+  // Lists in the batch the fields whose keys wait and their indexes: false,
+  // nothing listed, where one key must go at once.
+  bool ListBatchedIndexes(DeletionKeys& batch);
   // Removes the batched keys, which leave the batch.
   void RemoveBatchedKeys(DeletionKeys& batch);
   // While a change journal is current, each change of a record notes how

@@ -452,6 +452,18 @@ bool KeyWaitsInBatch(I_FieldEx& field) {
 }  // namespace
 
 bool Table::BatchDeletionKeys(uint32_t recID) {
+  if (!mDeletionBatch->decided) {
+    mDeletionBatch->decided = true;
+    mDeletionBatch->batched = ListBatchedIndexes(*mDeletionBatch);
+  }
+  if (!mDeletionBatch->batched) return false;
+  for (auto const& [field, at] : mDeletionBatch->keyed)
+    mDeletionBatch->indexes[at].keys.push_back({field->get_Value()->Clone(true), recID});
+  mDeletionBatch->last = recID;
+  return true;
+}
+
+bool Table::ListBatchedIndexes(DeletionKeys& batch) {
   if (!mCompoundIndexes.empty()) return false;
   uint16_t const count = get_FieldCount();
   // Every key waits, or none: a record's keys leave together.
@@ -469,15 +481,13 @@ bool Table::BatchDeletionKeys(uint32_t recID) {
     few[keyed++] = field;
   }
   for (size_t n = 0; n < keyed; ++n) {
-    I_FieldEx* field = few[n];
-    I_Index* index = field->get_Storage()->get_Index(false);
-    auto listed = std::find_if(mDeletionBatch->indexes.begin(), mDeletionBatch->indexes.end(),
+    I_Index* index = few[n]->get_Storage()->get_Index(false);
+    auto listed = std::find_if(batch.indexes.begin(), batch.indexes.end(),
                                [index](DeletionKeys::OfIndex const& of) { return of.index == index; });
-    if (listed == mDeletionBatch->indexes.end())
-      listed = mDeletionBatch->indexes.insert(listed, DeletionKeys::OfIndex{index, field, {}});
-    listed->keys.push_back({field->get_Value()->Clone(true), recID});
+    if (listed == batch.indexes.end())
+      listed = batch.indexes.insert(listed, DeletionKeys::OfIndex{index, few[n], {}});
+    batch.keyed.emplace_back(few[n], static_cast<size_t>(listed - batch.indexes.begin()));
   }
-  mDeletionBatch->last = recID;
   return true;
 }
 
@@ -498,6 +508,9 @@ void Table::RemoveBatchedKeys(DeletionKeys& batch) {
     }
   }
   batch.indexes.clear();
+  batch.keyed.clear();
+  batch.decided = false;
+  batch.batched = false;
   batch.last = 0;
 }
 

@@ -30,6 +30,7 @@
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/values/sets/array_set.h"
+#include "zshared/values/sets/bit_set.h"
 #include "zshared/values/sets/i_set.h"
 
 namespace tqr {
@@ -827,6 +828,11 @@ std::vector<uint32_t> Table::IDsOf(smart_ptr<I_Set> const& set) {
   // take a heap block for each statement.
   if (auto const* list = ExactCast<ArraySet const>(set.get())) {
     ids.assign(list->begin(), list->begin() + list->get_Count());
+  } else if (auto const* bits = ExactCast<BitSet const>(set.get())) {
+    // A map of bits is read in place, ascending and once each already.
+    BitsIterator_RO walk(bits->get_Bits());
+    for (bool more = walk.FirstBit_1(); more; more = walk.NextBit_1()) ids.push_back(walk.GetPosition());
+    return ids;
   } else if (smart_ptr<I_SetIterator> walk = set->MakeNewIterator()) {
     for (bool more = walk->First(); more; more = walk->Next()) ids.push_back(**walk);
   }

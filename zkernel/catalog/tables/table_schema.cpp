@@ -35,6 +35,7 @@
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/ranges/range.h"
 
 namespace tqr {
 namespace {
@@ -412,6 +413,38 @@ std::vector<uint32_t> NativeSysTable::FindValue(uint32_t column, SysValue const&
   Assign(*wanted, mKinds[column], value);
   // An index a record change left behind must not bring back a deleted record.
   std::vector<uint32_t> found = Table::IDsOf(field.FindValue(*wanted, nullptr, 0));
+  std::erase_if(found, [this](uint32_t recId) { return !mTable->get_RecordExists(recId); });
+  return found;
+}
+
+std::vector<uint32_t> NativeSysTable::FindInRuns(uint32_t column,
+                                                 std::span<std::pair<int64_t, int64_t> const> runs) const {
+  Field_Imp& field = Column(column);
+  if (!get_IsOpen() || runs.empty()) return {};
+  RangeList ranges;
+  ranges.reserve(runs.size());
+  for (auto const& [first, last] : runs) {
+    smart_ptr<I_Value> left = field.get_Value()->Clone(false);
+    smart_ptr<I_Value> right = field.get_Value()->Clone(false);
+    Assign(*left, mKinds[column], first);
+    Assign(*right, mKinds[column], last);
+    ranges.push_back(smart_ptr<Range>(new Range(true, left, right, true)));
+  }
+  smart_ptr<I_Set> set;
+  smart_ptr<I_FldStorage> storage = field.get_Indexed() ? field.get_Storage() : nullptr;
+  if (I_Index* index = storage ? storage->get_Index(true) : nullptr) {
+    try {
+      set = smart_ptr<I_Set>(index->FindRanges(ranges, field.get_TablePhysicalRecordCount()));
+    } catch (xException const&) {
+      // An index that cannot answer (damaged, its build unfinished) leaves
+      // the field's search to mend or report it, as every search does.
+      set = field.FindRanges(ranges, nullptr, 0);
+    }
+  } else {
+    set = field.FindRanges(ranges, nullptr, 0);
+  }
+  // An index a record change left behind must not bring back a deleted record.
+  std::vector<uint32_t> found = Table::IDsOf(set);
   std::erase_if(found, [this](uint32_t recId) { return !mTable->get_RecordExists(recId); });
   return found;
 }

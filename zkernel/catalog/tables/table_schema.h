@@ -69,6 +69,8 @@ class NativeSysTable final : public I_SysTable {
   std::vector<uint32_t> FindValue(uint32_t column, SysValue const& value) const override;
   size_t CountValue(uint32_t column, SysValue const& value) const override;
   std::vector<uint32_t> SelectAllRecords() const override;
+  std::vector<uint32_t> FindInRuns(uint32_t column,
+                                   std::span<std::pair<int64_t, int64_t> const> runs) const override;
 
  private:
   Field_Imp& Column(uint32_t column) const;

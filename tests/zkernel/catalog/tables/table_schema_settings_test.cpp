@@ -430,6 +430,9 @@ TEST_P(TableSchemaSettings, ADroppedTablesItemTakesEveryRecordBelowItAndNoOther)
   AddField(kept, u"m", kTypeLong).put_Indexed(true);
   AddLong(kept, n, 5);
   ASSERT_EQ(Native(gone).get_ConstraintCount(), 3u);
+  // A field added later puts the dropped item's records on both sides of
+  // those of "kept".
+  AddField(gone, u"d", kTypeLong);
   uint32_t const item = Native(gone).get_SchemaID();
   ASSERT_NE(item, 0u);
   I_SysTable& records = Store().get_SysItem().get_Table();
@@ -468,6 +471,44 @@ TEST_P(TableSchemaSettings, ADroppedTablesItemTakesEveryRecordBelowItAndNoOther)
   EXPECT_EQ(kept->get_FieldCount(), 2u);
   EXPECT_TRUE(kept->get_Field(2)->get_Indexed());
   EXPECT_EQ(Longs(kept, 1), std::vector<int32_t>{5});
+}
+
+// A search by runs of values finds what a search for each of their values
+// finds, deleted records none: runs of one value, runs over values that no
+// record holds, a run past every record, and a run of every value.
+TEST_P(TableSchemaSettings, ASearchByRunsFindsTheRecordsOfEachValueInThem) {
+  Create();
+  smart_ptr<I_Table> table = NewTable(u"t");
+  for (char16_t const* name : {u"a", u"b"}) AddField(table, name, kTypeLong).put_Indexed(true);
+  I_SysTable& records = Store().get_SysItem().get_Table();
+  std::vector<uint32_t> const all = records.SelectAllRecords();
+  ASSERT_GT(all.size(), 20u);
+  // The last of the records that some record names as its parent goes.
+  std::vector<uint32_t> parents;
+  for (uint32_t recId : all)
+    if (!records.FindValue(SysItem::kParentPtr, SysValue(int64_t{recId})).empty()) parents.push_back(recId);
+  ASSERT_GE(parents.size(), 3u);
+  uint32_t const child = records.FindValue(SysItem::kParentPtr, SysValue(int64_t{parents.back()})).back();
+  records.DeleteRecord(child);
+  int64_t const last = all.back();
+  std::vector<std::vector<std::pair<int64_t, int64_t>>> const cases = {
+      {{parents[0], parents[0]}},
+      {{parents[0], parents[0]}, {parents[1], parents[2]}},
+      {{parents.back(), parents.back()}},
+      {{0, 0}, {last + 1, last + 100}},
+      {{1, last}},
+  };
+  for (auto const& runs : cases) {
+    std::vector<uint32_t> expected;
+    for (auto const& [first, end] : runs)
+      for (int64_t value = first; value <= end; ++value)
+        for (uint32_t recId : records.FindValue(SysItem::kParentPtr, SysValue(value)))
+          expected.push_back(recId);
+    std::sort(expected.begin(), expected.end());
+    SCOPED_TRACE(testing::Message() << "runs from " << runs.front().first << " to " << runs.back().second);
+    EXPECT_EQ(records.FindInRuns(SysItem::kParentPtr, runs), expected);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), child), 0);
+  }
 }
 
 std::string ByteOrderName(::testing::TestParamInfo<bool> const& info) {
