@@ -724,14 +724,15 @@ void ZLexerWithAllocator::FoldCreate(ZToken* first) {
 }
 
 void ZLexerWithAllocator::FoldBegin(ZToken* first) {
-  mBlocks.push_back(T::LITERAL_begin);
   const State before = Save();
   ZToken* next = LA(true);
   if (next->type == T::LITERAL_tran || next->type == T::LITERAL_transaction) {
+    // A transaction has no END of its own to wait for.
     first->type = T::IMG_BEGIN_TRANSACTION;
     Append(first);
     return;
   }
+  mBlocks.push_back(T::LITERAL_begin);
   Append(first);
   Restore(before);
 }
@@ -739,7 +740,9 @@ void ZLexerWithAllocator::FoldBegin(ZToken* first) {
 void ZLexerWithAllocator::FoldEnd(ZToken* first) {
   // END and the keyword of an open block fold into one token. An IF, CASE
   // or REPEAT that began an expression or a call never sees its END and
-  // stays on the stack, so the keyword is looked for below the top.
+  // stays on the stack, so the keyword is looked for below the top; but not
+  // below an open BEGIN, which this END closes first (BEGIN ... END IF x
+  // THEN inside an IF branch is a block and the next IF statement).
   const State before = Save();
   const int next = LA(true)->type;
   int folded = 0;
@@ -763,7 +766,7 @@ void ZLexerWithAllocator::FoldEnd(ZToken* first) {
       break;
   }
   if (folded) {
-    for (std::size_t i = mBlocks.size(); i-- > 0;) {
+    for (std::size_t i = mBlocks.size(); i-- > 0 && mBlocks[i] != T::LITERAL_begin;) {
       if (mBlocks[i] != next) continue;
       mBlocks.resize(i);
       first->type = static_cast<std::int16_t>(folded);
@@ -771,9 +774,13 @@ void ZLexerWithAllocator::FoldEnd(ZToken* first) {
       return;
     }
   }
-  // A plain END closes a BEGIN block or a CASE expression.
-  if (!mBlocks.empty() && (mBlocks.back() == T::LITERAL_begin || mBlocks.back() == T::LITERAL_case))
-    mBlocks.pop_back();
+  // A plain END closes a BEGIN block or a CASE expression, and with it the
+  // calls of IF or REPEAT left open above it.
+  for (std::size_t i = mBlocks.size(); i-- > 0;) {
+    if (mBlocks[i] != T::LITERAL_begin && mBlocks[i] != T::LITERAL_case) continue;
+    mBlocks.resize(i);
+    break;
+  }
   Append(first);
   Restore(before);
 }

@@ -286,6 +286,9 @@ void Node_CursorFetch::Execute(SqlEnvironment& environment, Node_Explain* explai
       break;
     }
     default:
+      // No move, but the row is read again: what changed it since the
+      // cursor came to it shows, and a row gone since is told.
+      if (uint32_t const position = cursor.get_Position()) cursor.put_Position(position);
       break;
   }
   if (!moved) throw xCursorError(ERR_CURSOR_WRONG_POSITION, mName.c_str(), move.c_str());
