@@ -230,6 +230,14 @@ void Table::DropConstraint(String const& name) {
   uint32_t position = 0;
   smart_ptr<I_Constraint> found = mConstraints.Find(name, &position);
   if (!found) throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, mName.c_str(), name.c_str());
+  // A field of a kind that is always indexed makes its index constraint
+  // again at every open: the drop would last only until then.
+  if (I_Field const* field = IndexesItsField(*found) ? found->get_Field(1) : nullptr;
+      field && found->get_Kind() == kConstraint_Index && (field->get_FlagsAlwaysON() & kFieldFlagIndexed)) {
+    String what(u"Dropping the index of always indexed field ");
+    what << mName << String(u".") << field->get_Name();
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what.c_str());
+  }
   DropConstraintAt(static_cast<uint16_t>(position), found);
   KeepIndexOfGoneForeignKey(*found);
 }
