@@ -144,15 +144,17 @@ void Enforce(I_Constrainable& table, smart_ptr<I_Constraint> const& made) {
 // factory's would be the last to go.
 smart_ptr<I_Constraint> MakeFlagConstraint(I_TableEx& table, Field_Imp& field, EConstraintKind kind) {
   I_Constrainable* constraints = ConstraintsOf(&table);
-  smart_ptr<I_Constraint> made;
+  smart_ptr<Constraint_Imp> made;
   if (kind == kConstraint_Unique)
-    made = smart_ptr<I_Constraint>(
+    made = smart_ptr<Constraint_Imp>(
         new Constraint_Unique(String(), kConstraintLevel_Column, &field, table.get_IsTemporary()));
   else
-    made = smart_ptr<I_Constraint>(
+    made = smart_ptr<Constraint_Imp>(
         new Constraint_Index(String(), kConstraintLevel_Column, &field, table.get_IsTemporary()));
-  constraints->AddConstraint(made);
-  return made;
+  made->MarkOfFieldFlags();
+  smart_ptr<I_Constraint> listed(made.get());
+  constraints->AddConstraint(listed);
+  return listed;
 }
 
 }  // namespace
@@ -550,6 +552,7 @@ void Field_Imp::put_Name(const String& name) {
     }
     throw;
   }
+  if (auto* own = dynamic_cast<Table*>(table)) own->RenameConstraintsOfFieldFlags();
 }
 
 void Field_Imp::put_IndexName(String const& name) {
