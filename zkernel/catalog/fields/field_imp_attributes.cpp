@@ -292,15 +292,16 @@ void Field_Imp::put_Indexed_(bool indexed) {
       WarnRefused("Drop indexed ignored", " must be always indexed.");
       return;
     }
-    if (I_Constraint* own = FindOwnConstraint(kConstraint_Index)) {
-      constraints->RemoveConstraint(own);
-    } else if (HasFlags(kFieldFlagUnique)) {
+    // A key keeps the index that the index constraint leaves it; the index
+    // goes with the key.
+    I_Constraint* own = FindOwnConstraint(kConstraint_Index);
+    if (own) constraints->RemoveConstraint(own);
+    if (HasFlags(kFieldFlagUnique)) {
       mUniqueIndexMarker = true;
       WarnRefused("Drop indexed suspended", " is still indexed because of Unique or PK constraint. ");
       return;
-    } else {
-      ApplyIndexed(false);
     }
+    if (!own) ApplyIndexed(false);
   }
   WriteSchemaInt(u"Indexed", indexed);
   if (!get_IsStored() || !get_IsPersistent()) return;
