@@ -39,6 +39,9 @@ class EngineAdapter {
   // Closes the database; the error it refused to close with, if any. An
   // adapter that goes unclosed closes on its way and tells nobody.
   virtual std::optional<EngineError> Close() = 0;
+  // Closes the database and opens it again; the error either step failed
+  // with, if any.
+  virtual std::optional<EngineError> Reopen() = 0;
 };
 
 }  // namespace tqr::sqltest

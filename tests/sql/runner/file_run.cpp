@@ -43,9 +43,14 @@ RunCounts RunFile(std::string_view fileName, std::string_view text, EngineAdapte
       ++counts.skipped;
       continue;
     }
-    std::optional<std::string> failure = record.kind == RecordKind::Statement
-                                             ? CheckStatement(record, engine)
-                                             : CheckQuery(record, hashThreshold, engine, labels);
+    std::optional<std::string> failure;
+    if (record.kind == RecordKind::Reopen) {
+      if (std::optional<EngineError> refused = engine.Reopen())
+        failure = "expected the database to reopen / got " + DescribeError(*refused);
+    } else {
+      failure = record.kind == RecordKind::Statement ? CheckStatement(record, engine)
+                                                     : CheckQuery(record, hashThreshold, engine, labels);
+    }
     if (failure) {
       failures << fileName << ':' << record.line << ": " << *failure << '\n';
       ++counts.failed;

@@ -92,11 +92,25 @@ std::optional<EngineError> Failure(Run&& run) {
 
 }  // namespace
 
+namespace {
+
+// A database object over the file; made, or opened when it is there.
+smart_ptr<zsql::I_SqlDatabase> DatabaseAt(const std::string& file, bool create) {
+  smart_ptr<zsql::I_SqlDatabase> database = zsql::CreateSqlDatabase(kStorage_Disk, false);
+  smart_ptr<I_Database> base = database->get_BaseDatabase();
+  base->put_Location(smart_ptr<I_Location>(CreateDiskLocation(file.c_str())));
+  auto& kernel = dynamic_cast<I_DatabaseEx&>(*base);
+  if (create)
+    kernel.Create();
+  else
+    kernel.Open();
+  return database;
+}
+
+}  // namespace
+
 KernelEngine::KernelEngine() : mConnection(zsql::GetLocalConnection()) {
-  mDatabase = zsql::CreateSqlDatabase(kStorage_Disk, false);
-  smart_ptr<I_Database> base = mDatabase->get_BaseDatabase();
-  base->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "test.zdb").c_str())));
-  dynamic_cast<I_DatabaseEx&>(*base).Create();
+  mDatabase = DatabaseAt(mFolder / "test.zdb", true);
   mConnection->put_ActiveDatabase(mDatabase);
 }
 
@@ -110,6 +124,15 @@ std::optional<EngineError> KernelEngine::Close() {
   smart_ptr<zsql::I_SqlDatabase> const database = std::exchange(mDatabase, nullptr);
   mConnection->put_ActiveDatabase(nullptr);
   return Failure([&] { database->get_BaseDatabase()->Close(); });
+}
+
+std::optional<EngineError> KernelEngine::Reopen() {
+  if (!mDatabase) return EngineError{0, "the database is closed"};
+  if (std::optional<EngineError> refused = Close()) return refused;
+  return Failure([&] {
+    mDatabase = DatabaseAt(mFolder / "test.zdb", false);
+    mConnection->put_ActiveDatabase(mDatabase);
+  });
 }
 
 std::optional<EngineError> KernelEngine::Execute(const std::string& sql) {

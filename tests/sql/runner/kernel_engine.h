@@ -1,7 +1,8 @@
 // The runner's engine on the kernel: a fresh native SQL database in a fresh
 // folder (below ZARQUINE_TEST_TMP when set), made the local connection's
 // active database; texts run through the local connection and a query's
-// cursor is read to its end. Close closes the database; the engine's end
+// cursor is read to its end. Close closes the database; Reopen closes it
+// and opens its files again as a new database object; the engine's end
 // closes it when Close did not, and removes its folder.
 #pragma once
 
@@ -26,6 +27,7 @@ class KernelEngine final : public EngineAdapter {
   std::optional<EngineError> Execute(const std::string& sql) override;
   QueryAnswer Query(const std::string& sql) override;
   std::optional<EngineError> Close() override;
+  std::optional<EngineError> Reopen() override;
 
  private:
   tqr::test::TempFolder mFolder;

@@ -9,7 +9,7 @@
 
 namespace tqr::sqltest {
 
-enum class RecordKind { Statement, Query, HashThreshold, Halt };
+enum class RecordKind { Statement, Query, HashThreshold, Halt, Reopen };
 
 // How the values of a query are ordered before they are compared.
 enum class SortMode { NoSort, RowSort, ValueSort };

@@ -127,6 +127,9 @@ class Reader {
     } else if (kind == "halt") {
       if (head.words.size() != 1) return Fault("\"halt\" takes nothing more", record.line);
       record.kind = RecordKind::Halt;
+    } else if (kind == "reopen") {
+      if (head.words.size() != 1) return Fault("\"reopen\" takes nothing more", record.line);
+      record.kind = RecordKind::Reopen;
     } else {
       return Fault("unknown record \"" + std::string(kind) + "\"", record.line);
     }

@@ -15,9 +15,11 @@
 //   hash-threshold <n>         from here on, results of more than n values are
 //                              compared by the MD5 of their lines (0: never)
 //   halt                       ends the file
+//   reopen                     closes the database and opens it again (this
+//                              runner's own: what a file made must come back)
 //
-// hash-threshold and halt are one line each and may be followed directly by
-// the next record. Lines starting with '#' between records are comments.
+// hash-threshold, halt and reopen are one line each and may be followed
+// directly by the next record. Lines starting with '#' between records are comments.
 #pragma once
 
 #include <string>

@@ -24,6 +24,10 @@ class FakeEngine : public EngineAdapter {
     mCloseError = EngineError{code, std::move(message)};
     return *this;
   }
+  FakeEngine& RefusesReopen(uint32_t code, std::string message) {
+    mReopenError = EngineError{code, std::move(message)};
+    return *this;
+  }
   FakeEngine& Succeeds(const std::string& sql) {
     mAnswers[sql] = QueryAnswer{};
     return *this;
@@ -39,9 +43,14 @@ class FakeEngine : public EngineAdapter {
     ++mCloses;
     return mCloseError;
   }
+  std::optional<EngineError> Reopen() override {
+    ++mReopens;
+    return mReopenError;
+  }
 
   const std::vector<std::string>& texts() const { return mTexts; }
   int closes() const { return mCloses; }
+  int reopens() const { return mReopens; }
 
  private:
   QueryAnswer Answer(const std::string& sql) {
@@ -54,7 +63,9 @@ class FakeEngine : public EngineAdapter {
   std::map<std::string, QueryAnswer> mAnswers;
   std::vector<std::string> mTexts;
   std::optional<EngineError> mCloseError;
+  std::optional<EngineError> mReopenError;
   int mCloses = 0;
+  int mReopens = 0;
 };
 
 }  // namespace tqr::sqltest::test

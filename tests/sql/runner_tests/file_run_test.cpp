@@ -158,6 +158,15 @@ const RunCase kRunCases[] = {
      [](FakeEngine& e) { e.Succeeds("GOOD"); },
      "sql/x.test:1: expected a record / got unknown record \"statemnet\"\n", 1, 1, 0},
 
+    // A reopen passes when the database comes back; a refused one fails
+    // its line, and the run goes on.
+    {"a reopen passes", "statement ok\nGOOD\n\nreopen\n", [](FakeEngine& e) { e.Succeeds("GOOD"); }, "", 2, 0,
+     0},
+    {"a refused reopen fails its line", "reopen\nstatement ok\nGOOD\n",
+     [](FakeEngine& e) { e.Succeeds("GOOD").RefusesReopen(0x59505, "gone"); },
+     "sql/x.test:1: expected the database to reopen / got error 0x59505 gone\n", 1, 1, 0},
+    {"a reopen for another engine", "onlyif mysql\nreopen\n", nullptr, "", 0, 0, 1},
+
     // The close ends every file.
     {"a refused close fails the file after its records", "statement ok\nBAD\n\nstatement ok\nGOOD\n",
      [](FakeEngine& e) { e.Succeeds("GOOD").RefusesClose(0x40003, "refused"); },
@@ -180,6 +189,15 @@ TEST(RunFileTest, SkippedRecordsReachNoEngine) {
           "skipif zarquine\nstatement ok\nBAD 1\n\nstatement ok\nGOOD\n\nhalt\n\nstatement ok\nBAD 2\n",
           engine, failures);
   EXPECT_EQ(engine.texts(), std::vector<std::string>{"GOOD"});
+  EXPECT_EQ(engine.closes(), 1);
+}
+
+TEST(RunFileTest, ReopensWhereTheFileSays) {
+  FakeEngine engine;
+  engine.Succeeds("GOOD");
+  std::ostringstream failures;
+  RunFile("x.test", "reopen\nstatement ok\nGOOD\n\nreopen\n\nskipif zarquine\nreopen\n", engine, failures);
+  EXPECT_EQ(engine.reopens(), 2);
   EXPECT_EQ(engine.closes(), 1);
 }
 

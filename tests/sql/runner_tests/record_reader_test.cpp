@@ -19,6 +19,8 @@ std::string Describe(const Record& record) {
   switch (record.kind) {
     case RecordKind::Halt:
       return text + " halt";
+    case RecordKind::Reopen:
+      return text + " reopen";
     case RecordKind::HashThreshold:
       return text + " hash-threshold " + std::to_string(record.hashThreshold);
     case RecordKind::Statement:
@@ -97,6 +99,10 @@ const ReadCase kReadCases[] = {
     {"conditions stack on the record below",
      "skipif mysql\nonlyif zarquine\nstatement ok\nSELECT 1\n",
      {"3: skipif mysql; onlyif zarquine; statement ok sql=<SELECT 1>"}},
+    {"reopen between records",
+     "statement ok\nSELECT 1\n\nreopen\nonlyif zarquine\nreopen\nquery I\nSELECT 2\n",
+     {"1: statement ok sql=<SELECT 1>", "4: reopen", "6: onlyif zarquine; reopen",
+      "7: query I nosort sql=<SELECT 2>"}},
     {"one-line records need no blank line after them",
      "hash-threshold 8\nonlyif other\nhalt\nstatement ok\nSELECT 1\n",
      {"1: hash-threshold 8", "3: onlyif other; halt", "4: statement ok sql=<SELECT 1>"}},
@@ -151,6 +157,7 @@ const FaultCase kFaultCases[] = {
     {"query without SQL", "query I\n----\n1", 4, "a record without SQL"},
     {"hash-threshold without number", "hash-threshold eight", 4, "\"hash-threshold\" takes one number"},
     {"halt with more", "halt now", 4, "\"halt\" takes nothing more"},
+    {"reopen with more", "reopen now", 4, "\"reopen\" takes nothing more"},
     {"condition without engine", "skipif\nstatement ok\nSELECT 1", 4, "\"skipif\" takes one engine name"},
     {"condition without record", "onlyif zarquine", 4, "a condition without a record below it"},
     {"bad record below a condition", "onlyif zarquine\nquery Q\nSELECT 1", 5,

@@ -65,6 +65,11 @@ class Constraint_Imp : public UnknownImpl<I_Constraint>, public I_SchemaStorable
 
   bool get_IsPersistent() const override { return !mTemporary; }
 
+  // Made for a field's Indexed or Unique flag and never stored: every open
+  // makes it again, named after the names the table and field have then.
+  bool get_IsOfFieldFlags() const { return mOfFieldFlags; }
+  void MarkOfFieldFlags() { mOfFieldFlags = true; }
+
  protected:
   Constraint_Imp(String name, EConstraintLevel level, bool temporary)
       : mName(std::move(name)), mLevel(level), mTemporary(temporary) {
@@ -93,6 +98,7 @@ class Constraint_Imp : public UnknownImpl<I_Constraint>, public I_SchemaStorable
   EConstraintLevel mLevel;
   bool mEnabled = true;
   bool mTemporary;
+  bool mOfFieldFlags = false;
 };
 
 // A constraint over one field (none for a check that reads no field).

@@ -290,7 +290,9 @@ void Constraint_Index::CheckExistingRecords() {
 }
 
 void Constraint_Index::OnDetach() {
-  if (Field()) Field()->ApplyIndexed(false);
+  // A key of the field reads its values through the same index, which
+  // stays for it: the next open makes it again from the key.
+  if (Field() && !Field()->get_Unique()) Field()->ApplyIndexed(false);
 }
 
 // ---- foreign key

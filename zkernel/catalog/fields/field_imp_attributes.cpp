@@ -144,15 +144,17 @@ void Enforce(I_Constrainable& table, smart_ptr<I_Constraint> const& made) {
 // factory's would be the last to go.
 smart_ptr<I_Constraint> MakeFlagConstraint(I_TableEx& table, Field_Imp& field, EConstraintKind kind) {
   I_Constrainable* constraints = ConstraintsOf(&table);
-  smart_ptr<I_Constraint> made;
+  smart_ptr<Constraint_Imp> made;
   if (kind == kConstraint_Unique)
-    made = smart_ptr<I_Constraint>(
+    made = smart_ptr<Constraint_Imp>(
         new Constraint_Unique(String(), kConstraintLevel_Column, &field, table.get_IsTemporary()));
   else
-    made = smart_ptr<I_Constraint>(
+    made = smart_ptr<Constraint_Imp>(
         new Constraint_Index(String(), kConstraintLevel_Column, &field, table.get_IsTemporary()));
-  constraints->AddConstraint(made);
-  return made;
+  made->MarkOfFieldFlags();
+  smart_ptr<I_Constraint> listed(made.get());
+  constraints->AddConstraint(listed);
+  return listed;
 }
 
 }  // namespace
@@ -290,15 +292,16 @@ void Field_Imp::put_Indexed_(bool indexed) {
       WarnRefused("Drop indexed ignored", " must be always indexed.");
       return;
     }
-    if (I_Constraint* own = FindOwnConstraint(kConstraint_Index)) {
-      constraints->RemoveConstraint(own);
-    } else if (HasFlags(kFieldFlagUnique)) {
+    // A key keeps the index that the index constraint leaves it; the index
+    // goes with the key.
+    I_Constraint* own = FindOwnConstraint(kConstraint_Index);
+    if (own) constraints->RemoveConstraint(own);
+    if (HasFlags(kFieldFlagUnique)) {
       mUniqueIndexMarker = true;
       WarnRefused("Drop indexed suspended", " is still indexed because of Unique or PK constraint. ");
       return;
-    } else {
-      ApplyIndexed(false);
     }
+    if (!own) ApplyIndexed(false);
   }
   WriteSchemaInt(u"Indexed", indexed);
   if (!get_IsStored() || !get_IsPersistent()) return;
@@ -550,6 +553,7 @@ void Field_Imp::put_Name(const String& name) {
     }
     throw;
   }
+  if (auto* own = dynamic_cast<Table*>(table)) own->RenameConstraintsOfFieldFlags();
 }
 
 void Field_Imp::put_IndexName(String const& name) {

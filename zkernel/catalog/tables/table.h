@@ -868,6 +868,11 @@ class Table : private TableDestructionLock,
 
   // ---- constraints
   void CheckConstraintName(I_Constraint& constraint) const;
+  // Lists the constraint as an open lists it: after those of lower kinds;
+  // among its kind, a stored one before those of the fields' flags, and
+  // those in the order of their fields.
+  void InsertInListOrder(smart_ptr<I_Constraint> const& constraint);
+  bool ListsBefore(I_Constraint const& added, I_Constraint const& listed) const;
   void DropConstraintAt(uint16_t position, smart_ptr<I_Constraint> constraint);
   void RemoveConstraintAt(uint16_t position, I_Constraint& constraint);
   // A foreign key serves its field's index, which takes no index constraint
@@ -1212,6 +1217,9 @@ class Table : private TableDestructionLock,
   // At open: each field whose Unique or Indexed flag no loaded constraint
   // stands for yet gets its flag constraint again.
   void CreateFlagConstraintsOfFields();
+  // After a rename of the table or of a field: the flag constraints take
+  // the names, and the places, that the next open gives them.
+  void RenameConstraintsOfFieldFlags();
 
   // ---- selection with EXPLAIN, dumps and text exchange (table_exchange.cpp)
  public:

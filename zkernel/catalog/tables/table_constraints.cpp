@@ -44,6 +44,11 @@ bool HoldsIndexFor(I_FieldEx& field, EConstraintKind kind) {
   return !storage || !storage->get_Exists() || storage->get_Index(false) != nullptr;
 }
 
+bool IsOfFieldFlags(I_Constraint const& constraint) {
+  auto const* own = dynamic_cast<Constraint_Imp const*>(&constraint);
+  return own && own->get_IsOfFieldFlags();
+}
+
 I_SchemaStorable_Impl* SchemaPartOf(I_Unknown const* object) {
   auto* face = object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kInterfaceId))
                       : nullptr;
@@ -117,14 +122,11 @@ void Table::AddConstraint(smart_ptr<I_Constraint> constraint) {
   CheckConstraintName(*constraint);
   if (!mConstraintRegistration) return;
   EConstraintKind const kind = constraint->get_Kind();
-  auto at = mConstraints.end();
-  while (at != mConstraints.begin() && (*(at - 1))->get_Kind() > kind) --at;
   // A constraint that the schema's load brings enters the matrix only with
   // UpdateConstraintMatrix: what was marked before it is made without it.
   bool const enters = mMatrixAlwaysCurrent || !get_IsSchemaLoading();
   if (!enters && mMatrixStale) BuildConstraintMatrix();
-  mConstraints.Insert(at, constraint);
-  HoldConstraintName(constraint->get_Name());
+  InsertInListOrder(constraint);
   if (enters) RebuildConstraintMatrix();
   try {
     constraint->OnAttach();
@@ -136,6 +138,51 @@ void Table::AddConstraint(smart_ptr<I_Constraint> constraint) {
     throw;
   }
   if (kind == kConstraint_ForeignKey && get_IsSchemaLoading()) LeaveIndexToForeignKey(*constraint);
+}
+
+bool Table::ListsBefore(I_Constraint const& added, I_Constraint const& listed) const {
+  if (added.get_Kind() != listed.get_Kind()) return added.get_Kind() < listed.get_Kind();
+  // An open makes the stored constraints first, then those of the fields'
+  // flags, field by field.
+  bool const flag = IsOfFieldFlags(added);
+  if (flag != IsOfFieldFlags(listed)) return !flag;
+  if (!flag) return false;
+  // From the last field: a new one is compared with the one before it.
+  auto position = [this](I_Constraint const& of) {
+    I_Field const* field = of.get_Field(1);
+    for (uint16_t i = get_FieldCount(); i >= 1; --i)
+      if (get_FieldPtr(i) == field) return i;
+    return uint16_t{0};
+  };
+  return position(added) < position(listed);
+}
+
+void Table::InsertInListOrder(smart_ptr<I_Constraint> const& constraint) {
+  auto at = mConstraints.end();
+  while (at != mConstraints.begin() && ListsBefore(*constraint, **(at - 1))) --at;
+  mConstraints.Insert(at, constraint);
+  HoldConstraintName(constraint->get_Name());
+}
+
+void Table::RenameConstraintsOfFieldFlags() {
+  std::vector<smart_ptr<I_Constraint>> flags;
+  for (auto const& own : mConstraints)
+    if (IsOfFieldFlags(*own)) flags.push_back(own);
+  if (flags.empty()) return;
+  // Named anew as the open names them: one after the other, each beside the
+  // stored constraints and the flag constraints named before it.
+  for (smart_ptr<I_Constraint> const& flag : flags) {
+    mConstraints.Erase(flag.get());
+    ReleaseConstraintName(flag->get_Name());
+    flag->put_Name(String());
+  }
+  std::stable_sort(flags.begin(), flags.end(),
+                   [this](auto const& a, auto const& b) { return ListsBefore(*a, *b); });
+  for (smart_ptr<I_Constraint> const& flag : flags) {
+    CheckConstraintName(*flag);
+    InsertInListOrder(flag);
+  }
+  RebuildConstraintMatrix();
 }
 
 void Table::LeaveIndexToForeignKey(I_Constraint const& key) {
@@ -230,6 +277,14 @@ void Table::DropConstraint(String const& name) {
   uint32_t position = 0;
   smart_ptr<I_Constraint> found = mConstraints.Find(name, &position);
   if (!found) throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, mName.c_str(), name.c_str());
+  // A field of a kind that is always indexed makes its index constraint
+  // again at every open: the drop would last only until then.
+  if (I_Field const* field = IndexesItsField(*found) ? found->get_Field(1) : nullptr;
+      field && found->get_Kind() == kConstraint_Index && (field->get_FlagsAlwaysON() & kFieldFlagIndexed)) {
+    String what(u"Dropping the index of always indexed field ");
+    what << mName << String(u".") << field->get_Name();
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what.c_str());
+  }
   DropConstraintAt(static_cast<uint16_t>(position), found);
   KeepIndexOfGoneForeignKey(*found);
 }

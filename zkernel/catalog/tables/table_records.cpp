@@ -294,6 +294,7 @@ void Table::put_Name(const String& name) {
   mName = oldName;
   if (mDatabase) mDatabase->RenameTable(this, name);
   mName = name;
+  RenameConstraintsOfFieldFlags();
   NotifyGoods();
 }
 
