@@ -359,12 +359,17 @@ uint32_t Node_Update::UpdateRecordByRecord(Table& table, ArrayOfFields const* lo
   // The stored values of the targets of each record written, so that a
   // failing statement leaves the table as it was.
   std::vector<WrittenRecord> written;
+  // A record is written back when a later one fails, or the statement's
+  // triggers after it: without triggers the last record's values would be
+  // kept for nothing, and a long text was held once more while it changed.
+  bool const noTriggers = table.get_TriggerCount() == 0;
   try {
     for (uint32_t id : ids) {
       CheckCancellationPeriodically();
       bool const found = loadList ? table.put_RecIDFields(id, loadList) : table.put_RecID(id);
       if (!found || table.get_RecID() != id) continue;
-      WrittenRecord before = SaveTargets(id, mPairs);
+      WrittenRecord before =
+          noTriggers && id == ids.back() ? WrittenRecord{id, false, {}, {}} : SaveTargets(id, mPairs);
       UpdateCurrentRecord(table, mPairs);
       written.push_back(std::move(before));
     }

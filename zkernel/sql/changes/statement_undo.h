@@ -61,7 +61,8 @@ struct WrittenRecord {
   };
   uint32_t id;
   // False for a record written while a journal was current: the journal
-  // takes that write back.
+  // takes that write back; and for a last record that nothing after it can
+  // make the statement write back.
   bool saved;
   std::vector<smart_ptr<I_Value>> values;
   std::vector<RawData> rawData;

@@ -10,6 +10,7 @@
 #include "zkernel/sql/expressions/constants/enode_array.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/functions/conditional/byte_results.h"
+#include "zkernel/sql/functions/strings/string_function_node.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zkernel/sql/predicates/subquery/subquery_scope.h"
@@ -165,6 +166,24 @@ bool FillTruthFromText(I_Value& target, I_ENode& node, I_ENode::ResultType kind,
   return true;
 }
 
+// A string function's text goes into the value from the function's own
+// buffer, as a String would give it: a copy through a String held a long
+// text (a REPEAT of 16 MiB) a third time while it was stored.
+void PutFunctionText(I_Value& target, StringFunctionNode& function, uint32_t record, bool grow) {
+  std::u16string_view text;
+  if (!function.ViewString(record, text)) {
+    target.put_IsNull(true);
+    return;
+  }
+  auto const length = static_cast<uint32_t>(text.size());
+  if (grow && target.get_MaxChars() < length) target.put_Allocated(length * 2 + 2);
+  if (text.empty())
+    target.put_String(String());
+  else
+    target.put_String(text.data(), text.data() + text.size());
+  target.put_IsNull(false);
+}
+
 smart_ptr<I_Value> NewValue(uint32_t code, void* arg = nullptr, void* arg2 = nullptr) {
   smart_ptr<I_Value> value(internal::CreateValue(code, kValueNullable, arg, arg2));
   if (value) value->put_IsNull(true);
@@ -231,6 +250,11 @@ void EvaluateNodeIntoValue(I_Value& target, I_ENode* node, uint32_t record, bool
       }
       break;
     case VALUE_CATEGORY::String: {
+      if (node->get_NodeType() == kENode_Function)
+        if (auto* function = dynamic_cast<StringFunctionNode*>(node)) {
+          PutFunctionText(target, *function, record, grow);
+          return;
+        }
       String const text = node->get_String(record, -1);
       if (!node->get_IsNull()) {
         auto const length = static_cast<uint32_t>(text.length());

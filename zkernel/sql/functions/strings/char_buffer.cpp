@@ -57,6 +57,10 @@ bool CharBuffer::Append(I_ENode& argument, uint32_t record, int32_t bound) {
     Append(std::u16string_view(text.c_str(), static_cast<size_t>(text.length())));
     return true;
   }
+  return AppendWithin(argument, record, room);
+}
+
+bool CharBuffer::AppendWithin(I_ENode& argument, uint32_t record, int64_t room) {
   char16_t* const start = Reserve(mLength + room) + mLength;
   char16_t* const end = argument.CopyString(record, start, static_cast<int32_t>(room));
   if (end == nullptr || argument.get_IsNull()) {
@@ -64,6 +68,20 @@ bool CharBuffer::Append(I_ENode& argument, uint32_t record, int32_t bound) {
     return false;
   }
   put_Length(mLength + static_cast<int32_t>(end - start));
+  return true;
+}
+
+bool CharBuffer::ReadLength(I_ENode& argument, uint32_t record, int64_t& length) {
+  Clear();
+  int64_t const room = std::max(argument.get_MaxStringLength(record), 0);
+  if (room > kLargeRoomUnits) {
+    String const text = argument.get_String(record, -1);
+    if (argument.get_IsNull()) return false;
+    length = text.length();
+    return true;
+  }
+  if (!AppendWithin(argument, record, room)) return false;
+  length = mLength;
   return true;
 }
 

@@ -36,6 +36,10 @@ class CharBuffer {
   bool Read(I_ENode& argument, uint32_t record, int32_t bound = -1);
   // The same, appending to the text held.
   bool Append(I_ENode& argument, uint32_t record, int32_t bound = -1);
+  // The length of the argument's text for the record, as Read would hold it;
+  // false for NULL. A long text is measured where it is read, not copied into
+  // the buffer too.
+  bool ReadLength(I_ENode& argument, uint32_t record, int64_t& length);
   void Append(std::u16string_view text);
   // Keeps the first `length` units (a shorter text only).
   void Truncate(int32_t length);
@@ -49,6 +53,9 @@ class CharBuffer {
   std::u16string_view view() const { return {data(), static_cast<size_t>(mLength)}; }
 
  private:
+  // Appends the argument's text, known to take at most `room` units.
+  bool AppendWithin(I_ENode& argument, uint32_t record, int64_t room);
+
   std::array<char16_t, kInlineUnits> mInline{};
   std::unique_ptr<char16_t[]> mHeap;
   int64_t mHeapUnits = 0;

@@ -32,6 +32,11 @@ String StringFunctionNode::get_String(uint32_t record, int32_t maxLength) {
   return FirstUnitsOf(result, maxLength);
 }
 
+bool StringFunctionNode::ViewString(uint32_t record, std::u16string_view& result) {
+  mIsNull = !Evaluate(record, -1, result);
+  return !mIsNull;
+}
+
 void StringFunctionNode::TakeStringKindOfFirst() {
   mStringKind = mArgCount != 0 ? mArgs[0]->get_StringKind() : kStringKind_Variable;
   mStringLength = 0;

@@ -19,10 +19,16 @@ int32_t LengthArgument(I_ENode& node, uint32_t record);
 
 class StringFunctionNode : public ENode_Func_String {
  public:
-  // At most `capacity` units and a zero; null for NULL.
-  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  // At most `capacity` units and a zero; null for NULL. Final, as the
+  // string form is, so that the view below gives what both give.
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) final;
   // At most `maxLength` units (-1: all); empty with the NULL mark for NULL.
-  String get_String(uint32_t record, int32_t maxLength) override;
+  String get_String(uint32_t record, int32_t maxLength) final;
+  // The whole result in the node's own buffers, valid until the node
+  // evaluates again; false (the NULL mark set) for NULL. A caller that copies
+  // the text into a value takes it from here, where a String would hold a
+  // long text once more.
+  bool ViewString(uint32_t record, std::u16string_view& result);
 
  protected:
   StringFunctionNode() = default;

@@ -119,9 +119,10 @@ ENode_Func_Length::ENode_Func_Length(smart_ptr<I_ENode> text) : ENode_Func_Int(s
 
 int64_t ENode_Func_Length::get_LLong(uint32_t record) {
   I_ENode* const text = get_Arg(1);
-  if (text == nullptr || !mText.Read(*text, record)) return Null(int64_t{0});
+  int64_t length = 0;
+  if (text == nullptr || !mText.ReadLength(*text, record, length)) return Null(int64_t{0});
   mIsNull = false;
-  return mText.length();
+  return length;
 }
 
 // ---- Octet_Length and Bit_Length
