@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
 #include <vector>
 
 #include "index_fixture.h"
@@ -237,6 +240,49 @@ TEST_P(UniqueIndexTest, MadeByKindCodeOnly) {
   EXPECT_NE(MakeIndexOfKind(creation), nullptr);
   creation.mKind = 99;
   EXPECT_EQ(MakeIndexOfKind(creation), nullptr);
+}
+
+// Signed keys on both sides of zero over many pages, a shuffled batch taking
+// out whole runs of pages and scattered keys, leave what taking them out one
+// by one leaves: the same keys, counters and bytes.
+TEST_P(UniqueIndexTest, SignedKeysTakenOutAtOnceLeaveWhatOneByOneLeaves) {
+  test::IndexVolume batchVolume(GetParam()), singleVolume(GetParam());
+  smart_ptr<Index_Unique> batch = test::NewUnique(batchVolume.File(), kTypeLong);
+  smart_ptr<Index_Unique> single = test::NewUnique(singleVolume.File(), kTypeLong);
+  batch->Create();
+  single->Create();
+  std::set<int32_t> kept;
+  std::vector<I_Index::RecordKey> going;
+  for (int32_t key = -1500; key < 1500; ++key) {
+    uint32_t const recID = static_cast<uint32_t>(key + 1501);
+    batch->Insert(test::Long(key).get(), recID);
+    single->Insert(test::Long(key).get(), recID);
+    if ((key > -1200 && key < -400) || key % 7 == 0)
+      going.push_back({test::Long(key), recID});
+    else
+      kept.insert(key);
+  }
+  ASSERT_GT(batch->get_DataPageCount(), 4u);
+  std::vector<I_Index::RecordKey> byOne = going;
+  std::shuffle(going.begin(), going.end(), std::mt19937(11));
+  static_cast<I_Index&>(*batch).RemoveKeys(going);
+  // Highest first, as the batch takes them out.
+  std::reverse(byOne.begin(), byOne.end());
+  for (I_Index::RecordKey const& key : byOne) single->Remove(key.value.get(), key.recID);
+  EXPECT_EQ(batch->get_RecordCount(), kept.size());
+  EXPECT_EQ(batch->get_LogicalPageCount(), single->get_LogicalPageCount());
+  for (int32_t key : {-1500, -1201, -1200, -800, -400, -399, -7, 0, 1, 1498, 1499}) {
+    SCOPED_TRACE(key);
+    std::vector<uint32_t> wanted;
+    if (kept.count(key)) wanted.push_back(static_cast<uint32_t>(key + 1501));
+    EXPECT_EQ(IdsOf(batch->FindAsBitSet(*test::Long(key), 4000)), wanted);
+  }
+  EXPECT_TRUE(batch->Diagnose(nullptr, 0));
+  batch->Flush();
+  single->Flush();
+  auto const length = static_cast<uint32_t>(batchVolume.File()->get_Length());
+  ASSERT_EQ(singleVolume.File()->get_Length(), length);
+  EXPECT_EQ(batchVolume.Bytes(0, length), singleVolume.Bytes(0, length));
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, UniqueIndexTest, ::testing::Bool(), test::OrderName);
