@@ -901,6 +901,9 @@ class Table : private TableDestructionLock,
 
   NamedConstraints mConstraints;
   bool mConstraintRegistration = true;
+  // While a field's flag constraint is named: its name need only be free in
+  // the table, as in the open that makes it again.
+  mutable bool mNamingFlagConstraint = false;
   bool mMatrixAlwaysCurrent = false;
   // The constraint/field matrix, by position from 1 (entry 0 unused): the
   // constraints that read each field, and the fields each constraint reads.
