@@ -99,7 +99,7 @@ ConstraintNames* Table::DatabaseConstraintNames() const {
 
 void Table::HoldConstraintName(String const& name) {
   I_Table const* self = static_cast<I_TableEx const*>(this);
-  if (ConstraintNames* names = DatabaseConstraintNames()) names->Hold(name, self);
+  if (ConstraintNames* names = DatabaseConstraintNames()) names->Share(name, self);
 }
 
 void Table::ReleaseConstraintName(String const& name) {
