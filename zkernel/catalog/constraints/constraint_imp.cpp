@@ -139,7 +139,7 @@ I_Constrainable* Constraint_Imp::MoveRegisteredName(String const& to) const {
     throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE, to.c_str());
   I_DatabaseEx* database = table->get_DatabaseEx();
   ConstraintNames* names = database ? database->get_ConstraintNames() : nullptr;
-  if (!names || names->get_Holder(mName) != table) return list;
+  if (!names || !names->get_IsHeldBy(mName, table)) return list;
   if (to.isEmpty())
     names->Unregister(mName, table);
   else

@@ -901,6 +901,9 @@ class Table : private TableDestructionLock,
 
   NamedConstraints mConstraints;
   bool mConstraintRegistration = true;
+  // While a field's flag constraint is named: its name need only be free in
+  // the table, as in the open that makes it again.
+  mutable bool mNamingFlagConstraint = false;
   bool mMatrixAlwaysCurrent = false;
   // The constraint/field matrix, by position from 1 (entry 0 unused): the
   // constraints that read each field, and the fields each constraint reads.
@@ -1265,8 +1268,9 @@ class Table : private TableDestructionLock,
  private:
   // Null for a table of no database.
   ConstraintNames* DatabaseConstraintNames() const;
-  // The table holds the name, unless another table already does (a schema
-  // stored before names were unique in the whole database loads as it is).
+  // The table holds the name, also beside other tables that do: the name
+  // of a flag constraint, or of a schema stored before names were unique in
+  // the whole database, stays taken while any of them carries it.
   void HoldConstraintName(String const& name);
   void ReleaseConstraintName(String const& name);
 

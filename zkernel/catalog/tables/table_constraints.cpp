@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zkernel/access/columns/i_fld_storage.h"
+#include "zkernel/base/context/restore_value.h"
 #include "zkernel/catalog/constraints/constraint_factory.h"
 #include "zkernel/catalog/constraints/constraint_imp.h"
 #include "zkernel/catalog/constraints/constraint_keys.h"
@@ -88,7 +89,8 @@ bool Table::get_IsConstraintNameFree(String const& name) const {
   if (get_ConstraintByName(name)) return false;
   // A schema being loaded brings back the names it stored, whoever holds them.
   ConstraintNames const* names = DatabaseConstraintNames();
-  return !names || get_IsSchemaLoading() || names->get_IsFreeFor(name, static_cast<I_TableEx const*>(this));
+  return !names || get_IsSchemaLoading() || mNamingFlagConstraint ||
+         names->get_IsFreeFor(name, static_cast<I_TableEx const*>(this));
 }
 
 ConstraintNames* Table::DatabaseConstraintNames() const {
@@ -97,7 +99,7 @@ ConstraintNames* Table::DatabaseConstraintNames() const {
 
 void Table::HoldConstraintName(String const& name) {
   I_Table const* self = static_cast<I_TableEx const*>(this);
-  if (ConstraintNames* names = DatabaseConstraintNames()) names->Hold(name, self);
+  if (ConstraintNames* names = DatabaseConstraintNames()) names->Share(name, self);
 }
 
 void Table::ReleaseConstraintName(String const& name) {
@@ -109,6 +111,10 @@ void Table::CheckConstraintName(I_Constraint& constraint) const {
   if (I_Constraint* key = get_PrimaryKey(); key && constraint.get_Kind() == kConstraint_PrimaryKey)
     throw xConstraintError(ERR_CONSTRAINT_PRIMARY_KEY_ALREADY_DEFINED, mName.c_str(),
                            constraint.get_Name().c_str(), key->get_Name().c_str());
+  // Not stored, a flag constraint takes the name the next open gives it:
+  // free in the table, whatever other tables hold.
+  StRestoreValue<bool> const alone(mNamingFlagConstraint,
+                                   mNamingFlagConstraint || IsOfFieldFlags(constraint));
   if (constraint.get_Name().isEmpty()) {
     auto* self = const_cast<I_TableEx*>(static_cast<I_TableEx const*>(this));
     constraint.put_Name(MakeUniqueConstraintName(self, constraint));

@@ -69,6 +69,30 @@ TEST(ConstraintNameRegister, HoldingLeavesAnotherTablesNameToIt) {
   EXPECT_EQ(names.get_Holder(String(u"idx_t_b")), kSecond);
 }
 
+TEST(ConstraintNameRegister, ASharedNameStaysTakenUntilTheLastTableLetsItGo) {
+  I_Table const* const third = reinterpret_cast<I_Table const*>(uintptr_t{0x3000});
+  // Whichever table came first and whichever goes first.
+  for (bool const firstGoesFirst : {true, false}) {
+    ConstraintNames names;
+    names.Register(String(u"I_t_b"), kFirst);
+    names.Share(String(u"i_T_b"), kSecond);
+    names.Share(String(u"I_t_B"), kSecond);
+    EXPECT_EQ(names.get_Count(), 1u);
+    EXPECT_TRUE(names.get_IsHeldBy(String(u"I_T_B"), kSecond));
+    EXPECT_FALSE(names.get_IsFreeFor(String(u"I_t_b"), kFirst)) << "a name shared with another table is free";
+    EXPECT_FALSE(names.get_IsFreeFor(String(u"I_t_b"), third));
+    EXPECT_FALSE(names.Hold(String(u"I_t_b"), third));
+    EXPECT_FALSE(names.get_IsHeldBy(String(u"I_t_b"), third));
+    names.Unregister(String(u"I_t_b"), firstGoesFirst ? kFirst : kSecond);
+    I_Table const* const last = firstGoesFirst ? kSecond : kFirst;
+    EXPECT_EQ(names.get_Holder(String(u"I_t_b")), last) << firstGoesFirst;
+    EXPECT_TRUE(names.get_IsFreeFor(String(u"I_t_b"), last)) << firstGoesFirst;
+    EXPECT_EQ(ErrorOf([&] { names.Register(String(u"I_t_b"), third); }), kNameTaken) << firstGoesFirst;
+    names.ForgetTable(last);
+    EXPECT_EQ(names.get_Count(), 0u) << firstGoesFirst;
+  }
+}
+
 TEST(ConstraintNameRegister, LettersBeyondAsciiFoldAsPlainOnes) {
   ConstraintNames names;
   // The Kelvin sign folds to k, the long s to s, the capital sharp s to ss.
