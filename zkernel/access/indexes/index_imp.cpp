@@ -1219,17 +1219,23 @@ bool Index_Imp::DiagnoseFile(I_OStream* stream, int32_t level) {
 bool Index_Imp::Diagnose_Pages(I_OStream* stream, int32_t level) {
   bool sound = true;
   uint32_t const last = get_LogicalPageCount();
+  // The last key of the page before, while that page was sound: a search
+  // trusts the keys to ascend across the pages as they do on each page.
+  std::vector<char> before;
+  bool hasBefore = false;
   for (uint32_t n = mHeader.mSpecialPageCount + 1; n <= last; ++n) {
     bool pageSound = false;
     try {
       if (mKindPage->LoadLogical(n, false)) {
         pageSound = mKindPage->DiagnoseSelf(stream, level);
+        if (pageSound && hasBefore) pageSound = FollowsPageBefore(stream, level, n, before);
         if (pageSound && mKeyPoints) {
           std::vector<char> first;
           bool const hasFirst = mKindPage->GetFirstKey(first);
           pageSound = mKeyPoints->Diagnose(stream, level, n, hasFirst ? first.data() : nullptr,
                                            mInventory->IsFirstBig(n), mInventory->IsBig(n));
         }
+        hasBefore = pageSound && mKindPage->GetLastKey(before);
       }
     } catch (xException const&) {
       // A page that cannot be read fails the walk.
@@ -1237,11 +1243,26 @@ bool Index_Imp::Diagnose_Pages(I_OStream* stream, int32_t level) {
     }
     if (!pageSound) {
       sound = false;
+      hasBefore = false;
       if (level == kVerbose_None) break;
     }
   }
   mKindPage->Clear();
   return sound;
+}
+
+bool Index_Imp::FollowsPageBefore(I_OStream* stream, int32_t level, uint32_t n,
+                                  std::vector<char> const& before) {
+  // A page that goes on with a big run holds the run's key again; any other
+  // page begins above the key the page before ends with.
+  bool const continuesRun = mInventory->IsBig(n) && !mInventory->IsFirstBig(n);
+  std::vector<char> first;
+  if (!(continuesRun ? mKindPage->GetLastKey(first) : mKindPage->GetFirstKey(first))) return true;
+  int const order =
+      mKeyValue->CompareIndexValues(before.data(), first.data(), LogicalFile_Imp::get_NeedByteSwap());
+  if (continuesRun ? order == 0 : order < 0) return true;
+  if (stream && level > kVerbose_Normal) stream->put("Pages have wrong order. ");
+  return false;
 }
 
 }  // namespace tqr

@@ -412,6 +412,9 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   smart_ptr<BitSet> ScanValues(uint32_t maxRecID, Test test);
   // The checks of Diagnose, inside its report section.
   bool DiagnoseFile(I_OStream* stream, int32_t level);
+  // The loaded data page n keeps the order of the keys after the page
+  // before, whose last key image is `before`.
+  bool FollowsPageBefore(I_OStream* stream, int32_t level, uint32_t n, std::vector<char> const& before);
   // Refuses a search of an index whose build has not completed.
   void CheckValid() const;
   void CreateFile(bool forBuild);

@@ -955,6 +955,13 @@ bool Index_NotUnique_Page::GetFirstKey(std::vector<char>& image) {
   return true;
 }
 
+bool Index_NotUnique_Page::GetLastKey(std::vector<char>& image) {
+  if (!mData || get_V() == 0) return false;
+  char const* key = EntryAt(get_V() - 1);
+  image.assign(key, key + mValueSize);
+  return true;
+}
+
 bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
   bool const verbose = stream && level > kVerbose_Normal;
   auto fail = [&](char const* text) {

@@ -406,6 +406,7 @@ class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
   PagePosition LeftPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
   PagePosition RightPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
   bool GetFirstKey(std::vector<char>& image) override;
+  bool GetLastKey(std::vector<char>& image) override;
   bool DiagnoseSelf(I_OStream* stream, int32_t level) override;
 
   void InsertAt(SearchContext& context) override;

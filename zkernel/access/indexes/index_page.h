@@ -113,6 +113,9 @@ class I_Index_Page {
   virtual void AttachData(char* bytes, bool afterSplit) = 0;
   // The key image of the first item, for the key points; false when none.
   virtual bool GetFirstKey(std::vector<char>& image) = 0;
+  // The key image of the last item, for the order of the pages; false when
+  // none. A page of a big run answers the run's key.
+  virtual bool GetLastKey(std::vector<char>& image) = 0;
   virtual void OnInsertLogicalPage(uint32_t logical) = 0;
   virtual void OnDeleteLogicalPage(uint32_t logical) = 0;
   // The loaded page's own check.
@@ -153,6 +156,7 @@ class Index_Page_imp : public Page, public I_Index_Page {
   PagePosition RightPosition(I_Value const&, bool, uint32_t) override { return {}; }
   void AttachData(char* bytes, bool) override { mData = bytes; }
   bool GetFirstKey(std::vector<char>&) override { return false; }
+  bool GetLastKey(std::vector<char>&) override { return false; }
   void OnInsertLogicalPage(uint32_t logical) override;
   void OnDeleteLogicalPage(uint32_t logical) override;
   bool DiagnoseSelf(I_OStream*, int32_t) override { return true; }

@@ -1270,6 +1270,14 @@ bool Index_String_Page::GetFirstKey(std::vector<char>& image) {
   return true;
 }
 
+bool Index_String_Page::GetLastKey(std::vector<char>& image) {
+  if (!mData || get_V() == 0) return false;
+  uint32_t const last = get_V() - 1;
+  char const* key = EntryAt(last);
+  image.assign(key, key + get_EntrySize(last) - 4);
+  return true;
+}
+
 void Index_String_Page::PutKeysOutOfOrder(I_OStream* stream, uint32_t n) const {
   smart_ptr<I_Value> key = mIndex->get_Value()->Clone(false);
   for (uint32_t side = 0; side < 2; ++side) {

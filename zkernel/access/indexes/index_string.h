@@ -283,6 +283,7 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   PagePosition RightPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
   void AttachData(char* bytes, bool afterSplit) override;
   bool GetFirstKey(std::vector<char>& image) override;
+  bool GetLastKey(std::vector<char>& image) override;
   bool DiagnoseSelf(I_OStream* stream, int32_t level) override;
 
   void InsertAt(SearchContext& context) override;

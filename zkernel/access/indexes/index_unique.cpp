@@ -262,6 +262,13 @@ bool Index_Unique_Page::GetFirstKey(std::vector<char>& image) {
   return true;
 }
 
+bool Index_Unique_Page::GetLastKey(std::vector<char>& image) {
+  if (!mData || get_Count() == 0) return false;
+  char const* key = EntryAt(get_Count() - 1);
+  image.assign(key, key + mValueSize);
+  return true;
+}
+
 bool Index_Unique_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
   bool const verbose = stream && level > kVerbose_Normal;
   if (!mData) return false;

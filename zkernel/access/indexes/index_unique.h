@@ -60,6 +60,7 @@ class Index_Unique_Page final : public Index_Page_imp {
   PagePosition LeftPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
   PagePosition RightPosition(I_Value const& value, bool inclusive, uint32_t lowPage) override;
   bool GetFirstKey(std::vector<char>& image) override;
+  bool GetLastKey(std::vector<char>& image) override;
   bool DiagnoseSelf(I_OStream* stream, int32_t level) override;
   void DumpPage(I_OStream*) override {}
 

@@ -9,10 +9,18 @@
 
 #include "index_fixture.h"
 #include "support/case_names.h"
+#include "zkernel/access/indexes/index_compound.h"
+#include "zkernel/access/indexes/index_hash.h"
+#include "zkernel/access/indexes/index_inventory.h"
 #include "zkernel/access/indexes/index_string.h"
+#include "zshared/foundation/arrays/array_of_smart_ptrs.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/properties/property.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/string_stream.h"
+#include "zshared/values/compound/value_compound.h"
+#include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/ranges/range.h"
 #include "zshared/values/registry/value_registry.h"
 
@@ -64,6 +72,16 @@ std::vector<DamageRow> const kDamage = {
      "Corrupted Header."},
     {"empty data page", [](test::IndexVolume const& volume, bool s) { volume.Poke(12288, Word(0, s)); },
      ERR_INDEX_CORRUPTED, "Corrupted Header."},
+    // Keys 257..600 are read before keys 1..256: a search misses them.
+    {"data pages in the wrong order",
+     [](test::IndexVolume const& volume, bool s) {
+       volume.Poke(4096 + 4, Word(4, s));
+       volume.Poke(4096 + 8, Word(3, s));
+     },
+     0, "Pages have wrong order."},
+    {"page beginning with the key the page before ends with",
+     [](test::IndexVolume const& volume, bool s) { volume.Poke(16384 + 4, Word(255, s)); }, 0,
+     "Pages have wrong order."},
 };
 
 class IndexDamageTest : public ::testing::TestWithParam<std::tuple<size_t, bool>> {
@@ -241,6 +259,177 @@ INSTANTIATE_TEST_SUITE_P(Rows, ListPageDiagnosis,
                          [](auto const& row) {
                            return test::CaseName(std::get<0>(row.param),
                                                  kListPageDamage[std::get<0>(row.param)].mName) +
+                                  (std::get<1>(row.param) ? "_Swapped" : "_Native");
+                         });
+
+// Keys ascend across the data pages of every ordered kind as they do on each
+// page, the pages of a big run all holding the run's one key; a sound file
+// passes, and its first two data pages exchanged, or a run's page given
+// another key, are reported.
+struct PageOrderRow {
+  char const* mName;
+  std::function<smart_ptr<Index_Imp>(test::IndexVolume const&)> mMake;
+  std::function<void(Index_Imp&)> mFill;
+  // Damages the closed file; false when its pages are not as the row expects.
+  std::function<bool(test::IndexVolume const&, bool swapped)> mDamage;
+};
+
+constexpr uint32_t kRunFlags = Index_Page_Inventory::kBig | Index_Page_Inventory::kFirstBig;
+
+uint32_t InventoryEntry(test::IndexVolume const& volume, uint32_t logical, bool swapped) {
+  volume.File()->Open();
+  std::vector<uint8_t> const bytes = volume.Bytes(4096 + 4 * (logical - 1), 4);
+  volume.File()->Close();
+  if (bytes.size() < 4) return 0;
+  uint32_t entry = 0;
+  for (int i = 0; i < 4; ++i) entry |= uint32_t{bytes[swapped ? 3 - i : i]} << (8 * i);
+  return entry;
+}
+
+bool ExchangeFirstDataPages(test::IndexVolume const& volume, bool swapped) {
+  uint32_t const second = InventoryEntry(volume, 2, swapped);
+  uint32_t const third = InventoryEntry(volume, 3, swapped);
+  if (second == 0 || third == 0) return false;
+  volume.Poke(4096 + 4, Word(third, swapped));
+  volume.Poke(4096 + 8, Word(second, swapped));
+  return true;
+}
+
+smart_ptr<I_Value> NewVarChar() {
+  (void)test::NewValue(kTypeULong);  // registers the standard values
+  return smart_ptr<I_Value>(internal::CreateValue_VarChar(internal::kValueNullable, 100, nullptr));
+}
+
+smart_ptr<I_Value> VarChar(Index_Imp& index, std::string const& text) {
+  smart_ptr<I_Value> value = index.get_Value()->Clone(false);
+  value->put_String(String(std::u16string(text.begin(), text.end()).c_str()));
+  return value;
+}
+
+std::string Numbered(char const* prefix, uint32_t n) {
+  std::string digits = std::to_string(n);
+  return prefix + std::string(5 - digits.size(), '0') + digits;
+}
+
+smart_ptr<I_Value> CompoundShape() {
+  smart_ptr<ValueArray> parts(new ValueArray(2));
+  parts->AddItem(test::NewValue(kTypeULong));
+  parts->AddItem(NewVarChar());
+  return smart_ptr<I_Value>(CreateValueCompound(parts));
+}
+
+smart_ptr<I_Value> CompoundKey(uint32_t a, std::string const& b) {
+  smart_ptr<I_Value> key = CompoundShape();
+  auto& parts = *static_cast<I_ValueCompound*>(key->QueryInterface(kIID_I_ValueCompound));
+  parts.get_SubValue(1)->put_ULong(a);
+  parts.get_SubValue(2)->put_String(String(std::u16string(b.begin(), b.end()).c_str()));
+  return key;
+}
+
+smart_ptr<Index_Imp> NewNotUniqueIndex(test::IndexVolume const& volume) {
+  return smart_ptr<Index_Imp>(test::NewNotUnique(volume.File()).get());
+}
+
+void FillNumbers(Index_Imp& index) {
+  for (uint32_t k = 1; k <= 700; ++k) index.Insert(ULong(k).get(), k);
+}
+
+// Key 5 for records 1..1500, a run of big pages from logical page 2, then
+// key 9.
+void FillRun(Index_Imp& index) {
+  for (uint32_t k = 1; k <= 1500; ++k) index.Insert(ULong(5).get(), k);
+  index.Insert(ULong(9).get(), 1501);
+}
+
+std::vector<PageOrderRow> const kPageOrder = {
+    {"not unique", NewNotUniqueIndex, FillNumbers, ExchangeFirstDataPages},
+    {"text", [](test::IndexVolume const& v) { return NewListIndex(v, true); },
+     [](Index_Imp& index) {
+       for (uint32_t k = 1; k <= 500; ++k) index.Insert(VarChar(index, Numbered("t", k)).get(), k);
+     },
+     ExchangeFirstDataPages},
+    {"text by words",
+     [](test::IndexVolume const& v) {
+       smart_ptr<I_Value> model = NewVarChar();
+       smart_ptr<PropertyContainer> options(new PropertyContainer());
+       options->Add(smart_ptr<I_Property>(new PropertyBoolean(u"bywords", true)));
+       return smart_ptr<Index_Imp>(
+           new Index_String(model.get(), nullptr, v.File(), 1, String("notes"), 0, false, options.get()));
+     },
+     [](Index_Imp& index) {
+       for (uint32_t k = 1; k <= 500; ++k)
+         index.Insert(VarChar(index, Numbered("w", k) + " " + Numbered("v", k)).get(), k);
+     },
+     ExchangeFirstDataPages},
+    {"compound",
+     [](test::IndexVolume const& v) {
+       smart_ptr<I_Value> shape = CompoundShape();
+       return smart_ptr<Index_Imp>(
+           new Index_Compound(shape.get(), {}, v.File(), 1, String("pairs"), 0, false));
+     },
+     [](Index_Imp& index) {
+       for (uint32_t k = 1; k <= 400; ++k) index.Insert(CompoundKey(k % 3, Numbered("b", k)).get(), k);
+     },
+     ExchangeFirstDataPages},
+    {"hash",
+     [](test::IndexVolume const& v) {
+       smart_ptr<I_Value> model = test::NewValue(kTypeULong);
+       return smart_ptr<Index_Imp>(
+           new Index_Hash(model.get(), nullptr, v.File(), 1, String("codes"), 0, false,
+                          [](uint32_t recID, I_Value& value) { value.put_ULong(recID); }));
+     },
+     FillNumbers, ExchangeFirstDataPages},
+    {"page after a big run beginning with the run's key", NewNotUniqueIndex, FillRun,
+     [](test::IndexVolume const& v, bool s) {
+       uint32_t last = 3;
+       while (InventoryEntry(v, last + 1, s) != 0) ++last;
+       uint32_t const entry = InventoryEntry(v, last, s);
+       if ((InventoryEntry(v, last - 1, s) & Index_Page_Inventory::kBig) == 0 || (entry & kRunFlags) != 0)
+         return false;
+       v.Poke(4096 * uint64_t{entry} + 4, Word(5, s));
+       return true;
+     }},
+    {"big run page with another key", NewNotUniqueIndex, FillRun,
+     [](test::IndexVolume const& v, bool s) {
+       uint32_t const entry = InventoryEntry(v, 3, s);
+       if ((entry & kRunFlags) != Index_Page_Inventory::kBig) return false;
+       v.Poke(4096 * uint64_t{entry & ~kRunFlags} + 4, Word(6, s));
+       return true;
+     }},
+};
+
+class PageOrderDiagnosis : public ::testing::TestWithParam<std::tuple<size_t, bool>> {
+ protected:
+  PageOrderRow const& Row() const { return kPageOrder[std::get<0>(GetParam())]; }
+};
+
+TEST_P(PageOrderDiagnosis, SoundFilePassesAndPagesOutOfOrderAreReported) {
+  bool const swapped = std::get<1>(GetParam());
+  test::IndexVolume volume(swapped);
+  smart_ptr<Index_Imp> index = Row().mMake(volume);
+  index->Create();
+  Row().mFill(*index);
+  index->Close();
+  index = Row().mMake(volume);
+  index->Open();
+  bool sound = false;
+  std::string text = DiagnosisOf(*index, &sound);
+  ASSERT_TRUE(sound) << text;
+  index->Close();
+  ASSERT_TRUE(Row().mDamage(volume, swapped));
+  index = Row().mMake(volume);
+  index->Open();
+  text = DiagnosisOf(*index, &sound);
+  EXPECT_FALSE(sound);
+  EXPECT_NE(text.find("Pages have wrong order."), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PageOrderDiagnosis,
+                         ::testing::Combine(::testing::Range<size_t>(0, kPageOrder.size()),
+                                            ::testing::Bool()),
+                         [](auto const& row) {
+                           return test::CaseName(std::get<0>(row.param),
+                                                 kPageOrder[std::get<0>(row.param)].mName) +
                                   (std::get<1>(row.param) ? "_Swapped" : "_Native");
                          });
 
