@@ -678,7 +678,9 @@ void ZObjectPtr::DeleteAllLinkedRecords(I_Table* table, bool ownFlag) {
     if (!linked) return;
     switch (Link_Imp::get_OnDelete()) {
       case kOnDelete_SetNull:
-        AssignToRecords(*linked, *MakePointer(0));
+        // NULL, as deleting the target records one by one leaves them: a 0
+        // would read as a pointer that IS NULL does not find.
+        AssignToRecords(*linked, *MakeCleared());
         break;
       case kOnDelete_Cascade:
         if (own == mTarget) AssignToRecords(*linked, *MakePointer(0));
