@@ -677,7 +677,9 @@ void Binary_Link_Imp::DeleteAllLinkedRecords(I_Table* table, bool, ERecursionDir
     storage->Create();
   }
   mKeyValues.DeleteAllPairs();
-  if (rule == kOnDelete_Cascade)
+  // As for one record: only the owner's records take their partners along;
+  // emptying the other table leaves the owner's records standing.
+  if (rule == kOnDelete_Cascade && mOwner == own)
     for (uint32_t partner : partners) DeleteTableRecord(other, partner);
 }
 

@@ -678,7 +678,9 @@ void ZObjectPtr::DeleteAllLinkedRecords(I_Table* table, bool ownFlag) {
     if (!linked) return;
     switch (Link_Imp::get_OnDelete()) {
       case kOnDelete_SetNull:
-        AssignToRecords(*linked, *MakePointer(0));
+        // NULL, as deleting the target records one by one leaves them: a 0
+        // would read as a pointer that IS NULL does not find.
+        AssignToRecords(*linked, *MakeCleared());
         break;
       case kOnDelete_Cascade:
         if (own == mTarget) AssignToRecords(*linked, *MakePointer(0));
@@ -712,7 +714,11 @@ bool ZObjectPtr::IsDeletionAllowedFor(I_Table* table, uint32_t recID) {
 bool ZObjectPtr::IsUpdateAllowedFor(I_Table* table) {
   StGlobalEngineLock lock;
   if (!table) ThrowNullTable("tqr::ZObjectPtr::IsUpdateAllowedFor");
-  if (KernelFace(table) != OwnTable() || mChangeKind == kChange_None || !get_IsChanged()) return true;
+  // Whether the value changed is not asked: a set-wise UPDATE compares it
+  // with whatever record the buffer held last, and a pointer that equals
+  // that one would go unchecked. A stored pointer names a record there is,
+  // so checking one that stays is no harm.
+  if (KernelFace(table) != OwnTable() || mChangeKind == kChange_None) return true;
   const uint32_t pointer = mValue->get_IsNull() ? 0 : mValue->get_ULong();
   return pointer == 0 || !mTarget || mTarget->get_RecordExists(pointer);
 }

@@ -481,7 +481,9 @@ TEST_F(ObjectPtrTest, IndexIteratorWalksTheTargetsRecordsOrTheFieldsKeys) {
       << "side 2 of a self link walks the keys; a NULL pointer has none";
 }
 
-TEST_F(ObjectPtrTest, DeletingAllTargetRecordsWritesZero) {
+// NULL in a nullable field, as deleting the target records one by one
+// leaves it.
+TEST_F(ObjectPtrTest, DeletingAllTargetRecordsClearsPointers) {
   Table& target = mTables.Make(u"Target");
   AddBlank(target, 3);
   Table& own = mTables.Make(u"Own");
@@ -492,7 +494,7 @@ TEST_F(ObjectPtrTest, DeletingAllTargetRecordsWritesZero) {
 
   field->DeleteAllLinkedRecords(&target, false);
 
-  EXPECT_EQ(Pointers(own, *field), (std::vector<int64_t>{0, -1, 0}));
+  EXPECT_EQ(Pointers(own, *field), (std::vector<int64_t>{-1, -1, -1}));
   ExpectIndexMatchesColumn(own, *field);
   EXPECT_EQ(ErrorOf([&] { field->DeleteAllLinkedRecords(nullptr, false); }), ERR_INTERNAL_INVALID_PARAMETER);
 }
