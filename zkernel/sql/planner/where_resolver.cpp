@@ -24,6 +24,7 @@
 #include "zkernel/sql/predicates/membership/between.h"
 #include "zkernel/sql/predicates/membership/in_list.h"
 #include "zkernel/sql/predicates/membership/is_null.h"
+#include "zkernel/sql/predicates/membership/value_kinds.h"
 #include "zkernel/sql/predicates/pattern/like_predicates.h"
 #include "zkernel/sql/predicates/pattern/regex_predicate.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -134,9 +135,10 @@ smart_ptr<I_Value> InFieldType(I_FieldEx& field, smart_ptr<I_Value> const& const
   }
 }
 
-// A text constant for the text searches: not NULL, not empty.
+// A text constant for the text searches: not NULL, not empty. A bound value
+// is refilled in place at each run of a kept plan, which a copy would miss.
 smart_ptr<I_Value> TextConstant(I_FieldEx& field, I_ENode* node, String& text) {
-  if (!IsConstant(node)) return nullptr;
+  if (!IsConstant(node) || !IsLiteralNode(*node)) return nullptr;
   text = node->get_String(0, -1);
   if (node->get_IsNull() || text.isEmpty()) return nullptr;
   smart_ptr<I_Value> fieldValue = field.get_Value();
@@ -484,7 +486,12 @@ smart_ptr<PNode> WhereResolver::ResolveBetween(ENode_Pred_Between& predicate) {
   smart_ptr<I_Value> low = SearchConstant(*operand.field, predicate.get_Arg(2));
   smart_ptr<I_Value> high = SearchConstant(*operand.field, predicate.get_Arg(3));
   if (!low || !high) return Scan(predicate);
-  if (IsTextField(*operand.field)) {
+  // The ends made anew below are copies: a bound value refilled in place
+  // at the next run of the kept plan would not reach them.
+  bool const copiable = IsLiteralNode(*predicate.get_Arg(2)) && IsLiteralNode(*predicate.get_Arg(3));
+  bool const textField = IsTextField(*operand.field);
+  if (!copiable && (textField || low->get_Type() != high->get_Type())) return Scan(predicate);
+  if (textField) {
     low = InFieldCollation(*operand.field, low);
     high = InFieldCollation(*operand.field, high);
     if (!low || !high) return Scan(predicate);

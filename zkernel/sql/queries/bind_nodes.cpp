@@ -94,6 +94,11 @@ int32_t ENode_Const_Bind::BoundLength() {
   return static_cast<int32_t>(mValue->get_Length());
 }
 
+uint32_t ENode_Const_Bind::get_ValueType() const {
+  if (mValueType != kTypeULLong || !mValue || mValue->get_IsNull()) return mValueType;
+  return mValue->get_LLong() < 0 ? kTypeULLong : kTypeLLong;
+}
+
 int32_t ENode_Const_Bind::get_Long(uint32_t) {
   return Read() ? mValue->get_Long() : 0;
 }

@@ -35,6 +35,10 @@ class ENode_Const_Bind final : public ENode_Const, public I_SqlNode {
   uint8_t const* get_Bytes(uint32_t record) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;
   smart_ptr<I_Value> get_Value() override;
+  // An unsigned 64-bit value reads as unsigned only while its number is
+  // beyond the signed range, as a literal does: a variable set to 6 holds
+  // one, and 6 - 10 must not fail as an unsigned result.
+  uint32_t get_ValueType() const override;
   // A rerun binds its value into the same place, longer or shorter than the
   // one the statement was prepared with: its length is read at each use.
   int32_t get_MaxStringLength(uint32_t) override { return BoundLength(); }
