@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zshared/foundation/encoding/converter.h"
@@ -39,10 +40,74 @@ void SetErrorText(const char* rest) {
     gErrorText.clear();
 }
 
+// A zero character as the tree holds it.
+constexpr std::string_view kTreeZero = "\xC0\x80";
+constexpr std::string_view kEscapedZero = "\\u0000";
+
 String FromUtf8(const char* text) {
   if (text == nullptr || *text == 0) return String();
   StGlobalEngineLock lock;
-  return String(text, -1, GetConverter_UTF8());
+  String result;
+  for (;;) {
+    const char* zero = std::strstr(text, kTreeZero.data());
+    const int length = zero != nullptr ? static_cast<int>(zero - text) : -1;
+    if (length != 0) result += String(text, length, GetConverter_UTF8());
+    if (zero == nullptr) return result;
+    result += u'\0';
+    text = zero + kTreeZero.size();
+  }
+}
+
+// The UTF-8 form of text, each zero character a zero byte: the string's own
+// 8-bit buffer ends at the first one.
+std::string Utf8Of(const String& text) {
+  std::u16string_view rest = text.view();
+  if (rest.find(u'\0') == std::u16string_view::npos)
+    return rest.empty() ? std::string() : text.getBufferUtf8();
+  std::string out;
+  for (;;) {
+    const size_t zero = rest.find(u'\0');
+    const std::u16string_view part = rest.substr(0, zero);
+    if (!part.empty()) out += String(part.data(), static_cast<int>(part.size())).getBufferUtf8();
+    if (zero == std::u16string_view::npos) return out;
+    out += '\0';
+    rest.remove_prefix(zero + 1);
+  }
+}
+
+// The text with every zero character inside a string, raw or escaped, in
+// the tree's form; cJSON would end the string at it. A zero outside a string
+// ends the text, as it ends any 8-bit text: cJSON would skip it as a space.
+std::string WithTreeZeros(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!inString) {
+      if (c == 0) break;
+      inString = c == '"';
+    } else if (c == '"') {
+      inString = false;
+    } else if (c == 0 || text.substr(i, kEscapedZero.size()) == kEscapedZero) {
+      out += kTreeZero;
+      if (c != 0) i += kEscapedZero.size() - 1;
+      continue;
+    } else if (c == '\\' && i + 1 < text.size()) {
+      out += c;
+      ++i;  // the escaped character is no quote that ends the string
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// Printed text with the tree's zeros written as the escape.
+std::string WithEscapedZeros(const char* printed) {
+  std::string out(printed);
+  for (size_t at = out.find(kTreeZero); at != std::string::npos; at = out.find(kTreeZero, at))
+    out.replace(at, kTreeZero.size(), kEscapedZero);
+  return out;
 }
 
 // The integral part as a 32-bit integer when it equals the double exactly.
@@ -147,22 +212,39 @@ String PrintWith(const cJSON* root, int maxLength, bool formatted) {
   if (root == nullptr) return String();
   char* printed = PrintNode(root, formatted);
   if (printed == nullptr) return String();
-  int length = static_cast<int>(std::strlen(printed));
-  if (maxLength >= 0 && maxLength < length) length = maxLength;
-  String result(printed, length);
+  const std::string text = WithEscapedZeros(printed);
   cJSON_free(printed);
-  return result;
+  int length = static_cast<int>(text.size());
+  if (maxLength >= 0 && maxLength < length) length = maxLength;
+  return String(text.data(), length);
 }
 
 }  // namespace
 
 Json::Json(const char* text) {
   SetErrorText(nullptr);
-  if (text == nullptr) return;
-  while (*text != 0 && static_cast<unsigned char>(*text) <= 32) ++text;
+  if (text != nullptr) ParseUtf8(text, std::strlen(text));
+}
+
+Json::Json(const String& text) {
+  SetErrorText(nullptr);
+  const std::string utf8 = Utf8Of(text);
+  ParseUtf8(utf8.data(), utf8.size());
+}
+
+void Json::ParseUtf8(const char* text, size_t length) {
+  while (length > 0 && *text != 0 && static_cast<unsigned char>(*text) <= 32) ++text, --length;
+  const std::string tree = WithTreeZeros(std::string_view(text, length));
   const char* end = nullptr;
-  mRoot = cJSON_ParseWithOpts(text, &end, false);
-  if (mRoot == nullptr) SetErrorText(end != nullptr ? end : text);
+  mRoot = cJSON_ParseWithLengthOpts(tree.c_str(), tree.size(), &end, false);
+  if (mRoot == nullptr) SetErrorText(end != nullptr ? end : tree.c_str());
+}
+
+std::string Json::KeyText(const String& key) {
+  std::string text = Utf8Of(key);
+  for (size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at))
+    text.replace(at, 1, kTreeZero);
+  return text;
 }
 
 Json::~Json() {
@@ -424,8 +506,9 @@ smart_ptr<I_Value> Json::GetValueFrom(const cJSON* node, bool asVariant, bool ne
     if (value) {
       char* printed = PrintNode(node, false);
       if (printed == nullptr) return nullptr;
-      value->put_String(printed, static_cast<const char*>(nullptr));
+      const std::string text = WithEscapedZeros(printed);
       cJSON_free(printed);
+      value->put_String(text.c_str(), static_cast<const char*>(nullptr));
     }
   }
   return value;

@@ -4,7 +4,14 @@
 // value put in is deep-copied, and every node handed out is a new document
 // holding a deep copy, which the caller deletes. Keys are matched without
 // regard to letter case. A document belongs to one thread at a time.
+//
+// A zero character is an ordinary character of a string or key: the tree,
+// whose strings end at a zero byte, holds it as the two bytes C0 80 (never
+// valid UTF-8, so never a character of its own), and printing writes it as
+// the escape \u0000.
 #pragma once
+
+#include <string>
 
 #include "zshared/foundation/arrays/array.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -39,6 +46,8 @@ class Json {
 
   // Parses UTF-8 text (null allowed); on failure the document has no root.
   explicit Json(const char* text = nullptr);
+  // Parses the whole text, a zero character inside a string included.
+  explicit Json(const String& text);
   ~Json();
   Json(const Json&) = delete;
   Json& operator=(const Json&) = delete;
@@ -47,6 +56,8 @@ class Json {
   // The unparsed rest of the text where the last failed parse in the
   // process stopped; empty when the last parse succeeded.
   static String get_ErrorStr();
+  // The key as the tree holds it, for the methods that take a key as 8-bit text.
+  static std::string KeyText(const String& key);
 
   void CreateObject();
   void CreateArray();
@@ -86,6 +97,7 @@ class Json {
  private:
   // A new document owning a deep copy of node, or null without node.
   static Json* CopyOf(const cJSON* node);
+  void ParseUtf8(const char* text, size_t length);
   void ReplaceRoot(cJSON* root);
   static cJSON* CopyRoot(const Json* value);
   const cJSON* FindMatrixSource(const char* key) const;

@@ -27,7 +27,7 @@ bool ReadJsonText(I_ENode& argument, uint32_t record, String& text) {
 }
 
 std::unique_ptr<Json> Parse(String const& text) {
-  return std::make_unique<Json>(text.getBufferUtf8());
+  return std::make_unique<Json>(text);
 }
 
 String Utf8Text(I_ENode& argument, uint32_t record) {
@@ -366,8 +366,8 @@ bool ENode_Func_JSON_Build_Object::Compute(uint32_t record, int32_t bound, std::
     String const key = Arg(i).get_String(record, -1);
     if (Arg(i).get_IsNull()) return false;
     String const valueText = JsonTextOfNode(Arg(i + 1), record);
-    Json const value(valueText.getBufferUtf8());
-    document.AddItemToObject(key.getBufferUtf8(), &value);
+    Json const value(valueText);
+    document.AddItemToObject(Json::KeyText(key).c_str(), &value);
   }
   return Finish(document.PrintUnformatted(bound), result);
 }
@@ -387,7 +387,7 @@ bool ENode_Func_JSON_Build_Array::Compute(uint32_t record, int32_t bound, std::u
   document.CreateArray();
   for (uint32_t i = 1; i <= mArgCount; ++i) {
     String const valueText = JsonTextOfNode(Arg(i), record);
-    Json const value(valueText.getBufferUtf8());
+    Json const value(valueText);
     document.AddItemToArray(&value);
   }
   return Finish(document.PrintUnformatted(bound), result);
@@ -430,8 +430,8 @@ bool ENode_Func_JSON_Object::Compute(uint32_t record, int32_t bound, std::u16str
     smart_ptr<I_Value> const key = Unwrapped(keys->get_ValueAt(values ? i : 2 * i - 1));
     if (!key || key->get_IsNull()) return false;
     smart_ptr<I_Value> const value = values ? values->get_ValueAt(i) : keys->get_ValueAt(2 * i);
-    Json const member(JsonTextOfValue(value.get()).getBufferUtf8());
-    document.AddItemToObject(key->get_String(-1).getBufferUtf8(), &member);
+    Json const member(JsonTextOfValue(value.get()));
+    document.AddItemToObject(Json::KeyText(key->get_String(-1)).c_str(), &member);
   }
   return Finish(document.PrintUnformatted(bound), result);
 }
