@@ -67,6 +67,12 @@ char const* Localizable_Imp::CollationAttributeProperty(int32_t attribute) {
                                                                             : nullptr;
 }
 
+bool Localizable_Imp::IsSettingProperty(String const& name) {
+  if (name == String(u"LocaleName") || name == String(u"StorageEncoding")) return true;
+  return std::any_of(kAttributeProperties.begin(), kAttributeProperties.end(),
+                     [&](char const* property) { return name == String(property); });
+}
+
 std::unique_ptr<I_Converter> Localizable_Imp::MakeConverter_(char const* name) {
   std::unique_ptr<I_Converter> converter(CreateConverter(name ? name : ""));
   if (!converter || converter->get_Type() == -1)

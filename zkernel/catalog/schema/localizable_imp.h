@@ -105,6 +105,9 @@ class Localizable_Imp : public I_Localizable {
   void LoadCollationSettings(smart_ptr<I_Schema> schema);
   // The property under which an attribute (0 to 7) is kept; null for another number.
   static char const* CollationAttributeProperty(int32_t attribute);
+  // Whether a stored property of that name holds one of the object's own
+  // settings: the locale, the storage encoding or a collation attribute.
+  static bool IsSettingProperty(String const& name);
   // A "LocaleName" among the properties an object is made with becomes its locale.
   void LoadLocaleFromProperties(I_PropertyContainer const* properties);
   // Compares as `source` compares, whatever of it `source` takes from above:

@@ -1,5 +1,6 @@
 #include "zkernel/catalog/schema/schema_storable.h"
 
+#include "zkernel/catalog/schema/localizable_imp.h"
 #include "zkernel/catalog/schema/schema_storage.h"
 #include "zkernel/catalog/schema/stored_property.h"
 #include "zshared/foundation/errors/exception.h"
@@ -83,7 +84,12 @@ void I_SchemaStorable_Impl::LoadStoredProperties() {
   if (!stored) return;
   smart_ptr<I_PropertyContainer> container = get_SchemaProperties();
   container->Clear();
-  for (smart_ptr<I_Property> const& property : *stored) container->Add(property);
+  // An object's own locale settings are kept in records beside its user's
+  // properties and are read from there by the object itself: taken in here
+  // they would be counted, listed and written back as the user's.
+  bool const localizable = dynamic_cast<Localizable_Imp const*>(this) != nullptr;
+  for (smart_ptr<I_Property> const& property : *stored)
+    if (!localizable || !Localizable_Imp::IsSettingProperty(property->get_Name())) container->Add(property);
 }
 
 void I_SchemaStorable_Impl::SaveStoredProperties() {

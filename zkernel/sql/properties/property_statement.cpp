@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "zkernel/catalog/schema/encryptable.h"
+#include "zkernel/catalog/schema/localizable_imp.h"
 #include "zkernel/catalog/schema/schema_catalogue.h"
 #include "zkernel/catalog/schema/schema_storable.h"
 #include "zkernel/catalog/schema/stored_property.h"
@@ -318,10 +319,13 @@ void Node_SetProperty::SetStoredProperty(SqlEnvironment& environment, uint32_t i
   if (!mStorable) return;
   mStorable->ThrowIfSchemaReadOnly();
   String const& name = NameAt(index);
-  // A name its object's definition uses would overwrite that definition.
+  // A name its object's definition uses would overwrite that definition,
+  // and so would one its own locale settings are kept under.
   if (std::optional<ESchemaKind> const kind = mStorable->get_SchemaKind())
     if (CatalogueRowOfName(*kind, std::u16string_view(name.c_str(), static_cast<size_t>(name.length()))))
       throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
+  if (mLocalizable && Localizable_Imp::IsSettingProperty(name))
+    throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
   std::optional<String> old;
   if (smart_ptr<I_Property> property = mStorable->get_SchemaProperties()->get_Property(name))
     old = property->get_String();
