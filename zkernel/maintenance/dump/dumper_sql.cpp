@@ -104,16 +104,20 @@ bool IsOwnLocaleSetting(I_Localizable const* locale, String const& name) {
   return false;
 }
 
-// A backslash before every apostrophe and backslash. A zero character stays
-// as it is: the literals it goes into take it so, and cut there, a default,
-// an identifier or a key lost the rest.
+// Appends the units with a backslash before every apostrophe and backslash.
+// A zero character stays as it is: the literals it goes into take it so,
+// and cut there, a default, an identifier or a key lost the rest.
+void AppendEscaped(std::u16string& out, std::u16string_view units) {
+  for (char16_t const c : units) {
+    if (c == u'\'' || c == u'\\') out += u'\\';
+    out += c;
+  }
+}
+
 String Escaped(String const& text) {
   std::u16string escaped;
   escaped.reserve(static_cast<size_t>(text.length()));
-  for (char16_t const c : text.view()) {
-    if (c == u'\'' || c == u'\\') escaped += u'\\';
-    escaped += c;
-  }
+  AppendEscaped(escaped, text.view());
   return String(escaped.data(), static_cast<int>(escaped.size()));
 }
 
@@ -2164,10 +2168,7 @@ void Dumper_SQL::EscapedUnits(std::u16string_view units) {
     size_t count = std::min(units.size() - done, kPieceUnits);
     // The two units of a pair reach the encoder together.
     if (done + count < units.size() && U16_IS_LEAD(units[done + count - 1])) --count;
-    for (char16_t const c : units.substr(done, count)) {
-      if (c == u'\'' || c == u'\\') mBuffer += u'\\';
-      mBuffer += c;
-    }
+    AppendEscaped(mBuffer, units.substr(done, count));
     done += count;
     if (done < units.size()) FlushWithinRow();
   }
