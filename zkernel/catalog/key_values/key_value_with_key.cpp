@@ -114,6 +114,21 @@ smart_ptr<KeyStructure> StringToKeyStructure(String const& text, bool byName, bo
   return structure;
 }
 
+KeyPartNumber ReadKeyPartNumber(String const& piece) {
+  KeyPartNumber number;
+  int j = 0;
+  number.negative = piece.length() > 0 && piece.charAt(0) == u'-';
+  if (piece.length() > 0 && (number.negative || piece.charAt(0) == u'+')) j = 1;
+  for (; j < piece.length(); ++j) {
+    char16_t const c = piece.charAt(j);
+    if (c < u'0' || c > u'9') break;
+    uint64_t const digit = static_cast<uint64_t>(c - u'0');
+    if (number.magnitude > (UINT64_MAX - digit) / 10) number.beyond64 = true;
+    number.magnitude = number.magnitude * 10 + digit;
+  }
+  return number;
+}
+
 uint32_t FillCompoundFromString(I_Value& compound, String const& text, char16_t delimiter) {
   if (text.length() == 0) return 0;
   I_ValueCompound* parts = CompoundOf(&compound);
@@ -134,16 +149,8 @@ uint32_t FillCompoundFromString(I_Value& compound, String const& text, char16_t 
         // Read as an unsigned 64-bit number with its sign: a minus gives the
         // negation in 64 bits, which a signed part holds as the negative
         // number written (-5 stays -5, not 0).
-        uint64_t number = 0;
-        int j = 0;
-        bool const negative = piece.length() > 0 && piece.charAt(0) == u'-';
-        if (piece.length() > 0 && (negative || piece.charAt(0) == u'+')) j = 1;
-        for (; j < piece.length(); ++j) {
-          char16_t const c = piece.charAt(j);
-          if (c < u'0' || c > u'9') break;
-          number = number * 10 + (c - u'0');
-        }
-        part->put_ULLong(negative ? ~number + 1 : number);
+        KeyPartNumber const number = ReadKeyPartNumber(piece);
+        part->put_ULLong(number.negative ? ~number.magnitude + 1 : number.magnitude);
         break;
       }
       case VALUE_CATEGORY::String:

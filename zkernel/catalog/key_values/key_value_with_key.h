@@ -32,6 +32,16 @@ String KeyStructureToString(KeyStructure const& structure, bool byName);
 // numbers; with `check`, a code that is no key type throws xFeatureError
 // "Type <code> as a KEY".
 smart_ptr<KeyStructure> StringToKeyStructure(String const& text, bool byName, bool check);
+// An integer key part's reading of its trimmed piece: an optional sign, then
+// the decimal digits up to the first other character, as a LONG field reads
+// a text ("1e3" is 1, "abc" 0). `magnitude` keeps the low 64 bits of the
+// digits; `beyond64` tells that they needed more.
+struct KeyPartNumber {
+  uint64_t magnitude = 0;
+  bool negative = false;
+  bool beyond64 = false;
+};
+KeyPartNumber ReadKeyPartNumber(String const& piece);
 // Cuts the text at every delimiter and puts the trimmed pieces into the
 // compound's parts by their category; the number of pieces (0 for "").
 uint32_t FillCompoundFromString(I_Value& compound, String const& text, char16_t delimiter);

@@ -1,17 +1,12 @@
 #include "zkernel/sql/keyvalues/key_value_owner.h"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
-#include <system_error>
 
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/key_values/key_value_with_key.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -57,7 +52,7 @@ String Trimmed(std::u16string_view piece) {
 }
 
 // The numbers a key part of an integer type holds; false for other types.
-bool KeyPartRange(uint32_t type, long double& low, long double& high) {
+bool KeyPartRange(uint32_t type, int64_t& low, uint64_t& high) {
   switch (type) {
     case kTypeByte:
       low = 0, high = std::numeric_limits<uint8_t>::max();
@@ -77,11 +72,10 @@ bool KeyPartRange(uint32_t type, long double& low, long double& high) {
       low = 0, high = std::numeric_limits<uint32_t>::max();
       return true;
     case kTypeLLong:
-      low = static_cast<long double>(std::numeric_limits<int64_t>::min());
-      high = static_cast<long double>(std::numeric_limits<int64_t>::max());
+      low = std::numeric_limits<int64_t>::min(), high = std::numeric_limits<int64_t>::max();
       return true;
     case kTypeULLong:
-      low = 0, high = static_cast<long double>(std::numeric_limits<uint64_t>::max());
+      low = 0, high = std::numeric_limits<uint64_t>::max();
       return true;
     default:
       return false;
@@ -90,32 +84,17 @@ bool KeyPartRange(uint32_t type, long double& low, long double& high) {
 
 // A key part's text is read into the part's type, which keeps a number
 // beyond its range wrapped (300 into a BYTE part as 44): such a key would
-// stand for another one. A real is cut toward zero first, as it goes in; a
-// text that is no number is left to the part's own reading.
-bool KeyPartFits(uint32_t type, String const& piece) {
-  long double low = 0;
-  long double high = 0;
+// stand for another one. The number checked is the one the store reads.
+bool KeyPartFits(uint32_t type, String piece) {
+  int64_t low = 0;
+  uint64_t high = 0;
   if (!KeyPartRange(type, low, high)) return true;
-  std::string const text = piece.getBufferUtf8();
-  char const* const end = text.data() + text.size();
-  char const* start = text.data();
-  if (start != end && *start == '+') ++start;
-  // Whole numbers are read exactly: a long double need not hold 2^64 - 1.
-  auto const exactly = [end](std::from_chars_result read) {
-    return read.ec == std::errc() && read.ptr == end;
-  };
-  if (int64_t whole = 0; start != end && exactly(std::from_chars(start, end, whole)))
-    return whole >= low && whole <= high;
-  if (uint64_t whole = 0; start != end && exactly(std::from_chars(start, end, whole))) return whole <= high;
-  char const* digits = start != end && *start == '-' ? start + 1 : start;
-  if (digits != end &&
-      std::all_of(digits, end, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-    return false;  // digits beyond 64 bits
-  char* stop = nullptr;
-  long double const number = std::strtold(text.c_str(), &stop);
-  if (text.empty() || stop != text.c_str() + text.size()) return true;
-  long double const cut = std::trunc(number);
-  return cut >= low && cut < high + 1;
+  piece.trim();
+  KeyPartNumber const number = ReadKeyPartNumber(piece);
+  if (number.beyond64) return false;
+  // The size of the lowest number, 2^63 for a LLONG part.
+  uint64_t const lowest = uint64_t{0} - static_cast<uint64_t>(low);
+  return number.negative ? number.magnitude <= lowest : number.magnitude <= high;
 }
 
 // Whether every integer part of the key holds the number its text gives.

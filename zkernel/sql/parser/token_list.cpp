@@ -558,15 +558,18 @@ void ZLexerWithAllocator::GetAllTokens() {
       case T::LITERAL_unbounded:
         FoldPairs(t, kUnbounded, Count(kUnbounded));
         break;
-      case T::LITERAL_if: {
-        const int next = LA(false)->type;
-        if (next != T::LITERAL_exists && next != T::LITERAL_not) mBlocks.push_back(T::LITERAL_if);
+      case T::LITERAL_if:
+      case T::LITERAL_repeat:
+        // Anywhere else they call the functions of those names, or begin
+        // IF EXISTS, and wait for no END.
+        if (AtStatementStart()) mBlocks.push_back(t->type);
         Append(t);
         break;
-      }
       case T::LITERAL_case:
+        mBlocks.push_back(AtStatementStart() ? T::LITERAL_case : kCaseExpression);
+        Append(t);
+        break;
       case T::LITERAL_loop:
-      case T::LITERAL_repeat:
       case T::LITERAL_while:
         mBlocks.push_back(t->type);
         Append(t);
@@ -737,12 +740,38 @@ void ZLexerWithAllocator::FoldBegin(ZToken* first) {
   Restore(before);
 }
 
+bool ZLexerWithAllocator::AtStatementStart() const {
+  if (mTokens.empty()) return true;
+  switch (mTokens.back()->type) {
+    case T::SEMI:
+    case T::LITERAL_begin:
+    case T::LITERAL_do:
+    case T::LITERAL_loop:
+    case T::LITERAL_repeat:
+    case T::LITERAL_end:
+    case T::IMG_END_CASE:
+    case T::IMG_END_IF:
+    case T::IMG_END_LOOP:
+    case T::IMG_END_REPEAT:
+    case T::IMG_END_WHILE:
+    case T::LITERAL_iterate:
+    case T::LITERAL_leave:
+      return true;
+    case T::LITERAL_then:
+    case T::LITERAL_else:
+      return mBlocks.empty() || mBlocks.back() != kCaseExpression;
+    default:
+      // ITERATE and LEAVE take the loop's name and no ';' after it.
+      return mTokens.size() >= 2 && (mTokens[mTokens.size() - 2]->type == T::LITERAL_iterate ||
+                                     mTokens[mTokens.size() - 2]->type == T::LITERAL_leave);
+  }
+}
+
 void ZLexerWithAllocator::FoldEnd(ZToken* first) {
-  // END and the keyword of an open block fold into one token. An IF, CASE
-  // or REPEAT that began an expression or a call never sees its END and
-  // stays on the stack, so the keyword is looked for below the top; but not
-  // below an open BEGIN, which this END closes first (BEGIN ... END IF x
-  // THEN inside an IF branch is a block and the next IF statement).
+  // END and the keyword of an open block fold into one token, looked for
+  // below the top but not below an open BEGIN, which this END closes first
+  // (BEGIN ... END IF x THEN inside an IF branch is a block and the next IF
+  // statement).
   const State before = Save();
   const int next = LA(true)->type;
   int folded = 0;
@@ -774,10 +803,11 @@ void ZLexerWithAllocator::FoldEnd(ZToken* first) {
       return;
     }
   }
-  // A plain END closes a BEGIN block or a CASE expression, and with it the
-  // calls of IF or REPEAT left open above it.
+  // A plain END closes a BEGIN block or a CASE expression, and with it any
+  // block left open above it.
   for (std::size_t i = mBlocks.size(); i-- > 0;) {
-    if (mBlocks[i] != T::LITERAL_begin && mBlocks[i] != T::LITERAL_case) continue;
+    if (mBlocks[i] != T::LITERAL_begin && mBlocks[i] != T::LITERAL_case && mBlocks[i] != kCaseExpression)
+      continue;
     mBlocks.resize(i);
     break;
   }

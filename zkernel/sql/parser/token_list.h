@@ -120,7 +120,8 @@ class ZLexerWithAllocator : public ZLexer {
   void ScanCommonRun();
 
   MemPool mPool;
-  std::vector<std::int32_t> mBlocks;  // open "begin", "case", "if", "loop", "repeat", "while"
+  // Open "begin", "case", "if", "loop", "repeat", "while" and CASE expressions.
+  std::vector<std::int32_t> mBlocks;
   std::int32_t mExtraSoFar = 0;
   std::int32_t mExtraOnLine = 0;
   std::vector<ZToken*> mTokens;
@@ -146,6 +147,13 @@ class ZLexerWithAllocator : public ZLexer {
   void FoldCreate(ZToken* first);
   void FoldBegin(ZToken* first);
   void FoldEnd(ZToken* first);
+  // Whether the next token stands where a statement of a block may begin:
+  // there IF, CASE and REPEAT open statements that END IF, END CASE and END
+  // REPEAT close.
+  bool AtStatementStart() const;
+
+  // A CASE inside an expression, which a plain END closes.
+  static constexpr std::int32_t kCaseExpression = -1;
 };
 
 }  // namespace tqr::zsql

@@ -75,23 +75,24 @@ std::string Utf8Of(const String& text) {
   }
 }
 
-// The text with every zero character inside a string, raw or escaped, in
-// the tree's form; cJSON would end the string at it. A zero outside a string
-// ends the text, as it ends any 8-bit text: cJSON would skip it as a space.
+// The text with every escaped zero character inside a string in the tree's
+// form; cJSON would end the string at it. A raw zero ends the text, as it
+// ends the 8-bit form a JSON column checks: JSON writes the character only
+// as the escape.
 std::string WithTreeZeros(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool inString = false;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (c == 0) break;
     if (!inString) {
-      if (c == 0) break;
       inString = c == '"';
     } else if (c == '"') {
       inString = false;
-    } else if (c == 0 || text.substr(i, kEscapedZero.size()) == kEscapedZero) {
+    } else if (text.substr(i, kEscapedZero.size()) == kEscapedZero) {
       out += kTreeZero;
-      if (c != 0) i += kEscapedZero.size() - 1;
+      i += kEscapedZero.size() - 1;
       continue;
     } else if (c == '\\' && i + 1 < text.size()) {
       out += c;
@@ -323,7 +324,7 @@ cJSON* Json::get_ObjectByPath_cJSON(const JsonPath& path, bool stopBeforeLast) c
       int index = 0;
       node = ParseIndex(element, index) ? cJSON_GetArrayItem(node, index) : nullptr;
     } else if (cJSON_IsObject(node)) {
-      node = cJSON_GetObjectItem(node, element.getBufferA());
+      node = cJSON_GetObjectItem(node, KeyText(element).c_str());
     } else {
       return i < count ? nullptr : mRoot;
     }
@@ -351,7 +352,7 @@ Json* Json::get_ArrayItem(int index) const {
 }
 
 Json* Json::get_ObjectItem(const String& key) const {
-  const cJSON* node = mRoot != nullptr ? cJSON_GetObjectItem(mRoot, key.getBufferA()) : nullptr;
+  const cJSON* node = mRoot != nullptr ? cJSON_GetObjectItem(mRoot, KeyText(key).c_str()) : nullptr;
   return CopyOf(node);
 }
 
@@ -376,8 +377,10 @@ void Json::InsertValue(const Json* value, const JsonPath& path) {
     InsertBefore(parent, cJSON_GetArrayItem(parent, index), copy);
     return;
   } else if (cJSON_IsObject(parent)) {
-    const char* key = last.getBufferA();
-    if (cJSON_GetObjectItem(parent, key) == nullptr && cJSON_AddItemToObject(parent, key, copy)) return;
+    const std::string key = KeyText(last);
+    if (cJSON_GetObjectItem(parent, key.c_str()) == nullptr &&
+        cJSON_AddItemToObject(parent, key.c_str(), copy))
+      return;
   }
   cJSON_Delete(copy);
 }
@@ -397,11 +400,11 @@ void Json::SetValue(const Json* value, const JsonPath& path, bool create) {
         cJSON_ReplaceItemInArray(parent, index, copy))
       return;
   } else if (cJSON_IsObject(parent)) {
-    const char* key = last.getBufferA();
-    if (const cJSON* existing = cJSON_GetObjectItem(parent, key)) {
+    const std::string key = KeyText(last);
+    if (const cJSON* existing = cJSON_GetObjectItem(parent, key.c_str())) {
       // The member keeps the key as the document spells it.
       if (cJSON_ReplaceItemInObject(parent, existing->string, copy)) return;
-    } else if (create && cJSON_AddItemToObject(parent, key, copy)) {
+    } else if (create && cJSON_AddItemToObject(parent, key.c_str(), copy)) {
       return;
     }
   } else {
@@ -423,7 +426,7 @@ void Json::RemoveValue(const JsonPath& path) {
   if (cJSON_IsArray(parent)) {
     if (ParseIndex(last, index)) cJSON_DeleteItemFromArray(parent, index);
   } else if (cJSON_IsObject(parent)) {
-    cJSON_DeleteItemFromObject(parent, last.getBufferA());
+    cJSON_DeleteItemFromObject(parent, KeyText(last).c_str());
   }
 }
 

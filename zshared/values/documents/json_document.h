@@ -8,7 +8,8 @@
 // A zero character is an ordinary character of a string or key: the tree,
 // whose strings end at a zero byte, holds it as the two bytes C0 80 (never
 // valid UTF-8, so never a character of its own), and printing writes it as
-// the escape \u0000.
+// the escape \u0000. A text writes it only as that escape: a raw zero ends
+// the text, as it ends the text's 8-bit form.
 #pragma once
 
 #include <string>
@@ -46,7 +47,7 @@ class Json {
 
   // Parses UTF-8 text (null allowed); on failure the document has no root.
   explicit Json(const char* text = nullptr);
-  // Parses the whole text, a zero character inside a string included.
+  // Parses the text up to its first raw zero.
   explicit Json(const String& text);
   ~Json();
   Json(const Json&) = delete;

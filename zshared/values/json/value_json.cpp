@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/conversion/convert_value.h"
@@ -40,8 +41,27 @@ bool Value_JSON_null::CheckIsValid(const String& text) {
   return Json(text.getBufferA()).isValid();
 }
 
+namespace {
+
+// The refused text as its error shows it: the message would end at a zero
+// character, which is written as JSON writes it.
+String ShownText(const String& text) {
+  const std::u16string_view units = text.view();
+  if (units.find(u'\0') == std::u16string_view::npos) return text;
+  std::u16string shown;
+  for (const char16_t c : units) {
+    if (c == 0)
+      shown += u"\\u0000";
+    else
+      shown += c;
+  }
+  return String(shown.data(), static_cast<int>(shown.size()));
+}
+
+}  // namespace
+
 void Value_JSON_null::CheckText(const String& text) {
-  if (!CheckIsValid(text)) throw xValueError(ERR_JSON_VALUE_INVALID, text);
+  if (!CheckIsValid(text)) throw xValueError(ERR_JSON_VALUE_INVALID, ShownText(text));
 }
 
 void Value_JSON_null::put_String(const String& text) {
