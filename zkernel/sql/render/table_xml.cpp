@@ -403,10 +403,10 @@ bool Dumper_XML_Table_To_String::WriteValue(I_Value const* value, WriteFieldValu
     String text = value->get_String(-1);
     if (text.isEmpty()) return true;
     if (mode == kElement) WriteAscii(">");
-    bool const section = mCData && mElements && ContainInvalidXMLChar(text);
-    if (section) WriteAscii("<![CDATA[");
-    AppendXmlText(text, mBuffer);
-    if (section) WriteAscii("]]>");
+    if (mCData && mElements && ContainInvalidXMLChar(text))
+      zsql::AppendXmlCDataSection(text, mBuffer);
+    else
+      AppendXmlText(text, mBuffer);
     return false;
   }
   if (IsXmlBinaryKind(type)) {
