@@ -18,7 +18,7 @@
 // Texts and names are escaped for XML; element names that are no XML names
 // take the code-point escapes of the client renderings (xml_forms.h). With
 // CDATA and ELEMENTS both set, a text holding a character XML forbids goes
-// into a CDATA section.
+// into a CDATA section, unescaped (xml_forms.h).
 #pragma once
 
 #include <cstdint>
