@@ -7,9 +7,7 @@
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/catalog/tables/table.h"
-#include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
-#include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/sql/parser/token_list.h"
 #include "zkernel/sql/parser/utf16_text.h"
 #include "zkernel/sql/queries/result_cursors.h"
@@ -31,17 +29,6 @@ namespace tqr::zsql {
 namespace {
 
 constexpr uint32_t kResultSegmentSize = 256;
-
-// The join table a result column comes from; 0 outside a join.
-int32_t JoinTableOfColumn(I_Table& table, I_Field& column) {
-  auto* own = dynamic_cast<I_FieldEx*>(&column);
-  int32_t index = own ? own->get_JoinColumnIndex() : 0;
-  if (index == 0)
-    if (auto* indirect = dynamic_cast<Table_Indirect*>(&table))
-      if (auto* base = dynamic_cast<I_FieldEx*>(indirect->get_BaseFieldOf(&column)))
-        index = base->get_JoinColumnIndex();
-  return index;
-}
 
 // One record whose text field holds the text, or NULL for an empty one.
 smart_ptr<I_Table> MakeTextResultTable(SqlEnvironment& environment, I_Table* source, char16_t const* column,
@@ -121,7 +108,7 @@ void CheckXmlColumnNames(I_Table& source, int32_t mode, bool elements) {
   for (size_t i = 0; i < columns.size(); ++i)
     for (size_t j = i + 1; j < columns.size(); ++j) {
       if (!columns[i] || !columns[j] || written[i] != written[j]) continue;
-      if (mode == 2 && JoinTableOfColumn(source, *columns[i]) != JoinTableOfColumn(source, *columns[j]))
+      if (mode == 2 && XmlAutoTableOfColumn(source, *columns[i]) != XmlAutoTableOfColumn(source, *columns[j]))
         continue;
       throw xXMLParserError(ERR_XML_ATTRIBUTE_NAME_NOT_UNIQUE, written[i].c_str());
     }

@@ -40,6 +40,21 @@ bool IsXmlBinaryKind(uint32_t type) {
 
 }  // namespace
 
+uint32_t XmlAutoTableOfColumn(I_Table& table, I_Field& column) {
+  auto* indirect = dynamic_cast<Table_Indirect*>(&table);
+  if (!indirect || !indirect->get_IsJoin()) return 0;
+  auto* own = dynamic_cast<I_FieldEx*>(&column);
+  int32_t index = own ? own->get_JoinColumnIndex() : 0;
+  if (index <= 0)
+    if (auto* base = dynamic_cast<I_FieldEx*>(indirect->get_BaseFieldOf(&column)))
+      index = base->get_JoinColumnIndex();
+  if (index > 0) return static_cast<uint32_t>(index);
+  // An expression's value is one row's: the innermost table's element is
+  // the one each row opens.
+  auto const* join = dynamic_cast<Table_Join const*>(indirect->get_BaseTable().get());
+  return join && join->get_SourceCount() > 0 ? join->get_SourceCount() : 1;
+}
+
 Dumper_XML_Table_To_String::Dumper_XML_Table_To_String(smart_ptr<ArrayOfTableOrAlias> tables,
                                                        smart_ptr<I_Table> table, bool elements, bool cdata)
     : Dumper_XML_Writer(nullptr, true, kOS_Default),
@@ -202,18 +217,9 @@ void Dumper_XML_Table_To_String::WriteRecordFields(WriteFieldValueMode mode, uin
   for (uint16_t i = 1; i <= mTable->get_FieldCount(); ++i) {
     smart_ptr<I_Field> field = mTable->get_Field(i);
     if (!field) continue;
-    if (joinTable != 0 && SourceTableOf(*field) != joinTable) continue;
+    if (joinTable != 0 && XmlAutoTableOfColumn(*mTable, *field) != joinTable) continue;
     WriteFieldValue(*field, mode);
   }
-}
-
-uint32_t Dumper_XML_Table_To_String::SourceTableOf(I_Field& column) const {
-  auto* own = dynamic_cast<I_FieldEx*>(&column);
-  int32_t index = own ? own->get_JoinColumnIndex() : 0;
-  if (index <= 0 && mIndirect)
-    if (auto* base = dynamic_cast<I_FieldEx*>(mIndirect->get_BaseFieldOf(&column)))
-      index = base->get_JoinColumnIndex();
-  return index > 0 ? static_cast<uint32_t>(index) : 0;
 }
 
 String Dumper_XML_Table_To_String::JoinTableName(uint32_t table) const {
@@ -234,7 +240,7 @@ void Dumper_XML_Table_To_String::WriteJoinRows(WriteFieldValueMode mode) {
   uint32_t tableCount = 1;
   for (uint16_t i = 1; i <= mTable->get_FieldCount(); ++i)
     if (smart_ptr<I_Field> field = mTable->get_Field(i))
-      tableCount = std::max(tableCount, SourceTableOf(*field));
+      tableCount = std::max(tableCount, XmlAutoTableOfColumn(*mTable, *field));
   // The row before the first and the row after the last read as RecID 0,
   // as does a table an outer join left out of a row: the ends are told
   // apart here, so that such a row's element is opened and closed too.
@@ -403,10 +409,10 @@ bool Dumper_XML_Table_To_String::WriteValue(I_Value const* value, WriteFieldValu
     String text = value->get_String(-1);
     if (text.isEmpty()) return true;
     if (mode == kElement) WriteAscii(">");
-    bool const section = mCData && mElements && ContainInvalidXMLChar(text);
-    if (section) WriteAscii("<![CDATA[");
-    AppendXmlText(text, mBuffer);
-    if (section) WriteAscii("]]>");
+    if (mCData && mElements && ContainInvalidXMLChar(text))
+      zsql::AppendXmlCDataSection(text, mBuffer);
+    else
+      AppendXmlText(text, mBuffer);
     return false;
   }
   if (IsXmlBinaryKind(type)) {

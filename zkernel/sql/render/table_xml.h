@@ -7,7 +7,9 @@
 // ELEMENTS, a child element (<a>1</a>); NULL is written NULL, an empty text
 // gives a="" or <a />, binaries their hex dump. Over a join, AUTO nests the
 // tables in join order: consecutive rows of one record of a table share one
-// element, and the fields of each table go to its element.
+// element, and the fields of each table go to its element; a field that
+// comes from no one table (an expression) goes to the innermost table's,
+// which each row opens, so that no row's value is left out.
 //
 // The REST forms put everything under one root element named after the
 // table ("ZarquineCursor" without a name): <structure> with one
@@ -16,7 +18,7 @@
 // Texts and names are escaped for XML; element names that are no XML names
 // take the code-point escapes of the client renderings (xml_forms.h). With
 // CDATA and ELEMENTS both set, a text holding a character XML forbids goes
-// into a CDATA section.
+// into a CDATA section, unescaped (xml_forms.h).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,10 @@ namespace tqr {
 
 class I_Value;
 class Table_Indirect;
+
+// The number of the joined table, counted from 1, whose element FOR XML AUTO
+// writes a column of `table` in; 0 when `table` is not over a join.
+uint32_t XmlAutoTableOfColumn(I_Table& table, I_Field& column);
 
 class Dumper_XML_Table_To_String final : public Dumper_XML_Writer {
  public:
@@ -73,8 +79,6 @@ class Dumper_XML_Table_To_String final : public Dumper_XML_Writer {
   // in this row / closes after it (for table 1: the first / the last row).
   void WriteJoinTable(uint32_t table, uint32_t tableCount, WriteFieldValueMode mode, bool parentOpens,
                       bool parentCloses);
-  // The number of the joined table a column comes from; 0 outside a join.
-  uint32_t SourceTableOf(I_Field& column) const;
   // The name of the joined table's elements: the query's alias for it.
   String JoinTableName(uint32_t table) const;
   void WriteFieldValue(I_Field& field, WriteFieldValueMode mode);

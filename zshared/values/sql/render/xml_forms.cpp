@@ -3,6 +3,7 @@
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/hashes/hex_text.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/foundation/strings/xml_text.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_literal.h"
 
@@ -38,6 +39,30 @@ void AppendXmlText(const String& text, String& out) {
   String escaped(text);
   escaped.addXmlEncoding();
   out += escaped;
+}
+
+void AppendXmlCDataSection(const String& text, String& out) {
+  const char16_t* units = text.c_str();
+  const int length = units ? text.length() : 0;
+  out += "<![CDATA[";
+  int copied = 0;
+  for (int i = 0; i < length; ++i) {
+    const char16_t unit = units[i];
+    const bool sectionEnd = unit == u'>' && i >= 2 && units[i - 1] == u']' && units[i - 2] == u']';
+    if (!sectionEnd && (unit >= 0x20 || unit == u'\t' || unit == u'\n')) continue;
+    out.append(units + copied, i - copied);
+    copied = i + 1;
+    if (sectionEnd)
+      out += "]]><![CDATA[>";
+    else if (unit == u'\r')
+      // A reader turns a CR inside a section into a line feed; a reference
+      // between two sections keeps it.
+      out += "]]>&#x0D;<![CDATA[";
+    else
+      AddXmlEncoding_(units + i, units + i + 1, out);
+  }
+  out.append(units + copied, length - copied);
+  out += "]]>";
 }
 
 void AppendXmlElementName(const String& name, String& out) {

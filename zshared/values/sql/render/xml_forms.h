@@ -13,6 +13,11 @@ namespace tqr::zsql {
 
 // The text with ", &, <, > and control characters as references.
 void AppendXmlText(const String& text, String& out);
+// The text as one CDATA section, which a reader takes as it stands: it holds
+// the text unescaped, closed and opened again where a "]]>" would end it. The
+// control characters XML 1.0 forbids have no form there either and keep
+// their references; a CR is a reference between two sections.
+void AppendXmlCDataSection(const String& text, String& out);
 // A column name as an element name. A name that is an XML name stays as it
 // is; otherwise every character that may not stand where it stands (a colon
 // included, which would name a namespace) is written "_x" + its code point in
