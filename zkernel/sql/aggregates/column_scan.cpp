@@ -32,7 +32,10 @@ constexpr uint64_t kGapAllowance = 64;
 bool GetDirectColumn(I_ENode* argument, I_Table const* table, bool distinct, DirectColumn& column) {
   if (distinct || !argument || !table || argument->get_NodeType() != kENode_FieldRef) return false;
   if (argument->get_Table().get() != table) return false;
-  I_Field* field = argument->get_Field();
+  return GetStoredColumn(argument->get_Field(), column);
+}
+
+bool GetStoredColumn(I_Field* field, DirectColumn& column) {
   if (!field || field->get_IsMethod()) return false;
   auto* kernel = static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx));
   smart_ptr<I_FldStorage> storage = kernel ? kernel->get_Storage() : nullptr;

@@ -48,6 +48,8 @@ inline bool SameColumn(DirectColumn const& a, DirectColumn const& b) {
 
 // The column of the argument when a scan can read it for records of `table`.
 bool GetDirectColumn(I_ENode* argument, I_Table const* table, bool distinct, DirectColumn& column);
+// The column of a stored field whose items are numbers of fixed width.
+bool GetStoredColumn(I_Field* field, DirectColumn& column);
 
 // The index of the argument's field whose keys are the field's values in
 // the order the values compare, kept up to date with every record of

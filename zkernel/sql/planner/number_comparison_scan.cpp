@@ -166,6 +166,14 @@ struct FlatOperand {
     ApplyChecked(mKind, value, mSecond.mValues[b]);
     return true;
   }
+
+  // The same where no leaf is NULL.
+  [[gnu::always_inline]] int64_t ValueOfNoNull(size_t i) const {
+    int64_t value = mFirst.mValues[i & mFirst.mMask];
+    if (mKind == Term::Kind::kColumn || mKind == Term::Kind::kStill) return value;
+    ApplyChecked(mKind, value, mSecond.mValues[i & mSecond.mMask]);
+    return value;
+  }
 };
 
 // Whether the term is a leaf or an operator of two leaves.
@@ -230,9 +238,21 @@ class Scan_Imp final : public NumberComparisonScan {
       if (!first) CheckCancellationInSearch();
       first = false;
       for (ColumnRuns& runs : mRuns) runs.Load(stretch);
+      bool const noNullItem =
+          std::none_of(mRuns.begin(), mRuns.end(), [](ColumnRuns const& runs) { return runs.get_AnyNull(); });
       for (size_t from = 0; from < stretch.mCount; from += kItemsPerBatch) {
         size_t const count = std::min<size_t>(kItemsPerBatch, stretch.mCount - from);
         for (size_t c = 0; c < mColumns.size(); ++c) TakeItems(c, stretch, from, count);
+        // Once the still values are read, a stretch without a NULL item goes
+        // without a question of NULL.
+        if (noNullItem && mFast && !mStillNull) {
+          for (size_t i = 0; i < count; ++i) {
+            if (!HoldsFastNoNull(i)) continue;
+            result.Append(stretch.Record(from + i));
+            if (++found == wanted) return true;
+          }
+          continue;
+        }
         for (size_t i = 0; i < count; ++i) {
           if (!(mFast ? HoldsFast(i) : Holds(stretch.Record(from + i), i))) {
             if (mMayEnd && Unsatisfiable()) return true;
@@ -252,6 +272,13 @@ class Scan_Imp final : public NumberComparisonScan {
     zsql::WithColumnType(mColumns[c].mType, [&]<class T>() {
       char const* const data = runs.get_Items();
       uint32_t const first = stretch.mFirst;
+      if (!stretch.mListed && !runs.get_AnyNull()) {
+        for (size_t i = 0; i < count; ++i) {
+          items.mValues[i] = static_cast<int64_t>(zsql::ItemAt<T>(data, from + i));
+          items.mNull[i] = false;
+        }
+        return;
+      }
       bool const anyNull = runs.get_AnyNull();
       for (size_t i = 0; i < count; ++i) {
         uint32_t const record = stretch.Record(from + i);
@@ -325,6 +352,11 @@ class Scan_Imp final : public NumberComparisonScan {
     return Op::Decide(OrderOf(left, mLeft.mUnsigned, right, mRight.mUnsigned));
   }
 
+  [[gnu::always_inline]] bool HoldsFastNoNull(size_t i) const {
+    return Op::Decide(
+        OrderOf(mFastLeft.ValueOfNoNull(i), mLeft.mUnsigned, mFastRight.ValueOfNoNull(i), mRight.mUnsigned));
+  }
+
   // Takes the flat operands once the last still value is read: from then on
   // no read of a record has an effect to keep in order.
   void TryFast() {
@@ -333,6 +365,7 @@ class Scan_Imp final : public NumberComparisonScan {
       return;
     mFastLeft = FlatOf(mLeft);
     mFastRight = FlatOf(mRight);
+    mStillNull = std::any_of(mStills.begin(), mStills.end(), [](Term const* still) { return still->mNull; });
     mFast = true;
   }
 
@@ -367,6 +400,8 @@ class Scan_Imp final : public NumberComparisonScan {
   std::vector<Term*> mStills;
   bool mFlat = false;
   bool mFast = false;
+  // Whether a still value read as NULL.
+  bool mStillNull = false;
   FlatOperand mFastLeft;
   FlatOperand mFastRight;
 };

@@ -93,8 +93,9 @@ class PNode_Select_None final : public PNode {
 // the negated predicate decides among the complement's records.
 class PNode_Not final : public PNode {
  public:
-  // `predicate`: the condition the operand was built from; needed unless the
-  // operand is a field node.
+  // `predicate`: the condition the operand was built from, which decides
+  // among the records the operand did not find; null where the operand is a
+  // field node or the condition is never UNKNOWN.
   PNode_Not(PlanContext* context, smart_ptr<PNode> operand, smart_ptr<ENode_Pred> predicate);
   ~PNode_Not() override;
 

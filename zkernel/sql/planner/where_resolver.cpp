@@ -164,6 +164,14 @@ PlanRange MakeRange(bool leftIncluded, smart_ptr<I_Value> const& left, smart_ptr
   return PlanRange{leftIncluded, left, right, rightIncluded};
 }
 
+// Predicates that answer true or false, never UNKNOWN: a record that their
+// search did not find is one for which they are false.
+bool IsNeverUnknown(ENode_Pred const& predicate) {
+  return predicate.GetPredicateKind() == kPred_Exists || dynamic_cast<ENode_Pred_In const*>(&predicate) ||
+         dynamic_cast<ENode_Pred_IsNull const*>(&predicate) ||
+         dynamic_cast<ENode_Pred_Between const*>(&predicate);
+}
+
 }  // namespace
 
 WhereResolver::WhereResolver(I_Table* table, smart_ptr<ENode_Pred> condition,
@@ -397,9 +405,11 @@ smart_ptr<PNode> WhereResolver::ResolveNot(ENode_Pred& predicate) {
     return smart_ptr<PNode>(any.get());
   }
   // The operand's predicate decides among the complement's records where
-  // the operand is no field search of this table.
+  // the operand is no field search of this table; one that is never
+  // UNKNOWN would only be asked again what its search already answered.
   smart_ptr<ENode_Pred> negated(dynamic_cast<ENode_Pred*>(operand));
   if (!negated) return Scan(predicate);
+  if (IsNeverUnknown(*negated)) negated = nullptr;
   return smart_ptr<PNode>(new PNode_Not(mContext.get(), std::move(inner), std::move(negated)));
 }
 

@@ -186,12 +186,12 @@ uint64_t LoadUnsignedItem(uint32_t type, uint8_t const* item) {
 // The items of the block whose number is among the keys (sorted), asked of
 // the candidates only when it is: most are not.
 template <class T, class Key>
-void EvaluateKeys(std::vector<Key> const& keys, uint8_t const* begin, uint8_t const* end, ID_TYPE record,
+void EvaluateKeys(WholeKeys<Key> const& keys, uint8_t const* begin, uint8_t const* end, ID_TYPE record,
                   I_Set const* candidates, std::vector<ID_TYPE>& matches) {
   const size_t count = end > begin ? static_cast<size_t>(end - begin) / sizeof(T) : 0;
   for (size_t j = 0; j < count; ++j) {
     const auto value = static_cast<Key>(LoadRangeItem<T>(begin + j * sizeof(T)));
-    if (std::binary_search(keys.begin(), keys.end(), value)) [[unlikely]] {
+    if (keys.Holds(value)) [[unlikely]] {
       const auto at = static_cast<ID_TYPE>(record + j);
       if (!candidates || candidates->Include(at)) matches.push_back(at);
     }
@@ -201,6 +201,28 @@ void EvaluateKeys(std::vector<Key> const& keys, uint8_t const* begin, uint8_t co
 }  // namespace
 
 // ---- values
+
+template <class Key>
+WholeKeys<Key>::WholeKeys(std::vector<Key> keys) : mSorted(std::move(keys)) {
+  std::sort(mSorted.begin(), mSorted.end());
+  if (mSorted.empty()) return;
+  mLeast = mSorted.front();
+  mGreatest = mSorted.back();
+  // A bit per number of the span, the span kept to 64 words at least and to
+  // about four words per number beyond.
+  constexpr uint64_t kLeastWords = 64;
+  constexpr uint64_t kWordsPerKey = 4;
+  uint64_t const span = static_cast<uint64_t>(mGreatest) - static_cast<uint64_t>(mLeast);
+  if (span / 64 >= std::max<uint64_t>(kLeastWords, kWordsPerKey * mSorted.size())) return;
+  mBits.assign(span / 64 + 1, 0);
+  for (Key key : mSorted) {
+    uint64_t const offset = static_cast<uint64_t>(key) - static_cast<uint64_t>(mLeast);
+    mBits[offset / 64] |= uint64_t{1} << (offset % 64);
+  }
+}
+
+template class WholeKeys<int64_t>;
+template class WholeKeys<uint64_t>;
 
 bool Predicate_Field_Equal_Value::TestValue(I_Value const& value) const {
   // A NaN value differs from every number it meets here.
@@ -240,23 +262,30 @@ Predicate_Field_Equal_Values::Predicate_Field_Equal_Values(FieldValues values) :
     VALUE_CATEGORY const category = listed->get_Category();
     if (category != VALUE_CATEGORY::Integer && category != VALUE_CATEGORY::UInteger) return;
   }
+  // The integers of the column pages that have a width there are read as
+  // numbers; the others are sorted as values.
+  uint32_t const width = StoredNumberWidth(type);
+  if (width != 0 && std::all_of(mValues.begin(), mValues.end(), [width](smart_ptr<I_Value> const& listed) {
+        return listed->get_StorageSize() == width;
+      })) {
+    std::vector<int64_t> signedKeys;
+    std::vector<uint64_t> unsignedKeys;
+    for (auto const& listed : mValues) {
+      auto const* raw = reinterpret_cast<uint8_t const*>(listed->begin());
+      if (IsSignedStoredType(type))
+        signedKeys.push_back(LoadSignedItem(type, raw));
+      else
+        unsignedKeys.push_back(LoadUnsignedItem(type, raw));
+    }
+    mSignedKeys = WholeKeys<int64_t>(std::move(signedKeys));
+    mUnsignedKeys = WholeKeys<uint64_t>(std::move(unsignedKeys));
+    mKeyType = type;
+    return;
+  }
   mSorted.reserve(mValues.size());
   for (auto const& listed : mValues) mSorted.push_back(listed.get());
   std::sort(mSorted.begin(), mSorted.end(),
             [](I_Value const* a, I_Value const* b) { return a->CompareOnlyValueTo(b->begin()) < 0; });
-  // The integers are those of the column pages that have a width there.
-  uint32_t const width = StoredNumberWidth(type);
-  if (width == 0) return;
-  for (auto const& listed : mValues)
-    if (listed->get_StorageSize() != width) return;
-  for (I_Value const* listed : mSorted) {
-    auto const* raw = reinterpret_cast<uint8_t const*>(listed->begin());
-    if (IsSignedStoredType(type))
-      mSignedKeys.push_back(LoadSignedItem(type, raw));
-    else
-      mUnsignedKeys.push_back(LoadUnsignedItem(type, raw));
-  }
-  mKeyType = type;
 }
 
 bool Predicate_Field_Equal_Values::TestValue(I_Value const& value) const {
@@ -274,9 +303,8 @@ bool Predicate_Field_Equal_Values::get_TestsStoredItemsOf(uint32_t type) const {
 
 bool Predicate_Field_Equal_Values::Evaluate(uint8_t const* item) const {
   if (mKeyType != 0) {
-    if (IsSignedStoredType(mKeyType))
-      return std::binary_search(mSignedKeys.begin(), mSignedKeys.end(), LoadSignedItem(mKeyType, item));
-    return std::binary_search(mUnsignedKeys.begin(), mUnsignedKeys.end(), LoadUnsignedItem(mKeyType, item));
+    if (IsSignedStoredType(mKeyType)) return mSignedKeys.Holds(LoadSignedItem(mKeyType, item));
+    return mUnsignedKeys.Holds(LoadUnsignedItem(mKeyType, item));
   }
   if (!mSorted.empty()) {
     auto const at = std::lower_bound(

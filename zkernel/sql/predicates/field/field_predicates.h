@@ -14,6 +14,8 @@
 // scan that it may skip the NULL records without testing them.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -107,6 +109,29 @@ class Predicate_Field_Not_Equal_Value final : public FieldPredicateOn<Predicate_
 };
 
 // One of the values, tried in order.
+// Whole numbers of a list, looked up by one bit per number between the
+// least and the greatest where they lie close enough together for that room
+// to stay within a few words per number, else by halving the sorted list.
+template <class Key>
+class WholeKeys {
+ public:
+  WholeKeys() = default;
+  explicit WholeKeys(std::vector<Key> keys);
+  bool get_IsEmpty() const { return mSorted.empty(); }
+  bool Holds(Key key) const {
+    if (key < mLeast || key > mGreatest) return false;
+    if (mBits.empty()) return std::binary_search(mSorted.begin(), mSorted.end(), key);
+    uint64_t const offset = static_cast<uint64_t>(key) - static_cast<uint64_t>(mLeast);
+    return ((mBits[offset / 64] >> (offset % 64)) & 1u) != 0;
+  }
+
+ private:
+  std::vector<Key> mSorted;
+  Key mLeast{};
+  Key mGreatest{};
+  std::vector<uint64_t> mBits;
+};
+
 class Predicate_Field_Equal_Values final : public FieldPredicateOn<Predicate_Field> {
  public:
   // A NaN in the list equals nothing: it is left out.
@@ -122,14 +147,15 @@ class Predicate_Field_Equal_Values final : public FieldPredicateOn<Predicate_Fie
  private:
   FieldValues mValues;
   // The values of mValues in their stored order, when there are more than a
-  // few and all are integers of one type; else empty.
+  // few and all are integers of one type that the keys below do not hold;
+  // else empty.
   std::vector<I_Value const*> mSorted;
-  // The same values as numbers, sorted, where their type is a plain integer
-  // of the column pages (StoredNumberWidth): mKeyType is that type, and the
-  // signed types fill mSignedKeys, the unsigned ones mUnsignedKeys; else 0.
+  // The same values as numbers where their type is a plain integer of the
+  // column pages (StoredNumberWidth): mKeyType is that type, and the signed
+  // types fill mSignedKeys, the unsigned ones mUnsignedKeys; else 0.
   uint32_t mKeyType = 0;
-  std::vector<int64_t> mSignedKeys;
-  std::vector<uint64_t> mUnsignedKeys;
+  WholeKeys<int64_t> mSignedKeys;
+  WholeKeys<uint64_t> mUnsignedKeys;
 };
 
 // ---- ranges

@@ -1,11 +1,16 @@
 #include "zkernel/sql/predicates/subquery/result_row_reader.h"
 
+#include <span>
+#include <type_traits>
+
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/sql/predicates/subquery/subquery_scope.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/values/sets/array_set.h"
+#include "zshared/values/sets/bit_set.h"
 
 namespace tqr::zsql {
 namespace {
@@ -16,6 +21,10 @@ bool IsPlainNumberType(uint32_t type) {
 }
 
 }  // namespace
+
+bool IsWholeNumberType(uint32_t type) {
+  return type >= kTypeByte && type <= kTypeULLong;
+}
 
 ResultRowReader::ResultRowReader(I_Cursor& cursor) : mCursor(cursor), mColumns(cursor.get_FieldCount()) {
   if (ReadsByRecord(cursor)) return;
@@ -56,8 +65,52 @@ bool ResultRowReader::ReadsByRecord(I_Cursor& cursor) {
   mFaces = std::move(faces);
   mCells = std::move(cells);
   mRecords = std::move(walk);
+  mRecordSet = std::move(records);
   mTable = std::move(table);
+  DirectColumn column;
+  if (mColumns == 1 && IsWholeNumberType(mCells.front()->get_Type()) &&
+      GetStoredColumn(result->get_BaseFieldOf(result->get_Field(1).get()), column) &&
+      IsWholeNumberType(column.mType))
+    mWholeNumbers = column;
   return true;
+}
+
+std::optional<ResultRowReader::WholeNumberSearch> ResultRowReader::SearchWholeNumbers(
+    __int128 probe, std::array<bool, 3> const& decides) {
+  if (!mWholeNumbers) return std::nullopt;
+  std::optional<ScanRecords> scan;
+  if (auto const* bits = dynamic_cast<BitSet const*>(mRecordSet.get()))
+    scan.emplace(bits->get_Bits());
+  else if (auto const* listed = dynamic_cast<ArraySet const*>(mRecordSet.get()))
+    scan.emplace(std::span<uint32_t const>(listed->begin(), listed->end()));
+  else
+    return std::nullopt;
+  StGlobalEngineLock lock;
+  WholeNumberSearch search;
+  ColumnRuns runs(*mWholeNumbers);
+  ScanStretch stretch;
+  while (!search.mDecided && scan->Next(stretch)) {
+    runs.Load(stretch);
+    WithColumnType(mWholeNumbers->mType, [&]<class T>() {
+      if constexpr (std::is_integral_v<T>) {
+        char const* const items = runs.get_Items();
+        bool const anyNull = runs.get_AnyNull();
+        for (size_t i = 0; i < stretch.mCount; ++i) {
+          uint32_t const record = stretch.Record(i);
+          if (anyNull && runs.IsNull(record)) {
+            search.mSawNull = true;
+            continue;
+          }
+          __int128 const item = ItemAt<T>(items, record - stretch.mFirst);
+          if (decides[probe < item ? 0 : (probe == item ? 1 : 2)]) {
+            search.mDecided = true;
+            return;
+          }
+        }
+      }
+    });
+  }
+  return search;
 }
 
 bool ResultRowReader::First() {

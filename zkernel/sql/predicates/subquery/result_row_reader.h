@@ -7,11 +7,17 @@
 //
 // The reader serves one run of the subquery: nothing may change the result's
 // table, its base or the schema while it reads.
+//
+// A result of one column of whole numbers read so can also be searched for
+// a whole number without a cell made for any row (SearchWholeNumbers).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "zkernel/sql/aggregates/column_scan.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_table.h"
@@ -24,6 +30,9 @@ class I_FieldEx;
 
 namespace tqr::zsql {
 
+// The value types of whole numbers, from BYTE to ULLONG.
+bool IsWholeNumberType(uint32_t type);
+
 class ResultRowReader {
  public:
   // `cursor` outlives the reader.
@@ -34,6 +43,18 @@ class ResultRowReader {
   bool Next();
   // The current row's cells, one for each column.
   std::vector<smart_ptr<I_Value>> const& get_Cells();
+
+  // What a search of the rows met: a deciding row, and NULL cells before it.
+  struct WholeNumberSearch {
+    bool mDecided = false;
+    bool mSawNull = false;
+  };
+  // Goes through the rows of a one-column result of stored whole numbers,
+  // each cell's item compared with `probe` exactly, until a cell whose order
+  // against the probe (the probe less, equal or greater: 0, 1, 2) `decides`;
+  // the rows' order is not kept. Nothing for any other result, whose rows
+  // First and Next go through.
+  std::optional<WholeNumberSearch> SearchWholeNumbers(__int128 probe, std::array<bool, 3> const& decides);
 
  private:
   bool ReadsByRecord(I_Cursor& cursor);
@@ -46,6 +67,9 @@ class ResultRowReader {
   // Read by record: the faces of the columns, the rows' base record ids.
   std::vector<I_FieldEx*> mFaces;
   smart_ptr<I_SetIterator> mRecords;
+  smart_ptr<I_Set> mRecordSet;
+  // The one column's items where they are whole numbers.
+  std::optional<DirectColumn> mWholeNumbers;
   // The result that holds the faces' columns.
   smart_ptr<I_Table> mTable;
   std::vector<smart_ptr<I_Value>> mCells;

@@ -1,5 +1,6 @@
 #include "zkernel/sql/predicates/subquery/subquery_predicates.h"
 
+#include <array>
 #include <optional>
 
 #include "zkernel/faces/nodes/function_info.h"
@@ -40,10 +41,6 @@ std::optional<int64_t> TextAsCalendarWord(I_Value const& text, I_Value const& be
   if (text.get_Category() != VALUE_CATEGORY::String || !CalendarWord(beside)) return std::nullopt;
   smart_ptr<I_ENode> const node = MakeConstNodeFromValue(text.Clone(true));
   return static_cast<int64_t>(GetDateTimeOperand(*node, 0, beside.get_Type() == kTypeTime));
-}
-
-bool IsWholeNumberType(uint32_t type) {
-  return type >= kTypeByte && type <= kTypeULLong;
 }
 
 __int128 WholeNumberOf(I_Value const& value) {
@@ -171,6 +168,27 @@ bool Satisfies(int order, uint32_t comparison) {
     default:
       return false;
   }
+}
+
+// A whole number tested against a one-column result of stored whole numbers
+// compares with each cell exactly, as CompareRows compares the pair, the
+// cells read straight from their column. Nothing for any other pair, and for
+// a NULL tested value, whose rows CompareRows goes through.
+std::optional<TruthValue> SearchWholeNumbers(ResultRowReader& rows,
+                                             std::vector<smart_ptr<I_Value>> const& left, uint32_t comparison,
+                                             TruthValue decisive) {
+  if (left.size() != 1 || IsNullValue(left.front()) || !IsWholeNumberType(left.front()->get_Type()) ||
+      comparison < kPred_Less || comparison > kPred_Equal)
+    return std::nullopt;
+  std::array<bool, 3> decides{};
+  for (int order = -1; order <= 1; ++order)
+    decides[order + 1] = (Satisfies(order, comparison) ? kTruth_True : kTruth_False) == decisive;
+  std::optional<ResultRowReader::WholeNumberSearch> const search =
+      rows.SearchWholeNumbers(WholeNumberOf(*left.front()), decides);
+  if (!search) return std::nullopt;
+  if (search->mDecided) return decisive;
+  if (search->mSawNull) return kTruth_Unknown;
+  return decisive == kTruth_True ? kTruth_False : kTruth_True;
 }
 
 char16_t const* QuantifierName(uint32_t quantifier) {
@@ -346,6 +364,8 @@ TruthValue ENode_Pred_Primary_Sql::ScanCorrelated(uint32_t record, uint32_t comp
   if (cursor->get_RecordCount() == 0) return otherwise;
   ResultRowReader rows(*cursor);
   std::vector<smart_ptr<I_Value>> const& left = LeftValues(record);
+  if (std::optional<TruthValue> const searched = SearchWholeNumbers(rows, left, comparison, decisive))
+    return *searched;
   bool sawUnknown = false;
   for (bool more = rows.First(); more; more = rows.Next()) {
     TruthValue const truth = CompareRows(left, rows.get_Cells(), comparison);
