@@ -11,6 +11,7 @@
 #include "tools/output/formatter.h"
 #include "tools/output/output_options.h"
 #include "tools/output/sqlite_output.h"
+#include "tools/zcli/sqlite_text_pieces.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zshared/foundation/encoding/converter.h"
 #include "zshared/values/extensions/engine_extensions.h"
@@ -220,14 +221,16 @@ int ZCLI_ZcliRunner::executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZC
   ZCLI_EOutputFormat const kind = outputFormat(args);
   ZCLI_SqliteRunState state;
   state.pager = pagerMode(args);
-  tqr::smart_ptr<tqr::zsql::I_SqliteStatement> statement = database.CreateStatement(
-      tqr::String(text.data(), static_cast<int>(text.size()), tqr::GetConverter_UTF8()));
-  while (statement) {
-    if (args.has("read-only")) database.SqlExecute(tqr::String("PRAGMA query_only = ON"));
-    executeSqliteStatement(*statement, args, state);
-    tqr::String tail = statement->get_UnusedQuery();
-    if (tail.isEmpty()) break;
-    statement = database.CreateStatement(tail);
+  for (std::string_view piece : sqliteTextPieces(text)) {
+    tqr::smart_ptr<tqr::zsql::I_SqliteStatement> statement = database.CreateStatement(
+        tqr::String(piece.data(), static_cast<int>(piece.size()), tqr::GetConverter_UTF8()));
+    while (statement) {
+      if (args.has("read-only")) database.SqlExecute(tqr::String("PRAGMA query_only = ON"));
+      executeSqliteStatement(*statement, args, state);
+      tqr::String tail = statement->get_UnusedQuery();
+      if (tail.isEmpty()) break;
+      statement = database.CreateStatement(tail);
+    }
   }
   if (state.printedResult) {
     if (!isMachineFormat(kind)) printExecutionTime(start);

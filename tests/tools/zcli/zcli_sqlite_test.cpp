@@ -274,6 +274,36 @@ TEST_F(ZcliSqlite, EachSourceStopsAtTheFailingStatementKeepingWhatRanBefore) {
   }
 }
 
+// A script runs statement by statement: a semicolon inside a text, a quoted
+// name, a comment or a trigger's body ends no statement, and lone
+// semicolons and a closing comment run nothing.
+TEST_F(ZcliSqlite, AScriptEndsItsStatementsOnlyAtTheirOwnSemicolons) {
+  std::string const text =
+      "CREATE TABLE log (x TEXT);\n"
+      "CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO log VALUES ('a;b'); "
+      "INSERT INTO log VALUES (new.name); END;\n"
+      "INSERT INTO t (id, name) VALUES (3, 'x;y'); -- a comment; with a semicolon\n"
+      "/* a block; comment */ INSERT INTO \"t\" (id, [name]) VALUES (4, 'it''s;'); ;;\n"
+      "INSERT INTO `t` (id) VALUES (5);SELECT id, name FROM t WHERE id > 2 ORDER BY id;\n"
+      "SELECT x AS \"a;b\" FROM log ORDER BY rowid; -- the end;";
+  std::string const shown =
+      "id,name\n3,x;y\n4,it's;\n5,\n"
+      "a;b\na;b\nx;y\na;b\nit's;\na;b\n\n";
+  for (bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "file" : "command");
+    ZcliFolder folder;
+    std::vector<std::string> const make = {"--engine=sqlite", "--database=x.sqlite", "--create=true",
+                                           "--command=CREATE TABLE t (id INTEGER, name TEXT)"};
+    ASSERT_EQ(folder.run(make).status, 0);
+    WriteBytes(folder.path("in.sql"), text);
+    ProgramRun ran = folder.run({"--engine=sqlite", "--database=x.sqlite", "--format=csv",
+                                 fromFile ? "--file=in.sql" : "--command=" + text});
+    EXPECT_EQ(ran.out, shown);
+    EXPECT_EQ(ran.err, "");
+    EXPECT_EQ(ran.status, 0);
+  }
+}
+
 // A file that is not an SQLite database is refused at its first read, with
 // or without leave to create one, and keeps its bytes.
 TEST_F(ZcliSqlite, AFileThatIsNotSqliteIsRefusedAndKeptAsItWas) {
