@@ -1,5 +1,6 @@
 #include "zkernel/sql/queries/node_query_recursive.h"
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -190,23 +191,31 @@ smart_ptr<I_RowSet> Node_QueryRecursive::Walk(uint32_t level, Node_Explain* expl
         return link.FindDescendants(start, table, level, mOnLevel, mRoots);
     }
   }
-  const auto record = static_cast<uint32_t>(mStart->get_LLong(0));
-  if (mStart->get_IsNull()) return nullptr;
+  const std::optional<uint32_t> record = StartRecord();
+  if (!record) return nullptr;
   switch (mDirection) {
     case kAncestors:
-      return link.FindAncestors(record, table, level, mOnLevel, mRoots);
+      return link.FindAncestors(*record, table, level, mOnLevel, mRoots);
     case kBrothers:
-      return link.FindBrothers(record, table, level, mOnLevel, mRoots);
+      return link.FindBrothers(*record, table, level, mOnLevel, mRoots);
     default:
-      return link.FindDescendants(record, table, level, mOnLevel, mRoots);
+      return link.FindDescendants(*record, table, level, mOnLevel, mRoots);
   }
+}
+
+std::optional<uint32_t> Node_QueryRecursive::StartRecord() const {
+  const int64_t written = mStart->get_LLong(0);
+  if (mStart->get_IsNull() || written <= 0 || written > static_cast<int64_t>(UINT32_MAX)) return std::nullopt;
+  const auto record = static_cast<uint32_t>(written);
+  auto* table = dynamic_cast<I_TableEx*>(mTable.get());
+  if (!table || !table->get_RecordExists(record)) return std::nullopt;
+  return record;
 }
 
 std::vector<uint32_t> Node_QueryRecursive::StartRecords(Node_Explain* explain) {
   std::vector<uint32_t> starts;
   if (!mStartIsCondition) {
-    const auto record = static_cast<uint32_t>(mStart->get_LLong(0));
-    if (!mStart->get_IsNull()) starts.push_back(record);
+    if (const std::optional<uint32_t> record = StartRecord()) starts.push_back(*record);
     return starts;
   }
   WhereCondition condition(mTable, mStart);
