@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -232,7 +233,10 @@ smart_ptr<I_Cursor> Node_QueryRecursive::MakeLevelResult(SqlEnvironment& environ
                                                          Node_Explain* explain) {
   auto& link = dynamic_cast<Link2Ex_Imp&>(*mLink);
   // (level, record) for each record found; the start, when kept, at level 0.
+  // A record that several starts reach is one row, at its nearest level,
+  // as the walks without levels unite what each start finds.
   std::vector<std::pair<uint32_t, uint32_t>> found;
+  std::unordered_map<uint32_t, size_t> rowOf;
   for (uint32_t start : StartRecords(explain)) {
     smart_ptr<I_RowSet> pairs;
     switch (mDirection) {
@@ -254,7 +258,13 @@ smart_ptr<I_Cursor> Node_QueryRecursive::MakeLevelResult(SqlEnvironment& environ
     for (size_t i = 0; i + 1 < items.size(); i += 2) {
       // The start is reported as (start, start).
       const bool isStart = mRoots && i == 0;
-      found.emplace_back(isStart ? 0 : items[i], items[i + 1]);
+      const uint32_t depth = isStart ? 0 : items[i];
+      const uint32_t record = items[i + 1];
+      auto [at, isNew] = rowOf.try_emplace(record, found.size());
+      if (isNew)
+        found.emplace_back(depth, record);
+      else if (depth < found[at->second].first)
+        found[at->second].first = depth;
     }
   }
 
