@@ -61,6 +61,9 @@ class Node_QueryRecursive final : public Node_QueryExpr {
   // table and prepares the start and the level against it.
   void DoPreprocessSql(SqlEnvironment& environment) override;
   void DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) override;
+  // With LEVEL or IS_LEAF the rows are a table of their own, whose columns
+  // ORDER BY names: it is resolved against that table once it is made.
+  bool get_DefersOrderBy() const override { return !mColumns.empty(); }
 
  private:
   Node_QueryRecursive(Node_QueryRecursive const& other);
