@@ -22,6 +22,10 @@ class Node_RelationalAlgebra : public Node_QueryExpr {
   uint16_t get_ColumnCount() const override;
   // ORDER BY names the left operand's columns.
   smart_ptr<Node_SelectList> get_SelectList() const override;
+  // A left operand without a select list (TABLE, VALUES, CALL, a walk over a
+  // link) names its columns only in its result: ORDER BY is resolved
+  // against the result's own columns once they are made.
+  bool get_DefersOrderBy() const override { return !get_SelectList(); }
   // The left operand's, as its columns are the result's.
   SingleColumn get_SingleColumn() const override;
   void ResetCachedResults() override;
