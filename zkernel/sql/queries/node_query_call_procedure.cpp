@@ -45,7 +45,8 @@ void Node_QueryCallProcedure::DoExecuteSql(SqlEnvironment& environment, Node_Exp
   environment.mResultCursor = nullptr;
   environment.mResultFinal = false;
   if (mCall) mCall->Execute(environment, explain);
-  if (environment.mResultCursor && !environment.mResultFinal && (mSortOrder || mLimitRows != -1))
+  if (environment.mResultCursor && !environment.mResultFinal &&
+      (mDeferOrderBy || mSortOrder || mLimitRows != -1))
     CopyToShapedResult(environment, explain);
   mResult = environment.mResultCursor;
   if (entry) {

@@ -27,6 +27,9 @@ class Node_QueryCallProcedure final : public Node_QueryExpr {
   void PrintBody(I_OStream& stream) override;
   void DoPreprocessSql(SqlEnvironment& environment) override;
   void DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) override;
+  // The columns ORDER BY names are those of the cursor the body leaves, known
+  // once it ran.
+  bool get_DefersOrderBy() const override { return true; }
 
  private:
   Node_QueryCallProcedure(Node_QueryCallProcedure const& other);

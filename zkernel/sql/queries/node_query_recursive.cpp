@@ -1,6 +1,8 @@
 #include "zkernel/sql/queries/node_query_recursive.h"
 
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -190,23 +192,31 @@ smart_ptr<I_RowSet> Node_QueryRecursive::Walk(uint32_t level, Node_Explain* expl
         return link.FindDescendants(start, table, level, mOnLevel, mRoots);
     }
   }
-  const auto record = static_cast<uint32_t>(mStart->get_LLong(0));
-  if (mStart->get_IsNull()) return nullptr;
+  const std::optional<uint32_t> record = StartRecord();
+  if (!record) return nullptr;
   switch (mDirection) {
     case kAncestors:
-      return link.FindAncestors(record, table, level, mOnLevel, mRoots);
+      return link.FindAncestors(*record, table, level, mOnLevel, mRoots);
     case kBrothers:
-      return link.FindBrothers(record, table, level, mOnLevel, mRoots);
+      return link.FindBrothers(*record, table, level, mOnLevel, mRoots);
     default:
-      return link.FindDescendants(record, table, level, mOnLevel, mRoots);
+      return link.FindDescendants(*record, table, level, mOnLevel, mRoots);
   }
+}
+
+std::optional<uint32_t> Node_QueryRecursive::StartRecord() const {
+  const int64_t written = mStart->get_LLong(0);
+  if (mStart->get_IsNull() || written <= 0 || written > static_cast<int64_t>(UINT32_MAX)) return std::nullopt;
+  const auto record = static_cast<uint32_t>(written);
+  auto* table = dynamic_cast<I_TableEx*>(mTable.get());
+  if (!table || !table->get_RecordExists(record)) return std::nullopt;
+  return record;
 }
 
 std::vector<uint32_t> Node_QueryRecursive::StartRecords(Node_Explain* explain) {
   std::vector<uint32_t> starts;
   if (!mStartIsCondition) {
-    const auto record = static_cast<uint32_t>(mStart->get_LLong(0));
-    if (!mStart->get_IsNull()) starts.push_back(record);
+    if (const std::optional<uint32_t> record = StartRecord()) starts.push_back(*record);
     return starts;
   }
   WhereCondition condition(mTable, mStart);
@@ -223,7 +233,10 @@ smart_ptr<I_Cursor> Node_QueryRecursive::MakeLevelResult(SqlEnvironment& environ
                                                          Node_Explain* explain) {
   auto& link = dynamic_cast<Link2Ex_Imp&>(*mLink);
   // (level, record) for each record found; the start, when kept, at level 0.
+  // A record that several starts reach is one row, at its nearest level,
+  // as the walks without levels unite what each start finds.
   std::vector<std::pair<uint32_t, uint32_t>> found;
+  std::unordered_map<uint32_t, size_t> rowOf;
   for (uint32_t start : StartRecords(explain)) {
     smart_ptr<I_RowSet> pairs;
     switch (mDirection) {
@@ -245,7 +258,13 @@ smart_ptr<I_Cursor> Node_QueryRecursive::MakeLevelResult(SqlEnvironment& environ
     for (size_t i = 0; i + 1 < items.size(); i += 2) {
       // The start is reported as (start, start).
       const bool isStart = mRoots && i == 0;
-      found.emplace_back(isStart ? 0 : items[i], items[i + 1]);
+      const uint32_t depth = isStart ? 0 : items[i];
+      const uint32_t record = items[i + 1];
+      auto [at, isNew] = rowOf.try_emplace(record, found.size());
+      if (isNew)
+        found.emplace_back(depth, record);
+      else if (depth < found[at->second].first)
+        found[at->second].first = depth;
     }
   }
 

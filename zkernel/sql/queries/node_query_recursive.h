@@ -11,6 +11,7 @@
 // by their aliases or "LEVEL" and "IS_LEAF".
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
@@ -60,6 +61,9 @@ class Node_QueryRecursive final : public Node_QueryExpr {
   // table and prepares the start and the level against it.
   void DoPreprocessSql(SqlEnvironment& environment) override;
   void DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) override;
+  // With LEVEL or IS_LEAF the rows are a table of their own, whose columns
+  // ORDER BY names: it is resolved against that table once it is made.
+  bool get_DefersOrderBy() const override { return !mColumns.empty(); }
 
  private:
   Node_QueryRecursive(Node_QueryRecursive const& other);
@@ -69,6 +73,10 @@ class Node_QueryRecursive final : public Node_QueryExpr {
   void FindLink(SqlEnvironment& environment);
   void DropOwnLink();
   smart_ptr<I_RowSet> Walk(uint32_t level, Node_Explain* explain);
+  // The record that a start given by number names; none when no record of
+  // the table has that number, so that WITH ROOT keeps no row of a record
+  // that is not there.
+  std::optional<uint32_t> StartRecord() const;
   // The start records, in order.
   std::vector<uint32_t> StartRecords(Node_Explain* explain);
   // The result with the extra columns.

@@ -2,13 +2,18 @@
 
 #include "zkernel/base/context/restore_value.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/queries/node_query_tref.h"
 #include "zkernel/sql/queries/result_cursors.h"
+#include "zkernel/sql/queries/select_list.h"
+#include "zkernel/sql/queries/set_operation_rows.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/node_table_ref.h"
 #include "zkernel/storage/table_storage/table_storage_factory.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -52,6 +57,38 @@ uint16_t Node_RelationalAlgebra::get_ColumnCount() const {
 
 smart_ptr<Node_SelectList> Node_RelationalAlgebra::get_SelectList() const {
   return mLeft ? mLeft->get_SelectList() : nullptr;
+}
+
+namespace {
+
+uint32_t OperandColumnValueType(Node_QueryExpr const* operand) {
+  if (auto const* setOperation = dynamic_cast<Node_RelationalAlgebra const*>(operand))
+    return setOperation->get_SingleColumnValueType();
+  // A query in parentheses: that query's column.
+  if (auto const* term = dynamic_cast<Node_QueryTRef const*>(operand))
+    if (auto const* item = dynamic_cast<Node_Table_NonJoin const*>(term->mTableRef.get());
+        item && item->mSubquery)
+      return OperandColumnValueType(item->mSubquery.get());
+  if (!operand) return 0;
+  smart_ptr<Node_SelectList> list = operand->get_SelectList();
+  if (!list) {
+    // VALUES or TABLE: a number column of its kind, as wide as it comes.
+    Node_QueryExpr::SingleColumn const column = operand->get_SingleColumn();
+    if (column.mType == I_ENode::kResult_INT) return column.mUnsigned64 ? kTypeULLong : kTypeLLong;
+    return column.mType == I_ENode::kResult_DOUBLE ? kTypeDouble : 0;
+  }
+  auto* element =
+      list->get_Count() == 1 ? dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1)) : nullptr;
+  return element && element->mExpression ? element->mExpression->get_StorageValueType(nullptr, nullptr) : 0;
+}
+
+}  // namespace
+
+uint32_t Node_RelationalAlgebra::get_SingleColumnValueType() const {
+  uint32_t const left = OperandColumnValueType(mLeft.get());
+  uint32_t const right = OperandColumnValueType(mRight.get());
+  if (left == 0 || right == 0 || IsBlobLikeType(left) != IsBlobLikeType(right)) return 0;
+  return SetColumnType(left, right, IsBlobLikeType(left));
 }
 
 Node_QueryExpr::SingleColumn Node_RelationalAlgebra::get_SingleColumn() const {

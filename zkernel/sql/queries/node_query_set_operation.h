@@ -22,8 +22,18 @@ class Node_RelationalAlgebra : public Node_QueryExpr {
   uint16_t get_ColumnCount() const override;
   // ORDER BY names the left operand's columns.
   smart_ptr<Node_SelectList> get_SelectList() const override;
+  // A left operand without a select list (TABLE, VALUES, CALL, a walk over a
+  // link) names its columns only in its result: ORDER BY is resolved
+  // against the result's own columns once they are made.
+  bool get_DefersOrderBy() const override { return !get_SelectList(); }
   // The left operand's, as its columns are the result's.
   SingleColumn get_SingleColumn() const override;
+  // The value type of the result's only column as the operands' select
+  // lists give it before they run: the type both sides fit, which the
+  // result's column is made of. 0 when an operand has no select list of one
+  // expression (nor is a VALUES or TABLE of numbers), or raw bytes stand
+  // beside another type.
+  uint32_t get_SingleColumnValueType() const;
   void ResetCachedResults() override;
 
   smart_ptr<Node_QueryExpr> mLeft;

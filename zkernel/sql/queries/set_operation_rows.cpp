@@ -79,23 +79,6 @@ uint32_t SignedHoldingBoth(uint32_t left, uint32_t right) {
   return unsignedOne.mBits < 64 ? kTypeLLong : 0;
 }
 
-uint32_t SetColumnType(uint32_t left, uint32_t right, bool leftBlobLike) {
-  if ((left == kTypeDate && right == kTypeTime) || (left == kTypeTime && right == kTypeDate))
-    return kTypeDateTime;
-  // No other type holds an array, not even a text: beside arrays only a
-  // NULL of that type fits, in an array column.
-  if (left == kTypeArray || right == kTypeArray) return kTypeArray;
-  if (left == kTypeText || right == kTypeText) return kTypeText;
-  if (leftBlobLike && left != right) return kTypeBLOB;
-  // Two enumerations need not share their values: their text does.
-  if (IsEnumerationType(left) || IsEnumerationType(right)) return kTypeString;
-  // A float's 24 bits would round the wider integers (30000003 to 30000004).
-  if ((left == kTypeFloat && IsWiderThanFloat(right)) || (right == kTypeFloat && IsWiderThanFloat(left)))
-    return kTypeDouble;
-  if (uint32_t const holding = SignedHoldingBoth(left, right)) return holding;
-  return std::max(left, right);
-}
-
 smart_ptr<I_PropertyContainer> SetColumnProperties(uint32_t type, I_Field const& left, I_Field const& right) {
   if (type == kTypeBLOB || type == kTypeText || type == kTypePicture || type == kTypeSound) {
     const uint32_t segment = std::max(BlobSegmentSizeOf(left), BlobSegmentSizeOf(right));
@@ -237,6 +220,23 @@ SetRows IntersectOfSorted(SetRows const& left, SetRows const& right, bool all) {
 }
 
 }  // namespace
+
+uint32_t SetColumnType(uint32_t left, uint32_t right, bool leftBlobLike) {
+  if ((left == kTypeDate && right == kTypeTime) || (left == kTypeTime && right == kTypeDate))
+    return kTypeDateTime;
+  // No other type holds an array, not even a text: beside arrays only a
+  // NULL of that type fits, in an array column.
+  if (left == kTypeArray || right == kTypeArray) return kTypeArray;
+  if (left == kTypeText || right == kTypeText) return kTypeText;
+  if (leftBlobLike && left != right) return kTypeBLOB;
+  // Two enumerations need not share their values: their text does.
+  if (IsEnumerationType(left) || IsEnumerationType(right)) return kTypeString;
+  // A float's 24 bits would round the wider integers (30000003 to 30000004).
+  if ((left == kTypeFloat && IsWiderThanFloat(right)) || (right == kTypeFloat && IsWiderThanFloat(left)))
+    return kTypeDouble;
+  if (uint32_t const holding = SignedHoldingBoth(left, right)) return holding;
+  return std::max(left, right);
+}
 
 int CompareSetRows(SetRow const& left, SetRow const& right) {
   const size_t count = std::min(left.size(), right.size());

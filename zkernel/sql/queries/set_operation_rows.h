@@ -35,6 +35,11 @@ int CompareSetRows(SetRow const& left, SetRow const& right);
 // each number that column's type holds exactly as that type.
 SetRows ReadSetRows(I_Table& table, I_Table& other, I_Table& result);
 
+// The type of a result column over columns of value types `left` and
+// `right`, as BuildSetResultColumns makes it; `leftBlobLike` tells that the
+// left one holds raw bytes.
+uint32_t SetColumnType(uint32_t left, uint32_t right, bool leftBlobLike);
+
 // One column in `result` per column pair, named as the left one, of the
 // type both sides fit: Date with Time gives DateTime, an array on either
 // side an array of its items (the other side's values may only be NULL,

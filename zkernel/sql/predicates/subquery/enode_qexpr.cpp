@@ -38,6 +38,15 @@ void ENode_QExpr::Print(I_OStream& stream) {
   stream.IndentLeft();
 }
 
+namespace {
+
+// The integer and real types a set operation's column of numbers takes.
+bool IsSetNumberType(uint32_t type) {
+  return type >= kTypeByte && type <= kTypeLDouble;
+}
+
+}  // namespace
+
 I_ENode::ResultType ENode_QExpr::get_ResultType() const {
   return mColumnType;
 }
@@ -61,6 +70,7 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
   mHoldsBlobBytes = false;
   mSpellsLiteral = false;
   mValueType = 0;
+  mSetNumberType = 0;
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
     if (list->get_Count() != 1) throw xCardinalitySQLError(ERR_FIELD_COUNT);
     auto* element = dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1));
@@ -91,6 +101,16 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
     // The cell's bits are read through get_LLong: an unsigned 64-bit one is
     // shown and compared as such only when this node says so.
     if (!mHoldsRawBytes && IsUnsigned64(*element->mExpression)) mValueType = kTypeULLong;
+    // A set operation's column is of the type both operands fit: the left
+    // one's element alone read 2.5 beside a LONG as 2 and kept 3000000000
+    // beside it in 32 bits.
+    if (auto* setOperation = dynamic_cast<Node_RelationalAlgebra*>(mQuery.get());
+        setOperation && !mHoldsRawBytes)
+      if (uint32_t const common = setOperation->get_SingleColumnValueType(); IsSetNumberType(common)) {
+        mSetNumberType = common;
+        mColumnType = common >= kTypeFloat ? kResult_DOUBLE : kResult_INT;
+        mValueType = common == kTypeULLong ? kTypeULLong : 0;
+      }
   } else if (mQuery->get_ColumnCount() > 1) {
     throw xCardinalitySQLError(ERR_FIELD_COUNT);
   } else {
@@ -223,6 +243,7 @@ int32_t ENode_QExpr::CalcStringLength(uint32_t record) {
   return value ? value->get_MaxStringLength(0) : 0;
 }
 uint32_t ENode_QExpr::get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) {
+  if (mSetNumberType) return mSetNumberType;
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
     auto* element =
         list->get_Count() == 1 ? dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1)) : nullptr;

@@ -99,6 +99,9 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp, public Amo
 
   smart_ptr<Node_QueryExpr> mQuery;
   ResultType mColumnType = kResult_NULL;
+  // The number type of a set operation's column, which both operands fit;
+  // 0 for any other query.
+  uint32_t mSetNumberType = 0;
   ResultType mItemType = kResult_NULL;
   uint32_t mItemCount = 0;
   bool mHoldsBytes = false;
