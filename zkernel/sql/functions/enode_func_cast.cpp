@@ -354,7 +354,7 @@ int32_t ENode_Func_Cast::get_Long(uint32_t record) {
     return converted->get_Category() == VALUE_CATEGORY::Money ? static_cast<int32_t>(converted->get_LLong())
                                                               : converted->get_Long();
   }
-  if (ReadsAsCutReal(*this)) {
+  if (ReadsAsCutReal(*this) || mFloat) {
     int64_t const whole = RealAsInteger(record);
     return mIsNull ? 0 : static_cast<int32_t>(std::clamp<int64_t>(whole, INT32_MIN, INT32_MAX));
   }
@@ -379,7 +379,9 @@ int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
     mIsNull = expression->get_IsNull();
     return mIsNull ? 0 : static_cast<int64_t>(numparse::SaturateToUInt64(real));
   }
-  if (ReadsAsCutReal(*this)) return RealAsInteger(record);
+  // A FLOAT's integer reading is the float's, also of an integer it rounds:
+  // CAST(16777217 AS FLOAT) holds 16777216.
+  if (ReadsAsCutReal(*this) || mFloat) return RealAsInteger(record);
   if (mNarrow) return InRange(*expression, record);
   if (IsUnsigned64(*this) && expression->get_ResultType() == kResult_STRING && !SpellsHexNumber(*expression))
     return UnsignedTextNumber(*expression, record);
