@@ -409,8 +409,12 @@ double ENode_Func_Cast::get_Double(uint32_t record) {
   // Every narrow target's number is exact as a real.
   if (mNarrow) return static_cast<double>(InRange(*expression, record));
   // The integer the cast gives, not the real it was cut from: CAST(1.5 AS
-  // LONG) + 0.5 is 1.5.
-  if (ReadsAsWholeNumber(*expression)) {
+  // LONG) + 0.5 is 1.5; and of an integer of the other signedness, the
+  // number its 64 bits stand for in the target's: CAST(-1 AS ULLONG) + 0.5
+  // is 2^64 - 0.5.
+  if (ReadsAsWholeNumber(*expression) ||
+      (get_ResultType() == kResult_INT && expression->get_ResultType() == kResult_INT &&
+       IsUnsigned64(*this) != IsUnsigned64(*expression))) {
     int64_t const number = get_LLong(record);
     if (mIsNull) return 0.0;
     return IsUnsigned64(*this) ? static_cast<double>(static_cast<uint64_t>(number))
