@@ -121,7 +121,10 @@ void FillBinary(I_Value& target, I_ENode& node, uint32_t record, bool grow) {
     binary->put_Data(size > 0 ? bytes : nullptr, size);
     return;
   }
-  int32_t const length = node.CalcStringLength(record);
+  // A subquery's text is measured only once it ran: its length read before
+  // would be none, and the text would go in as empty bytes.
+  int32_t const length = dynamic_cast<zsql::ENode_QExpr*>(&node) ? node.get_String(record, -1).length()
+                                                                 : node.CalcStringLength(record);
   if (length <= 0) {
     // The getter tells whether the result is NULL; an empty one must not
     // leave the bytes the target held before.
