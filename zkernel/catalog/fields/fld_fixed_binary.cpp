@@ -8,7 +8,6 @@
 #include "zkernel/access/columns/fld_storage.h"
 #include "zkernel/base/reporting/diagnose_report.h"
 #include "zkernel/catalog/schema/i_schema.h"
-#include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/storage/files/logical_file.h"
@@ -89,8 +88,7 @@ void FldBinary_Imp::put_Value(smart_ptr<I_Value> value) {
   StGlobalEngineLock lock;
   Field_Imp::put_Value(value);
   if (!value || value->get_IsNull() || value->get_Category() != VALUE_CATEGORY::Binary) return;
-  auto const* table = dynamic_cast<Table const*>(get_TablePtr());
-  if (table && table->get_TableKind() == kTblResultTable) mValue->put_IsNull(false);
+  mValue->put_IsNull(false);
 }
 
 uint32_t FldBinary_Imp::MaxLenOf(I_PropertyContainer* properties, uint32_t fallback) {

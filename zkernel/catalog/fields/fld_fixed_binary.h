@@ -26,8 +26,9 @@ class FldBinary_Imp : public Field_Imp {
   void LoadFlagsFromSchema(uint16_t& flags, I_PropertyContainer& properties) const override;
   // The common check, then the stored "MaxLength" against get_MaxLength.
   void CheckSchemaAttributes() const override;
-  // Assigning no bytes makes a binary value NULL; a result table's copy of a
-  // query's rows keeps an empty value apart from NULL, as the query did.
+  // Assigning no bytes makes a binary value NULL; a field keeps an empty
+  // value apart from NULL, as INSERT ... VALUES stores it: a result table's
+  // copy of a query's rows, INSERT ... SELECT and UPDATE alike.
   void put_Value(smart_ptr<I_Value> value) override;
 
   using Field_Imp::get_IndexKind;

@@ -222,7 +222,12 @@ void Table::UpdateAllRecordsOf(smart_ptr<I_Set> set, std::vector<I_FieldEx*> con
       if (othersRun && !get_RecordExists(id)) continue;
       for (size_t i = 0; i < changed.size(); ++i) {
         if (i < given.size() && given[i])
-          if (smart_ptr<I_Value> value = changed[i]->get_Value()) value->Assign(*given[i]);
+          if (smart_ptr<I_Value> value = changed[i]->get_Value()) {
+            value->Assign(*given[i]);
+            // A byte value's Assign takes an empty run for NULL: X'' stays
+            // the empty value it was given.
+            if (!given[i]->get_IsNull()) value->put_IsNull(false);
+          }
         changed[i]->put_IsDirty(true);
       }
       UpdateRecordCore(id, changed, oneByOne ? nullptr : &keysOfSet);

@@ -342,6 +342,14 @@ void CheckIntegerFitsType(uint32_t type, I_Value const& value) {
     case VALUE_CATEGORY::String:
       CheckIntegerTextFits(value.get_String(-1), range);
       return;
+    case VALUE_CATEGORY::Date:
+    case VALUE_CATEGORY::DateTime:
+      // A date's number is its packed word, as a date given directly is read.
+      CheckSigned(value.get_LLong(), range);
+      return;
+    case VALUE_CATEGORY::Time:
+      CheckUnsigned(value.get_ULong(), range);
+      return;
     default:
       return;
   }

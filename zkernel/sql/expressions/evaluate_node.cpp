@@ -57,7 +57,35 @@ bool ParseTextInto(I_Value& target, I_ENode& node, uint32_t record) {
   return true;
 }
 
+// A VARIANT into a date, time or date-time target: a held text is parsed
+// with the target's format and a held date or time converted as a column of
+// the type converts it, where the text was read as the number it begins
+// with and a held date as a packed word of the target's kind. False,
+// nothing done, for any other node or held value.
+bool FillCalendarFromHeld(I_Value& target, I_ENode& node, uint32_t record) {
+  if (node.get_ResultType() != I_ENode::kResult_VARIANT) return false;
+  smart_ptr<I_Value> const variant = node.get_Variant(record);
+  if (node.get_IsNull()) return true;
+  auto const* held =
+      variant ? static_cast<I_ValueVariant const*>(variant->QueryInterface(kIID_ValueVariant)) : nullptr;
+  smart_ptr<I_Value> const content = held ? held->get_VariantValue() : nullptr;
+  if (!content || content->get_IsNull()) return false;
+  switch (content->get_Category()) {
+    case VALUE_CATEGORY::String:
+      target.put_String(content->get_String(-1).getBufferUtf8());
+      return true;
+    case VALUE_CATEGORY::Date:
+    case VALUE_CATEGORY::Time:
+    case VALUE_CATEGORY::DateTime:
+      target.Assign(*content);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void FillDate(I_Value& target, I_ENode& node, uint32_t record) {
+  if (FillCalendarFromHeld(target, node, record)) return;
   switch (node.get_ResultType()) {
     case I_ENode::kResult_STRING:
       ParseTextInto(target, node, record);
@@ -76,6 +104,7 @@ void FillDate(I_Value& target, I_ENode& node, uint32_t record) {
 }
 
 void FillTime(I_Value& target, I_ENode& node, uint32_t record) {
+  if (FillCalendarFromHeld(target, node, record)) return;
   switch (node.get_ResultType()) {
     case I_ENode::kResult_STRING:
       ParseTextInto(target, node, record);
@@ -91,6 +120,7 @@ void FillTime(I_Value& target, I_ENode& node, uint32_t record) {
 }
 
 void FillDateTime(I_Value& target, I_ENode& node, uint32_t record) {
+  if (FillCalendarFromHeld(target, node, record)) return;
   I_ENode::ResultType const kind = node.get_ResultType();
   if (kind == I_ENode::kResult_STRING) {
     ParseTextInto(target, node, record);
@@ -121,7 +151,10 @@ void FillBinary(I_Value& target, I_ENode& node, uint32_t record, bool grow) {
     binary->put_Data(size > 0 ? bytes : nullptr, size);
     return;
   }
-  int32_t const length = node.CalcStringLength(record);
+  // A subquery's text is measured only once it ran: its length read before
+  // would be none, and the text would go in as empty bytes.
+  int32_t const length = dynamic_cast<zsql::ENode_QExpr*>(&node) ? node.get_String(record, -1).length()
+                                                                 : node.CalcStringLength(record);
   if (length <= 0) {
     // The getter tells whether the result is NULL; an empty one must not
     // leave the bytes the target held before.

@@ -354,7 +354,7 @@ int32_t ENode_Func_Cast::get_Long(uint32_t record) {
     return converted->get_Category() == VALUE_CATEGORY::Money ? static_cast<int32_t>(converted->get_LLong())
                                                               : converted->get_Long();
   }
-  if (ReadsAsCutReal(*this)) {
+  if (ReadsAsCutReal(*this) || mFloat) {
     int64_t const whole = RealAsInteger(record);
     return mIsNull ? 0 : static_cast<int32_t>(std::clamp<int64_t>(whole, INT32_MIN, INT32_MAX));
   }
@@ -379,7 +379,9 @@ int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
     mIsNull = expression->get_IsNull();
     return mIsNull ? 0 : static_cast<int64_t>(numparse::SaturateToUInt64(real));
   }
-  if (ReadsAsCutReal(*this)) return RealAsInteger(record);
+  // A FLOAT's integer reading is the float's, also of an integer it rounds:
+  // CAST(16777217 AS FLOAT) holds 16777216.
+  if (ReadsAsCutReal(*this) || mFloat) return RealAsInteger(record);
   if (mNarrow) return InRange(*expression, record);
   if (IsUnsigned64(*this) && expression->get_ResultType() == kResult_STRING && !SpellsHexNumber(*expression))
     return UnsignedTextNumber(*expression, record);
@@ -407,8 +409,12 @@ double ENode_Func_Cast::get_Double(uint32_t record) {
   // Every narrow target's number is exact as a real.
   if (mNarrow) return static_cast<double>(InRange(*expression, record));
   // The integer the cast gives, not the real it was cut from: CAST(1.5 AS
-  // LONG) + 0.5 is 1.5.
-  if (ReadsAsWholeNumber(*expression)) {
+  // LONG) + 0.5 is 1.5; and of an integer of the other signedness, the
+  // number its 64 bits stand for in the target's: CAST(-1 AS ULLONG) + 0.5
+  // is 2^64 - 0.5.
+  if (ReadsAsWholeNumber(*expression) ||
+      (get_ResultType() == kResult_INT && expression->get_ResultType() == kResult_INT &&
+       IsUnsigned64(*this) != IsUnsigned64(*expression))) {
     int64_t const number = get_LLong(record);
     if (mIsNull) return 0.0;
     return IsUnsigned64(*this) ? static_cast<double>(static_cast<uint64_t>(number))

@@ -5,6 +5,7 @@
 
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/values/conversion/text_buffer.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/date/calendar.h"
 #include "zshared/values/date/i_value_date.h"
@@ -54,9 +55,8 @@ void StorePayload(I_Value& target, int64_t word) {
 }
 
 void StoreText(I_Value& target, const char* text, int length) {
-  const uint32_t max = target.get_MaxChars();
-  const int n = static_cast<uint32_t>(length) > max ? static_cast<int>(max) : length;
-  target.put_String(String(text, n));
+  // A TEXT target grows to the text; its characters so far are no limit.
+  conversion::WriteAsciiText(target, text, length);
 }
 
 void CopyBytesAsText(const I_Value& source, size_t max, char* out) {

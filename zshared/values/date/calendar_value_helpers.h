@@ -28,7 +28,8 @@ void StorePayload(I_Value& target, int32_t word);
 void StorePayload(I_Value& target, uint32_t word);
 void StorePayload(I_Value& target, int64_t word);
 
-// Gives a text value the text, cut to its maximal characters.
+// Gives a text value the text, cut to its maximal characters (a TEXT value
+// grows to it).
 void StoreText(I_Value& target, const char* text, int length);
 
 // The bytes of a binary or variant value, at most max, up to a zero byte, as

@@ -115,6 +115,10 @@ String ENode_DateTime_Imp::Render() const {
   return String(buffer, length);
 }
 
+double ENode_DateTime_Imp::get_Double(uint32_t record) {
+  return static_cast<double>(get_LLong(record));
+}
+
 char16_t* ENode_DateTime_Imp::CopyString(uint32_t, char16_t* buffer, int32_t capacity) {
   String text = Render();
   return CopyUnits(text.c_str(), text.length(), buffer, capacity);

@@ -21,6 +21,9 @@ class ENode_DateTime_Imp : public ENode_Const {
   // neither exists.
   DTFormat const* get_DTFormat() const override;
 
+  // The packed value that get_LLong gives, as a real: a DATE read as a real
+  // is the number its integer reading and a DATE column give, not NULL.
+  double get_Double(uint32_t record) override;
   // The value in the text form of the format.
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;

@@ -323,6 +323,14 @@ int64_t ENode_Money::get_Amount(uint32_t) {
   return mIsNull ? 0 : mAmount;
 }
 
+int32_t ENode_Money::get_Long(uint32_t record) {
+  return TruncateDouble<int32_t>(static_cast<double>(get_LLong(record)));
+}
+
+int64_t ENode_Money::get_LLong(uint32_t) {
+  return mIsNull ? 0 : RoundedAmount(mAmount);
+}
+
 void ENode_Money::put_Double(double value) {
   SetAmount(AmountOfDouble(value));
   mIsNull = false;

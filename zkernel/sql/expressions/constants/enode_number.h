@@ -174,6 +174,11 @@ class ENode_Money final : public ENode_Double, public AmountNode {
   smart_ptr<I_Node> Clone() const override { return new ENode_Money(*this); }
 
   int64_t get_Amount(uint32_t record) override;
+  // The amount's whole number rounded half away from zero (2.5 gives 3), as
+  // a money value gives it and a column of the amount is read, not the
+  // double's cut: CAST(MONEY '2.7' AS LONG) is 3.
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
   // The amount's text, as a money value writes it (the double's would keep
   // six digits).
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;

@@ -353,7 +353,14 @@ int64_t ENode_VariantField::get_LLong(uint32_t record) {
 
 double ENode_VariantField::get_Double(uint32_t record) {
   smart_ptr<I_Value> const held = HeldValue(record);
-  return held ? held->get_Double() : Null(0.0);
+  if (!held) return Null(0.0);
+  // A date's or a time's own real reading is 0; its packed number is what
+  // get_LLong and a column of the type give.
+  VALUE_CATEGORY const category = held->get_Category();
+  if (category == VALUE_CATEGORY::Date || category == VALUE_CATEGORY::Time ||
+      category == VALUE_CATEGORY::DateTime)
+    return static_cast<double>(held->get_LLong());
+  return held->get_Double();
 }
 
 char16_t* ENode_VariantField::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {

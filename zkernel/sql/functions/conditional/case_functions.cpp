@@ -236,13 +236,19 @@ uint32_t ENode_Func_Case::get_StorageValueType(uint32_t* length, smart_ptr<Prope
 
 uint32_t ENode_Func_Case::get_ValueType() const {
   if (get_HoldsRawBytes()) return ByteStorageType(nullptr);
-  I_ENode const* first = get_Then(1);
-  if (!first || get_ResultType() == kResult_VARIANT || !IsUnsigned64(*first)) return mValueType;
-  // A branch that may be negative keeps the result signed.
-  for (uint32_t i = 2; i <= get_ThenCount(); ++i)
-    if (I_ENode const* then = get_Then(i); then && !HoldsNoNegative(*then)) return mValueType;
-  if (mElse && !HoldsNoNegative(*mElse)) return mValueType;
-  return kTypeULLong;
+  if (get_ResultType() == kResult_VARIANT) return mValueType;
+  // Unsigned when a branch is, whichever it is, unless a branch may be
+  // negative, which keeps the result signed.
+  bool anyUnsigned = false;
+  auto const branch = [&anyUnsigned](I_ENode const* result) {
+    if (!result) return true;
+    anyUnsigned = anyUnsigned || IsUnsigned64(*result);
+    return HoldsNoNegative(*result);
+  };
+  for (uint32_t i = 1; i <= get_ThenCount(); ++i)
+    if (!branch(get_Then(i))) return mValueType;
+  if (!branch(mElse.get())) return mValueType;
+  return anyUnsigned ? kTypeULLong : mValueType;
 }
 
 smart_ptr<I_Type> ENode_Func_Case::get_UserType() const {

@@ -322,7 +322,7 @@ smart_ptr<I_ENode> ENode_Func_IfNull::Preprocess_alg(Environment* environment) {
 }
 
 uint32_t ENode_Func_IfNull::get_ValueType() const {
-  return get_HoldsRawBytes() ? ByteStorageType(nullptr) : FirstArgValueType(*this, 2);
+  return get_HoldsRawBytes() ? ByteStorageType(nullptr) : ReturnedArgsValueType(*this, 2);
 }
 
 // ---- NULLIF
@@ -538,7 +538,7 @@ char16_t* ENode_Func_NullIf::CopyString(uint32_t record, char16_t* buffer, int32
 }
 
 uint32_t ENode_Func_NullIf::get_ValueType() const {
-  return get_HoldsRawBytes() ? ByteStorageType(nullptr) : FirstArgValueType(*this, 1);
+  return get_HoldsRawBytes() ? ByteStorageType(nullptr) : ReturnedArgsValueType(*this, 1);
 }
 
 ByteRun ENode_Func_NullIf::ReadBytes(uint32_t record) {
@@ -671,7 +671,7 @@ ByteRun ENode_Func_Coalesce::ReadBytes(uint32_t record) {
   return Evaluate(BytesForm{record, this});
 }
 uint32_t ENode_Func_Coalesce::get_ValueType() const {
-  return get_HoldsRawBytes() ? ByteStorageType(nullptr) : FirstArgValueType(*this, get_ArgCount());
+  return get_HoldsRawBytes() ? ByteStorageType(nullptr) : ReturnedArgsValueType(*this, get_ArgCount());
 }
 
 }  // namespace tqr

@@ -19,19 +19,21 @@
 
 namespace tqr {
 
-// ULLONG when the node's first argument is an unsigned 64-bit number
-// (IsUnsigned64) and the others up to `returned` hold no negative one
-// (HoldsNoNegative), else the node's own value type: COALESCE(x, -1) stays
-// signed, so that its -1 is no 2^64 - 1. A VARIANT result holds each row's
-// own type.
-inline uint32_t FirstArgValueType(ENode_Func const& node, uint32_t returned) {
-  I_ENode const* first = node.get_ArgCount() != 0 ? node.get_Arg(1) : nullptr;
-  if (!first || node.get_ResultType() == I_ENode::kResult_VARIANT || !IsUnsigned64(*first))
-    return node.ENode_Func::get_ValueType();
-  for (uint32_t i = 2; i <= returned && i <= node.get_ArgCount(); ++i)
-    if (I_ENode const* other = node.get_Arg(i); other && !HoldsNoNegative(*other))
-      return node.ENode_Func::get_ValueType();
-  return kTypeULLong;
+// ULLONG when one of the arguments up to `returned` is an unsigned 64-bit
+// number (IsUnsigned64) and none of them may be negative (HoldsNoNegative),
+// else the node's own value type: COALESCE(x, -1) stays signed, so that its
+// -1 is no 2^64 - 1, and COALESCE(NULL, 2^64 - 1) is unsigned, not an
+// overflow of a signed result. A VARIANT result holds each row's own type.
+inline uint32_t ReturnedArgsValueType(ENode_Func const& node, uint32_t returned) {
+  if (node.get_ResultType() == I_ENode::kResult_VARIANT) return node.ENode_Func::get_ValueType();
+  bool anyUnsigned = false;
+  for (uint32_t i = 1; i <= returned && i <= node.get_ArgCount(); ++i) {
+    I_ENode const* argument = node.get_Arg(i);
+    if (!argument) continue;
+    if (!HoldsNoNegative(*argument)) return node.ENode_Func::get_ValueType();
+    anyUnsigned = anyUnsigned || IsUnsigned64(*argument);
+  }
+  return anyUnsigned ? kTypeULLong : node.ENode_Func::get_ValueType();
 }
 
 // Throws xFeatureError ERR_FEATURE_NOT_SUPPORTED "Enum-type value as
@@ -158,7 +160,8 @@ class ENode_Func_IfNull final : public ENode_Func_Conditional {
   String get_String(uint32_t record, int32_t maxLength) override;
   smart_ptr<I_Value> get_Array(uint32_t record) override;
   smart_ptr<I_Value> get_Variant(uint32_t record) override;
-  // ULLONG when both arguments are unsigned (FirstArgValueType); over bytes
+  // ULLONG when an argument is unsigned and neither may be negative
+  // (ReturnedArgsValueType); over bytes
   // their binary type.
   uint32_t get_ValueType() const override;
   // The base's; an item beside a VARIANT is refused (RefuseItemsBesideVariant).
@@ -256,7 +259,8 @@ class ENode_Func_Coalesce final : public ENode_Func_Conditional {
 
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   ResultType CalcResultType() override;
-  // ULLONG when its arguments are unsigned (FirstArgValueType); over bytes
+  // ULLONG when an argument is unsigned and none may be negative
+  // (ReturnedArgsValueType); over bytes
   // their binary type.
   uint32_t get_ValueType() const override;
 

@@ -103,9 +103,9 @@ TEST(DateConstants, ALiteralForADatabaseIsParsedAtOnceWithItsFormat) {
     EXPECT_EQ(node->get_MaxStringLength(0), static_cast<int32_t>(c.text.size()));
     EXPECT_EQ(Utf8(node->get_String(0, 4)), c.text.substr(0, 4));
     EXPECT_EQ(Printed(*node), Utf8(node->get_Text()) + "\n");
-    // Dates have no double reading.
-    EXPECT_DOUBLE_EQ(node->get_Double(0), 0.0);
-    EXPECT_TRUE(node->get_IsNull());
+    // A date read as a real is its packed number, as its integer reading.
+    EXPECT_DOUBLE_EQ(node->get_Double(0), static_cast<double>(c.asLLong));
+    EXPECT_FALSE(node->get_IsNull());
 
     smart_ptr<I_ENode> copy = node->CloneENode();
     EXPECT_EQ(copy->get_LLong(0), c.asLLong);
