@@ -246,9 +246,11 @@ smart_ptr<I_Link> Database_imp::CreateLinkFromSchema_(uint32_t item, String cons
     if (!key || !pointer) throw xLinkError(ERR_LINK_ERROR, name.c_str());
     smart_ptr<I_PropertyContainer> properties = Create_ForeignKey_Properties(
         smart_ptr<I_Unknown>(key), smart_ptr<I_Unknown>(pointer), onDeletion, onUpdate, false);
+    // The link keeps no level: a foreign key is made at the field level
+    // whichever clause declares it, and comes back so.
     smart_ptr<I_Constraint> constraint = CreateConstraint(
         smart_ptr<I_TableEx>(static_cast<I_TableEx*>(pointers)), name, kConstraint_ForeignKey,
-        kConstraintLevel_Table, false, smart_ptr<const I_PropertyContainer>(properties.get()));
+        kConstraintLevel_Column, false, smart_ptr<const I_PropertyContainer>(properties.get()));
     return constraint ? constraint->get_Link() : nullptr;
   }
   // An ordered link's record names the ordered kind: it is made again with

@@ -220,7 +220,7 @@ void Database_imp::LoadStoredKeyValues_() {
         {
           StWarningsModeSaver const quiet;
           kept = get_KeyValue(name);
-          if (!kept && get_KeyValue(id)) throw xKeyValueError(ERR_KEYVALUE_NAME_NOT_UNIQUE, name.c_str());
+          if (!kept && GetKeyValueByID(id)) throw xKeyValueError(ERR_KEYVALUE_NAME_NOT_UNIQUE, name.c_str());
         }
         if (kept) {
           // The same database closed and opened again: the store it kept is

@@ -196,7 +196,8 @@ String ValueText(I_Value const& value) {
 
 String TypeText(I_Field const& field) {
   uint32_t const type = OwnTypeOf(field);
-  if (type == kTypeEnum) return field.get_TypeString("en_US");
+  // An enumeration's field is known by the name of its type.
+  if (type == kTypeEnum8 || type == kTypeEnum16) return field.get_TypeString("en_US");
   char const* name = GetInternalTypeCodeString(type);
   return String(name ? name : "");
 }
