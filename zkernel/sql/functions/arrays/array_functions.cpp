@@ -143,6 +143,37 @@ ItemComparison CompareItems(I_Value* left, I_Value* right, I_ENode::ResultType k
   return ItemComparison::kNotComparable;
 }
 
+// How `item` stands to the items: kEqual at the first one equal to it,
+// kNotComparable at the first that cannot be compared with it before that,
+// else kDifferent.
+[[gnu::always_inline]] inline ItemComparison FindItem(I_ValueArray const& items, I_Value* item,
+                                                      I_ENode::ResultType kind) {
+  for (uint32_t i = 1, count = items.get_DimSize(); i <= count; ++i) {
+    ItemComparison const comparison = CompareItems(ItemAt(items, i).get(), item, kind);
+    if (comparison != ItemComparison::kDifferent) return comparison;
+  }
+  return ItemComparison::kDifferent;
+}
+
+// The two arrays of a comparison of arrays, held while their items are read.
+struct ArrayPair {
+  I_ValueArray* first = nullptr;
+  I_ValueArray* second = nullptr;
+  smart_ptr<I_Value> firstArray;
+  smart_ptr<I_Value> secondArray;
+};
+
+// Reads arguments 1 and 2 as arrays, the second only when the first is not
+// NULL; false when either is NULL.
+// Inlined into each caller, which then knows its own arguments.
+template <class Node>
+[[gnu::always_inline]] inline bool ReadArrayPair(Node const& node, uint32_t record, ArrayPair& pair) {
+  pair.firstArray = ReadArrayArgument(*node.get_Arg(1), record, pair.first);
+  if (!pair.firstArray) return false;
+  pair.secondArray = ReadArrayArgument(*node.get_Arg(2), record, pair.second);
+  return pair.secondArray != nullptr;
+}
+
 // The common kind of the array's non-NULL items: NULL for none, VARIANT
 // once two differ.
 I_ENode::ResultType CommonKind(I_ValueArray const& items) {
@@ -425,25 +456,19 @@ ENode_Func_Array_Contains::ENode_Func_Array_Contains() {
 
 int64_t ENode_Func_Array_Contains::get_LLong(uint32_t record) {
   if (mArgCount < 2) CheckArgCount(mArgCount);
-  I_ValueArray* a = nullptr;
-  I_ValueArray* b = nullptr;
-  smart_ptr<I_Value> const first = ReadArrayArgument(*get_Arg(1), record, a);
-  smart_ptr<I_Value> const second = first ? ReadArrayArgument(*get_Arg(2), record, b) : nullptr;
-  if (!second) return Null(int64_t{0});
+  ArrayPair arrays;
+  if (!ReadArrayPair(*this, record, arrays)) return Null(int64_t{0});
   mIsNull = false;
-  uint32_t const n = a->get_DimSize();
-  uint32_t const m = b->get_DimSize();
+  I_ValueArray const& a = *arrays.first;
+  I_ValueArray const& b = *arrays.second;
+  uint32_t const n = a.get_DimSize();
+  uint32_t const m = b.get_DimSize();
   if (n == 0 || m == 0 || m > n) return 0;
-  I_ENode::ResultType const kind = CommonKind(*a);
+  I_ENode::ResultType const kind = CommonKind(a);
   for (uint32_t j = 1; j <= m; ++j) {
-    smart_ptr<I_Value> const wanted = ItemAt(*b, j);
-    bool found = false;
-    for (uint32_t i = 1; i <= n && !found; ++i) {
-      ItemComparison const comparison = CompareItems(ItemAt(*a, i).get(), wanted.get(), kind);
-      if (comparison == ItemComparison::kNotComparable) return Null(int64_t{0});
-      found = comparison == ItemComparison::kEqual;
-    }
-    if (!found) return 0;
+    ItemComparison const found = FindItem(a, ItemAt(b, j).get(), kind);
+    if (found == ItemComparison::kNotComparable) return Null(int64_t{0});
+    if (found == ItemComparison::kDifferent) return 0;
   }
   return 1;
 }
@@ -455,21 +480,17 @@ ENode_Func_Array_Overlap::ENode_Func_Array_Overlap() {
 
 int64_t ENode_Func_Array_Overlap::get_LLong(uint32_t record) {
   if (mArgCount < 2) CheckArgCount(mArgCount);
-  I_ValueArray* a = nullptr;
-  I_ValueArray* b = nullptr;
-  smart_ptr<I_Value> const first = ReadArrayArgument(*get_Arg(1), record, a);
-  smart_ptr<I_Value> const second = first ? ReadArrayArgument(*get_Arg(2), record, b) : nullptr;
-  if (!second) return Null(int64_t{0});
+  ArrayPair arrays;
+  if (!ReadArrayPair(*this, record, arrays)) return Null(int64_t{0});
   mIsNull = false;
-  if (a->get_DimSize() == 0 || b->get_DimSize() == 0) return 0;
-  I_ENode::ResultType const kind = CommonKind(a->get_DimSize() > b->get_DimSize() ? *a : *b);
-  for (uint32_t i = 1; i <= a->get_DimSize(); ++i) {
-    smart_ptr<I_Value> const left = ItemAt(*a, i);
-    for (uint32_t j = 1; j <= b->get_DimSize(); ++j) {
-      ItemComparison const comparison = CompareItems(left.get(), ItemAt(*b, j).get(), kind);
-      if (comparison == ItemComparison::kNotComparable) return Null(int64_t{0});
-      if (comparison == ItemComparison::kEqual) return 1;
-    }
+  I_ValueArray const& a = *arrays.first;
+  I_ValueArray const& b = *arrays.second;
+  if (a.get_DimSize() == 0 || b.get_DimSize() == 0) return 0;
+  I_ENode::ResultType const kind = CommonKind(a.get_DimSize() > b.get_DimSize() ? a : b);
+  for (uint32_t i = 1; i <= a.get_DimSize(); ++i) {
+    ItemComparison const found = FindItem(b, ItemAt(a, i).get(), kind);
+    if (found == ItemComparison::kNotComparable) return Null(int64_t{0});
+    if (found == ItemComparison::kEqual) return 1;
   }
   return 0;
 }

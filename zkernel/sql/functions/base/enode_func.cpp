@@ -683,6 +683,11 @@ void ENode_Func::FlattenArgs() {
   TakeArguments(flat.get());
 }
 
+smart_ptr<I_ENode> ENode_Func::IntegerConstant() {
+  if (IsUnsigned64(*this)) return new ENode_ULLong(static_cast<uint64_t>(get_LLong(0)));
+  return new ENode_Int(get_LLong(0));
+}
+
 void ENode_Func::MergeConstArgs() {
   ResultType const type = get_ResultType();
   if (type != kResult_INT && type != kResult_DOUBLE && type != kResult_MONEY && type != kResult_STRING)
@@ -700,11 +705,7 @@ void ENode_Func::MergeConstArgs() {
   smart_ptr<I_ENode> constant;
   switch (type) {
     case kResult_INT:
-      // Constants gathered into an unsigned number stay one.
-      if (IsUnsigned64(*this))
-        constant = new ENode_ULLong(static_cast<uint64_t>(get_LLong(0)));
-      else
-        constant = new ENode_Int(get_LLong(0));
+      constant = IntegerConstant();
       break;
     case kResult_STRING:
       constant = new ENode_Str(get_String(0, -1));

@@ -209,6 +209,10 @@ class ENode_Func : public ENode, public I_FuncNode {
                 char16_t const* params, char16_t const* help);
   // Throws the count errors when `count` is outside the expected counts.
   void CheckArgCount(uint32_t count) const;
+  // The node's 64-bit integer value as a constant node (the value of
+  // constant arguments: read for record 0); an unsigned 64-bit result
+  // (IsUnsigned64) stays one.
+  smart_ptr<I_ENode> IntegerConstant();
   // Replaces the argument list by `arguments`, of which the 16-bit count
   // holds at most kUnlimitedArgs (more: ERR_METHOD_PARAMS_TOO_MUCH with the
   // display name); the class's own counts wait for preprocessing. A class

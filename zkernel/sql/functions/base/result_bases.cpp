@@ -425,10 +425,7 @@ smart_ptr<I_ENode> ENode_Func_Oper::Simplify() {
       break;
     case kResult_NULL:
     case kResult_INT:
-      if (IsUnsigned64(*this))
-        constant = new ENode_ULLong(static_cast<uint64_t>(get_LLong(0)));
-      else
-        constant = new ENode_Int(get_LLong(0));
+      constant = IntegerConstant();
       break;
     default:
       // Dates, times, pointers, arrays: a plain integer would lose the type.

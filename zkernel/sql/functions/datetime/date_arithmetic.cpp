@@ -251,9 +251,7 @@ ENode_Func_Period_Diff::ENode_Func_Period_Diff(ENode_Func_Period_Diff const& oth
 }
 
 smart_ptr<I_ENode> ENode_Func_Period_Diff::Preprocess_alg(Environment* environment) {
-  ENode_Func_DateTime::Preprocess_alg(environment);
-  CheckDateTimeArg(1);
-  CheckDateTimeArg(2);
+  PreprocessOverDateArg(environment, 2);
   String part;
   if (!ReadLiteralPart(get_Arg(3), part)) ThrowWrongParam("3");
   switch (FindPart(part)) {

@@ -258,9 +258,9 @@ smart_ptr<I_ENode> ENode_Func_DateTime::Preprocess_alg(Environment* environment)
   return nullptr;
 }
 
-smart_ptr<I_ENode> ENode_Func_DateTime::PreprocessOverDateArg(Environment* environment) {
+smart_ptr<I_ENode> ENode_Func_DateTime::PreprocessOverDateArg(Environment* environment, uint32_t last) {
   ENode_Func_DateTime::Preprocess_alg(environment);
-  CheckDateTimeArg(1);
+  for (uint32_t position = 1; position <= last; ++position) CheckDateTimeArg(position);
   return nullptr;
 }
 

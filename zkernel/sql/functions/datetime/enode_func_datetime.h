@@ -99,9 +99,9 @@ class ENode_Func_DateTime : public ENode_Func {
   // xMethodError ERR_METHOD_WRONG_PARAM_VALUE (display name, position) when
   // the argument cannot give a date or time. Nothing is evaluated.
   void CheckDateTimeArg(uint32_t position) const;
-  // Preprocess_alg of a function whose argument 1 must give a date or time:
-  // the base's preprocessing, then CheckDateTimeArg(1).
-  smart_ptr<I_ENode> PreprocessOverDateArg(Environment* environment);
+  // Preprocess_alg of a function whose arguments 1 to `last` must give a
+  // date or time: the base's preprocessing, then CheckDateTimeArg of each.
+  smart_ptr<I_ENode> PreprocessOverDateArg(Environment* environment, uint32_t last = 1);
   // ERR_METHOD_WRONG_PARAM_VALUE with the display name and `what`.
   [[noreturn]] void ThrowWrongParam(char const* what) const;
 

@@ -46,10 +46,7 @@ ENode_Func_Rand_Date::ENode_Func_Rand_Date() {
 }
 
 smart_ptr<I_ENode> ENode_Func_Rand_Date::Preprocess_alg(Environment* environment) {
-  ENode_Func_DateTime::Preprocess_alg(environment);
-  CheckDateTimeArg(1);
-  CheckDateTimeArg(2);
-  return nullptr;
+  return PreprocessOverDateArg(environment, 2);
 }
 
 int32_t ENode_Func_Rand_Date::get_Long(uint32_t record) {
@@ -71,10 +68,7 @@ ENode_Func_Rand_Time::ENode_Func_Rand_Time() {
 }
 
 smart_ptr<I_ENode> ENode_Func_Rand_Time::Preprocess_alg(Environment* environment) {
-  ENode_Func_DateTime::Preprocess_alg(environment);
-  CheckDateTimeArg(1);
-  CheckDateTimeArg(2);
-  return nullptr;
+  return PreprocessOverDateArg(environment, 2);
 }
 
 int32_t ENode_Func_Rand_Time::get_Long(uint32_t record) {
@@ -96,10 +90,7 @@ ENode_Func_Rand_DateTime::ENode_Func_Rand_DateTime() {
 }
 
 smart_ptr<I_ENode> ENode_Func_Rand_DateTime::Preprocess_alg(Environment* environment) {
-  ENode_Func_DateTime::Preprocess_alg(environment);
-  CheckDateTimeArg(1);
-  CheckDateTimeArg(2);
-  return nullptr;
+  return PreprocessOverDateArg(environment, 2);
 }
 
 int64_t ENode_Func_Rand_DateTime::get_LLong(uint32_t record) {

@@ -125,58 +125,47 @@ smart_ptr<I_ENode> ENode_Func_UDF::Call(uint32_t record) {
   return execute(smart_ptr<I_DatabaseEx>(mDatabase), get_FunctionName(), mArgNodes);
 }
 
-template <class T>
-T ENode_Func_UDF::Read(smart_ptr<I_ENode> const& result, T value) {
+template <class Reader>
+auto ENode_Func_UDF::ReadCall(uint32_t record, Reader read) {
+  smart_ptr<I_ENode> const result = Call(record);
+  using Value = decltype(read(*result));
+  if (!result) return Value{};
+  Value value = read(*result);
   mIsNull = result->get_IsNull();
   return value;
 }
 
 int32_t ENode_Func_UDF::get_Long(uint32_t record) {
-  smart_ptr<I_ENode> const result = Call(record);
-  if (!result) return 0;
-  return Read(result, result->get_Long(0));
+  return ReadCall(record, [](I_ENode& result) { return result.get_Long(0); });
 }
 
 int64_t ENode_Func_UDF::get_LLong(uint32_t record) {
-  smart_ptr<I_ENode> const result = Call(record);
-  if (!result) return 0;
-  return Read(result, result->get_LLong(0));
+  return ReadCall(record, [](I_ENode& result) { return result.get_LLong(0); });
 }
 
 double ENode_Func_UDF::get_Double(uint32_t record) {
-  smart_ptr<I_ENode> const result = Call(record);
-  if (!result) return 0.0;
-  return Read(result, result->get_Double(0));
+  return ReadCall(record, [](I_ENode& result) { return result.get_Double(0); });
 }
 
 int64_t ENode_Func_UDF::get_Amount(uint32_t record) {
-  smart_ptr<I_ENode> const result = Call(record);
-  if (!result) return 0;
-  return Read(result, AmountOf(*result, 0));
+  return ReadCall(record, [](I_ENode& result) { return AmountOf(result, 0); });
 }
 
 char16_t* ENode_Func_UDF::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
-  smart_ptr<I_ENode> const result = Call(record);
-  if (!result) return nullptr;
-  return Read(result, result->CopyString(0, buffer, capacity));
+  return ReadCall(record,
+                  [buffer, capacity](I_ENode& result) { return result.CopyString(0, buffer, capacity); });
 }
 
 String ENode_Func_UDF::get_String(uint32_t record, int32_t maxLength) {
-  smart_ptr<I_ENode> const result = Call(record);
-  if (!result) return String();
-  return Read(result, result->get_String(0, maxLength));
+  return ReadCall(record, [maxLength](I_ENode& result) { return result.get_String(0, maxLength); });
 }
 
 smart_ptr<I_Value> ENode_Func_UDF::get_Array(uint32_t record) {
-  smart_ptr<I_ENode> const result = Call(record);
-  if (!result) return nullptr;
-  return Read(result, result->get_Array(0));
+  return ReadCall(record, [](I_ENode& result) { return result.get_Array(0); });
 }
 
 smart_ptr<I_Value> ENode_Func_UDF::get_Variant(uint32_t record) {
-  smart_ptr<I_ENode> const result = Call(record);
-  if (!result) return nullptr;
-  smart_ptr<I_Value> value = Read(result, result->get_Variant(0));
+  smart_ptr<I_Value> value = ReadCall(record, [](I_ENode& result) { return result.get_Variant(0); });
   if (mIsNull) return nullptr;
   return value;
 }

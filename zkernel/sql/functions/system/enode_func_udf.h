@@ -110,9 +110,10 @@ class ENode_Func_UDF final : public ENode_Func, public AmountNode {
   I_StoredProcedure& StoredFunction() const;
   // Binds the arguments to the record and runs the function: its result node, or null.
   smart_ptr<I_ENode> Call(uint32_t record);
-  // The result's null mark becomes the node's.
-  template <class T>
-  T Read(smart_ptr<I_ENode> const& result, T value);
+  // Call's result node read by `read`, its null mark the node's; without a
+  // result node the empty value of read's type.
+  template <class Reader>
+  auto ReadCall(uint32_t record, Reader read);
 
   // Borrowed: the database outlives its statements.
   I_DatabaseEx* mDatabase = nullptr;
