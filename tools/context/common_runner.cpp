@@ -6,6 +6,7 @@
 #include "tools/console/console_output.h"
 #include "tools/context/load_work_folder.h"
 #include "tools/context/working_name.h"
+#include "tools/sqlite/i_sqlite_read_only.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/schema/encryptable.h"
 #include "zkernel/sql/sessions/local_connection.h"
@@ -242,6 +243,20 @@ void ZCLI_CommonRunner::openOrCreateZarquineDatabase(ZCLI_CommonRunContext& cont
   }
 }
 
+namespace {
+
+// A read-only run keeps the file as it was: the statements' query_only
+// pragma refuses changes of data, but not a new journal mode written into
+// the file's header, nor the new file an ATTACH makes.
+void openSqliteForReading(tqr::zsql::I_SqliteDatabase& database) {
+  auto* reading = static_cast<tqr::zsql::I_SqliteReadOnly*>(
+      database.QueryInterface(tqr::zsql::I_SqliteReadOnly::kInterfaceId));
+  if (!reading) throw std::runtime_error("the SQLite engine cannot open a database for reading only");
+  reading->OpenReadOnly();
+}
+
+}  // namespace
+
 void ZCLI_CommonRunner::openSqliteDatabase(tqr::zsql::I_SqliteDatabase& database, ZCLI_Args& args) {
   std::string key = args.get("sqlite-encryption-key");
   bool const create = shouldCreate(args);
@@ -251,7 +266,10 @@ void ZCLI_CommonRunner::openSqliteDatabase(tqr::zsql::I_SqliteDatabase& database
     if (!key.empty()) database.Encrypt(tqr::String(key.c_str()), 0);
     return;
   }
-  database.Open();
+  if (args.has("read-only"))
+    openSqliteForReading(database);
+  else
+    database.Open();
   if (!key.empty()) database.UseEncryptionKey(tqr::String(key.c_str()));
 }
 

@@ -48,7 +48,10 @@ SqliteDatabase_Imp::~SqliteDatabase_Imp() {
 }
 
 const INTERFACE_ITEM* SqliteDatabase_Imp::GetInterfaceTable() const {
-  static const INTERFACE_ITEM kTable[] = {{I_SqliteDatabase::kInterfaceId, 0}, {0, 0}};
+  static const INTERFACE_ITEM kTable[] = {
+      {I_SqliteDatabase::kInterfaceId, FaceOffset<I_SqliteDatabase>(this)},
+      {I_SqliteReadOnly::kInterfaceId, FaceOffset<I_SqliteReadOnly>(this)},
+      {0, 0}};
   return kTable;
 }
 
@@ -67,11 +70,20 @@ void SqliteDatabase_Imp::Create() {
 }
 
 void SqliteDatabase_Imp::Open() {
-  if (!IsMemory() && !get_Exists()) throw xOSFileError(ERR_OS_FILE_NOT_FOUND, StringOfUtf8(mPath).c_str());
+  RefuseMissingFile();
   // The library opens the files that ATTACH names with the main file's
   // flags, so without leave to create, ATTACH of a new file would fail
   // only because the main file existed already.
   OpenWith(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void SqliteDatabase_Imp::OpenReadOnly() {
+  RefuseMissingFile();
+  OpenWith(SQLITE_OPEN_READONLY);
+}
+
+void SqliteDatabase_Imp::RefuseMissingFile() const {
+  if (!IsMemory() && !get_Exists()) throw xOSFileError(ERR_OS_FILE_NOT_FOUND, StringOfUtf8(mPath).c_str());
 }
 
 void SqliteDatabase_Imp::OpenWith(int flags) {

@@ -8,13 +8,14 @@
 #include <mutex>
 #include <string>
 
+#include "tools/sqlite/i_sqlite_read_only.h"
 #include "tools/sqlite/sqlite_api.h"
 #include "zshared/foundation/locations/i_location.h"
 #include "zshared/values/sql/engine_databases.h"
 
 namespace tqr::zsql {
 
-class SqliteDatabase_Imp : public UnknownImpl<I_SqliteDatabase> {
+class SqliteDatabase_Imp : public UnknownImpl<I_SqliteDatabase, I_SqliteReadOnly> {
  public:
   SqliteDatabase_Imp(smart_ptr<I_Location> location, int32_t busySeconds, int32_t cacheMebibytes);
   ~SqliteDatabase_Imp() override;
@@ -27,6 +28,7 @@ class SqliteDatabase_Imp : public UnknownImpl<I_SqliteDatabase> {
   bool get_IsOpen() const override { return mHandle != nullptr; }
   void Create() override;
   void Open() override;
+  void OpenReadOnly() override;
   void Close() override;
   void UseEncryptionKey(const String& key) override;
   void Encrypt(const String& key, int32_t cipher) override;
@@ -50,6 +52,7 @@ class SqliteDatabase_Imp : public UnknownImpl<I_SqliteDatabase> {
   // The UTF-8 of a statement text; throws when the text holds a zero.
   std::string StatementText(const String& text) const;
   bool IsMemory() const;
+  void RefuseMissingFile() const;
   void OpenWith(int flags);
 
   std::string mPath;

@@ -96,6 +96,19 @@ std::optional<size_t> endsSqliteStatement(std::string const& text) {
   return std::nullopt;
 }
 
+namespace {
+
+// A statement that the lines before did not end is ended by the next one
+// only where it brings a semicolon, or the end of a block comment after
+// one: a text, a quoted name or a comment that it closes is no semicolon.
+// The lines that cannot are not scanned with the whole statement again, so
+// that a statement of many lines takes time by its length, not its square.
+bool mayEndStatement(std::string_view line) {
+  return line.find(';') != std::string_view::npos || line.find("*/") != std::string_view::npos;
+}
+
+}  // namespace
+
 std::string trimText(std::string_view text) {
   constexpr std::string_view kBlanks = " \t\r\n";
   size_t first = text.find_first_not_of(kBlanks);
@@ -163,6 +176,7 @@ bool ZCLI_ZcliRunner::readStatement(std::vector<std::string>& history, std::stri
     std::string trimmed = trimText(line);
     if (continuation) {
       buffer += "\n" + line;
+      if (!mayEndStatement(line)) continue;
     } else {
       if (isExitWord(trimmed)) return false;
       if (trimmed.empty()) continue;

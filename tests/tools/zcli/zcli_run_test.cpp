@@ -259,6 +259,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "a\n1\nb\n2\nc\n3\nd\n4\nf,h\n5,6\n",
                 "",
                 0},
+        // A semicolon in a text or a comment ends no statement; a line without
+        // one ends the statement when it closes a block comment after one.
+        RunCase{"interactive_closed_comment_ends_statement",
+                {"--interactive=true", "--format=csv"},
+                "SELECT LENGTH('a\n;b') AS m\n-- c;\n;\nSELECT 7 AS g; /* h\ni */\nexit\nSELECT 8 AS k;\n",
+                "m\n4\ng\n7\n",
+                "",
+                0},
+        RunCase{"interactive_closed_comment_ends_statement_sqlite",
+                {"--engine=sqlite", "--interactive=true", "--format=csv"},
+                "SELECT LENGTH('a\n;b') AS m\n-- c;\n;\nSELECT 7 AS g; /* h\ni */\nexit\nSELECT 8 AS k;\n",
+                "m\n4\ng\n7\n",
+                "",
+                0},
         // The exit words stand alone: with a semicolon they are SQL.
         RunCase{"interactive_exit_word_with_semicolon_is_sql",
                 {"--interactive=true", "--format=csv"},

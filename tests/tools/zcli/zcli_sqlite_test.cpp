@@ -167,6 +167,39 @@ TEST_F(ZcliSqlite, ReadOnlyRefusesChanges) {
   EXPECT_EQ(after.out, "id\n1\n2\n");
 }
 
+// A read-only run keeps the file's bytes whatever it is asked: a new
+// journal mode would rewrite the header, and ATTACH would make a new file.
+TEST_F(ZcliSqlite, ReadOnlyKeepsTheFileAsItWas) {
+  std::vector<unsigned char> const bytes = ReadBytes(mFolder.path("db.sqlite"));
+  struct Case {
+    char const* text;
+    char const* message;
+  };
+  for (Case const& c : {
+           Case{"PRAGMA journal_mode = WAL", "attempt to write a readonly database"},
+           Case{"ATTACH 'new.sqlite' AS n", "unable to open database: new.sqlite"},
+           Case{"ATTACH 'new.sqlite' AS n; CREATE TABLE n.m (v)", "unable to open database: new.sqlite"},
+           Case{"PRAGMA user_version = 7", "attempt to write a readonly database"},
+           Case{"DELETE FROM t", "attempt to write a readonly database"},
+       }) {
+    SCOPED_TRACE(c.text);
+    ProgramRun refused = run({"--read-only", std::string("--command=") + c.text});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              std::string("zcli: 0x68500: Sqlite db \"db.sqlite\": Error : \"") + c.message + "\".\n");
+    EXPECT_EQ(ReadBytes(mFolder.path("db.sqlite")), bytes);
+    EXPECT_FALSE(std::filesystem::exists(mFolder.path("new.sqlite")));
+  }
+  ProgramRun read = run({"--read-only", "--command=PRAGMA journal_mode; SELECT id FROM t", "--format=csv"});
+  EXPECT_EQ(read.out, "journal_mode\ndelete\nid\n1\n2\n");
+  EXPECT_EQ(read.status, 0) << read.err;
+  ProgramRun schema = run({"--read-only", "--ai-schema"});
+  EXPECT_NE(schema.out.find("\"name\":\"t\""), std::string::npos) << schema.out;
+  EXPECT_EQ(schema.status, 0) << schema.err;
+  EXPECT_EQ(ReadBytes(mFolder.path("db.sqlite")), bytes);
+}
+
 TEST_F(ZcliSqlite, AKeyMadeWithTheFileIsNeededToReadIt) {
   ProgramRun made =
       run({"--create=true", "--sqlite-encryption-key=s3cret", "--command=CREATE TABLE k (v)"}, "k.sqlite");
