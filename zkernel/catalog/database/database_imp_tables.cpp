@@ -125,8 +125,9 @@ smart_ptr<I_Table> Database_imp::CreateTableObject(const String& name, ETableKin
   // database on disk; every other table keeps them where its database does.
   EStorageType const placed =
       kind == kTblResultTable && effective == kStorage_RAM ? kStorage_RAM : kStorage_Default;
-  smart_ptr<I_Table> table(static_cast<I_TableEx*>(
-      join ? new Table_Join(this, name, id) : new Table(this, name, id, storageKind, made, placed)));
+  Table* const plain = join ? nullptr : new Table(this, name, id, storageKind, made, placed);
+  if (plain && effective == kStorage_RAM) plain->MarkAskedInMemory();
+  smart_ptr<I_Table> table(static_cast<I_TableEx*>(join ? new Table_Join(this, name, id) : plain));
   // A join table lives in memory for one result: the database knows it as a result table.
   if (join || kind == kTblResultTable) {
     ++mResultTableCount;

@@ -152,6 +152,10 @@ class Table : private TableDestructionLock,
   smart_ptr<I_Storage> get_TableStorage() const override { return mStorage; }
   ETableStorageKind get_StorageKind() const override { return mStorageKind; }
   EStorageType get_StorageType() const override { return mStorageType; }
+  // A table asked for in memory in a database on disk keeps its files in
+  // the temporary volume: only this tells it from a temporary table.
+  bool get_AskedInMemory() const { return mAskedInMemory; }
+  void MarkAskedInMemory() { mAskedInMemory = true; }
   uint8_t get_StorageFlag() const override { return 0; }
   uint32_t get_RecordCount() const override;
   uint32_t get_PhysicalRecordCount() const override;
@@ -842,6 +846,7 @@ class Table : private TableDestructionLock,
   ETableKind mKind;
   ETableStorageKind mStorageKind;
   EStorageType mStorageType;
+  bool mAskedInMemory = false;
   FieldIdCounter mFieldIds;
   smart_ptr<Record_Imp> mRecord;
   smart_ptr<I_Storage> mStorage;

@@ -8,6 +8,7 @@
 #include "zkernel/catalog/fulltext/fts_catalog.h"
 #include "zkernel/catalog/fulltext/fts_identifiers.h"
 #include "zkernel/catalog/fulltext/fts_manager.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/changes/statement_undo.h"
@@ -108,7 +109,9 @@ void Node_FtsIndex_Create::PreprocessSql(SqlEnvironment& environment) {
   }
   smart_ptr<I_Storage> storage = kernel->get_TableStorage();
   auto const* files = dynamic_cast<TableStorage_Imp const*>(storage.get());
-  if (!files || files->get_StorageType() == kStorage_RAM || !kernel->Fts_GetManifestState())
+  auto const* own = dynamic_cast<Table const*>(kernel);
+  if (!files || files->get_StorageType() == kStorage_RAM || (own && own->get_AskedInMemory()) ||
+      !kernel->Fts_GetManifestState())
     throw xIndexError(ERR_INDEX_FTS_CREATE_REQUIRES_PERSISTENT_TABLE, mName.c_str(), mTableName.c_str());
   if (kernel->get_IsTemporary())
     throw xIndexError(ERR_INDEX_FTS_CREATE_TEMPORARY_TABLE_NOT_SUPPORTED, mName.c_str(), mTableName.c_str());

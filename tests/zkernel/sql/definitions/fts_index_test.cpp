@@ -80,8 +80,9 @@ TEST_F(FtsIndex, TheChecksRefuseBeforeTheEngineIsAsked) {
       {"CREATE FTS INDEX twice ON docs (code, code)", ERR_INDEX_FTS_MANAGER_NOT_UNIQUE_FIELDS},
       {"CREATE FTS INDEX missing ON docs (nosuch)", ERR_FIELD_NOT_FOUND},
       {"CREATE FTS INDEX missing ON nosuch (title)", ERR_TABLE_NOT_FOUND},
-      // A RAM table of a database on disk is a temporary one.
-      {"CREATE FTS INDEX kept ON memory (t)", ERR_INDEX_FTS_CREATE_TEMPORARY_TABLE_NOT_SUPPORTED},
+      // A RAM table of a database on disk has no persistent storage, though
+      // its files lie beside the temporary tables'.
+      {"CREATE FTS INDEX kept ON memory (t)", ERR_INDEX_FTS_CREATE_REQUIRES_PERSISTENT_TABLE},
       {"CREATE FTS INDEX kept ON scratch (t)", ERR_INDEX_FTS_CREATE_TEMPORARY_TABLE_NOT_SUPPORTED},
   };
   size_t const calls = mEngine->Log().size();
