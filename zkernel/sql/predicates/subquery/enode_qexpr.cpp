@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
@@ -70,7 +71,7 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
   mHoldsBlobBytes = false;
   mSpellsLiteral = false;
   mValueType = 0;
-  mSetNumberType = 0;
+  mSetColumnType = 0;
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
     if (list->get_Count() != 1) throw xCardinalitySQLError(ERR_FIELD_COUNT);
     auto* element = dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1));
@@ -85,32 +86,46 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
     // result kind, text, the bytes would pair into UTF-16 units.
     I_ENode& shown = *element->mExpression;
     uint32_t length = 0;
+    // A PICTURE's cell is its data as a BLOB's is: read as text, its bytes
+    // decoded into other bytes.
     auto const isBinary = [](uint32_t code) {
-      return code == kTypeFixedBinary || code == kTypeVarBinary || code == kTypeBLOB;
+      return code == kTypeFixedBinary || code == kTypeVarBinary || IsBlobLikeType(code);
     };
     uint32_t type = shown.get_ValueType();
     if (!isBinary(type)) type = shown.get_StorageValueType(&length, nullptr);
-    if (isBinary(type) && HoldsRawBytes(shown)) {
+    bool const elementBytes = isBinary(type) && HoldsRawBytes(shown);
+    // A set operation's column is of the type both operands fit, where the
+    // element is the left one's alone: the bytes beside a NULL were read as
+    // a number, and a TEXT beside bytes as bytes, none of its own.
+    auto* setOperation = dynamic_cast<Node_RelationalAlgebra*>(mQuery.get());
+    uint32_t const common = setOperation ? setOperation->get_SingleColumnValueType() : 0;
+    if (common != 0 ? isBinary(common) : elementBytes) {
+      uint32_t const cellType = common != 0 ? common : type;
       mHoldsRawBytes = true;
-      mHoldsBlobBytes = type == kTypeBLOB || GivesBlobBytes(shown);
+      if (!elementBytes) {
+        mHoldsBytes = true;
+        mColumnType = kResult_STRING;
+      }
+      mHoldsBlobBytes = IsBlobLikeType(cellType) || (elementBytes && GivesBlobBytes(shown));
       // The cell of a BLOB is its data, bytes of no bound.
-      mValueType = type == kTypeBLOB ? kTypeVarBinary : type;
+      mValueType = IsBlobLikeType(cellType) ? kTypeVarBinary : cellType;
       auto* inner = dynamic_cast<ENode_QExpr*>(&shown);
-      mSpellsLiteral = dynamic_cast<ENode_HexStr*>(&shown) || (inner && inner->get_SpellsLiteral());
+      mSpellsLiteral =
+          elementBytes && (dynamic_cast<ENode_HexStr*>(&shown) || (inner && inner->get_SpellsLiteral()));
+    } else if (elementBytes) {
+      mHoldsBytes = false;
+      mSetColumnType = common;
     }
     // The cell's bits are read through get_LLong: an unsigned 64-bit one is
     // shown and compared as such only when this node says so.
     if (!mHoldsRawBytes && IsUnsigned64(*element->mExpression)) mValueType = kTypeULLong;
-    // A set operation's column is of the type both operands fit: the left
-    // one's element alone read 2.5 beside a LONG as 2 and kept 3000000000
-    // beside it in 32 bits.
-    if (auto* setOperation = dynamic_cast<Node_RelationalAlgebra*>(mQuery.get());
-        setOperation && !mHoldsRawBytes)
-      if (uint32_t const common = setOperation->get_SingleColumnValueType(); IsSetNumberType(common)) {
-        mSetNumberType = common;
-        mColumnType = common >= kTypeFloat ? kResult_DOUBLE : kResult_INT;
-        mValueType = common == kTypeULLong ? kTypeULLong : 0;
-      }
+    // The left one's element alone read 2.5 beside a LONG as 2 and kept
+    // 3000000000 beside it in 32 bits.
+    if (!mHoldsRawBytes && IsSetNumberType(common)) {
+      mSetColumnType = common;
+      mColumnType = common >= kTypeFloat ? kResult_DOUBLE : kResult_INT;
+      mValueType = common == kTypeULLong ? kTypeULLong : 0;
+    }
   } else if (mQuery->get_ColumnCount() > 1) {
     throw xCardinalitySQLError(ERR_FIELD_COUNT);
   } else {
@@ -243,7 +258,7 @@ int32_t ENode_QExpr::CalcStringLength(uint32_t record) {
   return value ? value->get_MaxStringLength(0) : 0;
 }
 uint32_t ENode_QExpr::get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) {
-  if (mSetNumberType) return mSetNumberType;
+  if (mSetColumnType) return mSetColumnType;
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
     auto* element =
         list->get_Count() == 1 ? dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1)) : nullptr;

@@ -99,9 +99,10 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp, public Amo
 
   smart_ptr<Node_QueryExpr> mQuery;
   ResultType mColumnType = kResult_NULL;
-  // The number type of a set operation's column, which both operands fit;
-  // 0 for any other query.
-  uint32_t mSetNumberType = 0;
+  // The type of a set operation's column, which both operands fit, where
+  // the left one's element misstates it: numbers, and a column of bytes
+  // beside another type; 0 otherwise, and for any other query.
+  uint32_t mSetColumnType = 0;
   ResultType mItemType = kResult_NULL;
   uint32_t mItemCount = 0;
   bool mHoldsBytes = false;
