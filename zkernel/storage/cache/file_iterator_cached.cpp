@@ -245,7 +245,12 @@ uint32_t FileIterator_Cached_Base::Write(void const* buffer, uint32_t count) {
   if (!PutOnLockedPage(page, within, buffer, count, grown, CopyNumberBytes))
     return WriteOnPages(buffer, count);
   mPosition += count;
-  if (grown) return GrownOnPage(page, count);
+  if (grown) {
+    // Outside the page's lock, as GrownOnPage; a file of the usual kind
+    // notes its new length without a call.
+    if (!mPlainFile) return GrownOnPage(page, count);
+    mPlainFile->EnsureLength(mPosition, false);
+  }
   return mCache->BroughtToFront(page, count);
 }
 
