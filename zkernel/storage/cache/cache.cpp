@@ -225,8 +225,9 @@ void Cache::LoadMissingRun_(File_Aspect_Cached* file, uint64_t offset, uint32_t 
     page->mNeedsSwap = swapped;
     uint32_t const bytes = std::min(want - from, mPageSize);
     char* data = PtrOf(page);
+    bool const zeroed = TakeUntouched_(page);
     std::memcpy(data, mRunBuffer.get() + from, bytes);
-    std::memset(data + bytes, 0, mPageSize - bytes);
+    if (!zeroed) std::memset(data + bytes, 0, mPageSize - bytes);
     page->mLength = bytes;
     Keep_(Kernel_Statistics::kCacheReadPages);
   }
@@ -272,9 +273,10 @@ bool Cache::LoadPage_(FreePageMap const& map, PageHeader* page) {
     page->mNeedsSwap = volume && volume->get_NeedByteSwap();
   }
   char* data = PtrOf(page);
+  bool const zeroed = TakeUntouched_(page);
   uint64_t const length = file->get_HostFile()->get_Length();
   if (length <= page->mOffset) {
-    std::memset(data, 0, mPageSize);
+    if (!zeroed) std::memset(data, 0, mPageSize);
     page->mLength = 0;
     return true;
   }
@@ -282,7 +284,8 @@ bool Cache::LoadPage_(FreePageMap const& map, PageHeader* page) {
   uint32_t got = file->get_HostFile()->Read(data, page->mOffset, want);
   if (got > want) got = 0;  // (unsigned)-1: the read failed
   page->mLength = got;
-  std::memset(data + got, 0, mPageSize - got);
+  // A failed read may have left bytes behind whatever it reports.
+  if (!zeroed || got < want) std::memset(data + got, 0, mPageSize - got);
   Decrypt_(page);
   Keep_(Kernel_Statistics::kCacheReadPages);
   return false;

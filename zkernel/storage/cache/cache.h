@@ -161,6 +161,15 @@ class Cache : private Kernel_CountKeeper {
   PageHeader* AllocFreePage_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset);
   // True when the page lies at or past the end of its file.
   bool LoadPage_(FreePageMap const& map, PageHeader* page);
+  // Whether the page was never handed out before, so that its bytes are
+  // still the zeros of the fresh mapping; from now on it counts as used.
+  // The mutex is held.
+  bool TakeUntouched_(PageHeader const* page) {
+    uint32_t const index = IndexOf(page);
+    if (index < mUntouchedFrom) return false;
+    mUntouchedFrom = index + 1;
+    return true;
+  }
   void Decrypt_(PageHeader* page);
   void SwapBytesToNative_(PageHeader* page);
   void Register_DataPage_To_RBJournal_(PageHeader* page);
@@ -231,6 +240,11 @@ class Cache : private Kernel_CountKeeper {
   // pages filled from its low end would read again on every miss. Under
   // the cache mutex, as the map is.
   uint32_t mFreeFrom = 1;
+  // No page at or above this index was ever loaded: its bytes are the
+  // mapping's zeros, which a page past its file's end need not be given
+  // again (on a fresh mapping that would be the first touch of the memory
+  // as well). Under the cache mutex.
+  uint32_t mUntouchedFrom = 1;
   // The kernel counters that this cache counts, by their index; under the
   // cache mutex.
   int64_t mKept[Kernel_Statistics::sElementCount] = {};

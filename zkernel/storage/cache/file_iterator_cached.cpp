@@ -212,36 +212,65 @@ uint32_t FileIterator_Cached_Base::ReadAtElsewhere(uint64_t position, void* buff
   return FileIterator_Cached_Base::Read(buffer, count);
 }
 
+template <class Copy>
+[[gnu::always_inline]] inline bool FileIterator_Cached_Base::PutOnLockedPage(
+    PageHeader* page, uint32_t within, void const* buffer, uint32_t count, bool& grown, Copy copy) {
+  bool const held =
+      mCurrent.load(std::memory_order_relaxed) == page && page->mDirty.load(std::memory_order_acquire);
+  if (held) {
+    copy(mCache->PtrOf(page) + within, static_cast<char const*>(buffer), count);
+    grown = within + count > page->mLength;
+    if (grown) page->mLength = within + count;
+  }
+  page->mLock.unlock();
+  return held;
+}
+
 uint32_t FileIterator_Cached_Base::Write(void const* buffer, uint32_t count) {
   mAspect->MarkChanged();
   // Most writes are a few bytes into the current page, which an earlier
   // write made dirty (its old bytes are with the journal) and whose
   // segments it made sure of: the bytes go in under the page's lock, as a
-  // read takes them out, and the file grows with the page.
+  // read takes them out, and the file grows with the page. A number whose
+  // page's lock is free goes in here; whatever would make a call (a held
+  // lock, a longer copy, a page due to move in the history) ends in a tail
+  // call, so that this path saves no registers.
   uint32_t const within = static_cast<uint32_t>(mPosition % kCachePageSize);
-  if (mSegmentsReady && within + count <= kCachePageSize && mPageOffset == mPosition - within) {
-    if (PageHeader* page = mCurrent.load(std::memory_order_acquire)) {
-      bool written = false;
-      bool grown = false;
-      page->mLock.lock();
-      if (mCurrent.load(std::memory_order_relaxed) == page && page->mDirty.load(std::memory_order_acquire)) {
-        CopyPageBytes(mCache->PtrOf(page) + within, static_cast<char const*>(buffer), count);
-        if (within + count > page->mLength) {
-          page->mLength = within + count;
-          grown = true;
-        }
-        written = true;
-      }
-      page->mLock.unlock();
-      if (written) {
-        mPosition += count;
-        mCache->BringToFront(page);
-        // Outside the page's lock: a file that grows may ask the cache.
-        if (grown) EnsureFileLength(mPosition);
-        return count;
-      }
-    }
+  PageHeader* page = mCurrent.load(std::memory_order_acquire);
+  if (!mSegmentsReady || within + count > kCachePageSize || mPageOffset != mPosition - within || !page)
+    return WriteOnPages(buffer, count);
+  if (count - 1 >= 8 || (count & (count - 1)) != 0 || !page->mLock.try_lock())
+    return WriteOnCurrentPage(page, within, buffer, count);
+  bool grown = false;
+  if (!PutOnLockedPage(page, within, buffer, count, grown, CopyNumberBytes))
+    return WriteOnPages(buffer, count);
+  mPosition += count;
+  if (grown) {
+    // Outside the page's lock, as GrownOnPage; a file of the usual kind
+    // notes its new length without a call.
+    if (!mPlainFile) return GrownOnPage(page, count);
+    mPlainFile->EnsureLength(mPosition, false);
   }
+  return mCache->BroughtToFront(page, count);
+}
+
+uint32_t FileIterator_Cached_Base::WriteOnCurrentPage(PageHeader* page, uint32_t within, void const* buffer,
+                                                      uint32_t count) {
+  page->mLock.lock();
+  bool grown = false;
+  if (!PutOnLockedPage(page, within, buffer, count, grown, CopyPageBytes)) return WriteOnPages(buffer, count);
+  mPosition += count;
+  if (grown) return GrownOnPage(page, count);
+  return mCache->BroughtToFront(page, count);
+}
+
+uint32_t FileIterator_Cached_Base::GrownOnPage(PageHeader* page, uint32_t count) {
+  // Outside the page's lock: a file that grows may ask the cache.
+  EnsureFileLength(mPosition);
+  return mCache->BroughtToFront(page, count);
+}
+
+uint32_t FileIterator_Cached_Base::WriteOnPages(void const* buffer, uint32_t count) {
   auto const* in = static_cast<char const*>(buffer);
   uint32_t done = 0;
   while (done < count) {

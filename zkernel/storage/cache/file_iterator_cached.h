@@ -92,6 +92,20 @@ class FileIterator_Cached_Base : public FileIterator_imp {
   PageHeader_Ptr PageForTransfer(EZAccessType access);
   // ReadAt where the bytes are not on the current page, or not all of them.
   [[gnu::noinline]] uint32_t ReadAtElsewhere(uint64_t position, void* buffer, uint32_t count);
+  // Copies the bytes into the current page, whose lock the caller holds,
+  // when it is still current and dirty, and unlocks it; `grown` when the
+  // page lengthened.
+  template <class Copy>
+  bool PutOnLockedPage(PageHeader* page, uint32_t within, void const* buffer, uint32_t count, bool& grown,
+                       Copy copy);
+  // The ways of Write that make calls: out of line, so that a number
+  // written into the current page saves no registers. A write through
+  // PageForTransfer, a page at a time; any write within the current page;
+  // the end of a write that lengthened it.
+  [[gnu::noinline]] uint32_t WriteOnPages(void const* buffer, uint32_t count);
+  [[gnu::noinline]] uint32_t WriteOnCurrentPage(PageHeader* page, uint32_t within, void const* buffer,
+                                                uint32_t count);
+  [[gnu::noinline]] uint32_t GrownOnPage(PageHeader* page, uint32_t count);
   // WriteAt away from the current position's page: out of line, so that a
   // write on the same page saves no registers.
   [[gnu::noinline]] uint32_t WriteOnOtherPage(uint64_t position, void const* buffer, uint32_t count);

@@ -40,6 +40,16 @@ class CacheFixture : public ::testing::Test {
     if (page->mLength < at + text.size()) page->mLength = static_cast<uint32_t>(at + text.size());
   }
 
+  // Fills every page of the cache with 'x' through a file of its own and
+  // frees them again, so that no page is fresh from the cache's making.
+  void SoilEveryPage() {
+    auto scratch = MakeFile();
+    for (uint32_t p = 0; p < mCache->get_MaxPageCount(); ++p)
+      Put(mCache->GetPage(AspectOf(scratch), uint64_t{p} * 4096, kZAccessWrite), 0, std::string(4096, 'x'));
+    mCache->FreePagesOf(GetCachedAspect(scratch.get()), false);
+    ASSERT_TRUE(mCache->get_IsEmpty());
+  }
+
   smart_ptr<FakeVolume> mVolume{new FakeVolume};
   std::unique_ptr<Cache> mCache = std::make_unique<Cache>(kCacheBytes, 4096, Cache::kDataCache);
 };

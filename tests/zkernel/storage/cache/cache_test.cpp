@@ -73,6 +73,39 @@ TEST_F(CacheTest, PagePastTheEndIsZeroAndNewAndNotJournaled) {
   EXPECT_TRUE(mVolume->journaled().empty());
 }
 
+// A page that held another file's bytes must read as zeros past its new
+// file's end; only a page never used since the cache was made may skip the
+// clearing.
+TEST_F(CacheTest, AReusedPageReadsZerosPastItsFilesEndHoweverItWasLoaded) {
+  struct Case {
+    char const* name;
+    uint32_t fileBytes;
+    uint64_t offset;  // the page asked for
+    bool run;         // loaded by LoadRun rather than GetPage
+    uint32_t length;  // the page's length once loaded
+  };
+  for (Case const c : {Case{"past the end", 100, 8192, false, 0}, Case{"a short page", 100, 0, false, 100},
+                       Case{"a short page of a run", 4196, 0, true, 4096}}) {
+    SCOPED_TRACE(c.name);
+    mCache = std::make_unique<Cache>(kCacheBytes, 4096, Cache::kDataCache);
+    SoilEveryPage();
+    auto file = MakeFile(Filled(c.fileBytes, 'f'));
+    if (c.run) {
+      mCache->LoadRun(AspectOf(file), 0, 2);
+      ASSERT_EQ(file->get_ReadCount(), 1u);
+    }
+    PageHeader_Ptr page = mCache->GetPage(AspectOf(file), c.offset, kZAccessRead);
+    ASSERT_EQ(page->mLength, c.length);
+    EXPECT_EQ(PageText(page, page->mLength, 4096 - page->mLength), Filled(4096 - page->mLength, '\0'));
+    if (c.run) {
+      PageHeader_Ptr last = mCache->GetPage(AspectOf(file), 4096, kZAccessRead);
+      EXPECT_EQ(PageText(last, 0, 4096), Filled(100, 'f') + Filled(3996, '\0'));
+    }
+    page.reset();
+    mCache->FreePagesOf(GetCachedAspect(file.get()), false);
+  }
+}
+
 TEST_F(CacheTest, ShortFileGivesItsLengthAndZerosAfter) {
   auto file = MakeFile(Filled(100, 'b'));
   PageHeader_Ptr page = mCache->GetPage(AspectOf(file), 50, kZAccessRead);

@@ -71,6 +71,37 @@ TEST_F(FileIteratorTest, WriteAcrossAPageEnd) {
   EXPECT_EQ(file->bytes().substr(4095, 2), "AB");
 }
 
+// A page of a page file starts 8 bytes into a cache page: its write past
+// the file's end fills the tail of one page and the head of the next, and
+// both must hold zeros wherever it wrote nothing, also on pages that held
+// another file's bytes before.
+TEST_F(FileIteratorTest, AWriteOverTwoPagesPastTheEndLeavesZerosWhereItWroteNothing) {
+  for (bool const soiled : {false, true}) {
+    SCOPED_TRACE(soiled ? "pages used before" : "fresh pages");
+    mCache = std::make_unique<Cache>(kCacheBytes, 4096, Cache::kDataCache);
+    if (soiled) SoilEveryPage();
+    auto file = MakeFile();
+    {
+      smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+      std::string const page(4096, 'p');
+      ASSERT_EQ(iterator->WriteAt(4096 + 8, page.data(), 4096), 4096u);
+      // A few bytes more on the current page.
+      ASSERT_EQ(iterator->Write("tail", 4), 4u);
+      iterator->Flush();
+    }
+    EXPECT_EQ(file->get_Length(), 8192u + 12);
+    File_Aspect_Cached* aspect = AspectOf(file);
+    PageHeader_Ptr first = mCache->GetPage(aspect, 0, kZAccessRead);
+    PageHeader_Ptr second = mCache->GetPage(aspect, 4096, kZAccessRead);
+    PageHeader_Ptr third = mCache->GetPage(aspect, 8192, kZAccessRead);
+    EXPECT_EQ(PageText(first, 0, 4096), std::string(4096, '\0'));
+    EXPECT_EQ(PageText(second, 0, 4096), std::string(8, '\0') + std::string(4088, 'p'));
+    EXPECT_EQ(third->mLength, 12u);
+    EXPECT_EQ(PageText(third, 0, 4096), std::string(8, 'p') + "tail" + std::string(4084, '\0'));
+    EXPECT_EQ(file->bytes(), std::string(4096 + 8, '\0') + std::string(4096, 'p') + "tail");
+  }
+}
+
 // A reader that keeps what it read of a file trusts it while the file's
 // change stamp stands: every step that may change the file's bytes moves
 // it, and the cache's own traffic (loads, write-backs, eviction) does not.
