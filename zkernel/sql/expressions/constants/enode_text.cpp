@@ -211,9 +211,9 @@ char16_t* ENode_HexStr::CopyString(uint32_t, char16_t* buffer, int32_t capacity)
 String ENode_HexStr::get_String(uint32_t, int32_t maxLength) {
   size_t n = mBytes.size();
   if (maxLength >= 0 && static_cast<size_t>(maxLength) * 2 <= n) n = static_cast<size_t>(maxLength) * 2;
-  const size_t units = n / 2;
+  const size_t units = (n + 1) / 2;
   std::u16string text(units, u'\0');
-  if (units > 0) std::memcpy(text.data(), mBytes.data(), units * 2);
+  if (n > 0) std::memcpy(text.data(), mBytes.data(), n);
   return String(text.data(), static_cast<int>(units));
 }
 

@@ -129,6 +129,8 @@ class ENode_HexStr : public ENode_Const {
   // Copies up to 2 * capacity bytes; an odd count ends in a unit whose high
   // byte is zero.
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  // The units CopyString gives, the odd last byte's one too: IN and
+  // BETWEEN read the text here, the comparison operators there.
   String get_String(uint32_t record, int32_t maxLength) override;
   void InitStringKind() override { mStringKind = kStringKind_Fixed; }
   // A nullable binary value of the class's value type holding the bytes.

@@ -606,6 +606,10 @@ int64_t ENode_Func_Neg::get_LLong(uint32_t record) {
   return Negated<int64_t>(*this, record, mIsNull);
 }
 double ENode_Func_Neg::get_Double(uint32_t record) {
+  // The integer result as a real: one above 2^63 has none, whichever form
+  // reads it (-9223372036854775809 into a DOUBLE column).
+  if (I_ENode* arg = get_Arg(1); arg && IsUnsigned64(*arg))
+    return static_cast<double>(NegatedUnsigned(*arg, record, mIsNull));
   return Negated<double>(*this, record, mIsNull);
 }
 int64_t ENode_Func_Neg::get_Amount(uint32_t record) {

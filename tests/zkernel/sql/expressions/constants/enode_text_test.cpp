@@ -186,8 +186,16 @@ TEST(BinaryConstants, AsTextTheBytesAreUtf16Units) {
   const uint8_t firstTwo[2] = {0x41, 0x00};
   std::memcpy(&unit, firstTwo, 2);
   EXPECT_EQ(one[0], unit);
-  // Without a limit the odd last byte is left out of the String.
-  EXPECT_EQ(node->get_String(0, -1).length(), 1);
+  // Without a limit the odd last byte is a unit of its own, as CopyString
+  // gives it.
+  String const whole = node->get_String(0, -1);
+  ASSERT_EQ(whole.length(), 2);
+  EXPECT_EQ(whole[0], unit);
+  char16_t const lastUnit = whole[1];
+  uint8_t last[2];
+  std::memcpy(last, &lastUnit, 2);
+  EXPECT_EQ(last[0], 0x42);
+  EXPECT_EQ(last[1], 0x00);
 
   char16_t buffer[4];
   std::fill(std::begin(buffer), std::end(buffer), u'#');
