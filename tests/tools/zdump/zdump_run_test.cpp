@@ -1280,6 +1280,41 @@ TEST(ZdumpProgram, IndexesOfForeignKeysComeBackWithTheirConstraints) {
     EXPECT_TRUE(folder.CopyGivesWhatSourceGives(query)) << query;
 }
 
+// A primary key whose name is not the one the load gives a key without a
+// name, a name its user gave or one its table had before a rename, comes
+// back under that name from both forms of dump that make tables, where the
+// dump wrote a bare PRIMARY KEY and the copy's key took its table's and its
+// column's name; a key so named anyway keeps the bare form.
+TEST(ZdumpProgram, PrimaryKeysComeBackUnderTheirOwnNames) {
+  std::string const keys =
+      "--command=SELECT * FROM (SHOW CONSTRAINTS FROM t) AS a UNION ALL SELECT * FROM (SHOW CONSTRAINTS "
+      "FROM w) AS b UNION ALL SELECT * FROM (SHOW CONSTRAINTS FROM `q\"x`) AS c UNION ALL SELECT * FROM "
+      "(SHOW CONSTRAINTS FROM plain) AS d";
+  for (bool const inTwoFiles : {false, true}) {
+    SCOPED_TRACE(inTwoFiles ? "structure, then records" : "structure and records");
+    ZdumpFolder folder;
+    ASSERT_TRUE(folder.MakeOne(
+        "CREATE TABLE t (a LONG, b LONG, CONSTRAINT mypk PRIMARY KEY (a)); "
+        "CREATE TABLE u (a LONG, b LONG PRIMARY KEY); ALTER TABLE u RENAME w; "
+        "CREATE TABLE `q\"x` (c LONG CONSTRAINT `my \"k` PRIMARY KEY); "
+        "CREATE TABLE plain (id LONG PRIMARY KEY, v LONG); INSERT INTO w VALUES (1, 2), (3, 4);"));
+    ASSERT_TRUE(inTwoFiles ? folder.DumpOneLoadTwoStructureThenRecords() : folder.DumpOneLoadTwo());
+    EXPECT_TRUE(folder.CopyGivesWhatSourceGives(keys));
+    EXPECT_TRUE(folder.CopyGivesWhatSourceGives("--command=SELECT * FROM w ORDER BY b"));
+    if (!inTwoFiles) {
+      std::string const dump = folder.read("one.sql");
+      for (char const* part :
+           {"\tCONSTRAINT \"mypk\" PRIMARY KEY (\"a\")", "\tCONSTRAINT \"PK_u_b\" PRIMARY KEY (\"b\")",
+            "\tCONSTRAINT `my \"k` PRIMARY KEY (\"c\")", "\"id\" LONG  NOT NULL PRIMARY KEY ,"})
+        EXPECT_NE(dump.find(part), std::string::npos) << part << "\n" << dump;
+      EXPECT_TRUE(folder.CopyDumpsAsItsSource());
+    }
+    ProgramRun dropped =
+        folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--command=ALTER TABLE w DROP CONSTRAINT PK_u_b"});
+    EXPECT_EQ(dropped.status, 0) << dropped.err;
+  }
+}
+
 // A function comes back with its own text, where the load made it again
 // through CREATE OR REPLACE, which it kept as its text; one that a check
 // calls is replaced in place, as its placeholder may not be dropped.

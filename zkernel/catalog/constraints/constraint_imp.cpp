@@ -318,12 +318,17 @@ smart_ptr<I_Constraint> FindConstraintByName(std::deque<smart_ptr<I_Constraint>>
   return {};
 }
 
+String GeneratedConstraintName(EConstraintKind kind, String const& tableName, String const& fieldsPart) {
+  String name(PrefixOf(kind));
+  name += tableName;
+  name += u"_";
+  name += fieldsPart;
+  return name;
+}
+
 String MakeUniqueConstraintName(String const& fieldsPart, EConstraintKind kind, I_Constrainable& table) {
-  String first(PrefixOf(kind));
   auto* named = static_cast<I_Table*>(table.QueryInterface(I_Table::kInterfaceId));
-  if (named) first += named->get_Name();
-  first += u"_";
-  first += fieldsPart;
+  String const first = GeneratedConstraintName(kind, named ? named->get_Name() : String(), fieldsPart);
   String candidate = first;
   for (uint64_t number = 1; !table.get_IsConstraintNameFree(candidate); ++number) {
     String suffix;

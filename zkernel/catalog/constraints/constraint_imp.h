@@ -183,8 +183,10 @@ void WarnCalculatedFieldInConstraint(I_FieldEx* field, String const& constraintN
 smart_ptr<I_Constraint> FindConstraintByName(std::deque<smart_ptr<I_Constraint>> const& constraints,
                                              String const& name, uint32_t* position = nullptr);
 
-// Prefix by kind, the table's name, "_" and `fieldsPart`; a name the table
-// already has gets 1, 2, ... appended.
+// Prefix by kind, the table's name, "_" and `fieldsPart`: the name a
+// constraint given none gets when the table has no constraint of that name.
+String GeneratedConstraintName(EConstraintKind kind, String const& tableName, String const& fieldsPart);
+// GeneratedConstraintName; a name the table already has gets 1, 2, ... appended.
 String MakeUniqueConstraintName(String const& fieldsPart, EConstraintKind kind, I_Constrainable& table);
 // The same with the fields part made from the constraint's fields; `owner`
 // is the table or one of its fields.

@@ -19,6 +19,7 @@
 #include "zkernel/catalog/database/schema_notices.h"
 #include "zkernel/catalog/fulltext/full_text_hooks.h"
 #include "zkernel/catalog/schema/i_schema.h"
+#include "zkernel/catalog/schema/schema_storable.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/catalog/tables/table_schema.h"
 #include "zkernel/faces/schema/i_link_ex.h"
@@ -140,6 +141,12 @@ void Database_imp::CreateFilesAndSchema_(bool replacing) {
   // The settings given before the files existed, the storage encoding among
   // them, go to the database's own item: the next open reads them from there.
   SaveLocalizableSettings(mSchema);
+  {
+    // Having no parent, a database holds its storage encoding itself, as
+    // the next open reads it, which needs no record for UTF-16.
+    StSchemaWriteSuspender const noRecord(*this);
+    put_StorageEncoding(get_StorageEncoding());
+  }
   Flush();
   mStorage->PutCreatedFilesInPlace(replacing);
 }

@@ -20,6 +20,7 @@
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/binary_links/i_link2_with_order.h"
 #include "zkernel/catalog/constraints/constraint_check.h"
+#include "zkernel/catalog/constraints/constraint_imp.h"
 #include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/database/schema_lists.h"
@@ -236,14 +237,27 @@ String Unsigned(uint64_t value) {
   return String(std::to_string(value).c_str());
 }
 
-// The first field of the table's primary key, when its first constraint is one.
-I_Field const* PrimaryKeyField(I_Table& table) {
+// The table's primary key, when its first constraint is one.
+I_Constraint const* PrimaryKeyOf(I_Table& table) {
   auto const* face = dynamic_cast<I_TableEx const*>(&table);
   auto const* constraints = dynamic_cast<Table const*>(&table);
   if (!face || !constraints || constraints->get_ConstraintCount() == 0) return nullptr;
   I_Constraint const* first = constraints->get_ConstraintAt(1);
   if (!first || first->get_Kind() != kConstraint_PrimaryKey || first->get_FieldCount() == 0) return nullptr;
-  return first->get_Field(1);
+  return first;
+}
+
+// The first field of the table's primary key (PrimaryKeyOf).
+I_Field const* PrimaryKeyField(I_Table& table) {
+  I_Constraint const* const key = PrimaryKeyOf(table);
+  return key ? key->get_Field(1) : nullptr;
+}
+
+// Whether the load names the key as it is named when its CREATE TABLE
+// gives it no name: a renamed table keeps its key's old name.
+bool KeyNamedAsLoadNamesIt(I_Table& table, I_Constraint const& key) {
+  return key.get_Name() ==
+         GeneratedConstraintName(kConstraint_PrimaryKey, table.get_Name(), key.get_Field(1)->get_Name());
 }
 
 // Whether a foreign key's key field is its table's primary key, which the
@@ -1142,14 +1156,29 @@ void Dumper_SQL::WriteTableBlock(I_Table& table) {
   Text(" (");
   Eol();
   std::vector<smart_ptr<I_Field>> const fields = FieldList(table);
-  I_Field const* const key = PrimaryKeyField(table);
+  I_Constraint const* const primary = PrimaryKeyOf(table);
+  I_Field const* const key = primary ? primary->get_Field(1) : nullptr;
+  bool const named = key && !KeyNamedAsLoadNamesIt(table, *primary);
+  bool keyWritten = false;
   for (size_t i = 0; i < fields.size(); ++i) {
     WriteField(fields[i].get());
-    if (fields[i].get() == key) Text(" PRIMARY KEY ");
+    if (fields[i].get() == key) {
+      keyWritten = true;
+      if (!named) Text(" PRIMARY KEY ");
+    }
     if (i + 1 < fields.size()) {
       Text(",");
       Eol();
     }
+  }
+  if (named && keyWritten) {
+    Text(",");
+    Eol();
+    Text("\tCONSTRAINT ");
+    Text(QuotedName(primary->get_Name()));
+    Text(" PRIMARY KEY (");
+    Text(QuotedName(key->get_Name()));
+    Text(")");
   }
   if (fields.empty()) Text(" \"dumb\" boolean NOT NULL");
   Text("); ");
