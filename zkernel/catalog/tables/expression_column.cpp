@@ -18,7 +18,7 @@ namespace {
 class NodeMethod final : public UnknownImpl<I_Method> {
  public:
   NodeMethod(smart_ptr<I_ENode> node, smart_ptr<TableStorage_Join_Array> rows)
-      : mNode(std::move(node)), mRows(std::move(rows)) {}
+      : mNode(std::move(node)), mRows(std::move(rows)), mEvaluation(mNode.get()) {}
   INTERFACE_ITEM const* GetInterfaceTable() const override {
     static INTERFACE_ITEM const kTable[] = {{I_Method::kInterfaceId, FaceOffset<I_Method>(this)}, {0, 0}};
     return kTable;
@@ -56,10 +56,10 @@ class NodeMethod final : public UnknownImpl<I_Method> {
         // The node's field references take the records of join row recID
         // and are read as loaded.
         mNode->BindJoinRow(records);
-        EvaluateNodeIntoValue(*mNode, value, 0);
+        mEvaluation.Into(value, 0);
         mNode->put_ValueLoaded(false);
       } else {
-        EvaluateNodeIntoValue(*mNode, value, recID);
+        mEvaluation.Into(value, recID);
       }
     } catch (...) {
       // The flag is only cleared here; the error itself goes on to the caller.
@@ -97,6 +97,7 @@ class NodeMethod final : public UnknownImpl<I_Method> {
 
   smart_ptr<I_ENode> mNode;
   smart_ptr<TableStorage_Join_Array> mRows;
+  NodeEvaluation mEvaluation;
   String mText;
   bool mEvaluating = false;
   std::unordered_map<uint32_t, smart_ptr<I_Value>> mDrawn;

@@ -8,6 +8,7 @@
 #include "zkernel/faces/schema/change_journal.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
 
@@ -54,7 +55,9 @@ uint32_t Table_Join::get_SourceCount() const {
 Table* Table_Join::get_SourceTable(uint32_t position) const {
   StGlobalEngineLock lock;
   if (!mJoinStorage) return nullptr;
-  auto const* source = dynamic_cast<JoinSource const*>(mJoinStorage->get_Table(position));
+  // Asked for every join row read: JoinSource, being final, is told by its
+  // exact type without a walk of the class tree.
+  auto const* source = ExactCast<JoinSource const>(mJoinStorage->get_Table(position));
   return source ? &source->get_Table() : nullptr;
 }
 

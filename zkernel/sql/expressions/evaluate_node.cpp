@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "zkernel/base/context/client_context.h"
@@ -229,9 +230,10 @@ smart_ptr<I_Value> Settled(smart_ptr<I_Value> value, I_ENode& node) {
   return value;
 }
 
-}  // namespace
-
-void EvaluateNodeIntoValue(I_Value& target, I_ENode* node, uint32_t record, bool grow) {
+// `textFunction`, when given, is what the caller found the node to be as a
+// string function (null: none); without it the node is asked here.
+void EvaluateInto(I_Value& target, I_ENode* node, uint32_t record, bool grow,
+                  std::optional<StringFunctionNode*> textFunction) {
   if (!node) {
     target.put_IsNull(true);
     return;
@@ -284,7 +286,7 @@ void EvaluateNodeIntoValue(I_Value& target, I_ENode* node, uint32_t record, bool
       break;
     case VALUE_CATEGORY::String: {
       if (node->get_NodeType() == kENode_Function)
-        if (auto* function = dynamic_cast<StringFunctionNode*>(node)) {
+        if (auto* function = textFunction ? *textFunction : dynamic_cast<StringFunctionNode*>(node)) {
           PutFunctionText(target, *function, record, grow);
           return;
         }
@@ -333,8 +335,21 @@ void EvaluateNodeIntoValue(I_Value& target, I_ENode* node, uint32_t record, bool
   target.put_IsNull(node->get_IsNull());
 }
 
+}  // namespace
+
+void EvaluateNodeIntoValue(I_Value& target, I_ENode* node, uint32_t record, bool grow) {
+  EvaluateInto(target, node, record, grow, std::nullopt);
+}
+
 void EvaluateNodeIntoValue(I_ENode& node, I_Value& value, uint32_t record) {
-  EvaluateNodeIntoValue(value, &node, record, true);
+  EvaluateInto(value, &node, record, true, std::nullopt);
+}
+
+NodeEvaluation::NodeEvaluation(I_ENode* node)
+    : mNode(node), mTextFunction(dynamic_cast<StringFunctionNode*>(node)) {}
+
+void NodeEvaluation::Into(I_Value& value, uint32_t record) const {
+  EvaluateInto(value, mNode, record, true, mTextFunction);
 }
 
 namespace {

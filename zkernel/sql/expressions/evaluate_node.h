@@ -23,6 +23,21 @@ void EvaluateNodeIntoValue(I_Value& target, I_ENode* node, uint32_t record, bool
 // The same with `grow`, for callers that have the node.
 void EvaluateNodeIntoValue(I_ENode& node, I_Value& value, uint32_t record);
 
+class StringFunctionNode;
+
+// One node evaluated into values record after record, as the function above
+// with `grow` does: whether the node is a string function is found once, where
+// a cast per record cost a seventh of the evaluation of LEFT(s, 3).
+class NodeEvaluation {
+ public:
+  explicit NodeEvaluation(I_ENode* node);
+  void Into(I_Value& value, uint32_t record) const;
+
+ private:
+  I_ENode* mNode;
+  StringFunctionNode* mTextFunction;
+};
+
 // A new nullable value by the node's value type code (binary and picture
 // codes keep the node's bytes); other codes go by MakeValueByNodeKind.
 smart_ptr<I_Value> MakeValueFromNode(I_ENode& node, uint32_t record);
