@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/faces/nodes/function_info.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
@@ -20,6 +21,7 @@
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/conversion/smart_compare.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr::zsql {
 namespace {
@@ -340,7 +342,11 @@ void ENode_Pred_Primary_Sql::ArgumentValues(uint32_t record, uint32_t first, uin
   for (uint32_t i = 0; i < count; ++i) {
     I_ENode* operand = get_Arg(first + i);
     smart_ptr<I_Value>& value = values[i];
-    // A value of the operand's own type, made at its first read.
+    // A value of the operand's own type, made at its first read. A BLOB-like
+    // operand's is its data, as the result's cells hold it: a PICTURE's own
+    // value beside them would be read as text, its bytes decoded.
+    if (!value && operand && IsBlobLikeType(operand->get_ValueType()))
+      value = internal::CreateValue(kTypeVarBinary, internal::kValueNullable, nullptr);
     if (value)
       EvaluateNodeIntoValue(*value, operand, record, true);
     else if (operand)
