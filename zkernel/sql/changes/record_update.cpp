@@ -320,16 +320,15 @@ void WriteArrayElement(I_Field& field, I_ENode& indexNode, I_ENode* valueNode) {
   field.put_Value(copy);
 }
 
-}  // namespace
-
-namespace {
-
 // The integer checks of CheckValueFitsField for a value into one of `type`.
 void CheckIntegerFitsType(uint32_t type, I_Value const& value) {
   IntegerRange range{};
   if (value.get_IsNull() || !IntegerRangeOf(type, range)) return;
   switch (value.get_Category()) {
     case VALUE_CATEGORY::Integer:
+    case VALUE_CATEGORY::Date:
+    case VALUE_CATEGORY::DateTime:
+      // A date's number is its packed word, as a date given directly is read.
       CheckSigned(value.get_LLong(), range);
       return;
     case VALUE_CATEGORY::UInteger:
@@ -341,11 +340,6 @@ void CheckIntegerFitsType(uint32_t type, I_Value const& value) {
       return;
     case VALUE_CATEGORY::String:
       CheckIntegerTextFits(value.get_String(-1), range);
-      return;
-    case VALUE_CATEGORY::Date:
-    case VALUE_CATEGORY::DateTime:
-      // A date's number is its packed word, as a date given directly is read.
-      CheckSigned(value.get_LLong(), range);
       return;
     case VALUE_CATEGORY::Time:
       CheckUnsigned(value.get_ULong(), range);
