@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_factory.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/catalog/tables/table_on_values.h"
 #include "zkernel/sql/queries/set_operation_rows.h"
@@ -65,6 +66,11 @@ smart_ptr<I_Cursor> MakeCursorOnRows(SqlEnvironment& environment, smart_ptr<Arra
   return smart_ptr<I_Cursor>(new CursorOnValues(environment.mSqlDatabase, std::move(rows),
                                                 environment.mQueryText, std::move(columnNames),
                                                 std::move(firstRow)));
+}
+
+void CheckWrittenColumnNames(std::vector<String> const& names) {
+  for (String const& name : names)
+    if (!name.isEmpty() && !IsValidSchemaName(name)) throw xFieldError(ERR_FIELD_BAD_NAME, name.c_str());
 }
 
 smart_ptr<Cursor> MakeCursorOwningTable(SqlEnvironment& environment, smart_ptr<I_Table> result,
