@@ -98,7 +98,7 @@ void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& environment) {
   if (mIntoNames) mIntoVariables = FindVariables(environment, mIntoNames->get_Names());
   if (!tableExpr && !mGrouping) {
     BuildRowWithoutFrom();
-    CheckWrittenColumnNames(mNamesWithoutFrom);
+    CheckWrittenColumnNames(mNamesWithoutFrom, environment.mViewRefusingRepeatedNames);
   }
 }
 

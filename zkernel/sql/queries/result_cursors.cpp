@@ -68,9 +68,15 @@ smart_ptr<I_Cursor> MakeCursorOnRows(SqlEnvironment& environment, smart_ptr<Arra
                                                 std::move(firstRow)));
 }
 
-void CheckWrittenColumnNames(std::vector<String> const& names) {
-  for (String const& name : names)
-    if (!name.isEmpty() && !IsValidSchemaName(name)) throw xFieldError(ERR_FIELD_BAD_NAME, name.c_str());
+void CheckWrittenColumnNames(std::vector<String> const& names, String const& view) {
+  TakenColumnNames taken;
+  for (size_t i = 0; i < names.size(); ++i) {
+    String const name =
+        names[i].isEmpty() ? TableOnValues_imp::DefaultColumnName(static_cast<uint32_t>(i + 1)) : names[i];
+    if (!names[i].isEmpty() && !IsValidSchemaName(name)) throw xFieldError(ERR_FIELD_BAD_NAME, name.c_str());
+    if (view.isEmpty() && taken.Contains(name)) throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, name.c_str());
+    taken.Add(name);
+  }
 }
 
 smart_ptr<Cursor> MakeCursorOwningTable(SqlEnvironment& environment, smart_ptr<I_Table> result,
