@@ -96,7 +96,10 @@ void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& environment) {
   }
   mIntoVariables = nullptr;
   if (mIntoNames) mIntoVariables = FindVariables(environment, mIntoNames->get_Names());
-  if (!tableExpr && !mGrouping) BuildRowWithoutFrom();
+  if (!tableExpr && !mGrouping) {
+    BuildRowWithoutFrom();
+    CheckWrittenColumnNames(mNamesWithoutFrom, environment.mViewRefusingRepeatedNames);
+  }
 }
 
 void Node_QuerySelect::Execute(SqlEnvironment& environment, Node_Explain* explain) {

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_factory.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/catalog/tables/table_on_values.h"
 #include "zkernel/sql/queries/set_operation_rows.h"
@@ -65,6 +66,17 @@ smart_ptr<I_Cursor> MakeCursorOnRows(SqlEnvironment& environment, smart_ptr<Arra
   return smart_ptr<I_Cursor>(new CursorOnValues(environment.mSqlDatabase, std::move(rows),
                                                 environment.mQueryText, std::move(columnNames),
                                                 std::move(firstRow)));
+}
+
+void CheckWrittenColumnNames(std::vector<String> const& names, String const& view) {
+  TakenColumnNames taken;
+  for (size_t i = 0; i < names.size(); ++i) {
+    String const name =
+        names[i].isEmpty() ? TableOnValues_imp::DefaultColumnName(static_cast<uint32_t>(i + 1)) : names[i];
+    if (!names[i].isEmpty() && !IsValidSchemaName(name)) throw xFieldError(ERR_FIELD_BAD_NAME, name.c_str());
+    if (view.isEmpty() && taken.Contains(name)) throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, name.c_str());
+    taken.Add(name);
+  }
 }
 
 smart_ptr<Cursor> MakeCursorOwningTable(SqlEnvironment& environment, smart_ptr<I_Table> result,

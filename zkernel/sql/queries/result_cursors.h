@@ -28,6 +28,14 @@ smart_ptr<I_Cursor> MakeCursorOnRows(SqlEnvironment& environment, smart_ptr<Arra
                                      std::vector<String> columnNames,
                                      smart_ptr<ArrayOfENodes> firstRow = nullptr);
 
+// The names written for the columns of a SELECT without FROM, which rename
+// columns of a table of their own as a field is renamed: a written name must
+// be a field name (xFieldError ERR_FIELD_BAD_NAME), and no two columns, the
+// unnamed ones under their "No_name" and position, may be named alike
+// (ERR_FIELD_NAME_NOT_UNIQUE); the query of a view leaves the second to the
+// view's own refusal.
+void CheckWrittenColumnNames(std::vector<String> const& names, String const& view);
+
 // A cursor without locks over every record of a result table, which the
 // cursor owns: the table goes when the cursor does.
 smart_ptr<Cursor> MakeCursorOwningTable(SqlEnvironment& environment, smart_ptr<I_Table> result,
