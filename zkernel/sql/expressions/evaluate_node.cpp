@@ -511,6 +511,31 @@ smart_ptr<I_Value> MakeValueFromNode(I_ENode& node, uint32_t record) {
   return MakeValueByNodeKind(node, record);
 }
 
+namespace {
+
+// The value itself, or the one a VARIANT holds; null for a NULL variant.
+smart_ptr<I_Value> HeldValueOf(smart_ptr<I_Value> const& value) {
+  if (value->get_Category() != VALUE_CATEGORY::Variant) return value;
+  auto const* variant = static_cast<I_ValueVariant const*>(value->QueryInterface(kIID_ValueVariant));
+  return variant && !value->get_IsNull() ? variant->get_VariantValue() : nullptr;
+}
+
+}  // namespace
+
+smart_ptr<I_Value> ValueAsGivenDirectly(I_Value const& like, smart_ptr<I_Value> const& value) {
+  smart_ptr<I_Value> const held = value->get_IsNull() ? nullptr : HeldValueOf(value);
+  if (!held || held->get_IsNull()) return nullptr;
+  uint32_t const type = like.get_Type();
+  if ((type == kTypeFixedBinary || type == kTypeVarBinary) &&
+      held->get_Category() == VALUE_CATEGORY::String) {
+    smart_ptr<I_Value> bytes = like.Clone(false);
+    bytes->put_String(held->get_String(-1));
+    bytes->put_IsNull(false);
+    return bytes;
+  }
+  return nullptr;
+}
+
 bool LiteralTextOfReal(I_Value& value, String& text) {
   uint32_t const type = value.get_Type();
   if (type != kTypeFloat && type != kTypeDouble) return false;
