@@ -22,6 +22,7 @@
 #include "zshared/foundation/strings/number_text.h"
 #include "zshared/values/approximate/value_approximate.h"
 #include "zshared/values/array/array_text.h"
+#include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/enums/value_enum.h"
 #include "zshared/values/registry/value_registry.h"
@@ -533,7 +534,19 @@ smart_ptr<I_Value> ValueAsGivenDirectly(I_Value const& like, smart_ptr<I_Value> 
     bytes->put_IsNull(false);
     return bytes;
   }
-  return nullptr;
+  if (type != kTypeMoney || value->get_Category() == VALUE_CATEGORY::Binary ||
+      get_Convertor(held->get_Type(), kTypeMoney))
+    return nullptr;
+  smart_ptr<I_Value> const number = ConvertValue(*held, kTypeDouble);
+  if (!number || number->get_IsNull()) return nullptr;
+  smart_ptr<I_Value> money = like.Clone(false);
+  try {
+    money->put_Double(number->get_Double());
+  } catch (xValueError const&) {
+    throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  }
+  money->put_IsNull(false);
+  return money;
 }
 
 bool LiteralTextOfReal(I_Value& value, String& text) {

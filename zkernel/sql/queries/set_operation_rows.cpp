@@ -312,10 +312,10 @@ std::vector<SetColumnReading> ColumnsToReadAs(I_Table& table, I_Table& other, I_
                                       field->get_Type() == kTypeVariant && IsNumberType(beside->get_Type());
     // An array's items compare as the result's column's items type.
     bool const array = field && shown && field->get_Type() == kTypeArray && shown->get_Type() == kTypeArray;
-    // Bytes are the columns a value may go into as given directly.
-    bool const asGiven = field && shown && IsBinaryType(shown->get_Type()) &&
-                         field->get_Type() != shown->get_Type() &&
-                         !get_Convertor(field->get_Type(), shown->get_Type());
+    // Bytes and money are the columns a value may go into as given directly.
+    bool const asGiven =
+        field && shown && (IsBinaryType(shown->get_Type()) || shown->get_Type() == kTypeMoney) &&
+        field->get_Type() != shown->get_Type() && !get_Convertor(field->get_Type(), shown->get_Type());
     SetColumnReading reading;
     if (recollated || renumbered || variantOfPlain || variantBesideNumbers || array || asGiven)
       reading.mAs = shown->get_Value();
