@@ -406,11 +406,12 @@ void CheckValueFitsField(I_Field const& field, I_Value const& value) {
 }
 
 smart_ptr<I_Value> ValueFittingField(I_Field const& field, smart_ptr<I_Value> const& value) {
+  smart_ptr<I_Value> const own = field.get_Value();
+  if (smart_ptr<I_Value> given = own ? ValueAsGivenDirectly(*own, value) : nullptr) return given;
   CheckValueFitsField(field, *value);
   if (!value->get_IsNull() && value->get_Category() == VALUE_CATEGORY::Enum) {
     // The conversion between the types would write the item's number: a
     // text column takes the item's name, as a value given directly does.
-    smart_ptr<I_Value> const own = field.get_Value();
     if (!own || own->get_Category() != VALUE_CATEGORY::String) return value;
     smart_ptr<I_Value> text = own->Clone(false);
     text->put_String(value->get_String(-1));

@@ -22,6 +22,7 @@
 #include "zshared/foundation/strings/number_text.h"
 #include "zshared/values/approximate/value_approximate.h"
 #include "zshared/values/array/array_text.h"
+#include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/enums/value_enum.h"
 #include "zshared/values/registry/value_registry.h"
@@ -509,6 +510,43 @@ smart_ptr<I_Value> MakeValueFromNode(I_ENode& node, uint32_t record) {
     return value;
   }
   return MakeValueByNodeKind(node, record);
+}
+
+namespace {
+
+// The value itself, or the one a VARIANT holds; null for a NULL variant.
+smart_ptr<I_Value> HeldValueOf(smart_ptr<I_Value> const& value) {
+  if (value->get_Category() != VALUE_CATEGORY::Variant) return value;
+  auto const* variant = static_cast<I_ValueVariant const*>(value->QueryInterface(kIID_ValueVariant));
+  return variant && !value->get_IsNull() ? variant->get_VariantValue() : nullptr;
+}
+
+}  // namespace
+
+smart_ptr<I_Value> ValueAsGivenDirectly(I_Value const& like, smart_ptr<I_Value> const& value) {
+  smart_ptr<I_Value> const held = value->get_IsNull() ? nullptr : HeldValueOf(value);
+  if (!held || held->get_IsNull()) return nullptr;
+  uint32_t const type = like.get_Type();
+  if ((type == kTypeFixedBinary || type == kTypeVarBinary) &&
+      held->get_Category() == VALUE_CATEGORY::String) {
+    smart_ptr<I_Value> bytes = like.Clone(false);
+    bytes->put_String(held->get_String(-1));
+    bytes->put_IsNull(false);
+    return bytes;
+  }
+  if (type != kTypeMoney || value->get_Category() == VALUE_CATEGORY::Binary ||
+      get_Convertor(held->get_Type(), kTypeMoney))
+    return nullptr;
+  smart_ptr<I_Value> const number = ConvertValue(*held, kTypeDouble);
+  if (!number || number->get_IsNull()) return nullptr;
+  smart_ptr<I_Value> money = like.Clone(false);
+  try {
+    money->put_Double(number->get_Double());
+  } catch (xValueError const&) {
+    throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  }
+  money->put_IsNull(false);
+  return money;
 }
 
 bool LiteralTextOfReal(I_Value& value, String& text) {

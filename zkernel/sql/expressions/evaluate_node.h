@@ -49,6 +49,16 @@ smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record);
 // its own type. Null for NULL; the node's null mark is its evaluation's.
 smart_ptr<I_Value> MakeVariantFromNode(I_ENode& node, uint32_t record);
 
+// `value` as a new value of the type and size of `like`, where the
+// conversion between the two types has no way of its own, as the same value
+// given directly to a column of that type goes in: a text into bytes as its
+// UTF-16 units, cut to the size (none give empty bytes, not NULL); a date or
+// a time, or bytes a VARIANT holds, into MONEY as so many units as its
+// number, beyond money's range xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE.
+// A VARIANT gives the value it holds. Null for NULL, for every other pair,
+// and for bytes themselves into MONEY, which spell no number.
+smart_ptr<I_Value> ValueAsGivenDirectly(I_Value const& like, smart_ptr<I_Value> const& value);
+
 // The text of a FLOAT or DOUBLE value of its type's own scale, the one no
 // column declares, as a literal of it is written: the shortest that reads
 // back as the same number (0.3, 1e+20, 1234567), where the value's own text

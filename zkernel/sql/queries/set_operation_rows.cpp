@@ -79,6 +79,21 @@ uint32_t SignedHoldingBoth(uint32_t left, uint32_t right) {
   return unsignedOne.mBits < 64 ? kTypeLLong : 0;
 }
 
+bool IsTextType(uint32_t type) {
+  return type == kTypeString || type == kTypeVarChar;
+}
+
+bool IsBinaryType(uint32_t type) {
+  return type == kTypeFixedBinary || type == kTypeVarBinary;
+}
+
+// The column's length in the result's own measure: a text's units are two
+// bytes each in a binary column.
+uint32_t LengthAs(uint32_t type, I_Field const& field) {
+  const uint32_t length = field.get_MaxLength();
+  return IsBinaryType(type) && IsTextType(field.get_Type()) ? 2 * length : length;
+}
+
 smart_ptr<I_PropertyContainer> SetColumnProperties(uint32_t type, I_Field const& left, I_Field const& right) {
   if (type == kTypeBLOB || type == kTypeText || type == kTypePicture || type == kTypeSound) {
     const uint32_t segment = std::max(BlobSegmentSizeOf(left), BlobSegmentSizeOf(right));
@@ -87,10 +102,8 @@ smart_ptr<I_PropertyContainer> SetColumnProperties(uint32_t type, I_Field const&
     properties->Add(smart_ptr<I_Property>(new Prop_SegmentSize(segment)));
     return properties;
   }
-  const uint32_t length = std::max(left.get_MaxLength(), right.get_MaxLength());
-  const bool text = type == kTypeString || type == kTypeVarChar;
-  const bool binary = type == kTypeFixedBinary || type == kTypeVarBinary;
-  if (!(binary || (text && length != 0))) return nullptr;
+  const uint32_t length = std::max(LengthAs(type, left), LengthAs(type, right));
+  if (!(IsBinaryType(type) || (IsTextType(type) && length != 0))) return nullptr;
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
   properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
   return properties;
@@ -267,6 +280,9 @@ bool IsNumberType(uint32_t type) {
 struct SetColumnReading {
   smart_ptr<I_Value> mAs;
   uint32_t mHeldNumbersAs = 0;
+  // The conversion between the types has no way of its own: the value
+  // goes in as given directly, where that gives one.
+  bool mAsGiven = false;
 };
 
 // For each column of the table, the value of the result's column when the
@@ -296,10 +312,15 @@ std::vector<SetColumnReading> ColumnsToReadAs(I_Table& table, I_Table& other, I_
                                       field->get_Type() == kTypeVariant && IsNumberType(beside->get_Type());
     // An array's items compare as the result's column's items type.
     bool const array = field && shown && field->get_Type() == kTypeArray && shown->get_Type() == kTypeArray;
+    // Bytes and money are the columns a value may go into as given directly.
+    bool const asGiven =
+        field && shown && (IsBinaryType(shown->get_Type()) || shown->get_Type() == kTypeMoney) &&
+        field->get_Type() != shown->get_Type() && !get_Convertor(field->get_Type(), shown->get_Type());
     SetColumnReading reading;
-    if (recollated || renumbered || variantOfPlain || variantBesideNumbers || array)
+    if (recollated || renumbered || variantOfPlain || variantBesideNumbers || array || asGiven)
       reading.mAs = shown->get_Value();
     if (variantBesideNumbers) reading.mHeldNumbersAs = beside->get_Type();
+    reading.mAsGiven = asGiven;
     columns.push_back(std::move(reading));
   }
   return columns;
@@ -355,6 +376,11 @@ SetRow ReadCurrentSetRow(std::vector<smart_ptr<I_Field>> const& fields,
     I_Value const* as = reading ? reading->mAs.get() : nullptr;
     if (value && as && as->get_Type() == kTypeArray) {
       row.push_back(ArrayWithItemsOf(*as, *value));
+      continue;
+    }
+    if (smart_ptr<I_Value> given =
+            value && as && reading->mAsGiven ? ValueAsGivenDirectly(*as, value) : nullptr) {
+      row.push_back(std::move(given));
       continue;
     }
     if (value && as) {
