@@ -151,7 +151,8 @@ class Table : private TableDestructionLock,
   Record_Imp* get_Record() const override { return mRecord.get(); }
   smart_ptr<I_Storage> get_TableStorage() const override { return mStorage; }
   ETableStorageKind get_StorageKind() const override { return mStorageKind; }
-  EStorageType get_StorageType() const override { return mStorageType; }
+  // A table asked for in memory is one, wherever its files lie.
+  EStorageType get_StorageType() const override { return mAskedInMemory ? kStorage_RAM : mStorageType; }
   // A table asked for in memory in a database on disk keeps its files in
   // the temporary volume: only this tells it from a temporary table.
   bool get_AskedInMemory() const { return mAskedInMemory; }

@@ -167,8 +167,10 @@ class BorrowedConnection {
 };
 
 // Whether the object holds the collation member itself rather than taking
-// it from its parent.
+// it from its parent. One without a parent, a database, takes nothing: what
+// it follows of the process's defaults is still its own setting.
 bool HoldsOwn(I_Localizable const& localizable, CollationPropertyName id) {
+  if (!localizable.get_Parent()) return true;
   switch (id) {
     case CollationPropertyName::LocaleName:
       return localizable.get_HasOwnLocale();
