@@ -32,7 +32,11 @@ std::string DescribeValues(const std::vector<std::string>& values) {
 
 bool IsHashLine(const std::vector<std::string>& expected) {
   static const std::regex kHashLine("[0-9]+ values hashing to [0-9a-f]{32}");
-  return expected.size() == 1 && std::regex_match(expected[0], kHashLine);
+  // A hash line is short; the matcher recurses once per character, and a
+  // value of some thousand characters overflowed the stack.
+  constexpr size_t kLongestHashLine = 64;
+  return expected.size() == 1 && expected[0].size() <= kLongestHashLine &&
+         std::regex_match(expected[0], kHashLine);
 }
 
 }  // namespace

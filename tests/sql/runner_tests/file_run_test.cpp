@@ -99,6 +99,9 @@ const RunCase kRunCases[] = {
     {"no rows where one is expected", "query I\nSELECT 1\n----\n1\n",
      [](FakeEngine& e) { e.Answers("SELECT 1", 1, {}); },
      "sql/x.test:1: expected 1 value: 1 / got 0 values\n", 0, 1, 0},
+    {"a value of some hundred thousand characters",
+     "query T\nSELECT w\n----\n" + std::string(200000, '7') + "\n",
+     [](FakeEngine& e) { e.Answers("SELECT w", 1, {{std::string(200000, '7')}}); }, "", 1, 0, 0},
     {"null and empty text", "query TT\nSELECT n\n----\nNULL\n(empty)\n",
      [](FakeEngine& e) {
        e.Answers("SELECT n", 2, {{std::monostate{}, std::string()}});

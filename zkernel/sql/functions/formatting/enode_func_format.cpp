@@ -1,5 +1,6 @@
 #include "zkernel/sql/functions/formatting/enode_func_format.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -99,6 +100,14 @@ I_ValueFormater& ENode_Func_Format::FormatterFor(uint32_t record) {
     mLocale = locale;
   }
   return *mFormatter;
+}
+
+// A text comes back unchanged, so its own bound holds where it is longer than
+// any formatted value.
+int32_t ENode_Func_Format::CalcStringLength(uint32_t record) {
+  constexpr int32_t kFormattedLength = 2044;
+  if (mArgCount == 0 || Arg(1).get_ResultType() != kResult_STRING) return kFormattedLength;
+  return std::max(kFormattedLength, Arg(1).get_MaxStringLength(record));
 }
 
 bool ENode_Func_Format::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {

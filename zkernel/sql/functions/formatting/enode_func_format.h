@@ -25,7 +25,7 @@ class ENode_Func_Format final : public StringFunctionNode {
   ENode_Func_Format();
   smart_ptr<I_Node> Clone() const override { return new ENode_Func_Format(*this); }
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
-  int32_t CalcStringLength(uint32_t) override { return 2044; }
+  int32_t CalcStringLength(uint32_t record) override;
 
  protected:
   bool Compute(uint32_t record, int32_t bound, std::u16string_view& result) override;

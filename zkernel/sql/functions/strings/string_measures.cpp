@@ -3,7 +3,6 @@
 #include <unicode/usearch.h>
 #include <unicode/ustring.h>
 
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -15,6 +14,7 @@
 #include "zkernel/sql/functions/strings/string_function_node.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
 #include "zshared/foundation/encoding/locale.h"
+#include "zshared/foundation/encoding/st_conversions.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/schema/i_field.h"
@@ -300,8 +300,10 @@ int64_t ENode_Func_MurMurHash::get_LLong(uint32_t record) {
   String const value = text->get_String(record, -1);
   if (text->get_IsNull()) return Null(int64_t{0});
   mIsNull = false;
-  char const* const bytes = value.getBufferA();
-  mHasher.Add(bytes, static_cast<int32_t>(std::strlen(bytes)));
+  // Every byte of the 8-bit form: measured as a C string, it ended at a
+  // zero character and the rest of the text went unhashed.
+  StFromUTF16 const bytes(value, static_cast<char const*>(nullptr));
+  mHasher.Add(bytes.c_str(), bytes.length());
   return mHasher.Calculate();
 }
 

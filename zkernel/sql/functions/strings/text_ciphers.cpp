@@ -14,6 +14,7 @@
 #include "zshared/foundation/databases/encryption_key.h"
 #include "zshared/foundation/encoding/base64.h"
 #include "zshared/foundation/encoding/bit_string.h"
+#include "zshared/foundation/encoding/st_conversions.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hashes/md5.h"
 #include "zshared/values/core/i_value.h"
@@ -52,8 +53,11 @@ bool ReadText(I_ENode& argument, uint32_t record, String& text) {
 String EncipherText(String const& text, String const& password) {
   smart_ptr<I_Encryptor> const cipher = CipherOf(password, I_Encryptor::kEncrypt);
   if (!cipher) return String();
-  char const* const utf8 = text.getBufferUtf8();
-  size_t const size = std::strlen(utf8);
+  // Every byte of the UTF-8 form: measured as a C string, it ended at a zero
+  // character, and DECODE gave back only the text before it.
+  StFromUTF16 const utf8Form(text, "UTF-8");
+  char const* const utf8 = utf8Form.c_str();
+  auto const size = static_cast<size_t>(utf8Form.length());
   size_t const pad = kBlock - size % kBlock;
   std::string bytes(kBlock + size + pad, '\0');
   auto* const data = reinterpret_cast<uint8_t*>(bytes.data());
