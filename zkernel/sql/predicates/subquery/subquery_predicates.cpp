@@ -472,12 +472,27 @@ smart_ptr<I_ENode> ENode_Pred_Exists::Preprocess_alg(Environment* environment) {
     if (select->mLimitRows == 0) select->mLimitRows = 1;
     select->mOnlyPresenceRead = true;
   }
-  return ENode_Pred_Primary_Sql::Preprocess_alg(environment);
+  smart_ptr<I_ENode> const replaced = ENode_Pred_Primary_Sql::Preprocess_alg(environment);
+  mKeys.Clear();
+  if (mQuery && !mCacheable) mKeys.Prepare(*mQuery, get_SoleStoredTable(), get_SchemaStamp());
+  return replaced;
+}
+
+void ENode_Pred_Exists::Reset() {
+  ENode_Pred_Primary_Sql::Reset();
+  mKeys.Forget();
 }
 
 int32_t ENode_Pred_Exists::get_Long(uint32_t record) {
   mIsNull = false;
+  if (!mCacheable) {
+    RefreshOuterReferences(record);
+    if (std::optional<bool> const matches = mKeys.Matches(CurrentExecution(), get_SchemaStamp()))
+      return Answer(*matches != mIsNot ? kTruth_True : kTruth_False);
+  }
   bool const any = RowsFor(record).count != 0;
+  // The run found the query's columns as prepared on this schema.
+  if (!mCacheable) mKeys.TakeSchema(get_SchemaStamp());
   return Answer(any != mIsNot ? kTruth_True : kTruth_False);
 }
 
