@@ -16,7 +16,8 @@
 // xCardinalitySQLError ERR_FIELD_COUNT at preparation. Values compare as
 // SmartCompare does. An uncorrelated subquery runs once per execution and
 // its rows serve every record; a correlated one runs for every record, but
-// for an EXISTS whose inner keys CorrelatedKeySet holds.
+// for an EXISTS whose inner keys CorrelatedKeySet holds and an IN whose inner
+// rows CorrelatedInBounds holds.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "zkernel/sql/predicates/enode_pred.h"
+#include "zkernel/sql/predicates/subquery/correlated_in_bounds.h"
 #include "zkernel/sql/predicates/subquery/correlated_key_set.h"
 #include "zkernel/sql/predicates/subquery/subquery_index.h"
 #include "zkernel/sql/predicates/subquery/subquery_scope.h"
@@ -106,6 +108,8 @@ class ENode_Pred_In_Subq final : public ENode_Pred_Primary_Sql {
   int32_t get_Long(uint32_t record) override;
   void PrintJoinIndex(I_OStream& stream) override;
   void Reset() override;
+  // Then reads whether CorrelatedInBounds answers the correlated query.
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   // The temporary index over the rows of an uncorrelated subquery of one
   // column, once a value was looked up in it.
   SubqueryValueIndex const& get_Index() const { return mIndex; }
@@ -127,6 +131,8 @@ class ENode_Pred_In_Subq final : public ENode_Pred_Primary_Sql {
   SubqueryValueIndex mIndex;
   // The load of the rows the index was built (or refused) for; 0 for none.
   uint64_t mIndexedLoad = 0;
+  // Answers a query correlated by one order comparison without running it.
+  CorrelatedInBounds mBounds;
 };
 
 class ENode_Pred_Exists final : public ENode_Pred_Primary_Sql {
