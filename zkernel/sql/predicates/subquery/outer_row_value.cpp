@@ -7,13 +7,14 @@
 #include "zshared/foundation/enums/value_types.h"
 
 namespace tqr::zsql {
-namespace {
 
 bool IsArithmetic(I_ENode const& node) {
   return dynamic_cast<ENode_Func_Plus const*>(&node) || dynamic_cast<ENode_Func_Minus const*>(&node) ||
          dynamic_cast<ENode_Func_Mult const*>(&node) || dynamic_cast<ENode_Func_Div const*>(&node) ||
          dynamic_cast<ENode_Func_Mod const*>(&node) || dynamic_cast<ENode_Func_Neg const*>(&node);
 }
+
+namespace {
 
 enum class Reads { kLiterals, kOuterRow, kMore };
 

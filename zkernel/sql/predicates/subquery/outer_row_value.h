@@ -86,6 +86,9 @@ class ENode_OuterRowValue final : public ENode, public AmountNode {
   Kept<double> mDouble;
 };
 
+// Whether the node is one of the arithmetic operators: + - * / % and the sign.
+bool IsArithmetic(I_ENode const& node);
+
 // Puts every number of `condition` that reads only `outerReads` (the value
 // nodes of the enclosing row's columns), alone or with literals through
 // arithmetic, into an ENode_OuterRowValue over `runs`. Only function nodes

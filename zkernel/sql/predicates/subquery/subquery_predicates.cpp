@@ -396,6 +396,16 @@ void ENode_Pred_In_Subq::Reset() {
   ENode_Pred_Primary_Sql::Reset();
   mIndex.Clear();
   mIndexedLoad = 0;
+  mBounds.Forget();
+}
+
+smart_ptr<I_ENode> ENode_Pred_In_Subq::Preprocess_alg(Environment* environment) {
+  smart_ptr<I_ENode> const replaced = ENode_Pred_Primary_Sql::Preprocess_alg(environment);
+  mBounds.Clear();
+  I_ENode* const tested = get_Arg(1);
+  if (mQuery && !mCacheable && LeftCount() == 1 && tested && tested->get_ResultType() != kResult_ARRAY)
+    mBounds.Prepare(*mQuery, get_SoleStoredTable(), get_SchemaStamp());
+  return replaced;
 }
 
 std::optional<TruthValue> ENode_Pred_In_Subq::LookUp(SubqueryRows const& result, uint32_t record) {
@@ -421,8 +431,18 @@ std::optional<TruthValue> ENode_Pred_In_Subq::ScanCorrelatedIn(uint32_t record) 
 
 int32_t ENode_Pred_In_Subq::get_Long(uint32_t record) {
   mIsNull = false;
-  if (std::optional<TruthValue> const scanned = ScanCorrelatedIn(record))
+  if (!mCacheable) {
+    RefreshOuterReferences(record);
+    std::optional<TruthValue> const bounded =
+        mBounds.Truth(CurrentExecution(), get_SchemaStamp(),
+                      [&]() -> smart_ptr<I_Value> const& { return LeftValues(record).front(); });
+    if (bounded) return Answer(mIsNot ? Not(*bounded) : *bounded);
+  }
+  if (std::optional<TruthValue> const scanned = ScanCorrelatedIn(record)) {
+    // The run found the query's columns as prepared on this schema.
+    mBounds.TakeSchema(get_SchemaStamp());
     return Answer(mIsNot ? Not(*scanned) : *scanned);
+  }
   SubqueryRows const& result = RowsFor(record);
   if (result.rows.empty()) return Answer(mIsNot ? kTruth_True : kTruth_False);
   if (std::optional<TruthValue> const found = LookUp(result, record))
@@ -472,12 +492,27 @@ smart_ptr<I_ENode> ENode_Pred_Exists::Preprocess_alg(Environment* environment) {
     if (select->mLimitRows == 0) select->mLimitRows = 1;
     select->mOnlyPresenceRead = true;
   }
-  return ENode_Pred_Primary_Sql::Preprocess_alg(environment);
+  smart_ptr<I_ENode> const replaced = ENode_Pred_Primary_Sql::Preprocess_alg(environment);
+  mKeys.Clear();
+  if (mQuery && !mCacheable) mKeys.Prepare(*mQuery, get_SoleStoredTable(), get_SchemaStamp());
+  return replaced;
+}
+
+void ENode_Pred_Exists::Reset() {
+  ENode_Pred_Primary_Sql::Reset();
+  mKeys.Forget();
 }
 
 int32_t ENode_Pred_Exists::get_Long(uint32_t record) {
   mIsNull = false;
+  if (!mCacheable) {
+    RefreshOuterReferences(record);
+    if (std::optional<bool> const matches = mKeys.Matches(CurrentExecution(), get_SchemaStamp()))
+      return Answer(*matches != mIsNot ? kTruth_True : kTruth_False);
+  }
   bool const any = RowsFor(record).count != 0;
+  // The run found the query's columns as prepared on this schema.
+  if (!mCacheable) mKeys.TakeSchema(get_SchemaStamp());
   return Answer(any != mIsNot ? kTruth_True : kTruth_False);
 }
 

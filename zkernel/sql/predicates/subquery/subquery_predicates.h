@@ -15,7 +15,9 @@
 // A row is one value or several; the subquery gives as many columns, else
 // xCardinalitySQLError ERR_FIELD_COUNT at preparation. Values compare as
 // SmartCompare does. An uncorrelated subquery runs once per execution and
-// its rows serve every record; a correlated one runs for every record.
+// its rows serve every record; a correlated one runs for every record, but
+// for an EXISTS whose inner keys CorrelatedKeySet holds and an IN whose inner
+// rows CorrelatedInBounds holds.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,8 @@
 #include <vector>
 
 #include "zkernel/sql/predicates/enode_pred.h"
+#include "zkernel/sql/predicates/subquery/correlated_in_bounds.h"
+#include "zkernel/sql/predicates/subquery/correlated_key_set.h"
 #include "zkernel/sql/predicates/subquery/subquery_index.h"
 #include "zkernel/sql/predicates/subquery/subquery_scope.h"
 #include "zkernel/sql/queries/node_query_expr.h"
@@ -104,6 +108,8 @@ class ENode_Pred_In_Subq final : public ENode_Pred_Primary_Sql {
   int32_t get_Long(uint32_t record) override;
   void PrintJoinIndex(I_OStream& stream) override;
   void Reset() override;
+  // Then reads whether CorrelatedInBounds answers the correlated query.
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   // The temporary index over the rows of an uncorrelated subquery of one
   // column, once a value was looked up in it.
   SubqueryValueIndex const& get_Index() const { return mIndex; }
@@ -125,6 +131,8 @@ class ENode_Pred_In_Subq final : public ENode_Pred_Primary_Sql {
   SubqueryValueIndex mIndex;
   // The load of the rows the index was built (or refused) for; 0 for none.
   uint64_t mIndexedLoad = 0;
+  // Answers a query correlated by one order comparison without running it.
+  CorrelatedInBounds mBounds;
 };
 
 class ENode_Pred_Exists final : public ENode_Pred_Primary_Sql {
@@ -133,6 +141,8 @@ class ENode_Pred_Exists final : public ENode_Pred_Primary_Sql {
   smart_ptr<I_Node> Clone() const override { return new ENode_Pred_Exists(*this); }
   int32_t get_Long(uint32_t record) override;
   PredicateKind GetPredicateKind() const override { return kPred_Exists; }
+  // Forgets the inner keys of the last run too.
+  void Reset() override;
   // A SELECT cut to no rows by LIMIT 0 is run for one: EXISTS asks only
   // whether its query has a row.
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
@@ -143,6 +153,8 @@ class ENode_Pred_Exists final : public ENode_Pred_Primary_Sql {
  private:
   ENode_Pred_Exists(ENode_Pred_Exists const& other) = default;
   bool mIsNot;
+  // Answers a query correlated by one equality without running it.
+  CorrelatedKeySet mKeys;
 };
 
 class ENode_Pred_Row_QuantCmp final : public ENode_Pred_Primary_Sql {

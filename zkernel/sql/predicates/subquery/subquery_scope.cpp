@@ -4,6 +4,7 @@
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/fld_blob.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/expressions/enode.h"
@@ -323,6 +324,16 @@ void FinishQueryNodeEntry(Node_Explain* entry, uint32_t rows) {
 
 uint64_t ZSQL_NodePredicateImp::CurrentExecution() const {
   return CurrentStatementRun();
+}
+
+Table* ZSQL_NodePredicateImp::get_SoleStoredTable() const {
+  if (!mChildEnvironment || mTablesPrepared.size() != 1 || mChildEnvironment->get_Tables().get_Count() != 1)
+    return nullptr;
+  return dynamic_cast<Table*>(mTablesPrepared.front().get());
+}
+
+uint64_t ZSQL_NodePredicateImp::get_SchemaStamp() const {
+  return mChildEnvironment ? mChildEnvironment->get_SchemaStamp() : 0;
 }
 
 smart_ptr<I_Value> CopyFieldValue(I_Cursor& cursor, uint16_t column) {

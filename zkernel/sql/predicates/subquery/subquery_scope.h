@@ -30,6 +30,10 @@
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/values/sql/i_cursor.h"
 
+namespace tqr {
+class Table;
+}  // namespace tqr
+
 namespace tqr::zsql {
 
 class Node_QueryExpr;
@@ -75,6 +79,11 @@ class ZSQL_NodePredicateImp {
   // The run of the statement the subquery is evaluated in (CurrentStatementRun);
   // 0 before any, where nothing is kept.
   uint64_t CurrentExecution() const;
+  // The one table of the prepared query's FROM when its database stores it
+  // (no view, query or join); null otherwise.
+  Table* get_SoleStoredTable() const;
+  // The stamp of the schema the query runs on now.
+  uint64_t get_SchemaStamp() const;
 
   std::unique_ptr<SqlEnvironment> mChildEnvironment;
   std::vector<smart_ptr<ENode_OuterReference>> mOuterFields;
