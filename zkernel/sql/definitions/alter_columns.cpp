@@ -107,12 +107,12 @@ smart_ptr<I_Field> ColumnNow(I_Table* table, uint16_t id) {
   return smart_ptr<I_Field>(AlterTableEx(table).FindFieldByID(id));
 }
 
-// A constraint whose drop its take-back could not undo (a foreign key, a
+// A constraint whose drop its take-back could not undo: a foreign key, a
 // key over several columns, a check over none, which no column's
-// constraints list).
+// constraints list, and one that an earlier action of the statement may
+// make (none by that name yet).
 Node_AlterAction::ETakeBack TakeBackOfDrop(I_Constraint const* constraint) {
-  bool const comesBack =
-      !constraint || (ComesBackAfterDrop(*constraint) && constraint->get_FieldCount() >= 1);
+  bool const comesBack = constraint && ComesBackAfterDrop(*constraint) && constraint->get_FieldCount() >= 1;
   return comesBack ? Node_AlterAction::ETakeBack::kNoted : Node_AlterAction::ETakeBack::kNever;
 }
 
