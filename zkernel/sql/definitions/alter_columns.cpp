@@ -107,6 +107,15 @@ smart_ptr<I_Field> ColumnNow(I_Table* table, uint16_t id) {
   return smart_ptr<I_Field>(AlterTableEx(table).FindFieldByID(id));
 }
 
+// A constraint whose drop its take-back could not undo: a foreign key, a
+// key over several columns, a check over none, which no column's
+// constraints list, and one that an earlier action of the statement may
+// make (none by that name yet).
+Node_AlterAction::ETakeBack TakeBackOfDrop(I_Constraint const* constraint) {
+  bool const comesBack = constraint && ComesBackAfterDrop(*constraint) && constraint->get_FieldCount() >= 1;
+  return comesBack ? Node_AlterAction::ETakeBack::kNoted : Node_AlterAction::ETakeBack::kNever;
+}
+
 }  // namespace
 
 // ---- ADD columns
@@ -965,6 +974,14 @@ void Node_Alter_DropPrimary::Execute(SqlEnvironment& environment, Node_Explain*)
     NoteTakeBack(environment.get_Database(), std::move(takeBack));
   }
   environment.mQueryFlags |= kSchemaWasModified;
+}
+
+Node_AlterAction::ETakeBack Node_Alter_DropPrimary::get_TakeBack() const {
+  return TakeBackOfDrop(AlterTableObject(mTable.get()).get_PrimaryKey());
+}
+
+Node_AlterAction::ETakeBack Node_Alter_DropConstraint::get_TakeBack() const {
+  return TakeBackOfDrop(AlterTableObject(mTable.get()).get_ConstraintByName(mName));
 }
 
 void Node_Alter_DropConstraint::Print(I_OStream& stream) {

@@ -64,6 +64,7 @@ class Node_Alter_Change_Modify final : public Node_AlterAction {
   void PreprocessSql(SqlEnvironment& environment) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
   bool get_LosesData() const override { return true; }
+  ETakeBack get_TakeBack() const override { return ETakeBack::kWhileWaiting; }
   void TakeBackAfterFailedFlush() override;
   void FinishAfterFlush() override;
 
@@ -215,6 +216,7 @@ class Node_Alter_DropPrimary final : public Node_AlterAction {
   void Print(I_OStream& stream) override;
   void PreprocessSql(SqlEnvironment&) override {}
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+  ETakeBack get_TakeBack() const override;
 
  private:
   Node_Alter_DropPrimary(Node_Alter_DropPrimary const&) = default;
@@ -228,6 +230,7 @@ class Node_Alter_DropConstraint final : public Node_AlterAction {
   void Print(I_OStream& stream) override;
   void PreprocessSql(SqlEnvironment&) override {}
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+  ETakeBack get_TakeBack() const override;
 
  private:
   Node_Alter_DropConstraint(Node_Alter_DropConstraint const&) = default;

@@ -104,8 +104,7 @@ void TableDefinitionsBefore::NoteAdded(I_Database* database) const {
 std::function<void()> KeepConstraintForTakingBack(Table& table, I_Constraint& constraint) {
   if (!StStatementUndo::TakesBackChangesOf(table)) return {};
   EConstraintKind const kind = constraint.get_Kind();
-  if (kind == kConstraint_ForeignKey || (kind != kConstraint_Check && constraint.get_FieldCount() != 1))
-    StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(table);
+  if (!ComesBackAfterDrop(constraint)) StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(table);
   // A key over one field leaves the field unindexed, which takes the
   // field's own index constraint too: that comes back first, as it came
   // before the key.
@@ -128,6 +127,11 @@ std::function<void()> KeepConstraintForTakingBack(Table& table, I_Constraint& co
   return [table = smart_ptr<I_Table>(static_cast<I_Table*>(&table)), kept = std::move(kept)] {
     if (Table* own = AlteredTableObject(table.get())) own->RestoreConstraintsOfConvertedField(kept);
   };
+}
+
+bool ComesBackAfterDrop(I_Constraint const& constraint) {
+  EConstraintKind const kind = constraint.get_Kind();
+  return kind != kConstraint_ForeignKey && (kind == kConstraint_Check || constraint.get_FieldCount() == 1);
 }
 
 void NoteTakeBack(I_Database* database, std::function<void()> takeBack) {
@@ -196,32 +200,17 @@ void Node_AlterTable::Execute(SqlEnvironment& environment, Node_Explain* explain
     // default), so a function they call may not change it meanwhile.
     I_Table* table = mActions->get_Count() != 0 ? mActions->get_ItemAt(1)->get_Table() : nullptr;
     if (table) ThrowIfRunningStatementUses(*table);
-    for (uint32_t i = 1; table && i <= mActions->get_Count(); ++i)
+    bool const nested = StStatementUndo::TakesBackSchemaChanges();
+    for (uint32_t i = 1; table && nested && i <= mActions->get_Count(); ++i)
       if (mActions->get_ItemAt(i)->get_LosesData())
         StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(*table);
     StRunningStatement running(table);
-    for (uint32_t i = 1; i <= mActions->get_Count(); ++i) {
-      Node_AlterAction& action = *mActions->get_ItemAt(i);
-      try {
-        action.Execute(environment, explain);
-        try {
-          FlushAfterDefinition(environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject()
-                                                        : nullptr);
-        } catch (...) {
-          action.TakeBackAfterFailedFlush();
-          throw;
-        }
-      } catch (xOSFileError const& error) {
-        // A file that refused a write stopped the action, or the flush that
-        // commits it, at a point nothing takes back: the files must never
-        // take what it left. Refusing commits until the database is opened
-        // again lets the rollback journal give back the last commit's state.
-        if (Table* own = AlteredTableObject(table))
-          RefuseCommitsAfterFileFailure(own->get_DatabasePtr(), error);
-        throw;
-      }
-      action.FinishAfterFlush();
-    }
+    // Inside a running statement the actions note how to take themselves
+    // back as each runs.
+    if (table && (nested || get_RunsAsOne()))
+      RunAsOneStatement(environment, explain, table, nested);
+    else
+      RunEachFlushed(environment, explain, table);
   } catch (...) {
     ReleaseTables();
     throw;
@@ -229,6 +218,92 @@ void Node_AlterTable::Execute(SqlEnvironment& environment, Node_Explain* explain
   // Each action reports its own change: one that found nothing to do (DROP
   // COLUMN IF EXISTS) reports none.
   ReleaseTables();
+}
+
+bool Node_AlterTable::get_RunsAsOne() const {
+  uint32_t const count = mActions->get_Count();
+  if (count < 2) return false;
+  uint32_t unnoted = 0;
+  for (uint32_t i = 1; i <= count; ++i) {
+    Node_AlterAction::ETakeBack const takeBack = mActions->get_ItemAt(i)->get_TakeBack();
+    if (takeBack == Node_AlterAction::ETakeBack::kNever && i != count) return false;
+    if (takeBack != Node_AlterAction::ETakeBack::kNoted) ++unnoted;
+  }
+  return unnoted <= 1;
+}
+
+namespace {
+
+// A file that refused a write stopped an action, or the flush that commits
+// it, at a point nothing takes back: the files must never take what it
+// left. Refusing commits until the database is opened again lets the
+// rollback journal give back the last commit's state.
+template <class Work>
+void RefusingCommitsAfterFileFailure(I_Table* table, Work&& work) {
+  try {
+    work();
+  } catch (xOSFileError const& error) {
+    if (Table* own = AlteredTableObject(table)) RefuseCommitsAfterFileFailure(own->get_DatabasePtr(), error);
+    throw;
+  }
+}
+
+void FlushAfterAction(SqlEnvironment& environment, Node_AlterAction* waiting) {
+  try {
+    FlushAfterDefinition(environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr);
+  } catch (...) {
+    if (waiting) waiting->TakeBackAfterFailedFlush();
+    throw;
+  }
+}
+
+}  // namespace
+
+void Node_AlterTable::RunEachFlushed(SqlEnvironment& environment, Node_Explain* explain, I_Table* table) {
+  for (uint32_t i = 1; i <= mActions->get_Count(); ++i) {
+    Node_AlterAction& action = *mActions->get_ItemAt(i);
+    RefusingCommitsAfterFileFailure(table, [&] {
+      action.Execute(environment, explain);
+      FlushAfterAction(environment, &action);
+    });
+    action.FinishAfterFlush();
+  }
+}
+
+void Node_AlterTable::RunAsOneStatement(SqlEnvironment& environment, Node_Explain* explain, I_Table* table,
+                                        bool nested) {
+  Node_AlterAction* waiting = nullptr;
+  RefusingCommitsAfterFileFailure(table, [&] {
+    {
+      StStatementUndo undo(table, true);
+      zsql::RunAsOne(undo, [&] {
+        for (uint32_t i = 1; i <= mActions->get_Count(); ++i) {
+          Node_AlterAction& action = *mActions->get_ItemAt(i);
+          Node_AlterAction::ETakeBack const takeBack =
+              nested ? Node_AlterAction::ETakeBack::kNoted : action.get_TakeBack();
+          if (takeBack == Node_AlterAction::ETakeBack::kNever) {
+            // The last action: its own failure leaves the table as it was,
+            // and what it throws out stays out once it is through.
+            StChangeJournalPaused const unnoted;
+            action.Execute(environment, explain);
+            continue;
+          }
+          action.Execute(environment, explain);
+          if (takeBack == Node_AlterAction::ETakeBack::kWhileWaiting) {
+            waiting = &action;
+            NoteTakeBack(environment.get_Database(), [&action] { action.TakeBackAfterFailedFlush(); });
+          } else if (nested) {
+            // Only a table the running statements made converts a column
+            // here, and their failure takes it away whole.
+            action.FinishAfterFlush();
+          }
+        }
+      });
+    }
+    // Flushed once the statement is through, outside a running statement.
+    FlushAfterAction(environment, waiting);
+  });
+  if (waiting) waiting->FinishAfterFlush();
 }
 
 void Node_AlterTable::ReleaseTables() {

@@ -1,11 +1,13 @@
 // ALTER TABLE name action, ...: the table is looked up when the statement is
 // prepared (xTableError ERR_TABLE_NOT_FOUND), every action is prepared
-// against it, then the actions run in the written order with the database
-// flushed after each. An action that fails stops the statement; those before
-// it stay done. CREATE [UNIQUE] INDEX and DROP INDEX are built as this
-// statement with one action.
+// against it, then the actions run in the written order. An action that
+// fails stops the statement, and the actions before it are taken back where
+// they can all be (Node_AlterAction::get_TakeBack); otherwise they stay done,
+// each flushed as it was through. CREATE [UNIQUE] INDEX and DROP INDEX are
+// built as this statement with one action.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -35,6 +37,12 @@ class Node_AlterAction : public SqlNode {
   // is refused before any action runs. The others note how to take
   // themselves back (StStatementUndo::NoteSchemaChange).
   virtual bool get_LosesData() const { return false; }
+  // How a later action of the same statement that fails takes this one
+  // back: by what it noted, by its change that waits to be finished
+  // (TakeBackAfterFailedFlush; one such change of a table at a time), or
+  // not at all (its loss could not be given back).
+  enum class ETakeBack : uint8_t { kNoted, kWhileWaiting, kNever };
+  virtual ETakeBack get_TakeBack() const { return get_LosesData() ? ETakeBack::kNever : ETakeBack::kNoted; }
   // The flush after the action failed: an action that keeps its change open
   // until then (a converted column, whose old files wait aside) takes it
   // back. Once the flush is through, it closes the change.
@@ -84,6 +92,8 @@ class TableDefinitionsBefore {
 // it, and a key over several columns, which takes its compound index, could
 // not come back: their drop is refused there (xTableError ERR_TABLE_IN_USE).
 std::function<void()> KeepConstraintForTakingBack(Table& table, I_Constraint& constraint);
+// Whether a dropped `constraint` can be put back so.
+bool ComesBackAfterDrop(I_Constraint const& constraint);
 // Notes `takeBack`, run with the engine locked if the running statement
 // fails; nothing for none.
 void NoteTakeBack(I_Database* database, std::function<void()> takeBack);
@@ -104,6 +114,14 @@ class Node_AlterTable final : public SqlNode {
   Node_AlterTable(Node_AlterTable const& other);
 
   void ReleaseTables();
+  // Whether a failure of any action can take back all those before it: at
+  // most one of them waits to be finished or cannot be taken back, and one
+  // that cannot is the last.
+  bool get_RunsAsOne() const;
+  void RunEachFlushed(SqlEnvironment& environment, Node_Explain* explain, I_Table* table);
+  // `nested`: inside a running statement, whose failure takes the actions
+  // back with its own changes.
+  void RunAsOneStatement(SqlEnvironment& environment, Node_Explain* explain, I_Table* table, bool nested);
 
   String mName;
   smart_ptr<AlterActionList> mActions;

@@ -1,5 +1,6 @@
 #include "zkernel/sql/definitions/field_definition.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "zkernel/catalog/objects/sequence.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/schema/change_journal.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/changes/statement_undo.h"
@@ -214,6 +216,12 @@ void Node_FieldDef::Execute(SqlEnvironment& environment, Node_Explain*) {
       ClearRecordBuffer(*mTable);
       if (field->get_DefaultValue()) {
         field->AssignDefault();
+        // A failure after this takes the new column out whole, so its
+        // values need no notes for taking each back; what triggers or link
+        // rules write meanwhile does.
+        auto const* own = dynamic_cast<Table const*>(table);
+        std::optional<StChangeJournalPaused> unnoted;
+        if (own && !own->get_HasAnyTrigger() && own->get_LinkCount() == 0) unnoted.emplace();
         table->UpdateAllRecords();
       } else {
         WriteDefaultExpression(*field);

@@ -44,6 +44,8 @@ class Node_Alter_DropIndex final : public Node_AlterAction {
   smart_ptr<I_Node> Clone() const override { return new Node_Alter_DropIndex(*this); }
   void Print(I_OStream& stream) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+  // A compound or full-text index goes for good.
+  ETakeBack get_TakeBack() const override { return ETakeBack::kNever; }
 
   String const& get_Name() const { return mName; }
 
