@@ -553,7 +553,11 @@ void Field_Imp::put_Name(const String& name) {
     }
     throw;
   }
-  if (auto* own = dynamic_cast<Table*>(table)) own->RenameConstraintsOfFieldFlags();
+  if (auto* own = dynamic_cast<Table*>(table)) {
+    own->RenameConstraintsOfFieldFlags();
+    // A view names its columns in its text: it finds this one no more.
+    own->ResetViewConsumers();
+  }
 }
 
 void Field_Imp::put_IndexName(String const& name) {

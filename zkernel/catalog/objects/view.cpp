@@ -131,6 +131,9 @@ void View::put_SqlNode(smart_ptr<I_SqlNode> node) {
   mCompiled = std::move(node);
   if (mCompiled) return;
   mSelectNode = nullptr;
+  // The next compilation registers what the query reads then; a query that
+  // no longer compiles must not keep its tables from being dropped.
+  DropUsed(kQueryUse);
   WarnAffectedConsumers(String());
 }
 

@@ -36,6 +36,8 @@ class View final : public UnknownJoined<UnknownImpl<I_View>, Goods_Imp, Consumer
                    public I_SchemaStorable_Impl {
  public:
   static constexpr int32_t kObjectKind = 3;
+  // The kind under which the view registers the objects its query reads.
+  static constexpr int32_t kQueryUse = 1;
 
   // The database checks the name first; the text passes MakeCreateViewText.
   View(I_DatabaseEx* database, int32_t id, String const& name, String const& text, bool temporary);

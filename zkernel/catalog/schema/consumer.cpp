@@ -51,6 +51,7 @@ char const* AffectedPrefix(int32_t kind) {
   }
 }
 
+constexpr int32_t kViewKind = 3;
 constexpr int32_t kSequenceKind = 7;
 constexpr int32_t kConstraintKind = 9;
 
@@ -152,6 +153,23 @@ void Goods_Imp::WarnAffectedConsumers(String const& reason) {
       }
     }
     consumer->OnUsedRemoved(self, reason);
+    RemoveConsumer(consumer);
+  }
+}
+
+void Goods_Imp::ResetViewConsumers() {
+  auto* self = static_cast<I_Goods*>(this);
+  smart_ptr<I_Goods> keep(self);
+  // A reset view resets the views over it, which may leave this list too:
+  // look for the next view from the start each time.
+  for (;;) {
+    auto const view = std::find_if(mConsumers.begin(), mConsumers.end(), [](I_Consumer* consumer) {
+      return consumer->get_ConsumerKind() == kViewKind;
+    });
+    if (view == mConsumers.end()) return;
+    I_Consumer* const consumer = *view;
+    consumer->ResetCompiled();
+    consumer->OnUsedRemoved(self, String());
     RemoveConsumer(consumer);
   }
 }

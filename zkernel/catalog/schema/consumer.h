@@ -139,6 +139,9 @@ class Goods_Imp : public I_Goods {
   }
   void WarnAffectedConsumers(String const& reason) override;
   void OnConsumerChanged(I_Consumer*) override {}
+  // The views that read this object forget their compiled query and it: they
+  // find their objects by the names of their text again on their next use.
+  void ResetViewConsumers();
 
  private:
   std::vector<I_Consumer*> mConsumers;

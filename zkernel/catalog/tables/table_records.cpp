@@ -296,6 +296,9 @@ void Table::put_Name(const String& name) {
   mName = name;
   RenameConstraintsOfFieldFlags();
   NotifyGoods();
+  // A view names the table in its text: it no longer reads this table, and
+  // must not keep it from being dropped.
+  ResetViewConsumers();
 }
 
 void Table::CheckWritable() const {

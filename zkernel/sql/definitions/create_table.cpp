@@ -16,7 +16,7 @@
 #include "zkernel/catalog/schema/sys_tables_schema.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_table_ex.h"
-#include "zkernel/sql/changes/statement_undo.h"
+#include "zkernel/sql/definitions/drop_table.h"
 #include "zkernel/sql/definitions/key_constraints.h"
 #include "zkernel/sql/definitions/node_lists.h"
 #include "zkernel/sql/definitions/reference_constraint.h"
@@ -208,7 +208,9 @@ void Node_TabledDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     existing = database.get_Table(mName);
     if (existing && !mOrReplace) return;
   }
-  if (existing) StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(*existing);
+  // Asked before the table is put aside: under another name it is read by
+  // no view, which would then not keep it.
+  if (existing) CheckTableDroppable(database, *existing);
   // The table replaced stays, with its records, until its successor is made.
   std::optional<StTableAside> aside;
   if (existing) aside.emplace(database, existing);

@@ -23,9 +23,9 @@ I_TableEx* KernelTableOf(I_Table* table) {
   return table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
 }
 
-// What Database::DropTable refuses before it changes anything, asked
-// first so that the foreign keys of other tables stay when it would.
-void CheckDroppable(I_Database& database, I_Table& table) {
+}  // namespace
+
+void CheckTableDroppable(I_Database& database, I_Table& table) {
   I_TableEx* kernel = KernelTableOf(&table);
   if (kernel && !kernel->get_IsTemporary() && kernel->get_StorageType() != kStorage_RAM &&
       database.get_IsReadOnly())
@@ -39,8 +39,6 @@ void CheckDroppable(I_Database& database, I_Table& table) {
       throw xTableError(ERR_TABLE_IN_USE, table.get_Name().c_str(), own->get_FirstConsumerName().c_str());
   }
 }
-
-}  // namespace
 
 Node_DropTable::Node_DropTable(String name, int32_t behaviour, bool ifExists)
     : mName(std::move(name)), mBehaviour(behaviour), mIfExists(ifExists) {}
@@ -118,7 +116,7 @@ void Node_DropTable::Execute(SqlEnvironment& environment, Node_Explain*) {
   CollectLinkedConstraints(*table);
   // A view not compiled yet has told no table what it reads.
   RecordUncompiledViewsNaming(environment, *table);
-  CheckDroppable(database, *table);
+  CheckTableDroppable(database, *table);
   try {
     for (smart_ptr<I_Constraint> const& constraint : mConstraints) {
       I_FieldEx* field = constraint->get_FieldCount() != 0 ? constraint->get_Field(1) : nullptr;

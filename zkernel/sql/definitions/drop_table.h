@@ -13,10 +13,15 @@
 #include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr::zsql {
+
+// What Database::DropTable refuses before it changes anything, asked first
+// by the statements that must not have changed anything by then.
+void CheckTableDroppable(I_Database& database, I_Table& table);
 
 class Node_DropTable final : public SqlNode {
  public:

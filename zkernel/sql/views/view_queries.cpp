@@ -16,9 +16,6 @@
 namespace tqr::zsql {
 namespace {
 
-// The kind under which a view records the objects its query reads.
-constexpr int32_t kViewQueryUse = 1;
-
 // A view's definition as the view keeps it; only copies of it ever run.
 class KeptViewDefinition final : public UnknownImpl<tqr::I_SqlNode> {
  public:
@@ -115,7 +112,7 @@ void RecordViewDependencies(I_View& view, std::vector<smart_ptr<I_Unknown>> cons
   auto* consumer = dynamic_cast<Consumer_Imp*>(&view);
   if (!consumer) return;
   for (smart_ptr<I_Unknown> const& object : used)
-    if (object.get() != static_cast<I_Unknown*>(&view)) consumer->RegisterUsed(object, kViewQueryUse);
+    if (object.get() != static_cast<I_Unknown*>(&view)) consumer->RegisterUsed(object, View::kQueryUse);
 }
 
 smart_ptr<tqr::I_SqlNode> KeepViewDefinition(Node_ViewDef& definition) {
