@@ -177,6 +177,8 @@ String ValueFormater::FormatOnCalendar(UDateFormat* format, DateTimeEncoded valu
   if (!format || !mCalendar) ThrowIncompatible();
   UErrorCode status = U_ZERO_ERROR;
   SetCalendarDateTime(mCalendar.get(), value, &status);
+  // Formatted without the millisecond.
+  ucal_set(mCalendar.get(), UCAL_MILLISECOND, 0);
   UDate const instant = ucal_getMillis(mCalendar.get(), &status);
   if (U_FAILURE(status)) ThrowIcu(status);
   return FormatWithPreflight([&](char16_t* buffer, int32_t capacity, UErrorCode* code) {
