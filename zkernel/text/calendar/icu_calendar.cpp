@@ -8,6 +8,7 @@ namespace {
 // The packed year is the signed high 23 bits of the date word.
 constexpr int32_t kMinPackedYear = -(1 << 22);
 constexpr int32_t kMaxPackedYear = (1 << 22) - 1;
+constexpr int32_t kMiddleOfSecond = 500;
 }  // namespace
 
 void SetGregorianBeforeReform(UCalendar* calendar, UErrorCode* status) {
@@ -33,9 +34,15 @@ void SetCalendarDateTime(UCalendar* calendar, DateTimeEncoded value, UErrorCode*
   ucal_set(calendar, UCAL_HOUR_OF_DAY, static_cast<int32_t>(time.hour()));
   ucal_set(calendar, UCAL_MINUTE, static_cast<int32_t>(time.minute()));
   ucal_set(calendar, UCAL_SECOND, static_cast<int32_t>(time.second()));
-  ucal_set(calendar, UCAL_MILLISECOND, 0);
-  // Resolves the fields now, so a failure shows here.
-  ucal_getMillis(calendar, status);
+  // The middle of the second: far from 1970 the calendar's count of
+  // milliseconds is off by some of them, which must not take a value read
+  // back into the second before.
+  ucal_set(calendar, UCAL_MILLISECOND, kMiddleOfSecond);
+  // Resolves the fields now, so a failure shows here, and reads them back
+  // from the instant, so that an hour 24 is the next day's 0 for every step
+  // that follows.
+  UDate const instant = ucal_getMillis(calendar, status);
+  ucal_setMillis(calendar, instant, status);
 }
 
 DateTimeEncoded GetCalendarDateTime(UCalendar const* calendar, UErrorCode* status) {

@@ -26,7 +26,7 @@ void SetGregorianBeforeReform(UCalendar* calendar, UErrorCode* status);
 UCalendarPtr OpenKernelCalendar(UErrorCode* status);
 
 // Sets the calendar to the date and time of a packed date-time, to the
-// second; the millisecond becomes 0. Out-of-range fields roll over.
+// second, at the middle of that second. Out-of-range fields roll over.
 void SetCalendarDateTime(UCalendar* calendar, DateTimeEncoded value, UErrorCode* status);
 
 // The calendar's date and time as a packed date-time with millisecond 0; a

@@ -125,7 +125,11 @@ void ValueFormater::Init(String const* pattern, EFormat format, String const* lo
   }
   if (format < kDateFormatFull || format > kDateFormat_Pattern) return;
 
-  mCalendar.reset(ucal_open(nullptr, 0, localeName.c_str(), UCAL_GREGORIAN, &status));
+  // A date or time value carries no zone: in the user's one a lenient
+  // calendar would print a time in a daylight-saving gap as another hour
+  // (02:30 as 03:30) and a day a zone skipped as the next day.
+  static constexpr char16_t kNoZone[] = u"GMT";
+  mCalendar.reset(ucal_open(kNoZone, -1, localeName.c_str(), UCAL_GREGORIAN, &status));
   if (U_FAILURE(status)) {
     mCalendar.reset();
     ThrowIcu(status);
@@ -134,7 +138,7 @@ void ValueFormater::Init(String const* pattern, EFormat format, String const* lo
   bool const byPattern = style == UDAT_PATTERN;
   auto open = [&](UDateFormatStyle timeStyle, UDateFormatStyle dateStyle) {
     UDateFormat* made = udat_open(byPattern ? UDAT_PATTERN : timeStyle, byPattern ? UDAT_PATTERN : dateStyle,
-                                  localeName.c_str(), nullptr, -1, patternText, patternLength, &status);
+                                  localeName.c_str(), kNoZone, -1, patternText, patternLength, &status);
     if (U_FAILURE(status)) {
       if (made) udat_close(made);
       ThrowIcu(status, failurePrefix);
@@ -177,6 +181,8 @@ String ValueFormater::FormatOnCalendar(UDateFormat* format, DateTimeEncoded valu
   if (!format || !mCalendar) ThrowIncompatible();
   UErrorCode status = U_ZERO_ERROR;
   SetCalendarDateTime(mCalendar.get(), value, &status);
+  // Formatted without the millisecond.
+  ucal_set(mCalendar.get(), UCAL_MILLISECOND, 0);
   UDate const instant = ucal_getMillis(mCalendar.get(), &status);
   if (U_FAILURE(status)) ThrowIcu(status);
   return FormatWithPreflight([&](char16_t* buffer, int32_t capacity, UErrorCode* code) {

@@ -70,10 +70,15 @@ int GetDaysCount(int year, unsigned short month, unsigned short day) {
 }
 
 int GetDayNumber(int year, unsigned short month, unsigned short day) {
-  // In 64 bits, as GetJDate; the count of a year beyond the packed dates'
-  // range passes on as its low 32 bits. The leap days are counted with
-  // divisions rounded down, so that they fall in the years of the calendar
-  // before the year 1 too (-4 is a leap year, -1 is not).
+  // The count of a year beyond the packed dates' range passes on as its low
+  // 32 bits.
+  return static_cast<int>(CountDays(year, month, day));
+}
+
+int64_t CountDays(int64_t year, unsigned short month, unsigned short day) {
+  // The leap days are counted with divisions rounded down, so that they fall
+  // in the years of the calendar before the year 1 too (-4 is a leap year,
+  // -1 is not).
   auto const floorDiv = [](int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); };
   int64_t y = year;
   int64_t const m = month;
@@ -82,7 +87,22 @@ int GetDayNumber(int year, unsigned short month, unsigned short day) {
     y -= 1;
   else
     n -= (4 * m + 23) / 10;
-  return static_cast<int>(n + floorDiv(y, 4) - floorDiv((floorDiv(y, 100) + 1) * 3, 4));
+  return n + floorDiv(y, 4) - floorDiv((floorDiv(y, 100) + 1) * 3, 4);
+}
+
+void DateOfDayNumber(int64_t dayNumber, int64_t& year, unsigned short& month, unsigned short& day) {
+  // Counted in eras of 400 years (146097 days) from 0000-03-01, day 60, so
+  // that the leap day ends each year of the count.
+  constexpr int64_t kEraDays = 146097;
+  int64_t const fromMarch = dayNumber - 60;
+  int64_t const era = (fromMarch >= 0 ? fromMarch : fromMarch - (kEraDays - 1)) / kEraDays;
+  int64_t const dayOfEra = fromMarch - era * kEraDays;
+  int64_t const yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  int64_t const dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  int64_t const monthFromMarch = (5 * dayOfYear + 2) / 153;
+  day = static_cast<unsigned short>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+  month = static_cast<unsigned short>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+  year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
 long long GetDateTimeDifference(long long dt1, long long dt2) {

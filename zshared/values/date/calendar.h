@@ -20,6 +20,12 @@ int GetDaysCount(int year, unsigned short month, unsigned short day);
 // read): 0001-01-01 is day 366.
 int GetDayNumber(int year, unsigned short month, unsigned short day);
 
+// GetDayNumber over the whole 64-bit range, for years of any size.
+int64_t CountDays(int64_t year, unsigned short month, unsigned short day);
+
+// The inverse of CountDays for every day number: the Gregorian date it names.
+void DateOfDayNumber(int64_t dayNumber, int64_t& year, unsigned short& month, unsigned short& day);
+
 // Whether the month and day name a day of the year in the Gregorian
 // calendar; any year is one (whether a packed date holds it is not asked).
 bool IsCalendarDay(int64_t year, uint16_t month, uint16_t day);

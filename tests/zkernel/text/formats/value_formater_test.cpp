@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/kernel_environment.h"
+#include "zkernel/text/calendar/calendar_test_support.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -84,6 +85,30 @@ TEST(ValueFormater, DateKindsFormatOnlyTheirPart) {
   EXPECT_EQ(Text(byPattern->FormatDateTime(DateTime(Date(2024, 3, 5), Time(23, 59, 58)))),
             "2024-03-05 23:59:58");
   EXPECT_EQ(Text(Make(kDateFormatLong)->FormatDate(Date(2024, 3, 5))), "March 5, 2024");
+}
+
+// The user's zone moves no date or time: a time in a daylight-saving gap
+// and a day the zone skipped print as they are.
+TEST(ValueFormater, DatesPrintAsTheyAreInEveryZone) {
+  struct Case {
+    char16_t const* zone;
+    uint64_t value;
+    std::string expected;
+  };
+  std::vector<Case> const cases = {
+      {u"America/New_York", DateTime(Date(2024, 3, 10), Time(2, 30, 0)), "2024-03-10 02:30:00"},
+      {u"America/New_York", DateTime(Date(2024, 11, 3), Time(1, 30, 0)), "2024-11-03 01:30:00"},
+      {u"Pacific/Apia", DateTime(Date(2011, 12, 30), Time(0, 0, 0)), "2011-12-30 00:00:00"},
+      {u"Europe/Berlin", DateTime(Date(1500, 2, 28), Time(23, 59, 59)), "1500-02-28 23:59:59"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.expected);
+    test::StDefaultTimeZone const zone(c.zone);
+    auto byPattern = Make(kDateFormat_Pattern, u"yyyy-MM-dd HH:mm:ss");
+    EXPECT_EQ(Text(byPattern->FormatDateTime(c.value)), c.expected);
+    EXPECT_EQ(Text(byPattern->FormatDate(static_cast<uint32_t>(c.value >> 32))),
+              c.expected.substr(0, 10) + " 00:00:00");
+  }
 }
 
 TEST(ValueFormater, Refusals) {

@@ -75,6 +75,26 @@ TEST(Calendar, DayNumberIsConsecutiveOnEveryDayAroundTheYearOne) {
   EXPECT_EQ(GetDayNumber(1999, 12, 31), GetDaysCount(1999, 12, 31));
 }
 
+// The date of a day number is the one whose count it is, on every day around
+// the year 1 and in the first and last years a packed date holds.
+TEST(Calendar, DateOfDayNumberInvertsTheCount) {
+  auto check = [](int64_t year, unsigned short month, unsigned short day) {
+    int64_t foundYear = 0;
+    unsigned short foundMonth = 0;
+    unsigned short foundDay = 0;
+    DateOfDayNumber(CountDays(year, month, day), foundYear, foundMonth, foundDay);
+    return foundYear == year && foundMonth == month && foundDay == day;
+  };
+  for (int64_t year : {int64_t{-4194304}, int64_t{-401}, int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{400},
+                       int64_t{4194303}, int64_t{2147483647}}) {
+    for (unsigned short month = 1; month <= 12; ++month) {
+      for (unsigned short day = 1; IsCalendarDay(year, month, day); ++day)
+        ASSERT_TRUE(check(year, month, day)) << year << "-" << month << "-" << day;
+    }
+  }
+  EXPECT_EQ(CountDays(2147483647, 1, 1) - CountDays(2147483646, 12, 31), 1);
+}
+
 TEST(Calendar, CalendarDaysFollowTheGregorianLeapYears) {
   struct Case {
     int64_t year;

@@ -1,7 +1,5 @@
 #include "zkernel/sql/functions/datetime/clock_functions.h"
 
-#include <cmath>
-
 #include "zkernel/sql/functions/datetime/enode_func_now.h"
 #include "zshared/values/date/calendar.h"
 #include "zshared/values/date/current_date.h"
@@ -10,8 +8,10 @@ namespace tqr {
 
 namespace {
 
-constexpr double kUnixEpochJulianDay = 2440587.5;
-constexpr double kSecondsPerDay = 86400.0;
+constexpr int64_t kSecondsPerDay = 86400;
+// The day numbers of 1970-01-01 and of the first Julian day, -4713-11-24.
+constexpr int64_t kUnixEpochDay = 719528;
+constexpr int64_t kFirstJulianDay = -1721060;
 // The packed year is the signed high 23 bits of the date word.
 constexpr int64_t kMinPackedYear = -(int64_t{1} << 22);
 constexpr int64_t kMaxPackedYear = (int64_t{1} << 22) - 1;
@@ -105,8 +105,10 @@ int64_t ENode_Func_UnixTimeStamp::get_LLong(uint32_t record) {
   DateParts date;
   TimeParts time;
   if (get_ArgCount() == 0 || !ReadDateAndTime(record, 1, date, time)) return Null(0);
-  double const julianDay = GetJDate(date.year, date.month, date.day, time.hour, time.minute, time.second);
-  return std::llround((julianDay - kUnixEpochJulianDay) * kSecondsPerDay);
+  // Counted in whole days and seconds: a Julian date in double precision
+  // loses a day before the year 1 and seconds far from the epoch.
+  int64_t const days = CountDays(date.year, date.month, date.day) - kUnixEpochDay;
+  return days * kSecondsPerDay + time.hour * 3600 + time.minute * 60 + time.second;
 }
 
 int32_t ENode_Func_UnixTimeStamp::get_Long(uint32_t record) {
@@ -114,27 +116,23 @@ int32_t ENode_Func_UnixTimeStamp::get_Long(uint32_t record) {
 }
 
 bool DateTimeFromUnixSeconds(int64_t seconds, int64_t& packed) {
-  double const d = static_cast<double>(seconds) / kSecondsPerDay + kUnixEpochJulianDay + 0.5;
-  // Before the first Julian day the day and the time of day come apart.
-  if (!(d >= 0.0)) return false;
-  double const z = std::trunc(d);
-  double const f = d - z;
-  auto const secondOfDay = static_cast<int64_t>(std::trunc(std::trunc(f * 86400000.0 + 0.5) * 0.001));
-  double const alpha = std::trunc((z - 1867216.25) / 36524.25);
-  double const b = z + alpha - std::trunc(alpha / 4) + 1525;
-  double const c = std::trunc((b - 122.1) / 365.25);
-  double const dd = std::trunc(365.25 * c);
-  double const e = std::trunc((b - dd) / 30.6001);
-  auto const day = static_cast<int64_t>(b - dd - std::trunc(30.6001 * e));
-  int64_t const month = e < 14 ? static_cast<int64_t>(e) - 1 : static_cast<int64_t>(e) - 13;
-  int64_t const year = month > 2 ? static_cast<int64_t>(c) - 4716 : static_cast<int64_t>(c) - 4715;
+  int64_t days = seconds / kSecondsPerDay;
+  int64_t secondOfDay = seconds % kSecondsPerDay;
+  if (secondOfDay < 0) {
+    secondOfDay += kSecondsPerDay;
+    --days;
+  }
+  // Counts before the first Julian day have no date here, as they had none
+  // when the date was found as a Julian day.
+  if (days + kUnixEpochDay < kFirstJulianDay) return false;
+  int64_t year = 0;
+  uint16_t month = 0;
+  uint16_t day = 0;
+  DateOfDayNumber(days + kUnixEpochDay, year, month, day);
   if (year < kMinPackedYear || year > kMaxPackedYear) return false;
-  // A whole day of seconds rounds up to the next midnight.
-  int64_t const hour = secondOfDay / 3600;
-  if (hour > 23) return false;
   packed = PackDateTime(
-      DateParts{static_cast<int32_t>(year), static_cast<uint16_t>(month), static_cast<uint16_t>(day)},
-      TimeParts{static_cast<uint16_t>(hour), static_cast<uint16_t>(secondOfDay % 3600 / 60),
+      DateParts{static_cast<int32_t>(year), month, day},
+      TimeParts{static_cast<uint16_t>(secondOfDay / 3600), static_cast<uint16_t>(secondOfDay % 3600 / 60),
                 static_cast<uint16_t>(secondOfDay % 60), 0});
   return true;
 }

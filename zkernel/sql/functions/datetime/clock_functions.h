@@ -95,8 +95,8 @@ class ENode_Func_FromUnixTimeStamp final : public ENode_Func_DateTimeResult {
   ENode_Func_FromUnixTimeStamp(ENode_Func_FromUnixTimeStamp const& other) = default;
 };
 
-// The packed date-time of a count of seconds since 1970-01-01 00:00:00 by
-// the Julian-day inverse; false when it has none.
+// The packed date-time of a count of seconds since 1970-01-01 00:00:00;
+// false when its year is beyond the packed dates'.
 bool DateTimeFromUnixSeconds(int64_t seconds, int64_t& packed);
 
 }  // namespace tqr

@@ -213,11 +213,14 @@ int64_t ENode_Func_Period_Add::get_LLong(uint32_t record) {
   // Quarters of a delta near the 32-bit bounds leave every calendar's range.
   if (amount < std::numeric_limits<int32_t>::min() || amount > std::numeric_limits<int32_t>::max())
     return Null(0);
-  // Months beyond every packed year's span leave that range from any start,
-  // where the calendar's own count of them would wrap into another year.
-  constexpr int64_t kPackedYearsSpanInMonths = (int64_t{1} << 23) * 12;
-  if (mAddField == UCAL_MONTH && (amount > kPackedYearsSpanInMonths || amount < -kPackedYearsSpanInMonths))
-    return Null(0);
+  // Months and years that lead beyond the packed years give NULL, where the
+  // calendar's own count of them would wrap into another year.
+  if (mAddField == UCAL_MONTH || mAddField == UCAL_YEAR) {
+    int64_t const months = mAddField == UCAL_MONTH ? date.month - 1 + amount : date.month - 1;
+    int64_t const years = mAddField == UCAL_YEAR ? amount : (months >= 0 ? months : months - 11) / 12;
+    int64_t const year = date.year + years;
+    if (year < kLowestPackedYear || year > kHighestPackedYear) return Null(0);
+  }
   if (!mCalendar)
     mCalendar = OpenDateFunctionCalendar(get_DTFormat(), "tqr::ENode_Func_Period_Add::InitSelfOnPreprocess");
   UErrorCode status = U_ZERO_ERROR;

@@ -22,10 +22,6 @@ constexpr int64_t kMinDayNumber = 366;
 constexpr int64_t kMaxDayNumber = 3652499;
 constexpr int64_t kSecondsPerDay = 86400;
 
-bool IsLeapYear(int64_t year) {
-  return year != 0 && year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
 // Argument 1 of SEC_TO_TIME and FROM_DAYS: a number of the INT kind.
 void RequireIntArgument(ENode_Func const& node, I_ENode const* argument) {
   if (argument == nullptr || argument->get_ResultType() != I_ENode::kResult_INT)
@@ -64,30 +60,11 @@ UCalendarPtr OpenDateFunctionCalendar(DTFormat const* format, char const* where)
 }
 
 DateParts DateFromDayNumber(int64_t n) {
-  int64_t year = n * 100 / 36525;
-  int64_t d = n - 365 * year - (year - 1) / 4 + (((year - 1) / 100 + 1) * 3) / 4;
-  // The estimate may fall a year short; never more than a few steps.
-  while (d > (IsLeapYear(year) ? 366 : 365)) {
-    d -= IsLeapYear(year) ? 366 : 365;
-    ++year;
-  }
-  bool leapDay = false;
-  if (IsLeapYear(year) && d >= 60) {
-    leapDay = d == 60;
-    --d;
-  }
-  static constexpr int64_t kMonthLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int64_t month = 1;
-  if (leapDay) {
-    month = 2;
-    d = 29;
-  } else {
-    while (month < 12 && d > kMonthLengths[month - 1]) {
-      d -= kMonthLengths[month - 1];
-      ++month;
-    }
-  }
-  return DateParts{static_cast<int32_t>(year), static_cast<uint16_t>(month), static_cast<uint16_t>(d)};
+  int64_t year = 0;
+  uint16_t month = 0;
+  uint16_t day = 0;
+  DateOfDayNumber(n, year, month, day);
+  return DateParts{static_cast<int32_t>(year), month, day};
 }
 
 // ---- ENode_Func_DateField

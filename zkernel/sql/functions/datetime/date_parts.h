@@ -26,8 +26,7 @@ UCalendarPtr OpenDateFunctionCalendar(DTFormat const* format, char const* where)
 // Whether the format's weeks start on Monday (its week-start word is not 0).
 bool WeeksStartOnMonday(DTFormat const* format);
 
-// The date of a day number as TO_DAYS counts them (the inverse of
-// GetDayNumber for years from 1).
+// The date of a day number as TO_DAYS counts them, in any year.
 DateParts DateFromDayNumber(int64_t dayNumber);
 
 // An INT part of argument 1, read as a date or (`readsTime`) as a time.

@@ -54,6 +54,40 @@ bool IsCalendarResult(I_ENode::ResultType type) {
   return type == I_ENode::kResult_DATE || type == I_ENode::kResult_TIME || type == I_ENode::kResult_DATETIME;
 }
 
+// The form an argument's node gives; `current` for the nodes that give none.
+uint8_t FormOfArgument(I_ENode& argument, uint8_t current) {
+  switch (argument.get_NodeType()) {
+    case kENode_Function: {
+      // A field pointed at through a link answers as the field it reaches.
+      auto* const pointed =
+          dynamic_cast<ENode_Func*>(&argument) ? nullptr : dynamic_cast<ENode_Pointed_Field*>(&argument);
+      I_ENode* const target = pointed ? pointed->get_TargetNode() : nullptr;
+      return FormOfResult((target ? *target : argument).get_ResultType(), current);
+    }
+    case kENode_FieldRef:
+      if (I_Field* const field = argument.get_Field()) {
+        switch (field->get_Type()) {
+          case kTypeDate:
+            return ENode_Func_DateTime::kArgForm_Date;
+          case kTypeTime:
+            return ENode_Func_DateTime::kArgForm_Time;
+          case kTypeDateTime:
+            return ENode_Func_DateTime::kArgForm_DateTime;
+          default:
+            break;
+        }
+      }
+      return current;
+    case kENode_IntConst:
+      return FormOfResult(argument.get_ResultType(), current);
+    default:
+      // Any other node that answers with a packed date or time (a qualified
+      // field, a variable) is read as one: its text may be in another format.
+      return IsCalendarResult(argument.get_ResultType()) ? FormOfResult(argument.get_ResultType(), current)
+                                                         : current;
+  }
+}
+
 // Whether a date read from a text is the empty one or a day the calendar
 // has, and a time one the clock has: the day and time checks a CAST of the
 // text makes, so that an impossible one is unreadable here as it is refused
@@ -179,7 +213,11 @@ ENode_Func_DateTime::ENode_Func_DateTime(smart_ptr<I_ENode> arg1) : ENode_Func(s
 }
 
 ENode_Func_DateTime::ENode_Func_DateTime(ENode_Func_DateTime const& other)
-    : I_Unknown(other), ENode_Func(other), mArgForm(other.mArgForm), mFormatDatabase(other.mFormatDatabase) {
+    : I_Unknown(other),
+      ENode_Func(other),
+      mArgForm(other.mArgForm),
+      mLaterArgForms(other.mLaterArgForms),
+      mFormatDatabase(other.mFormatDatabase) {
   mStringKind = kStringKind_Fixed;
   mStringLength = kMaxDateTimeText;
 }
@@ -267,46 +305,21 @@ smart_ptr<I_ENode> ENode_Func_DateTime::PreprocessOverDateArg(Environment* envir
 void ENode_Func_DateTime::InitSelfOnPreprocess(I_Database* database) {
   mFormatDatabase = database;
   CalcResultType();
+  mLaterArgForms.clear();
   I_ENode* const first = get_Arg(1);
   if (first == nullptr) return;
-  switch (first->get_NodeType()) {
-    case kENode_Function:
-      if (dynamic_cast<ENode_Func*>(first) != nullptr) {
-        mArgForm = FormOfResult(first->get_ResultType(), mArgForm);
-      } else if (auto* pointed = dynamic_cast<ENode_Pointed_Field*>(first)) {
-        I_ENode* const target = pointed->get_TargetNode();
-        mArgForm = FormOfResult(target ? target->get_ResultType() : first->get_ResultType(), mArgForm);
-      } else {
-        throw xMethodError(ERR_METHOD_BAD_EXPRESSION, get_Name().getBufferUtf8());
-      }
-      return;
-    case kENode_FieldRef:
-      if (I_Field* const field = first->get_Field()) {
-        switch (field->get_Type()) {
-          case kTypeDate:
-            mArgForm = kArgForm_Date;
-            break;
-          case kTypeTime:
-            mArgForm = kArgForm_Time;
-            break;
-          case kTypeDateTime:
-            mArgForm = kArgForm_DateTime;
-            break;
-          default:
-            break;
-        }
-      }
-      return;
-    case kENode_IntConst:
-      mArgForm = FormOfResult(first->get_ResultType(), mArgForm);
-      return;
-    default:
-      // Any other node that answers with a packed date or time (a qualified
-      // field, a variable) is read as one: its text may be in another format.
-      if (IsCalendarResult(first->get_ResultType()))
-        mArgForm = FormOfResult(first->get_ResultType(), mArgForm);
-      return;
+  if (first->get_NodeType() == kENode_Function && dynamic_cast<ENode_Func*>(first) == nullptr &&
+      dynamic_cast<ENode_Pointed_Field*>(first) == nullptr)
+    throw xMethodError(ERR_METHOD_BAD_EXPRESSION, get_Name().getBufferUtf8());
+  mArgForm = FormOfArgument(*first, mArgForm);
+  for (uint32_t position = 2; position <= get_ArgCount(); ++position) {
+    I_ENode* const argument = get_Arg(position);
+    mLaterArgForms.push_back(argument ? FormOfArgument(*argument, kArgForm_Text) : uint8_t{kArgForm_Text});
   }
+}
+
+uint8_t ENode_Func_DateTime::FormAt(uint32_t position) const {
+  return position >= 2 && position - 2 < mLaterArgForms.size() ? mLaterArgForms[position - 2] : mArgForm;
 }
 
 void ENode_Func_DateTime::ThrowWrongParam(char const* what) const {
@@ -360,7 +373,7 @@ void ENode_Func_DateTime::GetDateArg(uint32_t record, uint32_t position, DTForma
   date = DateParts{};
   I_ENode* const argument = ArgToRead(position);
   if (argument == nullptr) return;
-  switch (mArgForm) {
+  switch (FormAt(position)) {
     case kArgForm_Text: {
       char16_t text[kLongestDateTimeText + 1];
       DTFormat const* used = nullptr;
@@ -394,7 +407,7 @@ void ENode_Func_DateTime::GetTimeArg(uint32_t record, uint32_t position, DTForma
   time = TimeParts{};
   I_ENode* const argument = ArgToRead(position);
   if (argument == nullptr) return;
-  switch (mArgForm) {
+  switch (FormAt(position)) {
     case kArgForm_Text: {
       char16_t text[kLongestDateTimeText + 1];
       DTFormat const* used = nullptr;
@@ -426,7 +439,7 @@ void ENode_Func_DateTime::GetDateTimeArg(uint32_t record, uint32_t position, DTF
   time = TimeParts{};
   I_ENode* const argument = ArgToRead(position);
   if (argument == nullptr) return;
-  switch (mArgForm) {
+  switch (FormAt(position)) {
     case kArgForm_Text: {
       char16_t text[kLongestDateTimeText + 1];
       DTFormat const* used = nullptr;
@@ -468,7 +481,7 @@ bool ENode_Func_DateTime::ReadTime(uint32_t record, uint32_t position, TimeParts
 
 bool ENode_Func_DateTime::ReadDateAndTime(uint32_t record, uint32_t position, DateParts& date,
                                           TimeParts& time) {
-  if (mArgForm != kArgForm_Text) {
+  if (FormAt(position) != kArgForm_Text) {
     // One reading gives both parts.
     GetDateTimeArg(record, position, get_DTFormat(), date, time);
     return TakeArgNull(position);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zkernel/sql/functions/base/enode_func.h"
 #include "zshared/foundation/enums/dt_format.h"
@@ -120,6 +121,10 @@ class ENode_Func_DateTime : public ENode_Func {
   bool ReadDateAndTime(uint32_t record, uint32_t position, DateParts& date, TimeParts& time);
 
   uint8_t mArgForm = kArgForm_Text;
+  // The forms of the arguments after the first, each chosen by its own node
+  // as the first's is: a function over two dates (RAND_DATE) may be given a
+  // date and a date-time, which one form would misread.
+  std::vector<uint8_t> mLaterArgForms;
   // Borrowed: the database outlives its statements.
   I_Database* mFormatDatabase = nullptr;
 
@@ -133,6 +138,8 @@ class ENode_Func_DateTime : public ENode_Func {
                    char16_t (&text)[kLongestDateTimeText + 1], DTFormat const*& used);
   // After a reader: takes the argument's own null mark; false for NULL.
   bool TakeArgNull(uint32_t position);
+  // The form argument `position` is read in.
+  uint8_t FormAt(uint32_t position) const;
 };
 
 // A DATETIME result: get_LLong is the natural getter; get_Long gives the
