@@ -186,6 +186,8 @@ smart_ptr<I_Set> Link_On_Values_2::FindFrom(ValueSide const& from, ValueSide con
   for (std::size_t i = 0; i < values.size(); ++i) {
     smart_ptr<I_Value> part = compound->get_SubValue(static_cast<uint16_t>(i + 1));
     part->Assign(*values[i]);
+    // A byte value's Assign takes an empty run for NULL: X'' is a key still.
+    part->put_IsNull(false);
     if (!KeepsItsValue(*values[i], *part)) return nullptr;
     cut = cut || KeyMayBeCut(*part);
   }

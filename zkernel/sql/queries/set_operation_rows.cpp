@@ -272,6 +272,12 @@ bool IsNumberType(uint32_t type) {
   return type >= kTypeByte && type <= kTypeDouble;
 }
 
+// A value a text column of the result shows as its own text.
+bool ShowsAsText(uint32_t type) {
+  return IsNumberType(type) || type == kTypeBoolean || type == kTypeMoney || type == kTypeDate ||
+         type == kTypeTime || type == kTypeDateTime;
+}
+
 // How one operand's column is read into the rows: as a value of the
 // result's column (mAs; an array takes its items type only), and, for a
 // VARIANT beside a column of numbers, with each number it holds that the
@@ -286,8 +292,9 @@ struct SetColumnReading {
 };
 
 // For each column of the table, the value of the result's column when the
-// two compare texts otherwise, when it holds the numbers in another type, or
-// when one of the two is a VARIANT and the other not: rows of both operands
+// two compare texts otherwise, when it holds the numbers in another type or
+// shows a number or a date as text, or when one of the two is a VARIANT and
+// the other not: rows of both operands
 // must sort and match by one collation, the result's, and as the values the
 // result shows, so that no two rows it keeps show alike (a LLONG 2^53 and
 // 2^53 + 1 in a DOUBLE column, a LLONG -1 and 2^64 - 1 in a ULLONG one, a
@@ -310,6 +317,14 @@ std::vector<SetColumnReading> ColumnsToReadAs(I_Table& table, I_Table& other, I_
                                 !IsBlobLikeType(field->get_Type());
     bool const variantBesideNumbers = field && shown && beside && shown->get_Type() == kTypeVariant &&
                                       field->get_Type() == kTypeVariant && IsNumberType(beside->get_Type());
+    // Beside a text, which a result of text shows, a number or a date shows
+    // as its text: the text read as a date failed, read as a number it
+    // matched 0.
+    bool const retexted = field && shown &&
+                          (IsTextType(shown->get_Type()) || shown->get_Type() == kTypeText) &&
+                          ShowsAsText(field->get_Type());
+    // A text beside MONEY shows as an amount.
+    bool const amount = field && shown && shown->get_Type() == kTypeMoney && IsTextType(field->get_Type());
     // An array's items compare as the result's column's items type.
     bool const array = field && shown && field->get_Type() == kTypeArray && shown->get_Type() == kTypeArray;
     // Bytes and money are the columns a value may go into as given directly.
@@ -317,7 +332,8 @@ std::vector<SetColumnReading> ColumnsToReadAs(I_Table& table, I_Table& other, I_
         field && shown && (IsBinaryType(shown->get_Type()) || shown->get_Type() == kTypeMoney) &&
         field->get_Type() != shown->get_Type() && !get_Convertor(field->get_Type(), shown->get_Type());
     SetColumnReading reading;
-    if (recollated || renumbered || variantOfPlain || variantBesideNumbers || array || asGiven)
+    if (recollated || renumbered || retexted || amount || variantOfPlain || variantBesideNumbers || array ||
+        asGiven)
       reading.mAs = shown->get_Value();
     if (variantBesideNumbers) reading.mHeldNumbersAs = beside->get_Type();
     reading.mAsGiven = asGiven;

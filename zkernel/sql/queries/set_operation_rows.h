@@ -28,11 +28,10 @@ int CompareSetRows(SetRow const& left, SetRow const& right);
 
 // Every row of the table from its first record, as copies of the values; a
 // text whose column compares otherwise than `result`'s column, a number of
-// another type than that column's, and a plain value under a VARIANT column
-// is read as a value of that column, an array with that column's items type
-// at its own size, so that both operands' rows compare alike and as the
-// result shows them. A VARIANT beside `other`'s column of numbers holds
-// each number that column's type holds exactly as that type.
+// another type than that column's, a number or a date under a text column,
+// and a plain value under a VARIANT column is read as a value of that column, an array with that column's
+// items type at its own size, so that both operands' rows compare alike and as the result shows them. A
+// VARIANT beside `other`'s column of numbers holds each number that column's type holds exactly as that type.
 SetRows ReadSetRows(I_Table& table, I_Table& other, I_Table& result);
 
 // The type of a result column over columns of value types `left` and

@@ -17,6 +17,8 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/conversion/convert_value.h"
+#include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr::zsql {
@@ -139,6 +141,22 @@ void ENode_QExpr::Reset() {
   mHasValue = false;
   mValue = nullptr;
   mConstant = nullptr;
+  mVariantBytes = nullptr;
+}
+
+namespace {
+
+// The bytes a VARIANT holds, null for any other value.
+smart_ptr<I_Value> VariantBytesOf(I_Value const& value) {
+  auto const* variant = static_cast<I_ValueVariant const*>(value.QueryInterface(kIID_ValueVariant));
+  smart_ptr<I_Value> held = variant && !value.get_IsNull() ? variant->get_VariantValue() : nullptr;
+  return held && !held->get_IsNull() && held->get_Category() == VALUE_CATEGORY::Binary ? held : nullptr;
+}
+
+}  // namespace
+
+smart_ptr<I_Value> ENode_QExpr::VariantBytesAs(uint32_t type) const {
+  return ConvertValue(*mVariantBytes, type);
 }
 
 void ENode_QExpr::Run() {
@@ -168,6 +186,10 @@ void ENode_QExpr::Run() {
   }
   mValue = value;
   mConstant = rows == 1 && value && !value->get_IsNull() ? MakeConstNodeFromValue(value) : nullptr;
+  // The constant of a VARIANT's bytes is a hexadecimal literal's, whose
+  // number its digits spell: the bytes read as a number as the VARIANT
+  // column's value converts.
+  mVariantBytes = mConstant ? VariantBytesOf(*value) : nullptr;
   if (mColumnType == kResult_NULL && mConstant) mColumnType = mConstant->get_ResultType();
   mHasValue = true;
 }
@@ -191,18 +213,22 @@ I_ENode* ENode_QExpr::EnsureValue(uint32_t record) {
 
 int32_t ENode_QExpr::get_Long(uint32_t record) {
   I_ENode* value = EnsureValue(record);
+  if (value && mVariantBytes) return VariantBytesAs(kTypeLong)->get_Long();
   return value ? value->get_Long(0) : Null(0);
 }
 int64_t ENode_QExpr::get_LLong(uint32_t record) {
   I_ENode* value = EnsureValue(record);
+  if (value && mVariantBytes) return VariantBytesAs(kTypeLLong)->get_LLong();
   return value ? value->get_LLong(0) : Null(int64_t{0});
 }
 double ENode_QExpr::get_Double(uint32_t record) {
   I_ENode* value = EnsureValue(record);
+  if (value && mVariantBytes) return VariantBytesAs(kTypeDouble)->get_Double();
   return value ? value->get_Double(0) : Null(0.0);
 }
 int64_t ENode_QExpr::get_Amount(uint32_t record) {
   I_ENode* value = EnsureValue(record);
+  if (value && mVariantBytes) return AmountOfDouble(VariantBytesAs(kTypeDouble)->get_Double());
   return value ? AmountOf(*value, 0) : Null(int64_t{0});
 }
 char16_t* ENode_QExpr::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {

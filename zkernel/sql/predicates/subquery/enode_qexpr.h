@@ -96,6 +96,10 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp, public Amo
   ENode_QExpr(ENode_QExpr const& other);
   I_ENode* EnsureValue(uint32_t record);
   void Run();
+  // mVariantBytes converted into the type (one of the standard numbers), as
+  // the VARIANT column's value converts into a column of it: bytes into a
+  // number read as 8-bit text.
+  smart_ptr<I_Value> VariantBytesAs(uint32_t type) const;
 
   smart_ptr<Node_QueryExpr> mQuery;
   ResultType mColumnType = kResult_NULL;
@@ -114,6 +118,8 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp, public Amo
   uint64_t mValueExecution = 0;
   smart_ptr<I_Value> mValue;
   smart_ptr<I_ENode> mConstant;
+  // The bytes the VARIANT cell holds, null for any other cell.
+  smart_ptr<I_Value> mVariantBytes;
   // The bytes the last read of them gave.
   std::vector<uint8_t> mBytes;
 };
