@@ -3,6 +3,8 @@
 // statement. NULL cells are null values.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/sqlite/sqlite_api.h"
@@ -12,8 +14,6 @@ namespace tqr::zsql {
 
 class SqliteCursor_Imp : public UnknownImpl<I_SqliteCursor> {
  public:
-  using Row = std::vector<smart_ptr<I_Value>>;
-
   // Reads the column names and declared types of the statement.
   explicit SqliteCursor_Imp(sqlite3_stmt* statement);
 
@@ -30,12 +30,22 @@ class SqliteCursor_Imp : public UnknownImpl<I_SqliteCursor> {
   // Null before the first row, after the last and for a NULL cell.
   smart_ptr<I_Value> get_Value(uint32_t column) override;
 
-  const std::vector<Row>& rows() const { return mRows; }
+  size_t get_RowCount() const { return mNames.empty() ? 0 : mClasses.size() / mNames.size(); }
+  // A new value of the cell; null for a NULL cell.
+  smart_ptr<I_Value> CellValue(size_t row, uint32_t column) const;
 
  private:
   std::vector<String> mNames;
   std::vector<String> mTypes;
-  std::vector<Row> mRows;
+  // The cells row by row, each as SQLite stored it, so that a long result
+  // costs its data and a few bytes a cell rather than a value object a cell:
+  // the storage class (SQLITE_INTEGER ... SQLITE_NULL) in mClasses, and in
+  // mWords an integer's or a real's 64 bits, or for a text (UTF-8) or a
+  // blob the offset in mBytes of its byte count (4 bytes, native order)
+  // followed by its bytes.
+  std::vector<uint8_t> mClasses;
+  std::vector<uint64_t> mWords;
+  std::string mBytes;
   // The current row plus one; 0 stands before the first row.
   size_t mNext = 0;
 };

@@ -44,10 +44,11 @@ smart_ptr<I_Unknown> SqliteExtension_Imp::get_CursorRecords(smart_ptr<I_Unknown>
   if (!own) return nullptr;
   using Row = ArrayOfSmartPtrs<smart_ptr<I_Value>>;
   smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Unknown>>> records(
-      new ArrayOfSmartPtrs<smart_ptr<I_Unknown>>(static_cast<uint32_t>(own->rows().size())));
-  for (const SqliteCursor_Imp::Row& cells : own->rows()) {
-    smart_ptr<Row> row(new Row(static_cast<uint32_t>(cells.size())));
-    for (const smart_ptr<I_Value>& cell : cells) row->AddItem(cell);
+      new ArrayOfSmartPtrs<smart_ptr<I_Unknown>>(static_cast<uint32_t>(own->get_RowCount())));
+  const auto columns = static_cast<uint32_t>(own->get_ColumnCount());
+  for (size_t at = 0; at < own->get_RowCount(); ++at) {
+    smart_ptr<Row> row(new Row(columns));
+    for (uint32_t column = 0; column < columns; ++column) row->AddItem(own->CellValue(at, column));
     records->AddItem(smart_ptr<I_Unknown>(row.get()));
   }
   return smart_ptr<I_Unknown>(records.get());

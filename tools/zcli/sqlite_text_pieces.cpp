@@ -1,9 +1,9 @@
 #include "tools/zcli/sqlite_text_pieces.h"
 
-#include <string>
+#include <memory>
 
-#include "tools/sqlite/sqlite_api.h"
 #include "tools/sqlite/sqlite_statement.h"
+#include "tools/zcli/statement_end.h"
 
 namespace ZCLI {
 namespace {
@@ -49,6 +49,10 @@ void add(std::vector<std::string_view>& pieces, std::string_view piece) {
 std::vector<std::string_view> sqliteTextPieces(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return {text};
   std::vector<std::string_view> pieces;
+  // A trigger's body holds semicolons of its own: the library's own reading
+  // tells the one that ends the statement, kept from one semicolon to the
+  // next so that a body of many statements is read once.
+  std::unique_ptr<ZCLI_StatementEnd> const ending = sqliteStatementEnd();
   size_t start = 0;
   for (size_t at = 0; at < text.size();) {
     size_t const skipped = skipQuoted(text, at);
@@ -57,12 +61,9 @@ std::vector<std::string_view> sqliteTextPieces(std::string_view text) {
       continue;
     }
     ++at;
-    if (text[at - 1] != ';') continue;
-    // A trigger's body holds semicolons of its own: the library's own test
-    // tells the one that ends the statement.
-    std::string const piece(text.substr(start, at - start));
-    if (sqlite3_complete(piece.c_str()) == 0) continue;
+    if (text[at - 1] != ';' || !ending->readOn(text.substr(start, at - start))) continue;
     add(pieces, text.substr(start, at - start));
+    ending->reset();
     start = at;
   }
   if (start < text.size() || pieces.empty()) add(pieces, text.substr(start));

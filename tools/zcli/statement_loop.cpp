@@ -12,9 +12,7 @@
 #include "tools/console/line_editor.h"
 #include "tools/console/statement_source.h"
 #include "tools/output/unicode_text.h"
-#include "tools/sqlite/sqlite_api.h"
 #include "tools/zcli/zcli_runner.h"
-#include "zkernel/sql/parser/lexer.h"
 
 namespace ZCLI {
 namespace {
@@ -47,66 +45,6 @@ void skipOpeningSignature(std::string& line) {
   line.erase(0, utf8SignatureLength(line));
 }
 
-// The native engine's own scanner tells where its texts, quoted names and
-// comments end.
-class StatementEndScanner : private tqr::zsql::ZLexer {
- public:
-  // Where the semicolon stands that is the last token of `text`, blanks and
-  // comments after it aside.
-  std::optional<size_t> endingSemicolon(std::string_view text) {
-    put_SqlString(text.data(), text.data() + text.size());
-    std::optional<size_t> semicolon;
-    while (mPos < mEnd) {
-      char const* const start = mPos;
-      tqr::zsql::tokInfo info;
-      TokenKind const kind = GetNextToken(info);
-      // A hexadecimal text's scan already stands past its X.
-      char const* const end = mPos + std::max<uint32_t>(info.length, 1);
-      if (kind != kSkipped)
-        semicolon = kind == kOperator && end == start + 1 && *start == ';'
-                        ? std::optional<size_t>(start - mStart)
-                        : std::nullopt;
-      mPos = end;
-    }
-    return semicolon;
-  }
-};
-
-}  // namespace
-
-// A semicolon inside a text or a comment ends no statement: "UPDATE t SET
-// a = 1 -- all but one;" ran before its WHERE on the next line and changed
-// every row. A comment after the last semicolon does not hold it open.
-std::optional<size_t> endsNativeStatement(std::string const& text) {
-  return StatementEndScanner().endingSemicolon(text);
-}
-
-// SQLite reads a text as complete when it ends with a semicolon of its own,
-// blanks and comments after it aside: the ending one is the last that
-// completes the text up to it when the text before it is not complete.
-std::optional<size_t> endsSqliteStatement(std::string const& text) {
-  if (sqlite3_complete(text.c_str()) == 0) return std::nullopt;
-  for (size_t at = text.rfind(';'); at != std::string::npos;
-       at = at == 0 ? std::string::npos : text.rfind(';', at - 1)) {
-    std::string head = text.substr(0, at + 1);
-    if (sqlite3_complete(head.c_str()) == 0) continue;
-    head.pop_back();
-    if (sqlite3_complete(head.c_str()) == 0) return at;
-  }
-  return std::nullopt;
-}
-
-namespace {
-
-// A statement that the lines before did not end is ended by the next one
-// only where it brings a semicolon, or the end of a block comment after
-// one: a text, a quoted name or a comment that it closes is no semicolon.
-// The lines that cannot are not scanned with the whole statement again, so
-// that a statement of many lines takes time by its length, not its square.
-bool mayEndStatement(std::string_view line) {
-  return line.find(';') != std::string_view::npos || line.find("*/") != std::string_view::npos;
-}
-
 }  // namespace
 
 std::string trimText(std::string_view text) {
@@ -136,13 +74,14 @@ int ZCLI_ZcliRunner::runConsole(Execute const& execute, Step const& arm, Step co
   std::vector<std::string> history;
   std::string buffer, statement;
   bool continuation = false;
-  while (readStatement(history, buffer, continuation, statement, ends))
+  std::unique_ptr<ZCLI_StatementEnd> const reader = ends();
+  while (readStatement(history, buffer, continuation, statement, *reader))
     runConsoleStatement(statement, execute, arm, disarm);
   return 0;
 }
 
 bool ZCLI_ZcliRunner::readStatement(std::vector<std::string>& history, std::string& buffer,
-                                    bool& continuation, std::string& statement, StatementEnd const& ends) {
+                                    bool& continuation, std::string& statement, ZCLI_StatementEnd& ends) {
   for (;;) {
     std::string line;
     std::string_view prompt = continuation ? kContinuationPrompt : kPrompt;
@@ -163,6 +102,7 @@ bool ZCLI_ZcliRunner::readStatement(std::vector<std::string>& history, std::stri
     }
     if (interrupted) {
       buffer.clear();
+      ends.reset();
       continuation = false;
       continue;
     }
@@ -170,23 +110,25 @@ bool ZCLI_ZcliRunner::readStatement(std::vector<std::string>& history, std::stri
       if (!continuation) return false;
       statement = buffer;
       buffer.clear();
+      ends.reset();
       continuation = false;
       return true;
     }
     std::string trimmed = trimText(line);
     if (continuation) {
-      buffer += "\n" + line;
-      if (!mayEndStatement(line)) continue;
+      buffer += '\n';
+      buffer += line;
     } else {
       if (isExitWord(trimmed)) return false;
       if (trimmed.empty()) continue;
       buffer = line;
       continuation = true;
     }
-    std::string whole = trimText(buffer);
-    if (std::optional<size_t> const end = whole.empty() ? std::nullopt : ends(whole)) {
-      statement = trimText(std::string_view(whole).substr(0, *end));
+    if (std::optional<size_t> const end = ends.readOn(buffer)) {
+      std::string whole = trimText(buffer);
+      statement = trimText(std::string_view(buffer).substr(0, *end));
       buffer.clear();
+      ends.reset();
       continuation = false;
       if (!statement.empty()) {
         history.push_back(whole);

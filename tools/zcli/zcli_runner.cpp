@@ -175,7 +175,7 @@ int ZCLI_ZcliRunner::runZarquineRequest(ZCLI_CommonRunContext& context, tqr::zsq
       if (failure) std::rethrow_exception(failure);
       return result;
     };
-    status = runStatements(request, std::move(cancel), execute, endsNativeStatement);
+    status = runStatements(request, std::move(cancel), execute, nativeStatementEnd);
   }
   return status;
 }
@@ -208,8 +208,7 @@ int ZCLI_ZcliRunner::runSqliteSession(ZCLI_CommonRunContext& context, tqr::zsql:
       cancel = [db = tqr::smart_ptr<tqr::zsql::I_SqliteDatabase>(&database)] { db->Interrupt(); };
     status = runStatements(
         request, std::move(cancel),
-        [&](std::string const& text) { return executeSqliteText(database, args, text); },
-        endsSqliteStatement);
+        [&](std::string const& text) { return executeSqliteText(database, args, text); }, sqliteStatementEnd);
   }
   database.Close();
   return status;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -15,6 +16,7 @@
 #include "tools/console/interrupt_watcher.h"
 #include "tools/context/common_runner.h"
 #include "tools/options/args.h"
+#include "tools/zcli/statement_end.h"
 #include "zshared/values/sql/engine_databases.h"
 #include "zshared/values/sql/i_sql_database.h"
 
@@ -29,9 +31,8 @@ class ZCLI_ZcliRunner {
 
   using Execute = std::function<int(std::string const&)>;
   using Step = std::function<void()>;
-  // Where the semicolon stands that ends a text, by the engine's own reading
-  // of texts, quoted names and comments; none while the text goes on.
-  using StatementEnd = std::function<std::optional<size_t>(std::string const&)>;
+  // Makes the engine's reader of where a statement ends.
+  using StatementEnd = std::unique_ptr<ZCLI_StatementEnd> (*)();
 
   static int runText(ZCLI_Args& args, std::string const& text);
   static int runInteractive(ZCLI_Args& args);
@@ -59,14 +60,11 @@ class ZCLI_ZcliRunner {
   static int runConsole(Execute const& execute, Step const& arm, Step const& disarm,
                         StatementEnd const& ends);
   static bool readStatement(std::vector<std::string>& history, std::string& buffer, bool& continuation,
-                            std::string& statement, StatementEnd const& ends);
+                            std::string& statement, ZCLI_StatementEnd& ends);
   static void runConsoleStatement(std::string const& statement, Execute const& execute, Step const& arm,
                                   Step const& disarm);
 };
 
 std::string trimText(std::string_view text);
-// The statement ends of the native engine and of SQLite.
-std::optional<size_t> endsNativeStatement(std::string const& text);
-std::optional<size_t> endsSqliteStatement(std::string const& text);
 
 }  // namespace ZCLI

@@ -367,6 +367,66 @@ TEST(ConsoleSqlite, ALineEndsAStatementAsSqliteReadsIt) {
   EXPECT_EQ(terminal.waitExit(), 0) << terminal.output();
 }
 
+// A statement over lines ends where its engine ends it, whatever its
+// lines before held: semicolons inside texts, quoted names, comments and a
+// trigger's body end nothing, the first one after them ends it. Each case
+// is pasted whole, its lines read one after the other.
+struct SplitCase {
+  char const* name;
+  std::string keys;
+  std::string shown;
+};
+
+void PasteEach(std::vector<std::string> const& arguments, std::vector<SplitCase> const& cases) {
+  TempFolder folder;
+  PseudoTerminal terminal(ZCLI_PROGRAM, arguments, {}, folder.path());
+  for (SplitCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+    terminal.type(c.keys);
+    ASSERT_TRUE(terminal.waitFor(c.shown)) << c.shown << "\n--- screen:\n" << terminal.output();
+  }
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type("exit\r");
+  EXPECT_EQ(terminal.waitExit(), 0) << terminal.output();
+  EXPECT_EQ(terminal.output().find("zcli: "), std::string::npos) << terminal.output();
+}
+
+TEST(ConsoleSplit, AStatementEndsWhereTheNativeEngineEndsIt) {
+  PasteEach(
+      {"--database=db.zdb", "--create=true", "--format=csv"},
+      {
+          {"text over lines", "SELECT LENGTH('a;\r;b;') AS m;\r", "m\r\n6\r\n"},
+          {"doubled quotes", "SELECT LENGTH('it''s;\r'';') AS q;\r", "q\r\n8\r\n"},
+          {"dollar text with a nested tag", "SELECT LENGTH($a$x;\r$b$y;\r$b$z;$a$) AS d;\r", "d\r\n14\r\n"},
+          {"dollar text with a dollar sign", "SELECT LENGTH($$u;\r$ v;\rw$$) AS v;\r", "v\r\n9\r\n"},
+          {"block comment", "SELECT 3 /* c;\r; */ AS c;\r", "c\r\n3\r\n"},
+          {"line comment", "SELECT 4 -- e;\rAS e;\r", "e\r\n4\r\n"},
+          {"quoted names", "SELECT 5 AS \"f;g\",\r6 AS `h;`;\r", "f;g,h;\r\n5,6\r\n"},
+          {"comment after the semicolon", "SELECT 9 AS k; /* l;\rm */\r", "k\r\n9\r\n"},
+          {"statement after the semicolon", "SELECT 10 AS n; SELECT\r11 AS o;\r", "o\r\n11\r\n"},
+      });
+}
+
+TEST(ConsoleSplit, AStatementEndsWhereSqliteEndsIt) {
+  PasteEach(
+      {"--database=db.sqlite", "--engine=sqlite", "--create=true", "--format=csv"},
+      {
+          {"trigger body",
+           "CREATE TABLE t (a INTEGER);\rCREATE TABLE log (x INTEGER);\r"
+           "CREATE TEMP TRIGGER tr AFTER INSERT ON t BEGIN\rINSERT INTO log VALUES (new.a);\r"
+           "INSERT INTO log VALUES (new.a * 10);\rEND;\rINSERT INTO t VALUES (2);\r"
+           "SELECT SUM(x) AS s FROM log;\r",
+           "s\r\n22\r\n"},
+          {"text over lines", "SELECT LENGTH('a;\r;b;') AS m;\r", "m\r\n6\r\n"},
+          {"bracketed name", "SELECT LENGTH([c;\rd]) AS n FROM (SELECT 'xyz' AS [c;\rd]);\r", "n\r\n3\r\n"},
+          {"block comment", "SELECT 4 /* e;\r; */ AS e;\r", "e\r\n4\r\n"},
+          {"line comment", "SELECT 5 -- f;\rAS f;\r", "f\r\n5\r\n"},
+          {"two semicolons", "SELECT 6 AS g;;\r", "g\r\n6\r\n"},
+          {"comment after the semicolon", "SELECT 7 AS h; /* i;\rj */\r", "h\r\n7\r\n"},
+      });
+}
+
 // A tab is a character of the statement, typed or in a pasted script: a
 // text keeps it and the words it parts stay apart.
 TEST_F(Console, ATabIsPartOfTheStatement) {

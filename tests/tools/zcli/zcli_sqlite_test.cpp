@@ -25,30 +25,123 @@ class ZcliSqlite : public testing::Test {
     return mFolder.run(arguments);
   }
 
+  struct FormatCase {
+    char const* format;
+    std::string out;
+  };
+  // The query's output in each format, the execution time masked.
+  void expectInEachFormat(std::string const& query, std::vector<FormatCase> const& cases) {
+    for (FormatCase const& c : cases) {
+      SCOPED_TRACE(c.format);
+      ProgramRun shown = run({"--command=" + query, std::string("--format=") + c.format});
+      EXPECT_EQ(MaskTime(shown.out), c.out);
+      EXPECT_EQ(shown.err, "");
+      EXPECT_EQ(shown.status, 0);
+    }
+  }
+
   ZcliFolder mFolder;
 };
 
 TEST_F(ZcliSqlite, PrintsResultsInEachFormat) {
-  struct Case {
-    char const* format;
-    std::string out;
-  } const cases[] = {
-      {"auto",
-       "+----+-------+---------+\n| id | name  | b       |\n+----+-------+---------+\n| 1  | Hello | \\x01 "
-       "AB |\n"
-       "| 2  | NULL  | NULL    |\n+----+-------+---------+\n(2 rows)\nExecution time: N ms\n"},
-      {"csv", "id,name,b\n1,Hello,\\x01 AB\n2,,\n"},
-      {"json",
-       "[\n  {\"id\": \"1\", \"name\": \"Hello\", \"b\": \"Aas=\"},\n  {\"id\": \"2\", \"name\": null, "
-       "\"b\": null}\n]\n"},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.format);
-    ProgramRun shown = run({"--command=SELECT * FROM t", std::string("--format=") + c.format});
-    EXPECT_EQ(MaskTime(shown.out), c.out);
-    EXPECT_EQ(shown.err, "");
-    EXPECT_EQ(shown.status, 0);
-  }
+  expectInEachFormat(
+      "SELECT * FROM t",
+      {
+          {"auto",
+           "+----+-------+---------+\n| id | name  | b       |\n+----+-------+---------+\n| 1  | Hello | "
+           "\\x01 "
+           "AB |\n"
+           "| 2  | NULL  | NULL    |\n+----+-------+---------+\n(2 rows)\nExecution time: N ms\n"},
+          {"csv", "id,name,b\n1,Hello,\\x01 AB\n2,,\n"},
+          {"json",
+           "[\n  {\"id\": \"1\", \"name\": \"Hello\", \"b\": \"Aas=\"},\n  {\"id\": \"2\", \"name\": null, "
+           "\"b\": null}\n]\n"},
+      });
+}
+
+// A result is kept whole before it prints, each value as SQLite stored it:
+// every kind shows in every format as a value object of its own showed it.
+TEST_F(ZcliSqlite, EveryKindOfValueShowsAsItIsInEachFormat) {
+  using namespace std::string_literals;
+  ProgramRun made =
+      run({"--command=CREATE TABLE v (n INTEGER, r REAL, s TEXT, b BLOB); INSERT INTO v VALUES "
+           "(9223372036854775807, 0.1, '\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80', x'00FF'), "
+           "(-9223372036854775808, -1e300, '', x''), (NULL, 1.5, NULL, NULL), (0, 2.0, 'a,\"b\"', 'text'), "
+           "(42, 1e-7, 'a' || char(0) || 'b', zeroblob(3))"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  expectInEachFormat(
+      "SELECT n, r, s, b, typeof(b) AS t FROM v ORDER BY rowid",
+      {
+          {"auto",
+           "+----------------------+---------+-------+---------------+------+\n"
+           "| n                    | r       | s     | b             | t    |\n"
+           "+----------------------+---------+-------+---------------+------+\n"
+           "| 9223372036854775807  | 0.1     | \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80  | \\x00 FF       | blob "
+           "|\n"
+           "| -9223372036854775808 | -1e+300 |       |               | blob |\n"
+           "| NULL                 | 1.5     | NULL  | NULL          | null |\n"
+           "| 0                    | 2       | a,\"b\" | \\x74 65 78 74 | text |\n"
+           "| 42                   | 1e-07   | a^@b  | \\x00 00 00    | blob |\n"
+           "+----------------------+---------+-------+---------------+------+\n"
+           "(5 rows)\n"
+           "Execution time: N ms\n"},
+          {"vertical-unbounded",
+           "-[ RECORD 1 ]---------------------------\n"
+           "n | 9223372036854775807\n"
+           "r | 0.1\n"
+           "s | \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\n"
+           "b | \\x00 FF\n"
+           "t | blob\n"
+           "\n"
+           "-[ RECORD 2 ]---------------------------\n"
+           "n | -9223372036854775808\n"
+           "r | -1e+300\n"
+           "s | \n"
+           "b | \n"
+           "t | blob\n"
+           "\n"
+           "-[ RECORD 3 ]---------------------------\n"
+           "n | NULL\n"
+           "r | 1.5\n"
+           "s | NULL\n"
+           "b | NULL\n"
+           "t | null\n"
+           "\n"
+           "-[ RECORD 4 ]---------------------------\n"
+           "n | 0\n"
+           "r | 2\n"
+           "s | a,\"b\"\n"
+           "b | \\x74 65 78 74\n"
+           "t | text\n"
+           "\n"
+           "-[ RECORD 5 ]---------------------------\n"
+           "n | 42\n"
+           "r | 1e-07\n"
+           "s | a^@b\n"
+           "b | \\x00 00 00\n"
+           "t | blob\n"
+           "(5 rows)\n"
+           "Execution time: N ms\n"},
+          {"csv",
+           "n,r,s,b,t\n"
+           "9223372036854775807,0.1,\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80,\\x00 FF,blob\n"
+           "-9223372036854775808,-1e+300,,,blob\n"
+           ",1.5,,,null\n"
+           "0,2,\"a,\"\"b\"\"\",\\x74 65 78 74,text\n"
+           "42,1e-07,a\x00"
+           "b,\\x00 00 00,blob\n"s},
+          {"json",
+           "[\n"
+           "  {\"n\": \"9223372036854775807\", \"r\": \"0.1\", \"s\": "
+           "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\", "
+           "\"b\": \"AP8=\", \"t\": \"blob\"},\n"
+           "  {\"n\": \"-9223372036854775808\", \"r\": \"-1e+300\", \"s\": \"\", \"b\": \"\", \"t\": "
+           "\"blob\"},\n"
+           "  {\"n\": null, \"r\": \"1.5\", \"s\": null, \"b\": null, \"t\": \"null\"},\n"
+           "  {\"n\": \"0\", \"r\": \"2\", \"s\": \"a,\\\"b\\\"\", \"b\": \"dGV4dA==\", \"t\": \"text\"},\n"
+           "  {\"n\": \"42\", \"r\": \"1e-07\", \"s\": \"a\\u0000b\", \"b\": \"AAAA\", \"t\": \"blob\"}\n"
+           "]\n"},
+      });
 }
 
 // A BLOB column of SQLite may hold texts and numbers too: each shows as its
