@@ -10,7 +10,7 @@
 namespace tqr::zsql {
 
 void CorrelatedInBounds::Prepare(Node_QueryExpr& query, Table* table, uint64_t schema) {
-  std::optional<CorrelatedShape> shape = ReadCorrelatedShape(query, table, false);
+  std::optional<CorrelatedShape> shape = ReadCorrelatedShape(query, table, CorrelatedList::kListed);
   if (shape && shape->mComparison == kPred_Equal) shape.reset();
   KeepShape(std::move(shape), table, schema);
 }

@@ -5,7 +5,7 @@
 namespace tqr::zsql {
 
 void CorrelatedKeySet::Prepare(Node_QueryExpr& query, Table* table, uint64_t schema) {
-  std::optional<CorrelatedShape> shape = ReadCorrelatedShape(query, table, true);
+  std::optional<CorrelatedShape> shape = ReadCorrelatedShape(query, table, CorrelatedList::kPresence);
   if (shape && shape->mComparison != kPred_Equal) shape.reset();
   KeepShape(std::move(shape), table, schema);
 }

@@ -1,6 +1,7 @@
 #include "zkernel/sql/predicates/subquery/correlated_shape.h"
 
 #include "zkernel/catalog/tables/table.h"
+#include "zkernel/sql/aggregates/aggregate_node.h"
 #include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
@@ -63,18 +64,51 @@ bool ListsPlainly(Node_SelectList const& list, Table const& table) {
   return true;
 }
 
-// The one element of the list as a whole number of the table's row, which
-// a result cell holds as a signed whole number; null for any other list.
+// Whether the node is a whole number of the table's row that a result cell
+// holds as a signed whole number; `signedType`: of a signed type, as an
+// aggregate must add it to keep its result signed.
+bool IsWholeNumberOf(I_ENode& node, Table const& table, bool signedType) {
+  if (!ReadsTableAlone(node, table) || !IsSignedWhole(node)) return false;
+  uint32_t const type = node.get_ValueType();
+  if (!signedType) return type >= kTypeByte && type <= kTypeLLong;
+  return type == kTypeByte || type == kTypeShort || type == kTypeMedium || type == kTypeLong ||
+         type == kTypeLLong;
+}
+
+// The one element of the list as a whole number of the table's row; null
+// for any other list.
 smart_ptr<I_ENode> ListedWholeNumber(Node_SelectList const& list, Table const& table) {
   if (list.get_Count() != 1) return nullptr;
   auto const* expression = dynamic_cast<SelectList_Elem_Expr const*>(list.get_Element(1));
   I_ENode* const node = expression ? expression->mExpression.get() : nullptr;
   if (!node || expression->get_IsAggregate() || expression->get_HasWindowFunction() ||
-      !ReadsTableAlone(*node, table) || !IsSignedWhole(*node))
+      !IsWholeNumberOf(*node, table, false))
     return nullptr;
-  uint32_t const type = node->get_ValueType();
-  if (type < kTypeByte || type > kTypeLLong) return nullptr;
   return smart_ptr<I_ENode>(node);
+}
+
+// The list as one aggregate the shape answers, with its argument (none for
+// COUNT(*)); false for any other list.
+bool ReadAggregate(Node_SelectList const& list, Table const& table, CorrelatedShape& shape) {
+  if (list.get_Count() != 1 || list.mHasWindow) return false;
+  auto const* expression = dynamic_cast<SelectList_Elem_Expr const*>(list.get_Element(1));
+  auto* aggregate = expression ? dynamic_cast<ENode_AgrFunc_Base*>(expression->mExpression.get()) : nullptr;
+  if (!aggregate || aggregate->get_Distinct() || aggregate->get_HasOrderBy()) return false;
+  int32_t const kind = aggregate->get_Kind();
+  I_ENode* const argument = aggregate->get_Arg(1);
+  if (kind == kAggr_CountStar) {
+    if (argument) return false;
+  } else if (kind == kAggr_Count || kind == kAggr_Sum || kind == kAggr_Min || kind == kAggr_Max) {
+    // An enumeration's extreme is its item, read by name.
+    if (aggregate->get_ArgCount() != 1 || !argument || !IsWholeNumberOf(*argument, table, true) ||
+        argument->get_UserType())
+      return false;
+    shape.mListed = argument;
+  } else {
+    return false;
+  }
+  shape.mAggregate = kind;
+  return true;
 }
 
 // The integer comparison's operator, nothing for another comparison.
@@ -105,21 +139,28 @@ PredicateKind Mirrored(PredicateKind comparison) {
 
 }  // namespace
 
-std::optional<CorrelatedShape> ReadCorrelatedShape(Node_QueryExpr& query, Table* table, bool presence) {
+std::optional<CorrelatedShape> ReadCorrelatedShape(Node_QueryExpr& query, Table* table, CorrelatedList list) {
   auto* select = dynamic_cast<Node_QuerySelect*>(&query);
   auto* tableExpr = select ? dynamic_cast<Node_TableExpr*>(select->mTableExpr.get()) : nullptr;
   if (!table || !tableExpr || !tableExpr->mWhere || !tableExpr->mFrom || tableExpr->mFrom->get_Count() != 1 ||
       (tableExpr->mGroupBy && tableExpr->mGroupBy->get_Count() != 0) || tableExpr->mHaving ||
       select->mWindowClause || select->mPivotFlag || select->mIntoNames || select->mIntoVariables ||
-      select->mLimitOffset != 0 || !select->mSelectList || select->mSelectList->mHasAggregate ||
-      select->mSelectList->mHasWindow)
+      select->mLimitOffset != 0 || !select->mSelectList || select->mSelectList->mHasWindow ||
+      select->mSelectList->mHasAggregate != (list == CorrelatedList::kAggregate))
     return std::nullopt;
   CorrelatedShape shape;
-  if (presence) {
-    if (select->mLimitRows == 0 || !ListsPlainly(*select->mSelectList, *table)) return std::nullopt;
-  } else {
-    shape.mListed = ListedWholeNumber(*select->mSelectList, *table);
-    if (select->mLimitRows != -1 || !shape.mListed) return std::nullopt;
+  switch (list) {
+    case CorrelatedList::kPresence:
+      if (select->mLimitRows == 0 || !ListsPlainly(*select->mSelectList, *table)) return std::nullopt;
+      break;
+    case CorrelatedList::kListed:
+      shape.mListed = ListedWholeNumber(*select->mSelectList, *table);
+      if (select->mLimitRows != -1 || !shape.mListed) return std::nullopt;
+      break;
+    case CorrelatedList::kAggregate:
+      if (select->mLimitRows != -1 || !ReadAggregate(*select->mSelectList, *table, shape))
+        return std::nullopt;
+      break;
   }
   std::vector<I_ENode*> conjuncts;
   I_ENode* const where = tableExpr->mWhere.get();

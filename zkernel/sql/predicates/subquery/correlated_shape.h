@@ -8,7 +8,7 @@
 // query, no variable, nothing of the outer row), <outer> is an expression of
 // the outer row alone (ENode_OuterRowValue), and op compares two signed
 // whole numbers as the integer comparison does, by get_LLong. No grouping,
-// window, pivot or OFFSET.
+// window, pivot or OFFSET; an aggregate only as the whole select list.
 #pragma once
 
 #include <cstdint>
@@ -33,15 +33,28 @@ struct CorrelatedShape {
   // <inner> mComparison <outer>: kPred_Less to kPred_Greater but kPred_NotEqual, or kPred_Equal.
   PredicateKind mComparison = kPred_None;
   std::vector<smart_ptr<I_ENode>> mLocal;
-  // The one element of the select list, when it is an expression that
-  // reads the table alone and gives a signed whole number; else null.
+  // The one element of the select list, or the aggregate's argument, when
+  // it is an expression that reads the table alone and gives a signed
+  // whole number; else null.
   smart_ptr<I_ENode> mListed;
+  // The aggregate the select list is (kAggr_Count and the like); 0 for none.
+  int32_t mAggregate = 0;
 };
 
-// The shape of the prepared query over `table`; nothing for any other. An
-// EXISTS (`presence`) takes a LIMIT above 0 and a select list of stars,
-// columns and literals, which it never reads; anything else takes no LIMIT.
-std::optional<CorrelatedShape> ReadCorrelatedShape(Node_QueryExpr& query, Table* table, bool presence);
+// What the owner reads of the select list.
+enum class CorrelatedList : uint8_t {
+  // Nothing but whether there is a row (EXISTS): stars, columns and
+  // literals, a LIMIT above 0.
+  kPresence,
+  // The one element, no LIMIT.
+  kListed,
+  // One COUNT(*), or COUNT, SUM, MIN or MAX of an element as kListed reads
+  // it, without DISTINCT or ORDER BY; no LIMIT.
+  kAggregate,
+};
+
+// The shape of the prepared query over `table`; nothing for any other.
+std::optional<CorrelatedShape> ReadCorrelatedShape(Node_QueryExpr& query, Table* table, CorrelatedList list);
 
 // What an answer over a shape keeps: the shape, and the rows it gathered
 // for one run of the statement while the table's records and the schema

@@ -135,6 +135,10 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
     mColumnType = column.mType;
     if (column.mUnsigned64) mValueType = kTypeULLong;
   }
+  mAggregate.Clear();
+  mAggregateType = 0;
+  if (!mCacheable && !mHoldsRawBytes && mSetColumnType == 0 && mColumnType == kResult_INT)
+    mAggregate.Prepare(*mQuery, get_SoleStoredTable(), get_SchemaStamp());
 }
 
 void ENode_QExpr::Reset() {
@@ -142,6 +146,7 @@ void ENode_QExpr::Reset() {
   mValue = nullptr;
   mConstant = nullptr;
   mVariantBytes = nullptr;
+  mAggregate.Forget();
 }
 
 namespace {
@@ -194,6 +199,24 @@ void ENode_QExpr::Run() {
   mHasValue = true;
 }
 
+bool ENode_QExpr::Answer(uint64_t execution) {
+  // The run that EXPLAIN times is the query's own.
+  if (mAggregateType == 0 || get_ExplainPending()) return false;
+  std::optional<std::optional<int64_t>> const answer = mAggregate.Value(execution, get_SchemaStamp());
+  if (!answer) return false;
+  smart_ptr<I_Value> value(internal::CreateValue(mAggregateType, internal::kValueNullable));
+  if (!value) return false;
+  if (*answer)
+    value->put_LLong(**answer);
+  else
+    value->put_IsNull(true);
+  mValue = value;
+  mConstant = *answer ? MakeConstNodeFromValue(value) : nullptr;
+  mVariantBytes = nullptr;
+  mHasValue = true;
+  return true;
+}
+
 smart_ptr<I_Value> ENode_QExpr::Evaluate(uint32_t record) {
   EnsureValue(record);
   return mValue;
@@ -204,7 +227,14 @@ I_ENode* ENode_QExpr::EnsureValue(uint32_t record) {
   uint64_t const execution = CurrentExecution();
   if (!mCacheable || !mHasValue || execution == 0 || execution != mValueExecution) {
     RefreshOuterReferences(record);
-    Run();
+    if (mCacheable || !Answer(execution)) {
+      Run();
+      if (!mCacheable && mValue) {
+        // The run found the query's columns as prepared on this schema.
+        mAggregate.TakeSchema(get_SchemaStamp());
+        mAggregateType = mValue->get_Type();
+      }
+    }
     mValueExecution = execution;
   }
   mIsNull = !mConstant;

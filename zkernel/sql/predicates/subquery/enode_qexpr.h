@@ -13,6 +13,7 @@
 
 #include "zkernel/sql/expressions/amounts.h"
 #include "zkernel/sql/expressions/enode.h"
+#include "zkernel/sql/predicates/subquery/correlated_aggregate.h"
 #include "zkernel/sql/predicates/subquery/subquery_scope.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 
@@ -100,6 +101,8 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp, public Amo
   // the VARIANT column's value converts into a column of it: bytes into a
   // number read as 8-bit text.
   smart_ptr<I_Value> VariantBytesAs(uint32_t type) const;
+  // The value from the gathered inner rows; false where the query must run.
+  bool Answer(uint64_t execution);
 
   smart_ptr<Node_QueryExpr> mQuery;
   ResultType mColumnType = kResult_NULL;
@@ -122,6 +125,10 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp, public Amo
   smart_ptr<I_Value> mVariantBytes;
   // The bytes the last read of them gave.
   std::vector<uint8_t> mBytes;
+  // Answers a correlated aggregate without running its query, in a value
+  // of the type the query's last run gave (0 before one).
+  CorrelatedAggregate mAggregate;
+  uint32_t mAggregateType = 0;
 };
 
 }  // namespace tqr::zsql

@@ -354,6 +354,11 @@ void ENode_Pred_Primary_Sql::ArgumentValues(uint32_t record, uint32_t first, uin
   }
 }
 
+bool ENode_Pred_Primary_Sql::TestsOneValueCorrelated() const {
+  I_ENode* const tested = get_Arg(1);
+  return mQuery && !mCacheable && LeftCount() == 1 && tested && tested->get_ResultType() != kResult_ARRAY;
+}
+
 int32_t ENode_Pred_Primary_Sql::Answer(TruthValue truth) {
   mIsNull = truth == kTruth_Unknown;
   return truth == kTruth_True ? 1 : 0;
@@ -402,9 +407,7 @@ void ENode_Pred_In_Subq::Reset() {
 smart_ptr<I_ENode> ENode_Pred_In_Subq::Preprocess_alg(Environment* environment) {
   smart_ptr<I_ENode> const replaced = ENode_Pred_Primary_Sql::Preprocess_alg(environment);
   mBounds.Clear();
-  I_ENode* const tested = get_Arg(1);
-  if (mQuery && !mCacheable && LeftCount() == 1 && tested && tested->get_ResultType() != kResult_ARRAY)
-    mBounds.Prepare(*mQuery, get_SoleStoredTable(), get_SchemaStamp());
+  if (TestsOneValueCorrelated()) mBounds.Prepare(*mQuery, get_SoleStoredTable(), get_SchemaStamp());
   return replaced;
 }
 
@@ -527,11 +530,35 @@ ENode_Pred_Row_QuantCmp::ENode_Pred_Row_QuantCmp(smart_ptr<ArrayOfENodes> left,
   Describe("Row_Quant_Cmp", kFuncCat_Predicates, 1, 0xFFFF, u"", u"");
 }
 
+void ENode_Pred_Row_QuantCmp::Reset() {
+  ENode_Pred_Primary_Sql::Reset();
+  mQuantified.Forget();
+}
+
+smart_ptr<I_ENode> ENode_Pred_Row_QuantCmp::Preprocess_alg(Environment* environment) {
+  smart_ptr<I_ENode> const replaced = ENode_Pred_Primary_Sql::Preprocess_alg(environment);
+  mQuantified.Clear();
+  if (TestsOneValueCorrelated())
+    mQuantified.Prepare(*mQuery, get_SoleStoredTable(), get_SchemaStamp(),
+                        static_cast<PredicateKind>(mComparison), mQuantifier == 0);
+  return replaced;
+}
+
 int32_t ENode_Pred_Row_QuantCmp::get_Long(uint32_t record) {
   mIsNull = false;
   bool const all = mQuantifier == 0;
-  // ALL is decided by a row that compares false, SOME and ANY by one that compares true.
-  if (!mCacheable) return Answer(ScanCorrelated(record, mComparison, all ? kTruth_False : kTruth_True));
+  if (!mCacheable) {
+    RefreshOuterReferences(record);
+    std::optional<TruthValue> const tallied =
+        mQuantified.Truth(CurrentExecution(), get_SchemaStamp(),
+                          [&]() -> smart_ptr<I_Value> const& { return LeftValues(record).front(); });
+    if (tallied) return Answer(*tallied);
+    // ALL is decided by a row that compares false, SOME and ANY by one that compares true.
+    TruthValue const scanned = ScanCorrelated(record, mComparison, all ? kTruth_False : kTruth_True);
+    // The run found the query's columns as prepared on this schema.
+    mQuantified.TakeSchema(get_SchemaStamp());
+    return Answer(scanned);
+  }
   SubqueryRows const& result = RowsFor(record);
   if (result.rows.empty()) return Answer(all ? kTruth_True : kTruth_False);
   std::vector<smart_ptr<I_Value>> const& left = LeftValues(record);

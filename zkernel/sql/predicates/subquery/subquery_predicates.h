@@ -16,8 +16,9 @@
 // xCardinalitySQLError ERR_FIELD_COUNT at preparation. Values compare as
 // SmartCompare does. An uncorrelated subquery runs once per execution and
 // its rows serve every record; a correlated one runs for every record, but
-// for an EXISTS whose inner keys CorrelatedKeySet holds and an IN whose inner
-// rows CorrelatedInBounds holds.
+// for an EXISTS whose inner keys CorrelatedKeySet holds, an IN whose inner
+// rows CorrelatedInBounds holds and a quantified comparison whose inner rows
+// CorrelatedQuantified holds.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "zkernel/sql/predicates/enode_pred.h"
 #include "zkernel/sql/predicates/subquery/correlated_in_bounds.h"
 #include "zkernel/sql/predicates/subquery/correlated_key_set.h"
+#include "zkernel/sql/predicates/subquery/correlated_quantified.h"
 #include "zkernel/sql/predicates/subquery/subquery_index.h"
 #include "zkernel/sql/predicates/subquery/subquery_scope.h"
 #include "zkernel/sql/queries/node_query_expr.h"
@@ -83,6 +85,9 @@ class ENode_Pred_Primary_Sql : public ENode_Pred, public ZSQL_NodePredicateImp {
   // `values`, which keeps them between calls.
   void ArgumentValues(uint32_t record, uint32_t first, uint32_t count,
                       std::vector<smart_ptr<I_Value>>& values);
+  // Whether the prepared query is correlated and the predicate tests one
+  // value, no array: what the inner rows gathered once per run may answer.
+  bool TestsOneValueCorrelated() const;
   // The predicate's truth as get_Long answers it.
   int32_t Answer(TruthValue truth);
   // The truth for the record of a correlated subquery's rows against the
@@ -167,11 +172,17 @@ class ENode_Pred_Row_QuantCmp final : public ENode_Pred_Primary_Sql {
   uint32_t get_Quantifier() const { return mQuantifier; }
   int32_t get_Long(uint32_t record) override;
   void PrintJoinIndex(I_OStream& stream) override;
+  // Forgets the inner rows of the last run too.
+  void Reset() override;
+  // Then reads whether CorrelatedQuantified answers the correlated query.
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  private:
   ENode_Pred_Row_QuantCmp(ENode_Pred_Row_QuantCmp const& other) = default;
   uint32_t mComparison;
   uint32_t mQuantifier;
+  // Answers a query correlated by one comparison without running it.
+  CorrelatedQuantified mQuantified;
 };
 
 // Row against a row of values, as one comparison operator of the walker

@@ -255,6 +255,11 @@ smart_ptr<Node_Explain> ZSQL_NodePredicateImp::OpenExplainEntry() {
   return Node_Explain::AddTimedEntry(statement);
 }
 
+bool ZSQL_NodePredicateImp::get_ExplainPending() const {
+  uint64_t const execution = CurrentExecution();
+  return CurrentStatementExplain() && execution != 0 && execution != mExplainedRun;
+}
+
 void ZSQL_NodePredicateImp::KeepColumnsPrepared_() {
   mColumnsPrepared.clear();
   mTablesPrepared.clear();

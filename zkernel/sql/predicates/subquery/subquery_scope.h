@@ -76,6 +76,8 @@ class ZSQL_NodePredicateImp {
   // this subquery in the statement run; null for the later ones (a correlated
   // subquery runs once per outer row) and without tunes.
   smart_ptr<Node_Explain> OpenExplainEntry();
+  // Whether OpenExplainEntry would open one now.
+  bool get_ExplainPending() const;
   // The run of the statement the subquery is evaluated in (CurrentStatementRun);
   // 0 before any, where nothing is kept.
   uint64_t CurrentExecution() const;
