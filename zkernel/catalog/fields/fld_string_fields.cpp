@@ -383,14 +383,20 @@ void ZString::LoadDefinition() {
 // ----------------------------------------------------------------- VarChar
 
 uint32_t OwnTypeOf(I_Field const& field) {
-  return dynamic_cast<ZVarChar const*>(&field) ? kTypeVarChar : field.get_Type();
+  auto const* varChar = dynamic_cast<ZVarChar const*>(&field);
+  return varChar && !varChar->get_ShowsString() ? kTypeVarChar : field.get_Type();
 }
 
 ZVarChar::ZVarChar(String name, uint32_t maxLength)
     : ZString(std::move(name), std::min(maxLength, kMaxVarCharLength)) {}
 
-String ZVarChar::get_TypeString(const char*) const {
-  return String(u"VarChar");
+String ZVarChar::get_TypeString(const char* locale) const {
+  return mShowsString ? ZString::get_TypeString(locale) : String(u"VarChar");
+}
+
+void ZVarChar::InitCloned(I_Field* source, I_Table* table) {
+  ZString::InitCloned(source, table);
+  if (auto const* other = dynamic_cast<ZVarChar const*>(source)) mShowsString = other->mShowsString;
 }
 
 bool ZVarChar::put_MaxLength(uint32_t length) {

@@ -152,6 +152,13 @@ class ZVarChar : public ZString {
   String get_TypeString(const char* locale) const override;
   // Its values answer String, but a field made again must be a VarChar.
   uint32_t get_StoredType() const override { return kTypeVarChar; }
+  // The column shows itself as a String column: the copy a result table
+  // makes of one whose texts an expression works out, which keeps every unit
+  // of a text, zeros too, where a String column's items end it at the first
+  // zero. Its proxies and clones show it so too.
+  void ShowAsString() { mShowsString = true; }
+  bool get_ShowsString() const { return mShowsString; }
+  void InitCloned(I_Field* source, I_Table* table) override;
   // Throws xFieldError ERR_FIELD_MAX_LENGTH_TOO_BIG above 2044.
   bool put_MaxLength(uint32_t length) override;
   smart_ptr<Field_Imp> MakeSameField() const override;
@@ -190,6 +197,8 @@ class ZVarChar : public ZString {
   // units, read whole into a buffer on the stack; none otherwise.
   std::optional<uint32_t> get_ShortUnitsBytes() const;
   VarCharFile* get_VarCharFile() const;
+
+  bool mShowsString = false;
 };
 
 // The type a field is made again with: a VarChar field answers the type of

@@ -3,6 +3,7 @@
 #include "zkernel/catalog/fields/field_faces.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/fld_string.h"
+#include "zkernel/catalog/fields/fld_string_fields.h"
 #include "zkernel/catalog/tables/record.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -189,6 +190,12 @@ void MarkMemoryColumnBlobBytes(I_Field& column) {
 bool HoldsBlobBytes(I_Field const& field) {
   auto const* memory = dynamic_cast<MemoryColumn const*>(&field);
   return memory && memory->get_HoldsBlobBytes();
+}
+
+bool KeepsZerosOfStrings(I_Field const& field) {
+  if (field.get_Type() != kTypeString) return false;
+  if (auto const* varChar = dynamic_cast<ZVarChar const*>(&field)) return varChar->get_ShowsString();
+  return dynamic_cast<MemoryTextColumn const*>(&field) != nullptr;
 }
 
 smart_ptr<I_Field> CreateMemoryColumn(const String& name, uint32_t type, I_Table* owner, uint16_t flags,

@@ -34,4 +34,10 @@ void MarkMemoryColumnBlobBytes(I_Field& column);
 // Whether the field is such a column; false for any other field.
 bool HoldsBlobBytes(I_Field const& field);
 
+// Whether the field is a String column whose texts keep their zero
+// characters: one an expression works out, or a result table's copy of one
+// (ZVarChar::ShowAsString); a String column of a table ends its texts at the
+// first zero.
+bool KeepsZerosOfStrings(I_Field const& field);
+
 }  // namespace tqr

@@ -494,8 +494,9 @@ void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result, Strin
     if (type == kTypeOID) type = kTypeLLong;
     if (type == kTypeArray) properties = SetArrayColumnProperties(left, right, c);
     if (!properties) properties = SetColumnProperties(type, *first, *second);
-    smart_ptr<I_Field> column = result.CreateField(SetResultFieldName(result, taken, first->get_Name(), view),
-                                                   type, kFieldFlagNullable, properties);
+    smart_ptr<I_Field> column =
+        CreateCopyColumn(result, SetResultFieldName(result, taken, first->get_Name(), view), type, properties,
+                         {first.get(), second.get()});
     if (ShareCollation(*first, *second)) ShowCollationOf(*first, *column);
   }
 }

@@ -205,6 +205,21 @@ smart_ptr<I_PropertyContainer> CopiedColumnProperties(uint32_t type, I_Field& fi
   return properties;
 }
 
+smart_ptr<I_Field> CreateCopyColumn(I_Table& table, String const& name, uint32_t type,
+                                    smart_ptr<I_PropertyContainer> properties,
+                                    std::initializer_list<I_Field const*> sources) {
+  smart_ptr<I_Property> const length = properties ? properties->get_Property(u"maxlen") : nullptr;
+  bool const keepsZeros = type == kTypeString && length &&
+                          static_cast<uint32_t>(length->get_Long()) <= ZVarChar::kMaxVarCharLength &&
+                          std::any_of(sources.begin(), sources.end(), [](I_Field const* source) {
+                            return source && KeepsZerosOfStrings(*source);
+                          });
+  smart_ptr<I_Field> column =
+      table.CreateField(name, keepsZeros ? kTypeVarChar : type, kFieldFlagNullable, std::move(properties));
+  if (auto* varChar = keepsZeros ? dynamic_cast<ZVarChar*>(column.get()) : nullptr) varChar->ShowAsString();
+  return column;
+}
+
 void ShowCollationOf(I_Field const& field, I_Field& column) {
   auto* source = static_cast<I_Localizable*>(field.QueryInterface(kIID_Localizable));
   auto* shown =
@@ -496,7 +511,7 @@ void DerivedTable::CopyColumns(I_Table& source) {
       throw xViewError(ERR_VIEW_COLUMN_NAME_NOT_UNIQUE, mOwnerName.c_str(), name.c_str());
     name = taken.TakeUnique(std::move(name), mTable->get_FieldCount() + 1);
     smart_ptr<I_Field> column =
-        mTable->CreateField(name, type, kFieldFlagNullable, CopiedColumnProperties(type, *field));
+        CreateCopyColumn(*mTable, name, type, CopiedColumnProperties(type, *field), {field.get()});
     ShowCollationOf(*field, *column);
   }
 }

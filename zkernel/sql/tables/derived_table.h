@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +98,15 @@ smart_ptr<I_Unknown> EnumTypeOfField(I_Field const& field);
 // the type it is made of: its length, segment size, enumerated type or
 // array items; null for a type that needs none.
 smart_ptr<I_PropertyContainer> CopiedColumnProperties(uint32_t type, I_Field& field);
+
+// The column `name` of `type` made in `table` for the rows of `sources`'
+// columns. A String column of a table ends its texts at the first zero: a
+// String column whose texts keep their zeros (KeepsZerosOfStrings) is copied
+// into VarChar records that show a String column, unless longer than a
+// VarChar holds.
+smart_ptr<I_Field> CreateCopyColumn(I_Table& table, String const& name, uint32_t type,
+                                    smart_ptr<I_PropertyContainer> properties,
+                                    std::initializer_list<I_Field const*> sources);
 
 // A result column that shows the field's values compares them as the field
 // does: its locale and collation attributes, wherever the field takes them.
