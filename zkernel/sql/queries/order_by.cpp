@@ -123,8 +123,11 @@ smart_ptr<QuerySortOrder> BuildSortOrderFromSelectList(Node_SelectList* selectLi
     SortItem item;
     item.mAscending = element->mAscending != 0;
     uint32_t position = key->get_Name().isEmpty() ? key->get_ColumnNumber() : 0;
+    // NEW and OLD name the row their trigger fires for, never a result
+    // column, and no field of the rows sorted holds their value.
+    bool const readsTriggerRow = key->get_Referencing() != kTriggerReferencing_None;
     if (!key->get_Name().isEmpty()) {
-      if (selectList)
+      if (selectList && !readsTriggerRow)
         position = NamesJoinedColumn(environment, *key)
                        ? selectList->FindExpressionColumn(key->get_DescQualifier(), key->get_Name(),
                                                           environment.get_Collator())
@@ -138,7 +141,7 @@ smart_ptr<QuerySortOrder> BuildSortOrderFromSelectList(Node_SelectList* selectLi
         auto* probe = dynamic_cast<ENode_Field_Desc*>(copy.get());
         smart_ptr<I_ENode> resolved = probe->Preprocess(&environment);
         I_ENode* node = resolved ? resolved.get() : probe;
-        if (probe->get_ReadsJoinedColumn()) {
+        if (probe->get_ReadsJoinedColumn() || readsTriggerRow) {
           // No single table's field holds the joined value (a COALESCE of
           // one field of a self-join still names that field, but not the
           // row's table it reads): the sort computes it.

@@ -9,6 +9,7 @@
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/interfaces/exact_cast.h"
@@ -155,7 +156,13 @@ int32_t SelectList_Elem_Expr::get_StarKind() const {
 }
 
 I_Field* SelectList_Elem_Expr::get_PlainField() const {
-  return mExpression && mExpression->get_NodeType() == kENode_FieldRef ? mExpression->get_Field() : nullptr;
+  if (!mExpression || mExpression->get_NodeType() != kENode_FieldRef) return nullptr;
+  // NEW and OLD read the row their trigger fires for: read at each row shown,
+  // the field would give another record's value.
+  if (auto const* reference = dynamic_cast<ENode_Field const*>(mExpression.get());
+      reference && reference->get_Referencing() != kTriggerReferencing_None)
+    return nullptr;
+  return mExpression->get_Field();
 }
 
 String const& SelectList_Elem_Expr::NameColumn(uint32_t position) {

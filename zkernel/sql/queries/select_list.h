@@ -87,7 +87,8 @@ class SelectList_Elem_Expr final : public SelectList_Elem {
 
   // The alias a column takes that has none given: "No_name" and its position.
   static String DefaultName(uint32_t position);
-  // The field a plain column reference shows; null for another expression.
+  // The field a plain column reference shows; null for another expression
+  // and for a trigger's NEW or OLD, which reads no field of the rows.
   I_Field* get_PlainField() const;
   // Names the column at the position as AddColumns does, and answers the name.
   String const& NameColumn(uint32_t position);

@@ -337,6 +337,8 @@ void DerivedTable::MakeEnvironment(SqlEnvironment& environment) {
     mEnvironment->put_Variables(CopyOfDefinitions(environment.get_Variables()));
     mEnvironment->put_ParameterDefs(CopyOfDefinitions(environment.get_ParameterDefs()));
     mEnvironment->put_Parent(environment.get_Parent());
+    // Written in a trigger's body, it reads the row the trigger fires for.
+    mEnvironment->put_RunningTrigger(environment.get_RunningTrigger());
   }
 }
 

@@ -139,7 +139,8 @@ bool ViewIsOpening();
 class DerivedTable {
  public:
   // `seesVariables`: the query may name the variables of the environment it
-  // is opened in (a view's query names only its own tables).
+  // is opened in, and NEW and OLD of its trigger (a view's query names only
+  // its own tables).
   DerivedTable(smart_ptr<Node_QueryExpr> query, std::vector<String> columnNames, String ownerName,
                bool seesVariables = false);
   ~DerivedTable();
