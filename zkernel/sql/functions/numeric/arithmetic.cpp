@@ -160,6 +160,43 @@ bool HasRealArgument(ENode_Func const& node) {
   return false;
 }
 
+// Whether an argument reads as an unsigned 64-bit number.
+bool HasUnsigned64Argument(ENode_Func const& node) {
+  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i)
+    if (IsUnsigned64(*node.get_Arg(i))) return true;
+  return false;
+}
+
+// The integer reading of a quotient of whole numbers among which one is
+// unsigned 64-bit: each counts as the number it is, the quotient truncated
+// toward 0 must be a signed 64-bit number, as the signed fold's is. Read as
+// signed bits, 9223372036854775808 / 10 was -922337203685477580.
+int64_t DivideUnsigned(ENode_Func const& node, uint32_t record, bool& isNull) {
+  isNull = false;
+  __int128 result = 0;
+  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i) {
+    I_ENode& arg = *node.get_Arg(i);
+    int64_t const bits = arg.get_LLong(record);
+    if (arg.get_IsNull()) {
+      isNull = true;
+      return 0;
+    }
+    __int128 const value = bits < 0 && IsUnsigned64(arg) ? static_cast<__int128>(static_cast<uint64_t>(bits))
+                                                         : static_cast<__int128>(bits);
+    if (i == 1) {
+      result = value;
+      continue;
+    }
+    if (value == 0) {
+      isNull = true;
+      return 0;
+    }
+    result /= value;
+  }
+  if (result < INT64_MIN || result > INT64_MAX) ThrowArithmeticOverflow();
+  return static_cast<int64_t>(result);
+}
+
 // The 64-bit form of an operator over an unsigned 64-bit argument: each
 // argument counts as the number it is (unsigned or signed by its value type)
 // and the result must be an unsigned 64-bit number, else the operation fails
@@ -528,10 +565,12 @@ I_ENode::ResultType ENode_Func_Div::get_ResultType() const {
 }
 int32_t ENode_Func_Div::get_Long(uint32_t record) {
   if (HasRealArgument(*this)) return FoldRealAsInteger<int32_t>(*this, Op::kDiv, record, mIsNull);
+  if (HasUnsigned64Argument(*this)) return ClampedToLong(DivideUnsigned(*this, record, mIsNull));
   return Fold<int32_t>(*this, Op::kDiv, record, mIsNull);
 }
 int64_t ENode_Func_Div::get_LLong(uint32_t record) {
   if (HasRealArgument(*this)) return FoldRealAsInteger<int64_t>(*this, Op::kDiv, record, mIsNull);
+  if (HasUnsigned64Argument(*this)) return DivideUnsigned(*this, record, mIsNull);
   return Fold<int64_t>(*this, Op::kDiv, record, mIsNull);
 }
 double ENode_Func_Div::get_Double(uint32_t record) {
