@@ -167,41 +167,11 @@ bool HasUnsigned64Argument(ENode_Func const& node) {
   return false;
 }
 
-// The integer reading of a quotient of whole numbers among which one is
-// unsigned 64-bit: each counts as the number it is, the quotient truncated
-// toward 0 must be a signed 64-bit number, as the signed fold's is. Read as
-// signed bits, 9223372036854775808 / 10 was -922337203685477580.
-int64_t DivideUnsigned(ENode_Func const& node, uint32_t record, bool& isNull) {
-  isNull = false;
-  __int128 result = 0;
-  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i) {
-    I_ENode& arg = *node.get_Arg(i);
-    int64_t const bits = arg.get_LLong(record);
-    if (arg.get_IsNull()) {
-      isNull = true;
-      return 0;
-    }
-    __int128 const value = bits < 0 && IsUnsigned64(arg) ? static_cast<__int128>(static_cast<uint64_t>(bits))
-                                                         : static_cast<__int128>(bits);
-    if (i == 1) {
-      result = value;
-      continue;
-    }
-    if (value == 0) {
-      isNull = true;
-      return 0;
-    }
-    result /= value;
-  }
-  if (result < INT64_MIN || result > INT64_MAX) ThrowArithmeticOverflow();
-  return static_cast<int64_t>(result);
-}
-
-// The 64-bit form of an operator over an unsigned 64-bit argument: each
-// argument counts as the number it is (unsigned or signed by its value type)
-// and the result must be an unsigned 64-bit number, else the operation fails
-// as an overflow. A negative running value may come back into range (-1 + x).
-int64_t FoldUnsigned(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
+// The fold of an operator over an unsigned 64-bit argument: each argument
+// counts as the number it is (unsigned or signed by its value type), and a
+// running value outside both 64-bit ranges fails as an overflow. A negative
+// running value may come back into range (-1 + x).
+__int128 FoldWide(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
   using Wide = __int128;
   constexpr Wide kLowest = static_cast<Wide>(std::numeric_limits<int64_t>::min());
   constexpr Wide kHighest = static_cast<Wide>(std::numeric_limits<uint64_t>::max());
@@ -246,8 +216,25 @@ int64_t FoldUnsigned(ENode_Func const& node, Op op, uint32_t record, bool& isNul
     }
     if (result < kLowest || result > kHighest) throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
   }
+  return result;
+}
+
+// The 64-bit form of +, -, * and % over an unsigned 64-bit argument: the
+// result must be an unsigned 64-bit number.
+int64_t FoldUnsigned(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
+  __int128 const result = FoldWide(node, op, record, isNull);
   if (result < 0) throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
   return static_cast<int64_t>(static_cast<uint64_t>(result));
+}
+
+// The integer reading of a quotient of whole numbers among which one is
+// unsigned 64-bit: the quotient of the numbers they are, truncated toward 0,
+// which must be a signed 64-bit number, as the signed fold's must. Read as
+// signed bits, 9223372036854775808 / 10 was -922337203685477580.
+int64_t DivideUnsigned(ENode_Func const& node, uint32_t record, bool& isNull) {
+  __int128 const result = FoldWide(node, Op::kDiv, record, isNull);
+  if (result < INT64_MIN || result > INT64_MAX) ThrowArithmeticOverflow();
+  return static_cast<int64_t>(result);
 }
 
 // The double form of an operator whose result is an integer: its 64-bit
