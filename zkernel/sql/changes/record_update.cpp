@@ -335,8 +335,12 @@ void CheckIntegerFitsType(uint32_t type, I_Value const& value) {
       CheckUnsigned(value.get_ULLong(), range);
       return;
     case VALUE_CATEGORY::Real:
-    case VALUE_CATEGORY::Money:
       CheckReal(value.get_Double(), range);
+      return;
+    case VALUE_CATEGORY::Money:
+      // The whole units it goes in as, rounded half away from zero: cut
+      // toward zero, 255.5 passed for a BYTE and went in wrapped to 0.
+      CheckSigned(value.get_LLong(), range);
       return;
     case VALUE_CATEGORY::String:
       CheckIntegerTextFits(value.get_String(-1), range);

@@ -160,11 +160,18 @@ bool HasRealArgument(ENode_Func const& node) {
   return false;
 }
 
-// The 64-bit form of an operator over an unsigned 64-bit argument: each
-// argument counts as the number it is (unsigned or signed by its value type)
-// and the result must be an unsigned 64-bit number, else the operation fails
-// as an overflow. A negative running value may come back into range (-1 + x).
-int64_t FoldUnsigned(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
+// Whether an argument reads as an unsigned 64-bit number.
+bool HasUnsigned64Argument(ENode_Func const& node) {
+  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i)
+    if (IsUnsigned64(*node.get_Arg(i))) return true;
+  return false;
+}
+
+// The fold of an operator over an unsigned 64-bit argument: each argument
+// counts as the number it is (unsigned or signed by its value type), and a
+// running value outside both 64-bit ranges fails as an overflow. A negative
+// running value may come back into range (-1 + x).
+__int128 FoldWide(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
   using Wide = __int128;
   constexpr Wide kLowest = static_cast<Wide>(std::numeric_limits<int64_t>::min());
   constexpr Wide kHighest = static_cast<Wide>(std::numeric_limits<uint64_t>::max());
@@ -209,8 +216,25 @@ int64_t FoldUnsigned(ENode_Func const& node, Op op, uint32_t record, bool& isNul
     }
     if (result < kLowest || result > kHighest) throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
   }
+  return result;
+}
+
+// The 64-bit form of +, -, * and % over an unsigned 64-bit argument: the
+// result must be an unsigned 64-bit number.
+int64_t FoldUnsigned(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
+  __int128 const result = FoldWide(node, op, record, isNull);
   if (result < 0) throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
   return static_cast<int64_t>(static_cast<uint64_t>(result));
+}
+
+// The integer reading of a quotient of whole numbers among which one is
+// unsigned 64-bit: the quotient of the numbers they are, truncated toward 0,
+// which must be a signed 64-bit number, as the signed fold's must. Read as
+// signed bits, 9223372036854775808 / 10 was -922337203685477580.
+int64_t DivideUnsigned(ENode_Func const& node, uint32_t record, bool& isNull) {
+  __int128 const result = FoldWide(node, Op::kDiv, record, isNull);
+  if (result < INT64_MIN || result > INT64_MAX) ThrowArithmeticOverflow();
+  return static_cast<int64_t>(result);
 }
 
 // The double form of an operator whose result is an integer: its 64-bit
@@ -228,6 +252,41 @@ double IntegerResultAsDouble(ENode_Func& node, Op op, uint32_t record, bool& isN
     return Fold<double>(node, op, record, isNull);
   }
   return IsUnsigned64(node) ? static_cast<double>(static_cast<uint64_t>(value)) : static_cast<double>(value);
+}
+
+// The double form of an operator whose result is MONEY: its amount, the
+// ten-thousandths every other reader of the result gets, as a money value
+// gives it as a real. Folding the arguments' reals instead skipped the
+// rounding of each step, so that CAST(m / 65535 / 7 AS DOUBLE) of -0.0001
+// gave -2.18e-10 where the result is 0.0000. An amount beyond the range,
+// which the MONEY form refuses, is still the fold of the reals.
+template <class Node>
+double AmountResultAsDouble(Node& node, Op op, uint32_t record, bool& isNull) {
+  int64_t amount = 0;
+  try {
+    amount = node.get_Amount(record);
+  } catch (zsql::xDataSQLError const& error) {
+    if (error.get_ErrorCode() != ERR_NUMERIC_VALUE_OUT_OF_RANGE) throw;
+    return Fold<double>(node, op, record, isNull);
+  }
+  return isNull ? 0.0 : RealOfWideAmount(amount);
+}
+
+// The integer forms of an operator whose result is real: a MONEY result's
+// amount rounded half away from zero to whole units, as a money value gives
+// it (CAST(CAST(2.5 AS MONEY) * 1 AS LONG) is 3, as CAST(CAST(2.5 AS MONEY)
+// AS LONG) is, where the real was cut to 2), a DOUBLE one cut toward 0.
+template <class T, class Node>
+T RealResultAsInteger(Node& node, Op op, uint32_t record, bool& isNull) {
+  if (node.get_ResultType() == I_ENode::kResult_MONEY) {
+    try {
+      int64_t const amount = node.get_Amount(record);
+      return isNull ? T{} : static_cast<T>(RoundedAmount(amount));
+    } catch (zsql::xDataSQLError const& error) {
+      if (error.get_ErrorCode() != ERR_NUMERIC_VALUE_OUT_OF_RANGE) throw;
+    }
+  }
+  return FoldRealAsInteger<T>(node, op, record, isNull);
 }
 
 // The negated first argument in the form T.
@@ -435,16 +494,17 @@ smart_ptr<I_ENode> ENode_Func_Plus::Preprocess_alg(Environment* environment) {
   return PreprocessNumberOperands(*this, ENode_Func_Oper::Preprocess_alg(environment));
 }
 int32_t ENode_Func_Plus::get_Long(uint32_t record) {
-  if (get_HasRealResult()) return FoldRealAsInteger<int32_t>(*this, Op::kPlus, record, mIsNull);
+  if (get_HasRealResult()) return RealResultAsInteger<int32_t>(*this, Op::kPlus, record, mIsNull);
   return Fold<int32_t>(*this, Op::kPlus, record, mIsNull);
 }
 int64_t ENode_Func_Plus::get_LLong(uint32_t record) {
-  if (get_HasRealResult()) return FoldRealAsInteger<int64_t>(*this, Op::kPlus, record, mIsNull);
+  if (get_HasRealResult()) return RealResultAsInteger<int64_t>(*this, Op::kPlus, record, mIsNull);
   if (ComputesUnsigned64(*this)) return FoldUnsigned(*this, Op::kPlus, record, mIsNull);
   return Fold<int64_t>(*this, Op::kPlus, record, mIsNull);
 }
 double ENode_Func_Plus::get_Double(uint32_t record) {
   if (get_ResultType() == kResult_INT) return IntegerResultAsDouble(*this, Op::kPlus, record, mIsNull);
+  if (get_ResultType() == kResult_MONEY) return AmountResultAsDouble(*this, Op::kPlus, record, mIsNull);
   return Fold<double>(*this, Op::kPlus, record, mIsNull);
 }
 int64_t ENode_Func_Plus::get_Amount(uint32_t record) {
@@ -464,16 +524,17 @@ smart_ptr<I_ENode> ENode_Func_Minus::Preprocess_alg(Environment* environment) {
   return PreprocessNumberOperands(*this, ENode_Func_Oper::Preprocess_alg(environment));
 }
 int32_t ENode_Func_Minus::get_Long(uint32_t record) {
-  if (get_HasRealResult()) return FoldRealAsInteger<int32_t>(*this, Op::kMinus, record, mIsNull);
+  if (get_HasRealResult()) return RealResultAsInteger<int32_t>(*this, Op::kMinus, record, mIsNull);
   return Fold<int32_t>(*this, Op::kMinus, record, mIsNull);
 }
 int64_t ENode_Func_Minus::get_LLong(uint32_t record) {
-  if (get_HasRealResult()) return FoldRealAsInteger<int64_t>(*this, Op::kMinus, record, mIsNull);
+  if (get_HasRealResult()) return RealResultAsInteger<int64_t>(*this, Op::kMinus, record, mIsNull);
   if (ComputesUnsigned64(*this)) return FoldUnsigned(*this, Op::kMinus, record, mIsNull);
   return Fold<int64_t>(*this, Op::kMinus, record, mIsNull);
 }
 double ENode_Func_Minus::get_Double(uint32_t record) {
   if (get_ResultType() == kResult_INT) return IntegerResultAsDouble(*this, Op::kMinus, record, mIsNull);
+  if (get_ResultType() == kResult_MONEY) return AmountResultAsDouble(*this, Op::kMinus, record, mIsNull);
   return Fold<double>(*this, Op::kMinus, record, mIsNull);
 }
 int64_t ENode_Func_Minus::get_Amount(uint32_t record) {
@@ -493,16 +554,17 @@ smart_ptr<I_ENode> ENode_Func_Mult::Preprocess_alg(Environment* environment) {
   return PreprocessNumberOperands(*this, ENode_Func_Oper::Preprocess_alg(environment));
 }
 int32_t ENode_Func_Mult::get_Long(uint32_t record) {
-  if (get_HasRealResult()) return FoldRealAsInteger<int32_t>(*this, Op::kMult, record, mIsNull);
+  if (get_HasRealResult()) return RealResultAsInteger<int32_t>(*this, Op::kMult, record, mIsNull);
   return Fold<int32_t>(*this, Op::kMult, record, mIsNull);
 }
 int64_t ENode_Func_Mult::get_LLong(uint32_t record) {
-  if (get_HasRealResult()) return FoldRealAsInteger<int64_t>(*this, Op::kMult, record, mIsNull);
+  if (get_HasRealResult()) return RealResultAsInteger<int64_t>(*this, Op::kMult, record, mIsNull);
   if (ComputesUnsigned64(*this)) return FoldUnsigned(*this, Op::kMult, record, mIsNull);
   return Fold<int64_t>(*this, Op::kMult, record, mIsNull);
 }
 double ENode_Func_Mult::get_Double(uint32_t record) {
   if (get_ResultType() == kResult_INT) return IntegerResultAsDouble(*this, Op::kMult, record, mIsNull);
+  if (get_ResultType() == kResult_MONEY) return AmountResultAsDouble(*this, Op::kMult, record, mIsNull);
   return Fold<double>(*this, Op::kMult, record, mIsNull);
 }
 int64_t ENode_Func_Mult::get_Amount(uint32_t record) {
@@ -527,14 +589,17 @@ I_ENode::ResultType ENode_Func_Div::get_ResultType() const {
   return kResult_DOUBLE;
 }
 int32_t ENode_Func_Div::get_Long(uint32_t record) {
-  if (HasRealArgument(*this)) return FoldRealAsInteger<int32_t>(*this, Op::kDiv, record, mIsNull);
+  if (HasRealArgument(*this)) return RealResultAsInteger<int32_t>(*this, Op::kDiv, record, mIsNull);
+  if (HasUnsigned64Argument(*this)) return ClampedToLong(DivideUnsigned(*this, record, mIsNull));
   return Fold<int32_t>(*this, Op::kDiv, record, mIsNull);
 }
 int64_t ENode_Func_Div::get_LLong(uint32_t record) {
-  if (HasRealArgument(*this)) return FoldRealAsInteger<int64_t>(*this, Op::kDiv, record, mIsNull);
+  if (HasRealArgument(*this)) return RealResultAsInteger<int64_t>(*this, Op::kDiv, record, mIsNull);
+  if (HasUnsigned64Argument(*this)) return DivideUnsigned(*this, record, mIsNull);
   return Fold<int64_t>(*this, Op::kDiv, record, mIsNull);
 }
 double ENode_Func_Div::get_Double(uint32_t record) {
+  if (get_ResultType() == kResult_MONEY) return AmountResultAsDouble(*this, Op::kDiv, record, mIsNull);
   return Fold<double>(*this, Op::kDiv, record, mIsNull);
 }
 int64_t ENode_Func_Div::get_Amount(uint32_t record) {
@@ -569,16 +634,17 @@ smart_ptr<I_ENode> ENode_Func_Mod::Preprocess_alg(Environment* environment) {
   return PreprocessNumberOperands(*this, ENode_Func_Oper::Preprocess_alg(environment));
 }
 int32_t ENode_Func_Mod::get_Long(uint32_t record) {
-  if (get_HasRealResult()) return FoldRealAsInteger<int32_t>(*this, Op::kMod, record, mIsNull);
+  if (get_HasRealResult()) return RealResultAsInteger<int32_t>(*this, Op::kMod, record, mIsNull);
   return Fold<int32_t>(*this, Op::kMod, record, mIsNull);
 }
 int64_t ENode_Func_Mod::get_LLong(uint32_t record) {
-  if (get_HasRealResult()) return FoldRealAsInteger<int64_t>(*this, Op::kMod, record, mIsNull);
+  if (get_HasRealResult()) return RealResultAsInteger<int64_t>(*this, Op::kMod, record, mIsNull);
   if (ComputesUnsigned64(*this)) return FoldUnsigned(*this, Op::kMod, record, mIsNull);
   return Fold<int64_t>(*this, Op::kMod, record, mIsNull);
 }
 double ENode_Func_Mod::get_Double(uint32_t record) {
   if (get_ResultType() == kResult_INT) return IntegerResultAsDouble(*this, Op::kMod, record, mIsNull);
+  if (get_ResultType() == kResult_MONEY) return AmountResultAsDouble(*this, Op::kMod, record, mIsNull);
   return Fold<double>(*this, Op::kMod, record, mIsNull);
 }
 int64_t ENode_Func_Mod::get_Amount(uint32_t record) {
