@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -713,9 +714,10 @@ namespace {
 // of 4 KB comes in nor goes back through the file. Only that page is held in
 // place while the kind works: every other page it loads, and that page again
 // once another was loaded, is a copy of its own, as the kinds mark most of
-// their changes dirty only after they made them. Inserts use it; a removal
-// keeps its copy: removals run in key order, many on one page, which the
-// copy serves at once where each would ask the cache again.
+// their changes dirty only after they made them. Inserts use it, and so do
+// single removals; removals run together in key order keep their copy: many
+// fall on one page, which the copy serves at once where each would ask the
+// cache again.
 class StWritesInPlace {
  public:
   explicit StWritesInPlace(Page* page) : mPage(page), mLoadsWere(page->get_InPlaceLoads()) {
@@ -806,10 +808,20 @@ bool Index_Imp::RemovePair(I_Value const* value, uint32_t recID) {
     context.mNearLoaded = mRemovingInOrder;
     // The pages it loads join the key points, as an insert's do: a removal
     // of many keys would otherwise search the pages from the middle for each.
-    if (!PlaceAtFoundEntry(context)) Locate(context, true);
+    // A removal of its own changes its page where the cache holds it, as an
+    // insert does; removals in key order keep one copy for their run.
+    bool const inPlace = !mRemovingInOrder;
+    {
+      StPageInPlace reads(inPlace ? mKindPage.get() : nullptr);
+      if (!PlaceAtFoundEntry(context)) Locate(context, true);
+    }
     if (!mKindPage->get_IsLoaded()) return false;
     BeginPageChange();
-    mKindPage->SetDirty();
+    std::optional<StWritesInPlace> writes;
+    if (inPlace)
+      writes.emplace(mKindPage.get());
+    else
+      mKindPage->SetDirty();
     mKindPage->RemovePair(context);
     Touch();
     mHeader.mDistinctValueCount =

@@ -28,6 +28,10 @@ class IndexInPlaceTest : public test::CacheFixture {
     return test::NewNotUnique(file);
   }
 
+  // The scattered key of the n-th pair: distinct for a unique index, each
+  // shared by about 30 record ids for the other.
+  static uint32_t KeyOf(bool unique, uint32_t n) { return unique ? n * 7919 % 3001 : n * 7919 % 97; }
+
   // Runs `change` as one transaction and checks what reached the file: each
   // page that differs from before was journaled with its bytes as they were,
   // and the file alone, opened without the cache, holds `expected`.
@@ -79,9 +83,8 @@ TEST_F(IndexInPlaceTest, EveryPageAChangeTouchesIsJournaledFirstAndWritten) {
         unique, file, *index,
         [&] {
           for (uint32_t n = 1; n <= 3000; ++n) {
-            uint32_t const key = unique ? n * 7919 % 3001 : n * 7919 % 97;
-            index->Insert(test::ULong(key).get(), n);
-            pairs.emplace(key, n);
+            index->Insert(test::ULong(KeyOf(unique, n)).get(), n);
+            pairs.emplace(KeyOf(unique, n), n);
           }
         },
         pairs);
@@ -108,6 +111,46 @@ TEST_F(IndexInPlaceTest, EveryPageAChangeTouchesIsJournaledFirstAndWritten) {
             uint32_t const key = unique ? last + n : last;
             index->Insert(test::ULong(key).get(), 5000 + n);
             pairs.emplace(key, 5000 + n);
+            mCache->Flush(AspectOf(file), true);
+          }
+        },
+        pairs);
+    index->Close();
+  }
+}
+
+// Removals one by one in no key order, as a DELETE of a table's records
+// takes its keys: each lands on a page far from the one before; single
+// removals then change a page that stayed loaded while the cache wrote it.
+TEST_F(IndexInPlaceTest, ScatteredRemovalsJournalEveryPageFirstAndWriteIt) {
+  for (bool const unique : {false, true}) {
+    SCOPED_TRACE(unique ? "unique" : "not unique");
+    smart_ptr<FakeEmbeddedFile> file = MakeFile();
+    smart_ptr<Index_Imp> index = NewIndex(unique, file);
+    index->Create();
+    Pairs pairs;
+    for (uint32_t n = 1; n <= 3000; ++n) {
+      index->Insert(test::ULong(KeyOf(unique, n)).get(), n);
+      pairs.emplace(KeyOf(unique, n), n);
+    }
+    index->Flush();
+    mCache->Flush(AspectOf(file), true);
+    auto const removeRecord = [&](uint32_t recID) {
+      index->Remove(test::ULong(KeyOf(unique, recID)).get(), recID);
+      pairs.erase({KeyOf(unique, recID), recID});
+    };
+    CheckRound(
+        unique, file, *index,
+        [&] {
+          for (uint32_t n = 1; n <= 3000; ++n)
+            if (n % 3 != 0) removeRecord(n);
+        },
+        pairs);
+    CheckRound(
+        unique, file, *index,
+        [&] {
+          for (uint32_t n : {2997u, 3u, 1500u}) {
+            removeRecord(n);
             mCache->Flush(AspectOf(file), true);
           }
         },
