@@ -2,11 +2,15 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zkernel/access/indexes/key_collation.h"
@@ -556,6 +560,32 @@ String WalkedPrefix(String const& prefix, I_Collator const& collator) {
   return end == static_cast<int32_t>(units.size()) ? prefix : String(units.data(), end);
 }
 
+// Whether the collation reads the prefix's last units with what may follow
+// as one letter of weights of its own ('c' + 'h' in Czech, 'u' + U+0308 in
+// Swedish): a text that goes on so sorts away from the prefix, beyond both
+// ranges the walk takes. A contraction too long to read counts as one.
+bool EndsInsideContraction(std::u16string_view prefix, I_Collator const& collator) {
+  auto const* handle = static_cast<UCollator const*>(collator.get_Handle());
+  if (!handle || prefix.empty()) return false;
+  std::unique_ptr<USet, decltype(&uset_close)> contractions(uset_openEmpty(), &uset_close);
+  UErrorCode status = U_ZERO_ERROR;
+  ucol_getContractionsAndExpansions(handle, contractions.get(), nullptr, false, &status);
+  if (U_FAILURE(status)) return true;
+  std::array<UChar, 32> units{};
+  for (int32_t item = 0, count = uset_getItemCount(contractions.get()); item < count; ++item) {
+    UChar32 start = 0;
+    UChar32 end = 0;
+    status = U_ZERO_ERROR;
+    int32_t const length = uset_getItem(contractions.get(), item, &start, &end, units.data(),
+                                        static_cast<int32_t>(units.size()), &status);
+    if (U_FAILURE(status)) return true;
+    std::u16string_view const contraction(units.data(), static_cast<size_t>(length));
+    for (size_t head = 1; head < contraction.size(); ++head)
+      if (prefix.ends_with(contraction.substr(0, head))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 smart_ptr<BitSet> Index_String::FindCollatedPrefix(I_Value const& prefix, I_Collator& collator,
@@ -567,8 +597,11 @@ smart_ptr<BitSet> Index_String::FindCollatedPrefix(I_Value const& prefix, I_Coll
   // primary weights and then its own, so its key lies between the prefix
   // and the prefix followed by U+FFFF, which collators place above every
   // other character. The caller tests each record's own text.
+  String const units = prefix.get_String(-1);
+  if (EndsInsideContraction(units.view(), collator))
+    return ScanKeys(physicalCount, [](std::u16string_view) { return true; });
   smart_ptr<I_Value> first = prefix.Clone(true);
-  String const walked = WalkedPrefix(prefix.get_String(-1), collator);
+  String const walked = WalkedPrefix(units, collator);
   first->put_String(walked);
   smart_ptr<I_Value> last = prefix.Clone(true);
   String upper = walked;
