@@ -2,11 +2,18 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zkernel/access/indexes/key_collation.h"
@@ -556,6 +563,55 @@ String WalkedPrefix(String const& prefix, I_Collator const& collator) {
   return end == static_cast<int32_t>(units.size()) ? prefix : String(units.data(), end);
 }
 
+// Contractions are read up to this many units; longer ones, if any, by
+// their first units.
+constexpr size_t kReadContractionUnits = 32;
+
+// The leading parts of a collation's contractions, found by its tailoring's
+// rules, which fix its contractions whatever the attributes: reading them
+// from the collator takes milliseconds, too long for each search.
+std::set<std::u16string> ReadContractionHeads(UCollator const* handle) {
+  std::set<std::u16string> heads;
+  std::unique_ptr<USet, decltype(&uset_close)> contractions(uset_openEmpty(), &uset_close);
+  UErrorCode status = U_ZERO_ERROR;
+  ucol_getContractionsAndExpansions(handle, contractions.get(), nullptr, false, &status);
+  if (U_FAILURE(status)) return heads;
+  std::array<UChar, kReadContractionUnits> units{};
+  for (int32_t item = 0, count = uset_getItemCount(contractions.get()); item < count; ++item) {
+    UChar32 start = 0;
+    UChar32 end = 0;
+    status = U_ZERO_ERROR;
+    int32_t const length = uset_getItem(contractions.get(), item, &start, &end, units.data(),
+                                        static_cast<int32_t>(units.size()), &status);
+    std::u16string const contraction(units.data(), static_cast<size_t>(std::clamp<int32_t>(
+                                                       length, 0, static_cast<int32_t>(units.size()))));
+    for (size_t head = 1; head < contraction.size(); ++head) heads.insert(contraction.substr(0, head));
+  }
+  return heads;
+}
+
+// Whether the collation reads the prefix's last units with what may follow
+// as one letter of weights of its own ('c' + 'h' in Czech, 'u' + U+0308 in
+// Swedish): a text that goes on so sorts away from the prefix, beyond both
+// ranges the walk takes.
+bool EndsInsideContraction(std::u16string_view prefix, I_Collator const& collator) {
+  auto const* handle = static_cast<UCollator const*>(collator.get_Handle());
+  if (!handle || prefix.empty()) return false;
+  int32_t rulesLength = 0;
+  UChar const* rules = ucol_getRules(handle, &rulesLength);
+  std::u16string const tailoring(rules ? rules : u"", rules ? static_cast<size_t>(rulesLength) : 0);
+  static std::mutex guard;
+  static std::map<std::u16string, std::set<std::u16string>> headsByRules;
+  std::lock_guard lock(guard);
+  auto found = headsByRules.find(tailoring);
+  if (found == headsByRules.end())
+    found = headsByRules.emplace(tailoring, ReadContractionHeads(handle)).first;
+  std::set<std::u16string> const& heads = found->second;
+  for (size_t length = 1; length <= std::min(prefix.size(), kReadContractionUnits); ++length)
+    if (heads.contains(std::u16string(prefix.substr(prefix.size() - length)))) return true;
+  return false;
+}
+
 }  // namespace
 
 smart_ptr<BitSet> Index_String::FindCollatedPrefix(I_Value const& prefix, I_Collator& collator,
@@ -567,8 +623,11 @@ smart_ptr<BitSet> Index_String::FindCollatedPrefix(I_Value const& prefix, I_Coll
   // primary weights and then its own, so its key lies between the prefix
   // and the prefix followed by U+FFFF, which collators place above every
   // other character. The caller tests each record's own text.
+  String const units = prefix.get_String(-1);
+  if (EndsInsideContraction(units.view(), collator))
+    return ScanKeys(physicalCount, [](std::u16string_view) { return true; });
   smart_ptr<I_Value> first = prefix.Clone(true);
-  String const walked = WalkedPrefix(prefix.get_String(-1), collator);
+  String const walked = WalkedPrefix(units, collator);
   first->put_String(walked);
   smart_ptr<I_Value> last = prefix.Clone(true);
   String upper = walked;
