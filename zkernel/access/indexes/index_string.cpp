@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -569,13 +570,15 @@ constexpr size_t kReadContractionUnits = 32;
 
 // The leading parts of a collation's contractions, found by its tailoring's
 // rules, which fix its contractions whatever the attributes: reading them
-// from the collator takes milliseconds, too long for each search.
-std::set<std::u16string> ReadContractionHeads(UCollator const* handle) {
+// from the collator takes milliseconds, too long for each search. None when
+// they cannot be read: every prefix may then end inside one.
+std::optional<std::set<std::u16string>> ReadContractionHeads(UCollator const* handle) {
   std::set<std::u16string> heads;
   std::unique_ptr<USet, decltype(&uset_close)> contractions(uset_openEmpty(), &uset_close);
   UErrorCode status = U_ZERO_ERROR;
+  if (!contractions) return std::nullopt;
   ucol_getContractionsAndExpansions(handle, contractions.get(), nullptr, false, &status);
-  if (U_FAILURE(status)) return heads;
+  if (U_FAILURE(status)) return std::nullopt;
   std::array<UChar, kReadContractionUnits> units{};
   for (int32_t item = 0, count = uset_getItemCount(contractions.get()); item < count; ++item) {
     UChar32 start = 0;
@@ -601,12 +604,13 @@ bool EndsInsideContraction(std::u16string_view prefix, I_Collator const& collato
   UChar const* rules = ucol_getRules(handle, &rulesLength);
   std::u16string const tailoring(rules ? rules : u"", rules ? static_cast<size_t>(rulesLength) : 0);
   static std::mutex guard;
-  static std::map<std::u16string, std::set<std::u16string>> headsByRules;
+  static std::map<std::u16string, std::optional<std::set<std::u16string>>> headsByRules;
   std::lock_guard lock(guard);
   auto found = headsByRules.find(tailoring);
   if (found == headsByRules.end())
     found = headsByRules.emplace(tailoring, ReadContractionHeads(handle)).first;
-  std::set<std::u16string> const& heads = found->second;
+  if (!found->second) return true;
+  std::set<std::u16string> const& heads = *found->second;
   for (size_t length = 1; length <= std::min(prefix.size(), kReadContractionUnits); ++length)
     if (heads.contains(std::u16string(prefix.substr(prefix.size() - length)))) return true;
   return false;
