@@ -244,14 +244,11 @@ bool Field_Imp::get_IsDefaultExpressionCorrect() {
 }
 
 void Field_Imp::EvaluateDefaultExpression(I_Value& value) {
-  if (!mDefaultExpressionTree) {
-    try {
-      CompileDefaultExpression();
-    } catch (xException const&) {
-      // An expression that does not compile stores nothing.
-    }
-  }
-  if (mDefaultExpressionTree) mDefaultExpressionTree->EvaluateIntoColumn(value);
+  // An expression that no longer compiles (what it reads is gone since the
+  // open) fails the statement that uses it, as it does when the compiled
+  // one finds it gone: a NULL in its place would be stored as a success.
+  if (!mDefaultExpressionTree) CompileDefaultExpression();
+  mDefaultExpressionTree->EvaluateIntoColumn(value);
 }
 
 void Field_Imp::DropDefaultExpressionTree() {

@@ -47,7 +47,13 @@ SavedRecord SaveRecord(Table& table, uint32_t id) {
 void PutBackSavedRecord(Table& table, SavedRecord const& saved) {
   StGlobalEngineLock lock;
   if (saved.positions.empty() || table.get_RecordExists(saved.id)) return;
-  table.SetBlank(kValueAccess_ForAdd);
+  // The saved values replace the blank: a default expression is not worked
+  // out, for it may draw a sequence's number or fail and lose the record.
+  for (uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+    if (smart_ptr<I_Field> field = table.get_Field(i); field && field->get_DefaultExpression().isEmpty())
+      field->SetBlank(kValueAccess_ForAdd);
+    else if (field)
+      field->put_IsNull(true, kValueAccess_ForAdd);
   for (size_t k = 0; k < saved.positions.size(); ++k) {
     smart_ptr<I_Field> field = table.get_Field(saved.positions[k]);
     if (!field) continue;

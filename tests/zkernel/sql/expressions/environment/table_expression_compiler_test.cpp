@@ -126,7 +126,10 @@ TEST_F(SqlTableExpressions, ADefaultThatReadsAFieldOrDoesNotCompileIsRefused) {
     SCOPED_TRACE(String(c.text).getBufferUtf8());
     EXPECT_EQ(test::ErrorOf([&] { Field(u"s").put_DefaultExpression(String(c.text)); }), c.code);
     EXPECT_FALSE(Field(u"s").get_IsDefaultExpressionCorrect());
-    EXPECT_EQ(Stored(u"s", AddRecord()), "NULL") << "a default that does not compile stores nothing";
+    uint32_t const records = Table().get_RecordCount();
+    EXPECT_EQ(test::ErrorOf([&] { AddRecord(); }), c.code)
+        << "a default that does not compile refuses the record";
+    EXPECT_EQ(Table().get_RecordCount(), records);
   }
 }
 
