@@ -121,6 +121,8 @@ KernelEngine::~KernelEngine() {
 }
 
 std::optional<EngineError> KernelEngine::Close() {
+  // A reopen whose close was refused left none to close.
+  if (!mDatabase) return std::nullopt;
   smart_ptr<zsql::I_SqlDatabase> const database = std::exchange(mDatabase, nullptr);
   mConnection->put_ActiveDatabase(nullptr);
   return Failure([&] { database->get_BaseDatabase()->Close(); });
