@@ -387,15 +387,19 @@ class Table : private TableDestructionLock,
   // converted column stands in its place, so that a failure of what follows
   // (the rest of a statement, the flush that commits it) can still take the
   // conversion back: FinishConversion throws the old files out,
-  // TakeBackConversion puts the old column back as it was. One conversion
-  // of the table waits so at a time: the next one finishes it first.
+  // TakeBackConversion puts the old column back as it was. Several
+  // conversions of the table may wait so, each old column under an aside id
+  // of its own (counted down from Field_Imp::kConvertAsideFieldID, above
+  // every field id the table hands out); when none is left, the waiting ones
+  // are finished first.
   smart_ptr<I_Field> ConvertFieldKeepingOld(
       smart_ptr<I_Field> field, uint32_t typeCode, uint16_t flags, smart_ptr<I_PropertyContainer> properties,
       std::function<void(I_Field& converted)> const& checkConverted = {});
+  // Finishes every waiting conversion.
   void FinishConversion();
-  // Throws nothing: what cannot be put back leaves the database refusing
-  // commits until it is opened again, and its rollback journal then gives
-  // back the state before.
+  // Takes back the newest waiting conversion. Throws nothing: what cannot be
+  // put back leaves the database refusing commits until it is opened again,
+  // and its rollback journal then gives back the state before.
   void TakeBackConversion();
   // Whether a calculated field other than `field` reads it (only indexed
   // ones with `onlyIndexed`).
@@ -783,7 +787,10 @@ class Table : private TableDestructionLock,
   // and its item replaces the old field's stored one; the old files stand
   // aside meanwhile. A failure puts the old field's files, index and item
   // back and passes on; the caller takes out the converted column.
-  void SwitchToConvertedColumn(I_Field& source, Field_Imp& target, uint16_t id);
+  void SwitchToConvertedColumn(I_Field& source, Field_Imp& target, uint16_t id, uint16_t asideID);
+  // The aside id of the next conversion that waits, once those that can no
+  // longer get one are finished.
+  uint16_t TakeAsideFieldID();
   // Puts back what the switch did, each step tried whatever failed before
   // it: whether all of it was put back.
   bool PutBackSwitchedColumn(I_Field& source, Field_Imp& target, uint16_t id, bool oldIndexGone,
@@ -816,8 +823,9 @@ class Table : private TableDestructionLock,
   // Undoes the conversion, last change first, each step tried whatever
   // failed before it: whether all of it was undone.
   bool PutBackConvertedColumn(SwitchedColumn& switched);
-  // Files under the aside id that an earlier conversion could not remove.
-  void ThrowOutAsideColumnFiles();
+  void FinishNewestConversion();
+  // Files under `asideID` that an earlier conversion could not remove.
+  void ThrowOutAsideColumnFiles(uint16_t asideID);
   // Whether a stored column of the table has its data file in the volume.
   bool HasColumnFiles() const;
   // Whether the table's records live in files of the database's volumes.
@@ -852,8 +860,9 @@ class Table : private TableDestructionLock,
   smart_ptr<Record_Imp> mRecord;
   smart_ptr<I_Storage> mStorage;
   std::vector<smart_ptr<I_Field>> mCalculated;
-  // A conversion whose old column's files wait aside (ConvertFieldKeepingOld).
-  std::optional<SwitchedColumn> mSwitchedColumn;
+  // The conversions whose old columns' files wait aside
+  // (ConvertFieldKeepingOld), oldest first.
+  std::vector<SwitchedColumn> mSwitchedColumns;
   // Whether a field ever told NoteDeclaredNotNull: only then are the
   // record's values looked at for it.
   bool mHasDeclaredNotNull = false;

@@ -511,7 +511,7 @@ void Table::DiscardConvertedField(Field_Imp& target) {
   }
 }
 
-void Table::SwitchToConvertedColumn(I_Field& source, Field_Imp& target, uint16_t id) {
+void Table::SwitchToConvertedColumn(I_Field& source, Field_Imp& target, uint16_t id, uint16_t asideID) {
   auto* old = dynamic_cast<Field_Imp*>(&source);
   smart_ptr<I_FldStorage> const oldStorage = old ? old->get_Storage() : nullptr;
   bool const oldFiles = oldStorage && oldStorage->get_Exists();
@@ -523,11 +523,11 @@ void Table::SwitchToConvertedColumn(I_Field& source, Field_Imp& target, uint16_t
   bool schemaChanged = false;
   try {
     if (oldFiles) {
-      ThrowOutAsideColumnFiles();
+      ThrowOutAsideColumnFiles(asideID);
       // The index is made again from the values, so it goes rather than moves.
       oldIndexGone = true;
       oldStorage->DeleteIndex();
-      old->MoveColumnFilesTo(Field_Imp::kConvertAsideFieldID);
+      old->MoveColumnFilesTo(asideID);
     }
     targetRenamed = true;
     target.put_FieldID(id);
@@ -568,12 +568,20 @@ bool Table::PutBackSwitchedColumn(I_Field& source, Field_Imp& target, uint16_t i
   return step.get_Whole();
 }
 
-void Table::ThrowOutAsideColumnFiles() {
+uint16_t Table::TakeAsideFieldID() {
+  auto const asideID = [this] {
+    return static_cast<uint16_t>(Field_Imp::kConvertAsideFieldID - mSwitchedColumns.size());
+  };
+  // The ids below stay free for the fields the table hands out.
+  if (asideID() < mFieldIds.get_Next()) FinishConversion();
+  return asideID();
+}
+
+void Table::ThrowOutAsideColumnFiles(uint16_t asideID) {
   auto* storage = dynamic_cast<TableStorage_Imp*>(mStorage.get());
   if (!storage) return;
   for (uint16_t const kind : {kFileColumn, kFileNullMap, kFileVarCharCompanion, kFileSegments})
-    if (smart_ptr<I_File> file = storage->MakeFile(kind, Field_Imp::kConvertAsideFieldID);
-        file && file->get_Exists())
+    if (smart_ptr<I_File> file = storage->MakeFile(kind, asideID); file && file->get_Exists())
       file->ThrowOut();
 }
 
@@ -585,8 +593,8 @@ void Table::ThrowOutReplacedColumn(I_Field& source) {
     storage->ThrowOut();
   } catch (xException const& error) {
     // The conversion is complete: what is left is files under
-    // the aside id that no item names, which the next conversion of the
-    // table clears before it moves a column there.
+    // an aside id that no item names, which the next conversion of the
+    // table to set a column aside there clears first.
     String text = mName;
     text += u".";
     text += source.get_Name();
@@ -705,7 +713,8 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
   StGlobalEngineLock lock;
   smart_ptr<I_Field> converted =
       ConvertFieldKeepingOld(std::move(field), typeCode, flags, std::move(properties), checkConverted);
-  FinishConversion();
+  // Only this one: the others wait for their own callers.
+  if (!mSwitchedColumns.empty() && mSwitchedColumns.back().mConverted == converted) FinishNewestConversion();
   return converted;
 }
 
@@ -713,8 +722,6 @@ smart_ptr<I_Field> Table::ConvertFieldKeepingOld(
     smart_ptr<I_Field> field, uint32_t typeCode, uint16_t flags, smart_ptr<I_PropertyContainer> properties,
     std::function<void(I_Field& converted)> const& checkConverted) {
   StGlobalEngineLock lock;
-  // A conversion of the table still waiting for its end is through.
-  FinishConversion();
   ThrowIfNoValidKey();
   if (!field) return nullptr;
   if (auto* encryptable = dynamic_cast<Encryptable_Imp*>(field.get())) encryptable->ThrowIfNoValidKey();
@@ -763,6 +770,7 @@ smart_ptr<I_Field> Table::ConvertFieldKeepingOld(
       mCalculated.empty() ? std::vector<I_Field*>() : FormulasFollowing(mCalculated, field.get());
   CheckFormulaKeysOverConverted(*field, *converted, following);
   uint16_t const id = field->get_ID();
+  uint16_t const asideID = TakeAsideFieldID();
   // Dropping the constraints clears the flags of the old field; when the
   // switch fails, the old field takes back its constraints, stored ones
   // too, and with them its flags.
@@ -786,7 +794,7 @@ smart_ptr<I_Field> Table::ConvertFieldKeepingOld(
                           {}};
   try {
     RemoveConstraintsOfConvertedField(field.get(), keepForeignKeys);
-    SwitchToConvertedColumn(*field, *converted, id);
+    SwitchToConvertedColumn(*field, *converted, id, asideID);
   } catch (...) {
     DiscardConvertedField(*converted);
     RestoreConstraintsOfConvertedField(dropped);
@@ -828,7 +836,7 @@ smart_ptr<I_Field> Table::ConvertFieldKeepingOld(
     if (!PutBackConvertedColumn(switched)) RefuseCommitsOf(mDatabase);
     throw;
   }
-  mSwitchedColumn = std::move(switched);
+  mSwitchedColumns.push_back(std::move(switched));
   return smart_ptr<I_Field>(converted.get());
 }
 
@@ -871,18 +879,21 @@ bool Table::PutBackConvertedColumn(SwitchedColumn& switched) {
 
 void Table::FinishConversion() {
   StGlobalEngineLock lock;
-  if (!mSwitchedColumn) return;
-  smart_ptr<I_Field> const old = std::move(mSwitchedColumn->mOld);
-  mSwitchedColumn.reset();
+  while (!mSwitchedColumns.empty()) FinishNewestConversion();
+}
+
+void Table::FinishNewestConversion() {
+  smart_ptr<I_Field> const old = std::move(mSwitchedColumns.back().mOld);
+  mSwitchedColumns.pop_back();
   ReleaseFieldLocale(old.get());
   ThrowOutReplacedColumn(*old);
 }
 
 void Table::TakeBackConversion() {
   StGlobalEngineLock lock;
-  if (!mSwitchedColumn) return;
-  SwitchedColumn switched = std::move(*mSwitchedColumn);
-  mSwitchedColumn.reset();
+  if (mSwitchedColumns.empty()) return;
+  SwitchedColumn switched = std::move(mSwitchedColumns.back());
+  mSwitchedColumns.pop_back();
   if (!PutBackConvertedColumn(switched)) RefuseCommitsOf(mDatabase);
 }
 

@@ -223,13 +223,9 @@ void Node_AlterTable::Execute(SqlEnvironment& environment, Node_Explain* explain
 bool Node_AlterTable::get_RunsAsOne() const {
   uint32_t const count = mActions->get_Count();
   if (count < 2) return false;
-  uint32_t unnoted = 0;
-  for (uint32_t i = 1; i <= count; ++i) {
-    Node_AlterAction::ETakeBack const takeBack = mActions->get_ItemAt(i)->get_TakeBack();
-    if (takeBack == Node_AlterAction::ETakeBack::kNever && i != count) return false;
-    if (takeBack != Node_AlterAction::ETakeBack::kNoted) ++unnoted;
-  }
-  return unnoted <= 1;
+  for (uint32_t i = 1; i < count; ++i)
+    if (mActions->get_ItemAt(i)->get_TakeBack() == Node_AlterAction::ETakeBack::kNever) return false;
+  return true;
 }
 
 namespace {
@@ -248,11 +244,13 @@ void RefusingCommitsAfterFileFailure(I_Table* table, Work&& work) {
   }
 }
 
-void FlushAfterAction(SqlEnvironment& environment, Node_AlterAction* waiting) {
+// `waiting` oldest first, taken back newest first.
+void FlushAfterAction(SqlEnvironment& environment, std::vector<Node_AlterAction*> const& waiting) {
   try {
     FlushAfterDefinition(environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr);
   } catch (...) {
-    if (waiting) waiting->TakeBackAfterFailedFlush();
+    for (auto action = waiting.rbegin(); action != waiting.rend(); ++action)
+      (*action)->TakeBackAfterFailedFlush();
     throw;
   }
 }
@@ -264,7 +262,7 @@ void Node_AlterTable::RunEachFlushed(SqlEnvironment& environment, Node_Explain* 
     Node_AlterAction& action = *mActions->get_ItemAt(i);
     RefusingCommitsAfterFileFailure(table, [&] {
       action.Execute(environment, explain);
-      FlushAfterAction(environment, &action);
+      FlushAfterAction(environment, {&action});
     });
     action.FinishAfterFlush();
   }
@@ -272,7 +270,7 @@ void Node_AlterTable::RunEachFlushed(SqlEnvironment& environment, Node_Explain* 
 
 void Node_AlterTable::RunAsOneStatement(SqlEnvironment& environment, Node_Explain* explain, I_Table* table,
                                         bool nested) {
-  Node_AlterAction* waiting = nullptr;
+  std::vector<Node_AlterAction*> waiting;
   RefusingCommitsAfterFileFailure(table, [&] {
     {
       StStatementUndo undo(table, true);
@@ -290,7 +288,7 @@ void Node_AlterTable::RunAsOneStatement(SqlEnvironment& environment, Node_Explai
           }
           action.Execute(environment, explain);
           if (takeBack == Node_AlterAction::ETakeBack::kWhileWaiting) {
-            waiting = &action;
+            waiting.push_back(&action);
             NoteTakeBack(environment.get_Database(), [&action] { action.TakeBackAfterFailedFlush(); });
           } else if (nested) {
             // Only a table the running statements made converts a column
@@ -303,7 +301,7 @@ void Node_AlterTable::RunAsOneStatement(SqlEnvironment& environment, Node_Explai
     // Flushed once the statement is through, outside a running statement.
     FlushAfterAction(environment, waiting);
   });
-  if (waiting) waiting->FinishAfterFlush();
+  for (Node_AlterAction* action : waiting) action->FinishAfterFlush();
 }
 
 void Node_AlterTable::ReleaseTables() {

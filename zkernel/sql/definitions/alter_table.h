@@ -39,8 +39,8 @@ class Node_AlterAction : public SqlNode {
   virtual bool get_LosesData() const { return false; }
   // How a later action of the same statement that fails takes this one
   // back: by what it noted, by its change that waits to be finished
-  // (TakeBackAfterFailedFlush; one such change of a table at a time), or
-  // not at all (its loss could not be given back).
+  // (TakeBackAfterFailedFlush; such changes are taken back newest first),
+  // or not at all (its loss could not be given back).
   enum class ETakeBack : uint8_t { kNoted, kWhileWaiting, kNever };
   virtual ETakeBack get_TakeBack() const { return get_LosesData() ? ETakeBack::kNever : ETakeBack::kNoted; }
   // The flush after the action failed: an action that keeps its change open
@@ -114,9 +114,8 @@ class Node_AlterTable final : public SqlNode {
   Node_AlterTable(Node_AlterTable const& other);
 
   void ReleaseTables();
-  // Whether a failure of any action can take back all those before it: at
-  // most one of them waits to be finished or cannot be taken back, and one
-  // that cannot is the last.
+  // Whether a failure of any action can take back all those before it: only
+  // the last may be one that cannot be taken back.
   bool get_RunsAsOne() const;
   void RunEachFlushed(SqlEnvironment& environment, Node_Explain* explain, I_Table* table);
   // `nested`: inside a running statement, whose failure takes the actions

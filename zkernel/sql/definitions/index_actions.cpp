@@ -29,6 +29,16 @@ Table* TableObjectOf(I_Table* table) {
   return dynamic_cast<Table*>(face);
 }
 
+// The field whose own index `index` is; null for none.
+I_FieldEx* FieldIndexedBy(Table& table, I_Index const& index) {
+  for (uint16_t position = 1; position <= table.get_FieldCount(); ++position) {
+    auto* field = dynamic_cast<I_FieldEx*>(table.get_FieldPtr(position));
+    smart_ptr<I_FldStorage> storage = field ? field->get_Storage() : nullptr;
+    if (storage && storage->get_Index(false) == &index) return field;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- ADD constraints
@@ -131,13 +141,21 @@ bool Node_Alter_DropIndex::DropCompoundIndex(SqlEnvironment&, I_Index const& ind
   return false;
 }
 
+Node_AlterAction::ETakeBack Node_Alter_DropIndex::get_TakeBack() const {
+  Table* table = TableObjectOf(mTable.get());
+  I_DatabaseEx* database = table ? table->get_DatabaseEx() : nullptr;
+  smart_ptr<I_Index> index;
+  if (database) {
+    StWarningsModeSaver quiet;
+    index = database->get_Index(mName);
+  }
+  return index && FieldIndexedBy(*table, *index) ? ETakeBack::kNoted : ETakeBack::kNever;
+}
+
 bool Node_Alter_DropIndex::DropFieldIndex(SqlEnvironment& environment, I_Index const& index) const {
   Table* table = TableObjectOf(mTable.get());
   if (!table) return false;
-  for (uint16_t position = 1; position <= table->get_FieldCount(); ++position) {
-    auto* field = dynamic_cast<I_FieldEx*>(table->get_FieldPtr(position));
-    smart_ptr<I_FldStorage> storage = field ? field->get_Storage() : nullptr;
-    if (!storage || storage->get_Index(false) != &index) continue;
+  if (I_FieldEx* field = FieldIndexedBy(*table, index)) {
     std::function<void()> takeBack;
     // The key that a unique index enforces goes with it, and the index
     // constraint that names any other goes as the field stops indexing:

@@ -44,8 +44,9 @@ class Node_Alter_DropIndex final : public Node_AlterAction {
   smart_ptr<I_Node> Clone() const override { return new Node_Alter_DropIndex(*this); }
   void Print(I_OStream& stream) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
-  // A compound or full-text index goes for good.
-  ETakeBack get_TakeBack() const override { return ETakeBack::kNever; }
+  // A field's own index standing before the statement comes back under its
+  // name; a compound or full-text one goes for good.
+  ETakeBack get_TakeBack() const override;
 
   String const& get_Name() const { return mName; }
 

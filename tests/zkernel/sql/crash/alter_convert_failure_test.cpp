@@ -321,6 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Alteration{"ModifyUniqueText", "ALTER TABLE t MODIFY u VARCHAR(30)"},
                       Alteration{"ChangeIndexedReals", "ALTER TABLE t CHANGE a b LONG"},
                       Alteration{"ChangeUnderACheck", "ALTER TABLE t CHANGE a b LONG CHECK (b > 0)"},
+                      Alteration{"ModifyTwoColumns", "ALTER TABLE t MODIFY a LONG, MODIFY u VARCHAR(30)"},
                       Alteration{"ModifyIndexedRealsInFourFiles", "ALTER TABLE t MODIFY a LONG",
                                  kDsc_Dat_Blb_Ind}),
     [](::testing::TestParamInfo<Alteration> const& row) { return std::string(row.param.mName); });
