@@ -159,8 +159,9 @@ I_Field* SelectList_Elem_Expr::get_PlainField() const {
   if (!mExpression || mExpression->get_NodeType() != kENode_FieldRef) return nullptr;
   // NEW and OLD read the row their trigger fires for: read at each row shown,
   // the field would give another record's value.
-  if (auto const* reference = dynamic_cast<ENode_Field const*>(mExpression.get());
-      reference && reference->get_Referencing() != kTriggerReferencing_None)
+  // Only a field reference answers kENode_FieldRef: no search of the class
+  // tree, which every column of every query paid.
+  if (static_cast<ENode_Field const&>(*mExpression).get_Referencing() != kTriggerReferencing_None)
     return nullptr;
   return mExpression->get_Field();
 }
