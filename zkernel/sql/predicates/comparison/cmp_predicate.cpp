@@ -97,6 +97,8 @@ NumberOperand NumberOfRowOperand(I_ENode& node, uint32_t record, RowOperand cons
   return number;
 }
 
+}  // namespace
+
 bool DecideOrder(PredicateKind op, int32_t order) {
   switch (op) {
     case kPred_Less:
@@ -113,8 +115,6 @@ bool DecideOrder(PredicateKind op, int32_t order) {
       return ENode_Pred_Equal::Decide(order);
   }
 }
-
-}  // namespace
 
 I_ENode::ResultType HeldResultType(I_ENode& node, I_ENode::ResultType type, uint32_t record) {
   return HeldTypeOf(node, type, record, false);

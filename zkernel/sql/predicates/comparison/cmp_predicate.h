@@ -84,6 +84,10 @@ std::optional<HeldComparison> CompareHeldDateBesideText(I_ENode& left, I_ENode& 
 // for a pair without an order (a NaN operand): only NotEqual holds for it.
 enum CmpOrder : int32_t { kOrder_Less = -1, kOrder_Equal = 0, kOrder_Greater = 1, kOrder_Unordered = 2 };
 
+// Whether an order of the left operand against the right (kOrder_Less,
+// kOrder_Equal or kOrder_Greater) satisfies the operator, Less to Equal.
+bool DecideOrder(PredicateKind op, int32_t order);
+
 // The base of the comparison, range, membership and pattern predicates.
 class ENode_Pred_Primary : public ENode_Pred {
  protected:

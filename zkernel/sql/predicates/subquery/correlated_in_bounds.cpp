@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zkernel/sql/expressions/enode.h"
+#include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/subquery/result_row_reader.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/values/core/i_value.h"
@@ -16,16 +17,7 @@ void CorrelatedInBounds::Prepare(Node_QueryExpr& query, Table* table, uint64_t s
 }
 
 bool CorrelatedInBounds::Passes_(int64_t bound, int64_t outer) const {
-  switch (mShape.mComparison) {
-    case kPred_Less:
-      return bound < outer;
-    case kPred_LessEqual:
-      return bound <= outer;
-    case kPred_Greater:
-      return bound > outer;
-    default:
-      return bound >= outer;
-  }
+  return DecideOrder(mShape.mComparison, (bound > outer) - (bound < outer));
 }
 
 void CorrelatedInBounds::Widen_(int64_t& kept, int64_t bound) const {

@@ -1,5 +1,6 @@
 #include "zkernel/sql/predicates/subquery/correlated_quantified.h"
 
+#include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/subquery/result_row_reader.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/values/core/i_value.h"
@@ -32,21 +33,7 @@ std::optional<TruthValue> CorrelatedQuantified::Truth(
     // >= under ALL, the least under SOME, and the other way round for <.
     bool const greater = mComparison == kPred_Greater || mComparison == kPred_GreaterEqual;
     __int128 const v = greater == mAll ? tally->mGreatest : tally->mLeast;
-    bool holds = false;
-    switch (mComparison) {
-      case kPred_Less:
-        holds = x < v;
-        break;
-      case kPred_LessEqual:
-        holds = x <= v;
-        break;
-      case kPred_Greater:
-        holds = x > v;
-        break;
-      default:
-        holds = x >= v;
-        break;
-    }
+    bool const holds = DecideOrder(mComparison, (x > v) - (x < v));
     if (holds != mAll) return holds ? kTruth_True : kTruth_False;
   }
   return tally->mValues != tally->mRows ? kTruth_Unknown : otherwise;
