@@ -259,8 +259,13 @@ bool ReadOrBlank(I_Field& field, I_FieldEx& face, uint32_t recID, bool saved) {
     ReadInto(face, recID, saved);
   } catch (...) {
     // Asked for by the table: a value that cannot be read shows as blank
-    // and the rest of the record still loads.
-    field.SetBlank(kValueAccess_ForUpdate);
+    // and the rest of the record still loads. A default expression is not
+    // worked out for it: a read draws no sequence's value, nor fails again
+    // on what the expression reads; NULL stands in for it.
+    if (field.get_DefaultExpression().isEmpty())
+      field.SetBlank(kValueAccess_ForUpdate);
+    else
+      field.put_IsNull(true, kValueAccess_ForUpdate);
     return false;
   }
   return true;

@@ -20,6 +20,7 @@
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/method_sql.h"
+#include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/properties/property_container.h"
@@ -364,7 +365,11 @@ double ENode_VariantField::get_Double(uint32_t record) {
 }
 
 char16_t* ENode_VariantField::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
-  return CopyRealString(record, buffer, capacity);
+  // The held value's own text, as get_String gives it: the buffer form of a
+  // binary value's would make its bytes up into units two at a time.
+  String const text = get_RealString(record, capacity);
+  if (mIsNull) return nullptr;
+  return CopyUnitsTo(std::u16string_view(text.c_str(), static_cast<size_t>(text.length())), buffer, capacity);
 }
 
 String ENode_VariantField::get_String(uint32_t record, int32_t maxLength) {

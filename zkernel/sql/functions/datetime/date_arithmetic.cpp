@@ -1,8 +1,10 @@
 #include "zkernel/sql/functions/datetime/date_arithmetic.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/functions/datetime/date_parts.h"
 #include "zshared/foundation/errors/exception.h"
 
@@ -128,6 +130,29 @@ int32_t ChooseUnit(I_ENode* argument, uint32_t record, int32_t& stored, bool& is
   return unit;
 }
 
+// The farthest an amount can move a date that stays within the packed
+// years: their span in seconds, the smallest unit. Any amount beyond it
+// leaves them whatever the unit.
+constexpr int64_t kFarthestReach = (int64_t{kHighestPackedYear} - kLowestPackedYear + 1) * 366 * 86400;
+
+// Adds an amount of any size in steps of at most 32 bits, all the calendar
+// takes at once. Seconds and minutes move elapsed time, as hours do, so
+// their whole hours move as hours: a few dozen steps reach any packed year.
+void AddToCalendar(UCalendar* calendar, UCalendarDateFields field, int64_t amount, UErrorCode* status) {
+  constexpr int64_t kLowest = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kHighest = std::numeric_limits<int32_t>::max();
+  int64_t const perHour = field == UCAL_SECOND ? 3600 : field == UCAL_MINUTE ? 60 : 0;
+  if (perHour != 0 && (amount < kLowest || amount > kHighest)) {
+    AddToCalendar(calendar, UCAL_HOUR_OF_DAY, amount / perHour, status);
+    amount %= perHour;
+  }
+  do {
+    int64_t const step = std::clamp(amount, kLowest, kHighest);
+    ucal_add(calendar, field, static_cast<int32_t>(step), status);
+    amount -= step;
+  } while (amount != 0 && U_SUCCESS(*status));
+}
+
 int32_t FindTruncUnit(String const& text) {
   static constexpr char16_t const* kUnits[] = {u"second", u"minute", u"hour", u"day", u"month", u"year"};
   for (int32_t i = 0; i < static_cast<int32_t>(std::size(kUnits)); ++i)
@@ -203,16 +228,17 @@ smart_ptr<I_ENode> ENode_Func_Period_Add::Preprocess_alg(Environment* environmen
 int64_t ENode_Func_Period_Add::get_LLong(uint32_t record) {
   I_ENode* const deltaNode = get_Arg(3);
   if (deltaNode == nullptr) return Null(0);
-  auto const delta = static_cast<int32_t>(static_cast<uint32_t>(deltaNode->get_LLong(record)));
+  int64_t const delta = deltaNode->get_LLong(record);
   if (deltaNode->get_IsNull()) return Null(0);
   DateParts date;
   TimeParts time;
   if (!ReadDateAndTime(record, 1, date, time)) return 0;
   if (!HoldsPackedYear(date)) return Null(0);
-  int64_t const amount = static_cast<int64_t>(delta) * mAddFactor;
-  // Quarters of a delta near the 32-bit bounds leave every calendar's range.
-  if (amount < std::numeric_limits<int32_t>::min() || amount > std::numeric_limits<int32_t>::max())
+  // An unsigned amount above 2^63 - 1 reads negative, and lies beyond any
+  // reach as well.
+  if (delta < -kFarthestReach || delta > kFarthestReach || (delta < 0 && IsUnsigned64(*deltaNode)))
     return Null(0);
+  int64_t const amount = delta * mAddFactor;
   // Months and years that lead beyond the packed years give NULL, where the
   // calendar's own count of them would wrap into another year.
   if (mAddField == UCAL_MONTH || mAddField == UCAL_YEAR) {
@@ -228,8 +254,9 @@ int64_t ENode_Func_Period_Add::get_LLong(uint32_t record) {
                       DateTimeEncoded{PackDateTime(date, TimeParts{time.hour, time.minute, time.second, 0})},
                       &status);
   if (U_FAILURE(status)) return Null(0);
-  ucal_add(mCalendar.get(), mAddField, static_cast<int32_t>(amount), &status);
-  status = U_ZERO_ERROR;
+  // A step the calendar refused would leave the date short of the amount.
+  AddToCalendar(mCalendar.get(), mAddField, amount, &status);
+  if (U_FAILURE(status)) return Null(0);
   DateTimeEncoded const result = GetCalendarDateTime(mCalendar.get(), &status);
   if (U_FAILURE(status)) return Null(0);
   mIsNull = false;

@@ -261,26 +261,36 @@ int64_t ENode_QExpr::get_Amount(uint32_t record) {
   if (value && mVariantBytes) return AmountOfDouble(VariantBytesAs(kTypeDouble)->get_Double());
   return value ? AmountOf(*value, 0) : Null(int64_t{0});
 }
+namespace {
+
+// Bytes read as their own text, as the column read directly gives them; the
+// cell's constant would pair them into UTF-16 units, the reading of a
+// hexadecimal literal.
+String TextOfBytes(I_Value& bytes, int32_t maxLength) {
+  uint32_t const length = bytes.get_Length();
+  return bytes.get_String(maxLength < 0 || static_cast<uint32_t>(maxLength) > length ? -1 : maxLength);
+}
+
+}  // namespace
+
+I_Value* ENode_QExpr::HeldBytes() const {
+  return mHoldsBytes && mValue ? mValue.get() : mVariantBytes.get();
+}
+
 char16_t* ENode_QExpr::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
-  if (mHoldsBytes) {
-    String const text = get_String(record, capacity);
-    if (mIsNull) return nullptr;
+  I_ENode* value = EnsureValue(record);
+  if (!value) return Null<char16_t*>(nullptr);
+  if (I_Value* bytes = HeldBytes()) {
+    String const text = TextOfBytes(*bytes, capacity);
     return CopyUnitsTo(std::u16string_view(text.c_str(), static_cast<size_t>(text.length())), buffer,
                        capacity);
   }
-  I_ENode* value = EnsureValue(record);
-  return value ? value->CopyString(0, buffer, capacity) : Null<char16_t*>(nullptr);
+  return value->CopyString(0, buffer, capacity);
 }
 String ENode_QExpr::get_String(uint32_t record, int32_t maxLength) {
   I_ENode* value = EnsureValue(record);
   if (!value) return Null(String());
-  // A binary column's bytes read as its own text, as the column read
-  // directly gives them; the cell's constant would pair them into UTF-16
-  // units, the reading of a hexadecimal literal.
-  if (mHoldsBytes && mValue) {
-    uint32_t const length = mValue->get_Length();
-    return mValue->get_String(maxLength < 0 || static_cast<uint32_t>(maxLength) > length ? -1 : maxLength);
-  }
+  if (I_Value* bytes = HeldBytes()) return TextOfBytes(*bytes, maxLength);
   return value->get_String(0, maxLength);
 }
 smart_ptr<I_Value> ENode_QExpr::get_Array(uint32_t record) {

@@ -101,6 +101,9 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp, public Amo
   // the VARIANT column's value converts into a column of it: bytes into a
   // number read as 8-bit text.
   smart_ptr<I_Value> VariantBytesAs(uint32_t type) const;
+  // The bytes the cell holds, of a binary column or a VARIANT, that read as
+  // their own text; null for any other cell.
+  I_Value* HeldBytes() const;
   // The value from the gathered inner rows; false where the query must run.
   bool Answer(uint64_t execution);
 
