@@ -77,6 +77,7 @@ class Index_Hash final : public Index_NotUnique {
   // The index face.
   void InsertKey(I_Value const& value, uint32_t recID) override { Insert(&value, recID); }
   void RemoveKey(I_Value const& value, uint32_t recID) override { Remove(&value, recID); }
+  bool get_RemovesRunsOfKey() const override { return false; }
   bool ValueExists(I_Value const& value, uint32_t* count) override;
   smart_ptr<BitSet> FindValue(I_Value const& value, uint32_t physicalCount) override {
     return FindAsBitSet(value, physicalCount);

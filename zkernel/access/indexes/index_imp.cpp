@@ -798,13 +798,31 @@ void Index_Imp::Remove(I_Value const* value, uint32_t recID) {
   mHeaderChanged = true;
 }
 
-bool Index_Imp::RemovePair(I_Value const* value, uint32_t recID) {
+uint32_t Index_Imp::RemoveOfKey(I_Value const& value, std::span<uint32_t const> recIDs) {
+  uint32_t const recID = recIDs.front();
+  if (recID == 0) throw xIndexError(ERR_INDEX_ERROR);
+  StDiagnoseLock lock;
+  EnsureRead();
+  if (mHeader.mRecordCount == 0) throw xIndexError(ERR_INDEX_ERROR);
+  Touch();
+  // The count bounds the pairs taken as it would stop removals one by one.
+  std::span<uint32_t const> const lower =
+      recIDs.subspan(1, std::min<size_t>(recIDs.size() - 1, mHeader.mRecordCount - 1));
+  uint32_t taken = 0;
+  if (!IsPresent(&value) || RemovePair(&value, recID, lower, &taken)) mHeader.mRecordCount -= 1 + taken;
+  mHeaderChanged = true;
+  return 1 + taken;
+}
+
+bool Index_Imp::RemovePair(I_Value const* value, uint32_t recID, std::span<uint32_t const> lower,
+                           uint32_t* lowerRemoved) {
   mStatistics.IncrementUnshared(Index_Statistics::kRemovals);
   return ChangePages([&] {
     smart_ptr<I_Value> holder;
     SearchContext context;
     context.mValue = AsKey(*value, holder);
     context.mRecID = recID;
+    context.mLowerOfKey = lower;
     context.mNearLoaded = mRemovingInOrder;
     // The pages it loads join the key points, as an insert's do: a removal
     // of many keys would otherwise search the pages from the middle for each.
@@ -823,6 +841,7 @@ bool Index_Imp::RemovePair(I_Value const* value, uint32_t recID) {
     else
       mKindPage->SetDirty();
     mKindPage->RemovePair(context);
+    if (lowerRemoved) *lowerRemoved = context.mLowerRemoved;
     Touch();
     mHeader.mDistinctValueCount =
         static_cast<uint32_t>(static_cast<int64_t>(mHeader.mDistinctValueCount) + context.mDistinctDelta);
@@ -836,6 +855,8 @@ void Index_Imp::RemoveKeys(std::span<RecordKey> keys) {
   // comparison at each step; the order only spares page loads.
   bool const whole = std::all_of(
       keys.begin(), keys.end(), [](RecordKey const& key) { return IsSignedWholeKey(key.value->get_Type()); });
+  // The numbers in the keys' new order, where they are whole.
+  std::vector<int64_t> numbers;
   if (whole) {
     struct Ordered {
       int64_t number;
@@ -850,7 +871,11 @@ void Index_Imp::RemoveKeys(std::span<RecordKey> keys) {
     });
     std::vector<RecordKey> sorted;
     sorted.reserve(keys.size());
-    for (Ordered const& item : ordered) sorted.push_back(std::move(keys[item.at]));
+    numbers.reserve(keys.size());
+    for (Ordered const& item : ordered) {
+      sorted.push_back(std::move(keys[item.at]));
+      numbers.push_back(item.number);
+    }
     std::move(sorted.begin(), sorted.end(), keys.begin());
   } else {
     std::sort(keys.begin(), keys.end(), [](RecordKey const& a, RecordKey const& b) {
@@ -863,7 +888,25 @@ void Index_Imp::RemoveKeys(std::span<RecordKey> keys) {
     bool& flag;
     ~InOrder() { flag = false; }
   } const inOrder{mRemovingInOrder};
-  for (RecordKey const& key : keys) RemoveKey(*key.value, key.recID);
+  if (!get_RemovesRunsOfKey()) {
+    for (RecordKey const& key : keys) RemoveKey(*key.value, key.recID);
+    return;
+  }
+  // A key's record ids go to its pages together: each page takes out those
+  // of its list in one pass instead of a search and a shift of its slots
+  // for each.
+  auto const sameKey = [&](size_t a, size_t b) {
+    return whole ? numbers[a] == numbers[b] : keys[a].value->Compare(*keys[b].value) == 0;
+  };
+  std::vector<uint32_t> run;
+  for (size_t first = 0; first < keys.size();) {
+    size_t end = first + 1;
+    while (end < keys.size() && sameKey(end, first)) ++end;
+    run.clear();
+    for (size_t n = first; n < end; ++n) run.push_back(keys[n].recID);
+    for (size_t at = 0; at < run.size();) at += RemoveOfKey(*keys[first].value, std::span(run).subspan(at));
+    first = end;
+  }
 }
 
 bool Index_Imp::PlaceAtFoundEntry(SearchContext& context) {

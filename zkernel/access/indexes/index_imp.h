@@ -247,8 +247,18 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // RecID 0 is refused; a missing or NULL value is only counted.
   void Insert(I_Value const* value, uint32_t recID);
   void Remove(I_Value const* value, uint32_t recID);
+  // Remove of the first of `recIDs` (of the key, descending), taking with it
+  // those after it that its page holds beside it; answers how many went.
+  uint32_t RemoveOfKey(I_Value const& value, std::span<uint32_t const> recIDs);
   bool InsertPair(I_Value const* value, uint32_t recID);
-  bool RemovePair(I_Value const* value, uint32_t recID);
+  // `lower`: see SearchContext::mLowerOfKey; how many of them went into
+  // `lowerRemoved`.
+  bool RemovePair(I_Value const* value, uint32_t recID, std::span<uint32_t const> lower = {},
+                  uint32_t* lowerRemoved = nullptr);
+  // Whether RemoveKeys may hand a key's record ids to its pages together:
+  // the kind removes pairs through Remove and its pages take out the lower
+  // ones of a key (RemoveLowerOfKey).
+  virtual bool get_RemovesRunsOfKey() const { return false; }
   // Where the last search by one key found it: its entry on a data page.
   // When the search gave its record ids (FindInto), the next removal of one
   // of those pairs starts there instead of descending again; the page is

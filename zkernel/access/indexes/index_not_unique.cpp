@@ -728,6 +728,7 @@ void Index_NotUnique_Page::RemoveAt(SearchContext& context) {
     if (!present) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
   }
   CloseSlot(slot);
+  context.mSlot = slot;
   if (count > 1 || big) {
     put_CountAt(position, count - 1);
     put_VR(recIDs - 1 == 0 ? 0 : values, recIDs - 1);
@@ -739,6 +740,56 @@ void Index_NotUnique_Page::RemoveAt(SearchContext& context) {
   put_VR(values - 1, recIDs - 1);
   if (position == 0) TellFirstKeyChanged();
   context.mDistinctDelta = -1;
+}
+
+uint32_t Index_NotUnique_Page::RemoveLowerOfKey(SearchContext& context) {
+  // An ordered list keeps no record id below another's slot; a removed
+  // entry holds none any more.
+  if (!mListsSorted || context.mDistinctDelta != 0 || context.mLowerOfKey.empty()) return 0;
+  uint32_t const values = get_V();
+  uint32_t const recIDs = get_R();
+  uint32_t const position = context.mPosition;
+  if (values == 0 || position >= values) return 0;
+  uint32_t const count = CountAt(position);
+  uint32_t const offset = get_IsBig() ? 0 : ListOffset(position);
+  // The entry's lower record ids lie in the slots below the one just
+  // closed: both run downwards, so one walk finds them all.
+  std::vector<uint32_t> gone;
+  gone.reserve(context.mLowerOfKey.size());
+  uint32_t below = std::min(context.mSlot, offset + count);
+  for (uint32_t const recID : context.mLowerOfKey) {
+    while (below > offset && SlotAt(below - 1) > recID) --below;
+    if (below == offset || SlotAt(below - 1) != recID) break;
+    gone.push_back(--below);
+  }
+  if (gone.empty()) return 0;
+  auto const taken = static_cast<uint32_t>(gone.size());
+  // The slots from the lowest one gone on close up in one pass; the slots
+  // freed at the area's low end are zeroed.
+  std::vector<uint32_t> kept;
+  kept.reserve(recIDs - gone.back());
+  for (uint32_t slot = gone.back(), next = taken; slot < recIDs; ++slot) {
+    if (next != 0 && gone[next - 1] == slot) {
+      --next;
+      continue;
+    }
+    kept.push_back(SlotAt(slot));
+  }
+  SetDirty();
+  StoreSlots(gone.back(), kept.data(), static_cast<uint32_t>(kept.size()));
+  std::memset(SlotAddress(mData, recIDs - 1), 0, 4 * static_cast<size_t>(taken));
+  if (count > taken || get_IsBig()) {
+    put_CountAt(position, count - taken);
+    put_VR(recIDs - taken == 0 ? 0 : values, recIDs - taken);
+    return taken;
+  }
+  std::memmove(EntryAt(position), EntryAt(position + 1),
+               static_cast<size_t>(values - position - 1) * mEntrySize);
+  std::memset(EntryAt(values - 1), 0, mEntrySize);
+  put_VR(values - 1, recIDs - taken);
+  if (position == 0) TellFirstKeyChanged();
+  context.mDistinctDelta = -1;
+  return taken;
 }
 
 uint32_t Index_NotUnique_Page::DropEntries(uint32_t from, uint32_t to) {

@@ -69,6 +69,7 @@ class Index_NotUnique : public Index_Imp {
                   String const& name, uint32_t option, bool listsSorted);
   smart_ptr<Index_Page_imp> MakeIndexPage() override;
   bool get_AppendsSortedValues() const override { return mListsSorted; }
+  bool get_RemovesRunsOfKey() const override { return mListsSorted; }
 
  private:
   void WriteBigRun(I_Value const& value, std::vector<uint32_t> const& recIDs);
@@ -411,6 +412,7 @@ class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
 
   void InsertAt(SearchContext& context) override;
   void RemoveAt(SearchContext& context) override;
+  uint32_t RemoveLowerOfKey(SearchContext& context) override;
   bool FindPosition(SearchContext& context) override;
   bool PlaceAt(SearchContext& context, uint32_t position) override;
   bool IsAfterLastPage(SearchContext const& context) override;

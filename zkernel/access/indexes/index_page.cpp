@@ -75,6 +75,7 @@ void Index_Page_imp::InsertPair(SearchContext& context) {
 
 void Index_Page_imp::RemovePair(SearchContext& context) {
   RemoveAt(context);
+  if (!context.mLowerOfKey.empty()) context.mLowerRemoved = RemoveLowerOfKey(context);
   AfterRemove(context);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "zkernel/storage/records/page_file.h"
@@ -52,6 +53,11 @@ struct SearchContext {
   // entry is at mPosition, the record id in slot mSlot of its page.
   bool mPlaced = false;
   uint32_t mSlot = 0;
+  // Removals only: record ids of the same key below mRecID, descending, that
+  // the kind may take out with it where the page holds them next to it; it
+  // counts those it took in mLowerRemoved.
+  std::span<uint32_t const> mLowerOfKey;
+  uint32_t mLowerRemoved = 0;
 };
 
 // A place in the pages: before the first item (kind 0), at a page and item
@@ -164,6 +170,10 @@ class Index_Page_imp : public Page, public I_Index_Page {
 
   virtual void InsertAt(SearchContext& context) = 0;
   virtual void RemoveAt(SearchContext& context) = 0;
+  // Past RemoveAt: takes out the leading ones of the context's lower record
+  // ids of the key that the entry on this page still holds, up to the first
+  // it does not; answers how many it took.
+  virtual uint32_t RemoveLowerOfKey(SearchContext&) { return 0; }
   virtual bool FindPosition(SearchContext&) { return false; }
   // Stands the context at the pair of its key and record id when the loaded
   // page holds it as ordinary entry `position`; false, and nothing changed,

@@ -440,6 +440,67 @@ TEST_P(NotUniqueTest, ManyKeysTakenOutAtOnceLeaveWhatOneByOneLeaves) {
   EXPECT_EQ(mVolume.Bytes(0, length), other.Bytes(0, length));
 }
 
+// A key's records taken out at once leave their pages together: whole
+// lists first, last and between other keys, a list thinned out, a stretch
+// of a run of big pages and a run emptied. What stays is found, walked in
+// order and checked, and so after the index is opened again.
+TEST_P(NotUniqueTest, AKeysRecordsTakenOutAtOnceLeaveTheRestInOrder) {
+  struct Row {
+    char const* name;
+    uint32_t records;
+    uint32_t (*keyOf)(uint32_t recID);
+    bool (*goes)(uint32_t key, uint32_t recID);
+  };
+  Row const rows[] = {
+      {"whole lists first, between and last", 400, [](uint32_t r) { return 1 + r % 40; },
+       [](uint32_t k, uint32_t) { return k == 1 || k == 17 || k == 40; }},
+      {"every other record of each list", 400, [](uint32_t r) { return 1 + r % 40; },
+       [](uint32_t, uint32_t r) { return r % 2 == 0; }},
+      {"lists over several pages, most of them", 5000, [](uint32_t r) { return 1 + r % 9; },
+       [](uint32_t k, uint32_t r) { return k != 4 && r % 7 != 0; }},
+      {"a stretch of a run of big pages", 3000, [](uint32_t r) { return r <= 10 ? r : 50u; },
+       [](uint32_t k, uint32_t r) { return k == 50 && r >= 800 && r <= 2200; }},
+      {"a whole run beside other keys", 3000, [](uint32_t r) { return r % 100 == 0 ? r : 50u; },
+       [](uint32_t k, uint32_t) { return k == 50; }},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::IndexVolume volume(GetParam());
+    smart_ptr<Index_NotUnique> index = test::NewNotUnique(volume.File());
+    index->Create();
+    std::set<std::pair<uint32_t, uint32_t>> kept;
+    std::vector<I_Index::RecordKey> going;
+    for (uint32_t r = 1; r <= row.records; ++r) {
+      uint32_t const key = row.keyOf(r);
+      index->Insert(ULong(key).get(), r);
+      if (row.goes(key, r))
+        going.push_back({ULong(key), r});
+      else
+        kept.emplace(key, r);
+    }
+    std::set<uint32_t> keys;
+    for (auto const& pair : kept) keys.insert(pair.first);
+    static_cast<I_Index&>(*index).RemoveKeys(going);
+    for (int opened = 0; opened < 2; ++opened) {
+      SCOPED_TRACE(opened ? "opened again" : "as left");
+      EXPECT_EQ(index->get_RecordCount(), kept.size());
+      EXPECT_EQ(index->get_DistinctValueCount(), keys.size());
+      EXPECT_TRUE(index->Diagnose(nullptr, 0));
+      test::ExpectWalkEqualsModel(
+          *index, kept, [](I_Value const& key) { return key.get_ULong(); }, false);
+      for (uint32_t key : {1u, 4u, 17u, 40u, 50u}) {
+        std::vector<uint32_t> wanted;
+        for (auto const& [k, r] : kept)
+          if (k == key) wanted.push_back(r);
+        EXPECT_EQ(IdsOf(index->FindAsBitSet(*ULong(key), row.records)), wanted) << key;
+      }
+      index->Close();
+      index = test::NewNotUnique(volume.File());
+      index->Open();
+    }
+  }
+}
+
 TEST_P(NotUniqueTest, RecordSetsAndValueSetsGoInWhole) {
   smart_ptr<ArraySet> records(new ArraySet(3));
   for (uint32_t id : {4u, 9u, 2u}) records->Append(id);

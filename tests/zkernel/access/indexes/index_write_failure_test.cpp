@@ -7,6 +7,7 @@
 // answers as valid while it holds half of a change is the fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -33,6 +34,9 @@ struct FailureCase {
   // Key of record n: distinct keys (0: the key is 2n), or n modulo this
   // (1: one key whose records fill a run of pages).
   uint32_t mKeysModulo;
+  // The removals go as one batch, where each key's records leave their
+  // pages together.
+  bool mAtOnce = false;
 };
 
 void PrintTo(FailureCase const& row, std::ostream* out) {
@@ -65,11 +69,33 @@ class IndexWriteFailureTest : public ::testing::TestWithParam<FailureCase> {
       index.Insert(ULong(key).get(), recID);
       model.emplace(key, recID);
     }
-    for (uint32_t recID = kRecords; recID > kRecords - 700; --recID) {
-      index.Remove(ULong(KeyOf(recID)).get(), recID);
-      model.erase(model.find({KeyOf(recID), recID}));
+    if (GetParam().mAtOnce) {
+      std::vector<I_Index::RecordKey> keys;
+      for (uint32_t recID = kRecords - 699; recID <= kRecords; ++recID)
+        keys.push_back({ULong(KeyOf(recID)), recID});
+      static_cast<I_Index&>(index).RemoveKeys(keys);
+      for (I_Index::RecordKey const& key : keys) model.erase(model.find({KeyOf(key.recID), key.recID}));
+    } else {
+      for (uint32_t recID = kRecords; recID > kRecords - 700; --recID) {
+        index.Remove(ULong(KeyOf(recID)).get(), recID);
+        model.erase(model.find({KeyOf(recID), recID}));
+      }
     }
     index.Flush();
+  }
+
+  // A batch that failed part way took out its first pairs in its own order
+  // (by key, then record id, from the last) and no others: the model loses
+  // as many of them as the whole index lost.
+  void TakeBatchPrefix(Index_Imp& index, Pairs& model) const {
+    if (!GetParam().mAtOnce || !index.get_IsValid()) return;
+    size_t const lost = model.size() - std::min<size_t>(model.size(), index.get_RecordCount());
+    if (lost == 0) return;
+    std::vector<Pair> batch;
+    for (uint32_t recID = kRecords - 699; recID <= kRecords; ++recID) batch.emplace_back(KeyOf(recID), recID);
+    std::sort(batch.rbegin(), batch.rend());
+    for (size_t n = 0; n < lost && n < batch.size(); ++n)
+      if (auto at = model.find(batch[n]); at != model.end()) model.erase(at);
   }
 
   static Pairs Walk(Index_Imp& index) {
@@ -126,6 +152,7 @@ TEST_P(IndexWriteFailureTest, EveryFailedWriteLeavesAWholeIndexOrOneMarkedInvali
     mDisk.PlanFailureAt(k);
     uint32_t const code = ErrorOf([&] { Change(*index, model); });
     mDisk.PlanFailureAt(0);
+    if (code != 0) TakeBatchPrefix(*index, model);
     if (code == 0) {
       EXPECT_EQ(StateOf(*index, model), "whole") << "without a failure";
       break;
@@ -155,7 +182,9 @@ TEST_P(IndexWriteFailureTest, EveryFailedWriteLeavesAWholeIndexOrOneMarkedInvali
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IndexWriteFailureTest,
                          ::testing::Values(FailureCase{"Unique", true, 0}, FailureCase{"NotUnique", false, 0},
-                                           FailureCase{"NotUniqueRun", false, 1}),
+                                           FailureCase{"NotUniqueRun", false, 1},
+                                           FailureCase{"NotUniqueListsAtOnce", false, 50, true},
+                                           FailureCase{"NotUniqueRunAtOnce", false, 1, true}),
                          [](::testing::TestParamInfo<FailureCase> const& row) { return row.param.mName; });
 
 }  // namespace

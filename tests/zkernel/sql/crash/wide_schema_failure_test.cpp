@@ -1,9 +1,10 @@
 // A table of 1,200 columns, wide enough that each kind of schema record
 // fills runs of index pages of its own, made and dropped where it fails: a
-// CREATE refused at its last column, and a CREATE and a DROP on a disk where
-// one write fails. Each leaves the schema before the statement (a DROP whose failed
-// write came after its commit, the one after it), in the session and after
-// the database opens again, and DIAGNOSE_DB() passes.
+// CREATE refused at its last column, and a CREATE and a DROP (of the last
+// table or of one another follows) on a disk where one write fails. Each
+// leaves the schema before the statement (a DROP whose failed write came
+// after its commit, the one after it), in the session and after the
+// database opens again, and DIAGNOSE_DB() passes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -61,13 +62,15 @@ class WideSchemaFailure : public ::testing::Test {
     return sql;
   }
 
-  // "kept" with two rows and "wide", on the disk; answers their state.
-  std::string MakeFixture() {
+  // "kept" with two rows and "wide", then the statement `then` if any, on
+  // the disk; answers their state.
+  std::string MakeFixture(std::string const& then = {}) {
     smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
     Native(*sql).Create();
     sql->SqlExecute(String("CREATE TABLE kept (k LONG PRIMARY KEY, s VARCHAR(20))"));
     sql->SqlExecute(String("INSERT INTO kept VALUES (1, 'one'), (2, 'two')"));
     sql->SqlExecute(test::StatementText(WideText("wide", kColumns)));
+    if (!then.empty()) sql->SqlExecute(test::StatementText(then));
     std::string const state = State(*sql);
     Native(*sql).Close();
     mDisk.Restart();
@@ -180,6 +183,17 @@ TEST_F(WideSchemaFailure, ADropOnADiskFailingAtAnyWriteLeavesTheSchemaBeforeOrAf
   std::string const before = MakeFixture();
   std::string const after = SweepFailures("DROP TABLE wide", before, 12);
   EXPECT_EQ(after.find("wide|"), std::string::npos) << after;
+}
+
+// With a table made after it, the dropped table's schema records leave from
+// the middle of each run of index pages, a page's share of them at once.
+TEST_F(WideSchemaFailure, ADropBeforeAnotherTableOnAFailingDiskLeavesTheSchemaBeforeOrAfter) {
+  std::string const before = MakeFixture(WideText("later", 300));
+  ASSERT_NE(before.find("later|300|0"), std::string::npos) << before;
+  std::string const after = SweepFailures("DROP TABLE wide", before, 6);
+  EXPECT_EQ(after.find("wide|"), std::string::npos) << after;
+  EXPECT_NE(after.find("later|300|0"), std::string::npos) << after;
+  EXPECT_NE(after.find("check 1"), std::string::npos) << after;
 }
 
 // The new table's schema records go into the index pages that "wide" filled,
