@@ -729,15 +729,21 @@ void Index_NotUnique_Page::RemoveAt(SearchContext& context) {
   }
   CloseSlot(slot);
   context.mSlot = slot;
-  if (count > 1 || big) {
-    put_CountAt(position, count - 1);
-    put_VR(recIDs - 1 == 0 ? 0 : values, recIDs - 1);
+  ShrinkEntry(context, values, recIDs, count, 1, big);
+}
+
+void Index_NotUnique_Page::ShrinkEntry(SearchContext& context, uint32_t values, uint32_t recIDs,
+                                       uint32_t count, uint32_t taken, bool keepEntry) {
+  uint32_t const position = context.mPosition;
+  if (count > taken || keepEntry) {
+    put_CountAt(position, count - taken);
+    put_VR(recIDs - taken == 0 ? 0 : values, recIDs - taken);
     return;
   }
   std::memmove(EntryAt(position), EntryAt(position + 1),
                static_cast<size_t>(values - position - 1) * mEntrySize);
   std::memset(EntryAt(values - 1), 0, mEntrySize);
-  put_VR(values - 1, recIDs - 1);
+  put_VR(values - 1, recIDs - taken);
   if (position == 0) TellFirstKeyChanged();
   context.mDistinctDelta = -1;
 }
@@ -778,17 +784,7 @@ uint32_t Index_NotUnique_Page::RemoveLowerOfKey(SearchContext& context) {
   SetDirty();
   StoreSlots(gone.back(), kept.data(), static_cast<uint32_t>(kept.size()));
   std::memset(SlotAddress(mData, recIDs - 1), 0, 4 * static_cast<size_t>(taken));
-  if (count > taken || get_IsBig()) {
-    put_CountAt(position, count - taken);
-    put_VR(recIDs - taken == 0 ? 0 : values, recIDs - taken);
-    return taken;
-  }
-  std::memmove(EntryAt(position), EntryAt(position + 1),
-               static_cast<size_t>(values - position - 1) * mEntrySize);
-  std::memset(EntryAt(values - 1), 0, mEntrySize);
-  put_VR(values - 1, recIDs - taken);
-  if (position == 0) TellFirstKeyChanged();
-  context.mDistinctDelta = -1;
+  ShrinkEntry(context, values, recIDs, count, taken, get_IsBig());
   return taken;
 }
 

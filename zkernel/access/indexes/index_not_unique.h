@@ -396,6 +396,12 @@ class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
   // Removes entries [from, to] of the loaded page and their lists, nothing
   // more; the entry bytes removed.
   uint32_t DropEntries(uint32_t from, uint32_t to);
+  // The entry at the context's position gives up `taken` of its `count`
+  // record ids (their slots already closed; the page held `values` entries
+  // and `recIDs` ids before): its count shrinks, or, with none left and
+  // `keepEntry` false, the entry itself goes.
+  void ShrinkEntry(SearchContext& context, uint32_t values, uint32_t recIDs, uint32_t count, uint32_t taken,
+                   bool keepEntry);
 
   uint32_t get_FreeSpace() const override;
   uint32_t get_ValueCount() const override { return get_V(); }
