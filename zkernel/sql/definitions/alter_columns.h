@@ -201,11 +201,18 @@ class Node_Alter_DropColumn final : public Node_Alter_OnColumn {
   void PreprocessSql(SqlEnvironment& environment) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
   bool get_LosesData() const override { return mField != nullptr; }
+  // A field that comes back waits aside until the statement's flush is
+  // through (Table::DropFieldKeepingOld); any other goes for good.
+  ETakeBack get_TakeBack() const override;
+  void TakeBackAfterFailedFlush() override;
+  void FinishAfterFlush() override;
 
  private:
   Node_Alter_DropColumn(Node_Alter_DropColumn const&) = default;
   int32_t mBehaviour;
   bool mIfExists;
+  // Whether the dropped field waits aside.
+  bool mKept = false;
 };
 
 // DROP PRIMARY KEY: nothing when the table has none.
