@@ -116,18 +116,6 @@ Node_AlterAction::ETakeBack TakeBackOfDrop(I_Constraint const* constraint) {
   return comesBack ? Node_AlterAction::ETakeBack::kNoted : Node_AlterAction::ETakeBack::kNever;
 }
 
-// The state taken back after a failed flush is written in place of the one
-// the flush could not write. When that fails too, the files hold neither:
-// the database refuses commits, and the rollback journal gives back the
-// state before at the next open.
-void WriteTakenBack(Table& table) {
-  try {
-    FlushAfterDefinition(table.get_DatabaseEx());
-  } catch (xException const&) {  // the statement's own error is the one thrown
-    RefuseCommitsOf(table.get_DatabasePtr());
-  }
-}
-
 // Once the statement's flush is through, the files of the columns that
 // waited aside go. Their removal is written too, or a power loss before the
 // next commit would leave them under an aside id for good. The statement is
@@ -788,7 +776,7 @@ void Node_Alter_Change_Modify::TakeBackAfterFailedFlush() {
   Table& table = AlterTableObject(mTable.get());
   TakeBackConversion(table, *converted.mBefore, *mField, converted.mOldName, converted.mRenamedAfter);
   mField = converted.mBefore;
-  WriteTakenBack(table);
+  WriteTakenBack(table.get_DatabaseEx());
 }
 
 void Node_Alter_Change_Modify::FinishAfterFlush() {
@@ -986,7 +974,7 @@ void Node_Alter_DropColumn::TakeBackAfterFailedFlush() {
   if (!std::exchange(mKept, false)) return;
   Table& table = AlterTableObject(mTable.get());
   table.TakeBackConversion();
-  WriteTakenBack(table);
+  WriteTakenBack(table.get_DatabaseEx());
 }
 
 void Node_Alter_DropColumn::FinishAfterFlush() {

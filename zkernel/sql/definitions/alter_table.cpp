@@ -134,6 +134,14 @@ bool ComesBackAfterDrop(I_Constraint const& constraint) {
   return kind != kConstraint_ForeignKey && (kind == kConstraint_Check || constraint.get_FieldCount() == 1);
 }
 
+void WriteTakenBack(I_DatabaseEx* database) {
+  try {
+    FlushAfterDefinition(database);
+  } catch (xException const&) {  // the statement's own error is the one thrown
+    RefuseCommitsOf(database);
+  }
+}
+
 void NoteTakeBack(I_Database* database, std::function<void()> takeBack) {
   if (!takeBack) return;
   StStatementUndo::NoteSchemaChange(database, [takeBack = std::move(takeBack)] {
@@ -271,8 +279,11 @@ void Node_AlterTable::RunEachFlushed(SqlEnvironment& environment, Node_Explain* 
 void Node_AlterTable::RunAsOneStatement(SqlEnvironment& environment, Node_Explain* explain, I_Table* table,
                                         bool nested) {
   std::vector<Node_AlterAction*> waiting;
+  I_DatabaseEx* database =
+      environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr;
+  bool flushFailed = false;
   RefusingCommitsAfterFileFailure(table, [&] {
-    {
+    try {
       StStatementUndo undo(table, true);
       zsql::RunAsOne(undo, [&] {
         for (uint32_t i = 1; i <= mActions->get_Count(); ++i) {
@@ -296,10 +307,21 @@ void Node_AlterTable::RunAsOneStatement(SqlEnvironment& environment, Node_Explai
             action.FinishAfterFlush();
           }
         }
+        // Flushed as part of the statement, which is the outermost one (a
+        // running statement around it writes it with its own changes): a
+        // failed flush takes back every action, not only those that wait.
+        if (!nested && database) {
+          flushFailed = true;
+          database->Flush();
+          flushFailed = false;
+        }
       });
+    } catch (...) {
+      // The taken-back state is written in place of the one the flush could
+      // not write.
+      if (flushFailed) WriteTakenBack(database);
+      throw;
     }
-    // Flushed once the statement is through, outside a running statement.
-    FlushAfterAction(environment, waiting);
   });
   for (Node_AlterAction* action : waiting) action->FinishAfterFlush();
 }

@@ -20,6 +20,7 @@
 namespace tqr {
 class I_Constraint;
 class I_Database;
+class I_DatabaseEx;
 class I_Field;
 class Table;
 }  // namespace tqr
@@ -94,6 +95,11 @@ class TableDefinitionsBefore {
 std::function<void()> KeepConstraintForTakingBack(Table& table, I_Constraint& constraint);
 // Whether a dropped `constraint` can be put back so.
 bool ComesBackAfterDrop(I_Constraint const& constraint);
+// After a failed flush, the state an action took back is written in place
+// of the one the flush could not write. When that fails too, the files hold
+// neither: the database refuses commits, and the rollback journal gives back
+// the state before at the next open.
+void WriteTakenBack(I_DatabaseEx* database);
 // Notes `takeBack`, run with the engine locked if the running statement
 // fails; nothing for none.
 void NoteTakeBack(I_Database* database, std::function<void()> takeBack);
