@@ -109,10 +109,12 @@ smart_ptr<I_Field> ColumnNow(I_Table* table, uint16_t id) {
 
 // A constraint whose drop its take-back could not undo: a foreign key, a
 // key over several columns, a check over none, which no column's
-// constraints list, and one that an earlier action of the statement may
-// make (none by that name yet).
+// constraints list. One that does not stand yet is none or one that an
+// earlier action of the statement makes, which that action's take-back
+// takes out, dropped or not.
 Node_AlterAction::ETakeBack TakeBackOfDrop(I_Constraint const* constraint) {
-  bool const comesBack = constraint && ComesBackAfterDrop(*constraint) && constraint->get_FieldCount() >= 1;
+  bool const comesBack =
+      !constraint || (ComesBackAfterDrop(*constraint) && constraint->get_FieldCount() >= 1);
   return comesBack ? Node_AlterAction::ETakeBack::kNoted : Node_AlterAction::ETakeBack::kNever;
 }
 
@@ -987,10 +989,15 @@ void Node_Alter_DropPrimary::Print(I_OStream& stream) {
   PrintNodeText(stream, "drop primary key");
 }
 
+void Node_Alter_DropPrimary::PreprocessSql(SqlEnvironment&) {
+  mStoodBefore = AlterTableObject(mTable.get()).get_PrimaryKey() != nullptr;
+}
+
 void Node_Alter_DropPrimary::Execute(SqlEnvironment& environment, Node_Explain*) {
   Table& table = AlterTableObject(mTable.get());
   if (I_Constraint* key = table.get_PrimaryKey()) {
-    std::function<void()> takeBack = KeepConstraintForTakingBack(table, *key);
+    std::function<void()> takeBack =
+        mStoodBefore ? KeepConstraintForTakingBack(table, *key) : std::function<void()>();
     DropKeyConstraint(table, *key);
     NoteTakeBack(environment.get_Database(), std::move(takeBack));
   }
@@ -1003,6 +1010,10 @@ Node_AlterAction::ETakeBack Node_Alter_DropPrimary::get_TakeBack() const {
 
 Node_AlterAction::ETakeBack Node_Alter_DropConstraint::get_TakeBack() const {
   return TakeBackOfDrop(AlterTableObject(mTable.get()).get_ConstraintByName(mName));
+}
+
+void Node_Alter_DropConstraint::PreprocessSql(SqlEnvironment&) {
+  mStoodBefore = AlterTableObject(mTable.get()).get_ConstraintByName(mName) != nullptr;
 }
 
 void Node_Alter_DropConstraint::Print(I_OStream& stream) {
@@ -1021,7 +1032,8 @@ void Node_Alter_DropConstraint::Execute(SqlEnvironment& environment, Node_Explai
     throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, table.get_Name().c_str(), mName.c_str());
   }
   EConstraintKind const kind = constraint->get_Kind();
-  std::function<void()> takeBack = KeepConstraintForTakingBack(table, *constraint);
+  std::function<void()> takeBack =
+      mStoodBefore ? KeepConstraintForTakingBack(table, *constraint) : std::function<void()>();
   if ((kind == kConstraint_PrimaryKey || kind == kConstraint_Unique) && constraint->get_FieldCount() == 1)
     DropKeyConstraint(table, *constraint);
   else

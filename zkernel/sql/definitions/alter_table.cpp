@@ -282,14 +282,20 @@ void Node_AlterTable::RunAsOneStatement(SqlEnvironment& environment, Node_Explai
   I_DatabaseEx* database =
       environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr;
   bool flushFailed = false;
+  // As the table stands before any action runs: an earlier action may make
+  // a later one's change one that could not be taken back (a foreign key
+  // over a column it drops), which that action then refuses.
+  std::vector<Node_AlterAction::ETakeBack> takeBacks;
+  for (uint32_t i = 1; i <= mActions->get_Count(); ++i)
+    takeBacks.push_back(nested ? Node_AlterAction::ETakeBack::kNoted
+                               : mActions->get_ItemAt(i)->get_TakeBack());
   RefusingCommitsAfterFileFailure(table, [&] {
     try {
       StStatementUndo undo(table, true);
       zsql::RunAsOne(undo, [&] {
         for (uint32_t i = 1; i <= mActions->get_Count(); ++i) {
           Node_AlterAction& action = *mActions->get_ItemAt(i);
-          Node_AlterAction::ETakeBack const takeBack =
-              nested ? Node_AlterAction::ETakeBack::kNoted : action.get_TakeBack();
+          Node_AlterAction::ETakeBack const takeBack = takeBacks[i - 1];
           if (takeBack == Node_AlterAction::ETakeBack::kNever) {
             // The last action: its own failure leaves the table as it was,
             // and what it throws out stays out once it is through.
