@@ -212,6 +212,12 @@ void Node_AlterTable::Execute(SqlEnvironment& environment, Node_Explain* explain
     for (uint32_t i = 1; table && nested && i <= mActions->get_Count(); ++i)
       if (mActions->get_ItemAt(i)->get_LosesData())
         StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(*table);
+    // An action that could not be taken back (a foreign key, a key over
+    // several columns, a compound or full-text index dropped) may only come
+    // last: before another, a failure of that one would leave it half run.
+    if (table && !nested && mActions->get_Count() >= 2 && !get_RunsAsOne())
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                          "ALTER TABLE action that cannot be taken back before another");
     StRunningStatement running(table);
     // Inside a running statement the actions note how to take themselves
     // back as each runs.

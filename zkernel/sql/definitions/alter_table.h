@@ -1,10 +1,11 @@
 // ALTER TABLE name action, ...: the table is looked up when the statement is
 // prepared (xTableError ERR_TABLE_NOT_FOUND), every action is prepared
 // against it, then the actions run in the written order. An action that
-// fails stops the statement, and the actions before it are taken back where
-// they can all be (Node_AlterAction::get_TakeBack); otherwise they stay done,
-// each flushed as it was through. CREATE [UNIQUE] INDEX and DROP INDEX are
-// built as this statement with one action.
+// fails stops the statement, and the actions before it are taken back
+// (Node_AlterAction::get_TakeBack): a statement with an action that could
+// not be, other than its last, is refused before any runs
+// (xFeatureError ERR_FEATURE_NOT_SUPPORTED). CREATE [UNIQUE] INDEX and DROP
+// INDEX are built as this statement with one action.
 #pragma once
 
 #include <cstdint>
@@ -123,6 +124,7 @@ class Node_AlterTable final : public SqlNode {
   // Whether a failure of any action can take back all those before it: only
   // the last may be one that cannot be taken back.
   bool get_RunsAsOne() const;
+  // A statement of one action.
   void RunEachFlushed(SqlEnvironment& environment, Node_Explain* explain, I_Table* table);
   // `nested`: inside a running statement, whose failure takes the actions
   // back with its own changes.
