@@ -370,6 +370,16 @@ class Table : private TableDestructionLock,
   // holds (all checked before anything changes); then the field's other
   // constraints go, its files are thrown out and it leaves the record.
   void DropField(smart_ptr<I_Field> field) override;
+  // Whether DropFieldKeepingOld can give the field back: not the table's
+  // last field, nor a pointer, nor one that a foreign key reads or a key
+  // that links depend on holds, whose links are the database's.
+  bool DropComesBack(I_Field const& field) const;
+  // As DropField, but a field that comes back waits aside as a waiting
+  // conversion's old column does (same aside ids), its files under the
+  // aside id, with its place, constraints, full-text indexes and encryption
+  // entry kept: FinishConversion throws it out, TakeBackConversion gives it
+  // back whole in its place. Any other field is dropped for good.
+  void DropFieldKeepingOld(smart_ptr<I_Field> field);
   // The field that stands in `field`'s place afterwards: made of the new type
   // with the old values converted (every value NULL when either type is an
   // object pointer while gOnChangeTypeZeroedObjectPtr holds). Null for no
@@ -395,9 +405,9 @@ class Table : private TableDestructionLock,
   smart_ptr<I_Field> ConvertFieldKeepingOld(
       smart_ptr<I_Field> field, uint32_t typeCode, uint16_t flags, smart_ptr<I_PropertyContainer> properties,
       std::function<void(I_Field& converted)> const& checkConverted = {});
-  // Finishes every waiting conversion.
+  // Finishes every waiting conversion (and kept drop).
   void FinishConversion();
-  // Takes back the newest waiting conversion. Throws nothing: what cannot be
+  // Takes back the newest waiting conversion or kept drop. Throws nothing: what cannot be
   // put back leaves the database refusing commits until it is opened again,
   // and its rollback journal then gives back the state before.
   void TakeBackConversion();
@@ -795,8 +805,12 @@ class Table : private TableDestructionLock,
   // it: whether all of it was put back.
   bool PutBackSwitchedColumn(I_Field& source, Field_Imp& target, uint16_t id, bool oldIndexGone,
                              bool targetRenamed, bool schemaChanged);
+  // DropField's refusals, all before anything changes, then its warning to
+  // the statements that read the table.
+  void CheckFieldDroppable(I_Field& field);
   // What a conversion changed once the converted column took the old one's
-  // place, for taking it back.
+  // place, for taking it back; for a kept drop (no converted column), what
+  // the drop changed.
   struct SwitchedColumn {
     smart_ptr<I_Field> mOld;
     smart_ptr<I_Field> mConverted;
@@ -809,15 +823,24 @@ class Table : private TableDestructionLock,
     // of calculated fields before.
     std::vector<I_Field*> mFollowing;
     std::vector<smart_ptr<I_Field>> mCalculatedBefore;
-    // Whether the old column had files (set aside), and a stored item.
+    // Whether the old column had files (set aside), and a stored item; of a
+    // drop, whether its files went aside and its item may have gone.
     bool mOldFiles = false;
     bool mStored = false;
-    // Whether the record holds the converted column.
+    // Whether the record holds the converted column; of a drop, whether the
+    // field may have left the record.
     bool mReplaced = false;
     // The table's full-text indexes when some were dropped with the old
     // column's texts.
     std::vector<FtsCatalog::Definition> mFullText;
+    // The dropped field's place in the record.
+    uint16_t mPosition = 0;
   };
+  // Undoes a kept drop, each step tried whatever failed before it: whether
+  // all of it was undone.
+  bool PutBackDroppedColumn(SwitchedColumn& dropped);
+  // The field enters the record again at `position`, the later ones moving on.
+  void PutFieldBackAt(smart_ptr<I_Field> const& field, uint16_t position);
   // The old field's flags come back with the constraints put back.
   void RestoreFlagsOfConvertedField(SwitchedColumn const& switched);
   // Undoes the conversion, last change first, each step tried whatever

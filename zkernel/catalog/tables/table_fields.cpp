@@ -421,28 +421,31 @@ void Table::AbandonField(I_Field& field, bool linked) {
   UnregisterField(&field);
 }
 
-void Table::DropField(smart_ptr<I_Field> field) {
-  StGlobalEngineLock lock;
-  if (!field) return;
-  if (IsSystemType(field->get_Type()))
-    throw xFieldError(ERR_FIELD_CANT_BE_DROPPED, field->get_Name().c_str());
+void Table::CheckFieldDroppable(I_Field& field) {
+  if (IsSystemType(field.get_Type())) throw xFieldError(ERR_FIELD_CANT_BE_DROPPED, field.get_Name().c_str());
   bool const persistentDisk =
       mDatabase && mDatabase->get_IsOpen() && !get_IsTemporary() && mStorageType != kStorage_RAM;
   if (persistentDisk) ThrowIfReadOnly();
-  if (IsFieldUsedByMethods(field.get(), false))
-    throw xFieldError(ERR_FIELD_METHOD_DEPENDS, field->get_Name().c_str());
+  if (IsFieldUsedByMethods(&field, false))
+    throw xFieldError(ERR_FIELD_METHOD_DEPENDS, field.get_Name().c_str());
   // Every refusal comes before the first change: a compound index that
   // holds the field refuses as a constraint does, and then nothing of the
   // table has changed yet.
-  CheckFieldNotInCompoundIndex(field.get());
-  CheckFieldConstraintsAllowDrop(field.get());
+  CheckFieldNotInCompoundIndex(&field);
+  CheckFieldConstraintsAllowDrop(&field);
 
   String reason;
   if (WarningsOn()) {
     reason = String(u"Drop field ");
-    reason << field->get_Name();
+    reason << field.get_Name();
   }
   WarnAffectedConsumers(reason);
+}
+
+void Table::DropField(smart_ptr<I_Field> field) {
+  StGlobalEngineLock lock;
+  if (!field) return;
+  CheckFieldDroppable(*field);
   RemoveConstraintsOfField(field.get());
   // The full-text indexes over the field go with it.
   DropFieldFullText(static_cast<I_TableEx*>(this), field->get_ID());
@@ -464,6 +467,115 @@ void Table::DropField(smart_ptr<I_Field> field) {
   if (auto* encryptable = static_cast<I_EncryptableEx*>(field->QueryInterface(I_EncryptableEx::kInterfaceId)))
     RemoveEncryptionChild(encryptable);
   mStatistics.Increment(Table_Statistics::kDropField);
+}
+
+bool Table::DropComesBack(I_Field const& field) const {
+  auto& own = const_cast<I_Field&>(field);
+  // The last field takes the records with it; a link, and the links that
+  // depend on a key, are the database's.
+  if (get_FieldCount() < 2 || own.QueryInterface(kIID_Link)) return false;
+  for (auto const& constraint : mConstraints) {
+    if (!constraint->UsesField(&field)) continue;
+    auto const* key = dynamic_cast<DependableFromLink const*>(constraint.get());
+    if (constraint->get_Kind() == kConstraint_ForeignKey || (key && key->get_HasDependentLinks()))
+      return false;
+  }
+  return true;
+}
+
+void Table::DropFieldKeepingOld(smart_ptr<I_Field> field) {
+  StGlobalEngineLock lock;
+  if (!field) return;
+  if (!DropComesBack(*field)) {
+    DropField(std::move(field));
+    return;
+  }
+  CheckFieldDroppable(*field);
+  uint16_t const id = field->get_ID();
+  uint16_t const asideID = TakeAsideFieldID();
+  auto* old = dynamic_cast<Field_Imp*>(field.get());
+  smart_ptr<I_FldStorage> const storage = old ? old->get_Storage() : nullptr;
+  bool const files = storage && storage->get_Exists();
+  // The flags of the field clear as its constraints go; each later step is
+  // marked before it is tried, so that a failure part way puts back what
+  // it may have changed.
+  SwitchedColumn dropped{field,
+                         nullptr,
+                         id,
+                         false,
+                         ConstraintsOfConvertedField(field.get(), false),
+                         field->get_Unique(),
+                         field->get_Indexed(),
+                         {},
+                         mCalculated,
+                         false,
+                         false,
+                         false,
+                         {},
+                         mRecord->get_FieldPosition(field.get())};
+  try {
+    RemoveConstraintsOfField(field.get());
+    // Kept first: a drop that fails part way is taken back too.
+    dropped.mFullText = FieldFullText(static_cast<I_TableEx*>(this), id);
+    DropFieldFullText(static_cast<I_TableEx*>(this), id);
+    if (files) {
+      ThrowOutAsideColumnFiles(asideID);
+      dropped.mOldFiles = true;
+      storage->DeleteIndex();
+      old->MoveColumnFilesTo(asideID);
+    }
+    dropped.mStored = true;
+    RemoveFieldFromSchema(*field);
+    dropped.mReplaced = true;
+    RemoveCalculatedField(field.get());
+    mRecord->RemoveField(field.get());
+    // Prepared statements that read the field are made again.
+    CountSchemaChange();
+  } catch (...) {
+    if (!PutBackDroppedColumn(dropped)) RefuseCommitsOf(mDatabase);
+    throw;
+  }
+  mStatistics.Increment(Table_Statistics::kDropField);
+  mSwitchedColumns.push_back(std::move(dropped));
+}
+
+void Table::PutFieldBackAt(smart_ptr<I_Field> const& field, uint16_t position) {
+  if (mRecord->Holds(field.get())) return;
+  mRecord->AddField(field);
+  // The fields after its place move one on, each into the next slot.
+  // Record positions, the system fields among them.
+  uint16_t const count = mRecord->get_FieldCount();
+  for (uint16_t i = count; i > position; --i)
+    mRecord->put_Field(smart_ptr<I_Field>(mRecord->get_Field(static_cast<uint16_t>(i - 1))), i);
+  if (position >= 1 && position < count) mRecord->put_Field(field, position);
+  for (uint16_t i = position; i <= count; ++i)
+    if (I_FieldEx* moved = AsFieldEx(mRecord->get_Field(i)); moved && moved->get_FieldIndex() != 0)
+      if (moved->get_FieldIndex() != i) moved->put_FieldIndex(i);
+}
+
+bool Table::PutBackDroppedColumn(SwitchedColumn& dropped) {
+  auto* old = dynamic_cast<Field_Imp*>(dropped.mOld.get());
+  EveryStepTried step;
+  if (dropped.mReplaced) step([&] { PutFieldBackAt(dropped.mOld, dropped.mPosition); });
+  mCalculated = dropped.mCalculatedBefore;
+  if (mRecord) mRecord->ForgetUserFields();
+  RebuildConstraintMatrix();
+  // The item names the field's files by its id: they take it back before
+  // the item is stored again. A write to the field since its item went (its
+  // position, as the record took it back) made an item of that write
+  // alone, which the whole one replaces.
+  if (dropped.mOldFiles && old) step([&] { old->MoveColumnFilesTo(dropped.mID); });
+  if (dropped.mStored && old)
+    step([&] {
+      if (old->get_SchemaID() != 0) RemoveFieldFromSchema(*old);
+      SaveFieldToSchema(*old);
+    });
+  if (dropped.mOldFiles && old) step([&] { old->get_Storage()->Reindex(); });
+  step([&] { RestoreConstraintsOfConvertedField(dropped.mDropped); });
+  step([&] { RestoreFlagsOfConvertedField(dropped); });
+  step([&] { RestoreFieldFullText(static_cast<I_TableEx*>(this), dropped.mID, dropped.mFullText); });
+  CountSchemaChange();
+  return step.get_Whole();
 }
 
 // ---- converting
@@ -791,7 +903,8 @@ smart_ptr<I_Field> Table::ConvertFieldKeepingOld(
                           oldStorage && oldStorage->get_Exists(),
                           !IsSystemType(field->get_Type()),
                           false,
-                          {}};
+                          {},
+                          0};
   try {
     RemoveConstraintsOfConvertedField(field.get(), keepForeignKeys);
     SwitchToConvertedColumn(*field, *converted, id, asideID);
@@ -883,10 +996,15 @@ void Table::FinishConversion() {
 }
 
 void Table::FinishNewestConversion() {
+  bool const dropped = !mSwitchedColumns.back().mConverted;
   smart_ptr<I_Field> const old = std::move(mSwitchedColumns.back().mOld);
   mSwitchedColumns.pop_back();
   ReleaseFieldLocale(old.get());
   ThrowOutReplacedColumn(*old);
+  // A dropped field kept its place among the encrypted children until now.
+  if (auto* encryptable = static_cast<I_EncryptableEx*>(old->QueryInterface(I_EncryptableEx::kInterfaceId));
+      encryptable && dropped)
+    RemoveEncryptionChild(encryptable);
 }
 
 void Table::TakeBackConversion() {
@@ -894,7 +1012,8 @@ void Table::TakeBackConversion() {
   if (mSwitchedColumns.empty()) return;
   SwitchedColumn switched = std::move(mSwitchedColumns.back());
   mSwitchedColumns.pop_back();
-  if (!PutBackConvertedColumn(switched)) RefuseCommitsOf(mDatabase);
+  bool const whole = switched.mConverted ? PutBackConvertedColumn(switched) : PutBackDroppedColumn(switched);
+  if (!whole) RefuseCommitsOf(mDatabase);
 }
 
 // ---- the constraints of the fields' flags

@@ -109,11 +109,32 @@ smart_ptr<I_Field> ColumnNow(I_Table* table, uint16_t id) {
 
 // A constraint whose drop its take-back could not undo: a foreign key, a
 // key over several columns, a check over none, which no column's
-// constraints list, and one that an earlier action of the statement may
-// make (none by that name yet).
+// constraints list. One that does not stand yet is none or one that an
+// earlier action of the statement makes, which that action's take-back
+// takes out, dropped or not.
 Node_AlterAction::ETakeBack TakeBackOfDrop(I_Constraint const* constraint) {
-  bool const comesBack = constraint && ComesBackAfterDrop(*constraint) && constraint->get_FieldCount() >= 1;
+  bool const comesBack =
+      !constraint || (ComesBackAfterDrop(*constraint) && constraint->get_FieldCount() >= 1);
   return comesBack ? Node_AlterAction::ETakeBack::kNoted : Node_AlterAction::ETakeBack::kNever;
+}
+
+// Once the statement's flush is through, the files of the columns that
+// waited aside go. Their removal is written too, or a power loss before the
+// next commit would leave them under an aside id for good. The statement is
+// committed already: a failure here leaves the removal to the next commit.
+void FinishWaitingColumns(Table& table) {
+  table.FinishConversion();
+  I_DatabaseEx* database = table.get_DatabaseEx();
+  DbStorage* storage = database ? database->get_Storage() : nullptr;
+  bool const refusedBefore = storage && storage->get_RefusesCommits();
+  try {
+    FlushAfterDefinition(database);
+  } catch (xException const& error) {
+    LogWarning("The replaced column's files could not be removed:", error.what());
+    // Files under the aside id put no committed row at risk, whichever of the
+    // two states a crash leaves: the removal rides with the next commit.
+    if (storage && !refusedBefore) storage->CarryCommitInDoubt();
+  }
 }
 
 }  // namespace
@@ -757,36 +778,13 @@ void Node_Alter_Change_Modify::TakeBackAfterFailedFlush() {
   Table& table = AlterTableObject(mTable.get());
   TakeBackConversion(table, *converted.mBefore, *mField, converted.mOldName, converted.mRenamedAfter);
   mField = converted.mBefore;
-  // The state taken back is written in place of the one the flush could
-  // not write. When that fails too, the files hold neither: the database
-  // refuses commits, and the rollback journal gives back the state before
-  // at the next open.
-  try {
-    FlushAfterDefinition(table.get_DatabaseEx());
-  } catch (xException const&) {  // the statement's own error is the one thrown
-    RefuseCommitsOf(table.get_DatabasePtr());
-  }
+  WriteTakenBack(table.get_DatabaseEx());
 }
 
 void Node_Alter_Change_Modify::FinishAfterFlush() {
   if (!mConverted.mBefore) return;
   mConverted = {};
-  Table& table = AlterTableObject(mTable.get());
-  table.FinishConversion();
-  // The old files' removal is written too, or a power loss before the next
-  // commit would leave them under the aside id for good. The conversion is
-  // committed already: a failure here leaves the removal to the next commit.
-  I_DatabaseEx* database = table.get_DatabaseEx();
-  DbStorage* storage = database ? database->get_Storage() : nullptr;
-  bool const refusedBefore = storage && storage->get_RefusesCommits();
-  try {
-    FlushAfterDefinition(database);
-  } catch (xException const& error) {
-    LogWarning("The replaced column's files could not be removed:", error.what());
-    // Files under the aside id put no committed row at risk, whichever of the
-    // two states a crash leaves: the removal rides with the next commit.
-    if (storage && !refusedBefore) storage->CarryCommitInDoubt();
-  }
+  FinishWaitingColumns(AlterTableObject(mTable.get()));
 }
 
 // ---- the actions on one column
@@ -954,10 +952,35 @@ void Node_Alter_DropColumn::Execute(SqlEnvironment& environment, Node_Explain*) 
     if (mIfExists) return;
     throw xFieldError(ERR_FIELD_NOT_FOUND, mColumn.c_str());
   }
-  AlterTableEx(mTable.get()).DropField(mField);
+  Table& table = AlterTableObject(mTable.get());
+  if (table.DropComesBack(*mField)) {
+    table.DropFieldKeepingOld(mField);
+    mKept = true;
+  } else {
+    // An earlier action of the statement made the field one whose drop
+    // could not be given back (a foreign key over it).
+    if (StStatementUndo::TakesBackChangesOf(table)) StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(table);
+    table.DropField(mField);
+  }
   mField = nullptr;
   SetAffectedToRecordCount(environment, mTable.get());
   environment.mQueryFlags |= kSchemaWasModified;
+}
+
+Node_AlterAction::ETakeBack Node_Alter_DropColumn::get_TakeBack() const {
+  if (!mField) return ETakeBack::kNoted;
+  return AlterTableObject(mTable.get()).DropComesBack(*mField) ? ETakeBack::kWhileWaiting : ETakeBack::kNever;
+}
+
+void Node_Alter_DropColumn::TakeBackAfterFailedFlush() {
+  if (!std::exchange(mKept, false)) return;
+  Table& table = AlterTableObject(mTable.get());
+  table.TakeBackConversion();
+  WriteTakenBack(table.get_DatabaseEx());
+}
+
+void Node_Alter_DropColumn::FinishAfterFlush() {
+  if (std::exchange(mKept, false)) FinishWaitingColumns(AlterTableObject(mTable.get()));
 }
 
 // ---- the table's keys, constraints and name
@@ -966,10 +989,15 @@ void Node_Alter_DropPrimary::Print(I_OStream& stream) {
   PrintNodeText(stream, "drop primary key");
 }
 
+void Node_Alter_DropPrimary::PreprocessSql(SqlEnvironment&) {
+  mStoodBefore = AlterTableObject(mTable.get()).get_PrimaryKey() != nullptr;
+}
+
 void Node_Alter_DropPrimary::Execute(SqlEnvironment& environment, Node_Explain*) {
   Table& table = AlterTableObject(mTable.get());
   if (I_Constraint* key = table.get_PrimaryKey()) {
-    std::function<void()> takeBack = KeepConstraintForTakingBack(table, *key);
+    std::function<void()> takeBack =
+        mStoodBefore ? KeepConstraintForTakingBack(table, *key) : std::function<void()>();
     DropKeyConstraint(table, *key);
     NoteTakeBack(environment.get_Database(), std::move(takeBack));
   }
@@ -982,6 +1010,10 @@ Node_AlterAction::ETakeBack Node_Alter_DropPrimary::get_TakeBack() const {
 
 Node_AlterAction::ETakeBack Node_Alter_DropConstraint::get_TakeBack() const {
   return TakeBackOfDrop(AlterTableObject(mTable.get()).get_ConstraintByName(mName));
+}
+
+void Node_Alter_DropConstraint::PreprocessSql(SqlEnvironment&) {
+  mStoodBefore = AlterTableObject(mTable.get()).get_ConstraintByName(mName) != nullptr;
 }
 
 void Node_Alter_DropConstraint::Print(I_OStream& stream) {
@@ -1000,7 +1032,8 @@ void Node_Alter_DropConstraint::Execute(SqlEnvironment& environment, Node_Explai
     throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, table.get_Name().c_str(), mName.c_str());
   }
   EConstraintKind const kind = constraint->get_Kind();
-  std::function<void()> takeBack = KeepConstraintForTakingBack(table, *constraint);
+  std::function<void()> takeBack =
+      mStoodBefore ? KeepConstraintForTakingBack(table, *constraint) : std::function<void()>();
   if ((kind == kConstraint_PrimaryKey || kind == kConstraint_Unique) && constraint->get_FieldCount() == 1)
     DropKeyConstraint(table, *constraint);
   else

@@ -201,11 +201,18 @@ class Node_Alter_DropColumn final : public Node_Alter_OnColumn {
   void PreprocessSql(SqlEnvironment& environment) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
   bool get_LosesData() const override { return mField != nullptr; }
+  // A field that comes back waits aside until the statement's flush is
+  // through (Table::DropFieldKeepingOld); any other goes for good.
+  ETakeBack get_TakeBack() const override;
+  void TakeBackAfterFailedFlush() override;
+  void FinishAfterFlush() override;
 
  private:
   Node_Alter_DropColumn(Node_Alter_DropColumn const&) = default;
   int32_t mBehaviour;
   bool mIfExists;
+  // Whether the dropped field waits aside.
+  bool mKept = false;
 };
 
 // DROP PRIMARY KEY: nothing when the table has none.
@@ -214,12 +221,15 @@ class Node_Alter_DropPrimary final : public Node_AlterAction {
   Node_Alter_DropPrimary() = default;
   smart_ptr<I_Node> Clone() const override { return new Node_Alter_DropPrimary(*this); }
   void Print(I_OStream& stream) override;
-  void PreprocessSql(SqlEnvironment&) override {}
+  void PreprocessSql(SqlEnvironment& environment) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
   ETakeBack get_TakeBack() const override;
 
  private:
   Node_Alter_DropPrimary(Node_Alter_DropPrimary const&) = default;
+  // Whether the table had a primary key before the statement ran: one that
+  // an earlier action made goes with that action's take-back.
+  bool mStoodBefore = false;
 };
 
 // DROP CONSTRAINT [IF EXISTS] name.
@@ -228,7 +238,7 @@ class Node_Alter_DropConstraint final : public Node_AlterAction {
   Node_Alter_DropConstraint(String name, bool ifExists) : mName(std::move(name)), mIfExists(ifExists) {}
   smart_ptr<I_Node> Clone() const override { return new Node_Alter_DropConstraint(*this); }
   void Print(I_OStream& stream) override;
-  void PreprocessSql(SqlEnvironment&) override {}
+  void PreprocessSql(SqlEnvironment& environment) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
   ETakeBack get_TakeBack() const override;
 
@@ -236,6 +246,9 @@ class Node_Alter_DropConstraint final : public Node_AlterAction {
   Node_Alter_DropConstraint(Node_Alter_DropConstraint const&) = default;
   String mName;
   bool mIfExists;
+  // Whether the constraint stood before the statement ran: one that an
+  // earlier action made goes with that action's take-back.
+  bool mStoodBefore = false;
 };
 
 // RENAME [TO] name.

@@ -134,6 +134,14 @@ bool ComesBackAfterDrop(I_Constraint const& constraint) {
   return kind != kConstraint_ForeignKey && (kind == kConstraint_Check || constraint.get_FieldCount() == 1);
 }
 
+void WriteTakenBack(I_DatabaseEx* database) {
+  try {
+    FlushAfterDefinition(database);
+  } catch (xException const&) {  // the statement's own error is the one thrown
+    RefuseCommitsOf(database);
+  }
+}
+
 void NoteTakeBack(I_Database* database, std::function<void()> takeBack) {
   if (!takeBack) return;
   StStatementUndo::NoteSchemaChange(database, [takeBack = std::move(takeBack)] {
@@ -204,6 +212,12 @@ void Node_AlterTable::Execute(SqlEnvironment& environment, Node_Explain* explain
     for (uint32_t i = 1; table && nested && i <= mActions->get_Count(); ++i)
       if (mActions->get_ItemAt(i)->get_LosesData())
         StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(*table);
+    // An action that could not be taken back (a foreign key, a key over
+    // several columns, a compound or full-text index dropped) may only come
+    // last: before another, a failure of that one would leave it half run.
+    if (table && !nested && mActions->get_Count() >= 2 && !get_RunsAsOne())
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                          "ALTER TABLE action that cannot be taken back before another");
     StRunningStatement running(table);
     // Inside a running statement the actions note how to take themselves
     // back as each runs.
@@ -271,14 +285,23 @@ void Node_AlterTable::RunEachFlushed(SqlEnvironment& environment, Node_Explain* 
 void Node_AlterTable::RunAsOneStatement(SqlEnvironment& environment, Node_Explain* explain, I_Table* table,
                                         bool nested) {
   std::vector<Node_AlterAction*> waiting;
+  I_DatabaseEx* database =
+      environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr;
+  bool flushFailed = false;
+  // As the table stands before any action runs: an earlier action may make
+  // a later one's change one that could not be taken back (a foreign key
+  // over a column it drops), which that action then refuses.
+  std::vector<Node_AlterAction::ETakeBack> takeBacks;
+  for (uint32_t i = 1; i <= mActions->get_Count(); ++i)
+    takeBacks.push_back(nested ? Node_AlterAction::ETakeBack::kNoted
+                               : mActions->get_ItemAt(i)->get_TakeBack());
   RefusingCommitsAfterFileFailure(table, [&] {
-    {
+    try {
       StStatementUndo undo(table, true);
       zsql::RunAsOne(undo, [&] {
         for (uint32_t i = 1; i <= mActions->get_Count(); ++i) {
           Node_AlterAction& action = *mActions->get_ItemAt(i);
-          Node_AlterAction::ETakeBack const takeBack =
-              nested ? Node_AlterAction::ETakeBack::kNoted : action.get_TakeBack();
+          Node_AlterAction::ETakeBack const takeBack = takeBacks[i - 1];
           if (takeBack == Node_AlterAction::ETakeBack::kNever) {
             // The last action: its own failure leaves the table as it was,
             // and what it throws out stays out once it is through.
@@ -296,10 +319,21 @@ void Node_AlterTable::RunAsOneStatement(SqlEnvironment& environment, Node_Explai
             action.FinishAfterFlush();
           }
         }
+        // Flushed as part of the statement, which is the outermost one (a
+        // running statement around it writes it with its own changes): a
+        // failed flush takes back every action, not only those that wait.
+        if (!nested && database) {
+          flushFailed = true;
+          database->Flush();
+          flushFailed = false;
+        }
       });
+    } catch (...) {
+      // The taken-back state is written in place of the one the flush could
+      // not write.
+      if (flushFailed) WriteTakenBack(database);
+      throw;
     }
-    // Flushed once the statement is through, outside a running statement.
-    FlushAfterAction(environment, waiting);
   });
   for (Node_AlterAction* action : waiting) action->FinishAfterFlush();
 }

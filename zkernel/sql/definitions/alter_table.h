@@ -1,10 +1,11 @@
 // ALTER TABLE name action, ...: the table is looked up when the statement is
 // prepared (xTableError ERR_TABLE_NOT_FOUND), every action is prepared
 // against it, then the actions run in the written order. An action that
-// fails stops the statement, and the actions before it are taken back where
-// they can all be (Node_AlterAction::get_TakeBack); otherwise they stay done,
-// each flushed as it was through. CREATE [UNIQUE] INDEX and DROP INDEX are
-// built as this statement with one action.
+// fails stops the statement, and the actions before it are taken back
+// (Node_AlterAction::get_TakeBack): a statement with an action that could
+// not be, other than its last, is refused before any runs
+// (xFeatureError ERR_FEATURE_NOT_SUPPORTED). CREATE [UNIQUE] INDEX and DROP
+// INDEX are built as this statement with one action.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 namespace tqr {
 class I_Constraint;
 class I_Database;
+class I_DatabaseEx;
 class I_Field;
 class Table;
 }  // namespace tqr
@@ -94,6 +96,11 @@ class TableDefinitionsBefore {
 std::function<void()> KeepConstraintForTakingBack(Table& table, I_Constraint& constraint);
 // Whether a dropped `constraint` can be put back so.
 bool ComesBackAfterDrop(I_Constraint const& constraint);
+// After a failed flush, the state an action took back is written in place
+// of the one the flush could not write. When that fails too, the files hold
+// neither: the database refuses commits, and the rollback journal gives back
+// the state before at the next open.
+void WriteTakenBack(I_DatabaseEx* database);
 // Notes `takeBack`, run with the engine locked if the running statement
 // fails; nothing for none.
 void NoteTakeBack(I_Database* database, std::function<void()> takeBack);
@@ -117,6 +124,7 @@ class Node_AlterTable final : public SqlNode {
   // Whether a failure of any action can take back all those before it: only
   // the last may be one that cannot be taken back.
   bool get_RunsAsOne() const;
+  // A statement of one action.
   void RunEachFlushed(SqlEnvironment& environment, Node_Explain* explain, I_Table* table);
   // `nested`: inside a running statement, whose failure takes the actions
   // back with its own changes.

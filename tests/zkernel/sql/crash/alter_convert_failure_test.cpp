@@ -1,12 +1,14 @@
-// ALTER TABLE MODIFY and CHANGE on a disk where one write fails: whatever
-// write of the statement throws (the new column's files, the copy of the
-// values, the old column's files set aside, the indexes made again, the
-// stored definition, the flush after it), a statement that fails leaves the
-// table as it was, in the session (its columns, rows, indexes and
-// constraints with their own names, the rows each index finds) and after
-// the database is opened again; a statement the failure did not reach
-// leaves the new definition. The session then takes an insert and commits
-// it, or refuses every commit until the database is opened again. A power
+// ALTER TABLE MODIFY, CHANGE and DROP COLUMN on a disk where one write
+// fails: whatever write of the statement throws (the new column's files,
+// the copy of the values, the old column's files set aside, the indexes
+// made again, the stored definition, the flush after it), a statement that
+// fails leaves the table as it was, in the session (its columns, rows,
+// indexes and constraints with their own names, the rows each index finds)
+// and after the database is opened again; a statement the failure did not
+// reach leaves the new definition; one whose last action fails leaves the
+// table as it was whatever write fails. The session then takes an insert
+// and commits it, or refuses every commit until the database is opened
+// again. A power
 // loss right after a statement that succeeded finds its old column's files
 // gone. With a second write failing after the first, as the take-back
 // writes, the session shows the table as it was, or refuses every commit
@@ -51,6 +53,11 @@ struct Alteration {
   char const* mName;
   char const* mText;
   DbMode mMode = kDscDatBlbInd;
+  // A statement whose last action fails so, without any failing write: it
+  // leaves the table as it was.
+  uint32_t mFailsWith = 0;
+  // Into columns that stand before and after the statement.
+  char const* mInsert = kInsert;
 };
 
 void PrintTo(Alteration const& alteration, std::ostream* out) {
@@ -123,7 +130,7 @@ class AlterConvertFailure : public ::testing::TestWithParam<Alteration> {
     smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
     Native(*sql).Open();
     mDisk.PlanFailureAt(0);
-    sql->SqlExecute(String(GetParam().mText));
+    EXPECT_EQ(test::ErrorOf([&] { sql->SqlExecute(String(GetParam().mText)); }), GetParam().mFailsWith);
     uint64_t const writes = mDisk.get_Attempts();
     mAfter = State(*sql);
     Native(*sql).Close();
@@ -155,7 +162,8 @@ TEST_P(AlterConvertFailure, AFailedWriteLeavesTheTableAsItWasOrAltered) {
   Prepare();
   uint64_t const writes = WritesOfTheStatement();
   ASSERT_GT(writes, 0u);
-  ASSERT_NE(mAfter, mBefore);
+  // A statement that goes through changes the table.
+  ASSERT_EQ(mAfter == mBefore, GetParam().mFailsWith != 0);
   uint64_t const step = writes > kMostFailures ? (writes + kMostFailures - 1) / kMostFailures : 1;
   uint64_t failures = 0;
   for (uint64_t k = 1; k <= writes; k += step) {
@@ -171,16 +179,22 @@ TEST_P(AlterConvertFailure, AFailedWriteLeavesTheTableAsItWasOrAltered) {
       mDisk.PlanFailureAt(0);
       failures += error != 0 ? 1 : 0;
       // The user hears the disk's refusal, not what it made fail.
-      EXPECT_TRUE(error == 0 || error == ERR_OS_FILE) << "the statement reports " << error;
+      EXPECT_TRUE(error == GetParam().mFailsWith || error == ERR_OS_FILE)
+          << "the statement reports " << error;
       expected = error == 0 ? mAfter : mBefore;
-      EXPECT_EQ(State(*sql), expected)
-          << "in the session, the statement " << (error ? "failed" : "succeeded");
+      // A statement that fails by itself takes its actions back with the
+      // failing write still to come: a take-back that it stops leaves the
+      // database refusing commits instead.
+      if (GetParam().mFailsWith == 0 || !Native(*sql).get_Storage()->get_RefusesCommits()) {
+        EXPECT_EQ(State(*sql), expected)
+            << "in the session, the statement " << (error ? "failed" : "succeeded");
+      }
       // The session goes on with the state it shows, or refuses every
       // commit, and then the next open finds the state before.
       for (char const* next : {"insert", "flush"}) {
         try {
           if (std::string(next) == "insert")
-            sql->SqlExecute(String(kInsert));
+            sql->SqlExecute(String(GetParam().mInsert));
           else
             Native(*sql).Flush();
         } catch (xRollbackError const&) {
@@ -246,7 +260,7 @@ TEST_P(AlterConvertFailure, ASecondFailedWriteLeavesTheTableAsItWasOrCommitsRefu
               << "a statement that succeeded left commits refused";
           EXPECT_EQ(State(*sql), mAfter) << "in the session, the statement succeeded";
           uint32_t const next = test::ErrorOf([&] {
-            sql->SqlExecute(String(kInsert));
+            sql->SqlExecute(String(GetParam().mInsert));
             Native(*sql).Flush();
           });
           EXPECT_EQ(next, 0u) << "the next insert and its flush fail after the statement succeeded";
@@ -260,7 +274,7 @@ TEST_P(AlterConvertFailure, ASecondFailedWriteLeavesTheTableAsItWasOrCommitsRefu
         if (!refused) {
           EXPECT_EQ(State(*sql), mBefore) << "in the session, commits not refused";
           uint32_t const next = test::ErrorOf([&] {
-            sql->SqlExecute(String(kInsert));
+            sql->SqlExecute(String(GetParam().mInsert));
             Native(*sql).Flush();
           });
           EXPECT_EQ(next, 0u) << "the next insert and its flush fail";
@@ -304,7 +318,7 @@ TEST_P(AlterConvertFailure, APowerLossAfterTheStatementLeavesNoOldFiles) {
     smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
     Native(*sql).Open();
     mDisk.PlanCrashAt(writes + 1);
-    sql->SqlExecute(String(GetParam().mText));
+    EXPECT_EQ(test::ErrorOf([&] { sql->SqlExecute(String(GetParam().mText)); }), GetParam().mFailsWith);
     test::ErrorOf([&] { Native(*sql).Close(); });
   }
   mDisk.Restart();
@@ -323,7 +337,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Alteration{"ChangeUnderACheck", "ALTER TABLE t CHANGE a b LONG CHECK (b > 0)"},
                       Alteration{"ModifyTwoColumns", "ALTER TABLE t MODIFY a LONG, MODIFY u VARCHAR(30)"},
                       Alteration{"ModifyIndexedRealsInFourFiles", "ALTER TABLE t MODIFY a LONG",
-                                 kDsc_Dat_Blb_Ind}),
+                                 kDsc_Dat_Blb_Ind},
+                      Alteration{"DropTwoColumns", "ALTER TABLE t DROP COLUMN u, DROP COLUMN id, ADD z LONG",
+                                 kDscDatBlbInd, 0, "INSERT INTO t (k) VALUES (40)"},
+                      Alteration{"DropColumnsBeforeAFailure",
+                                 "ALTER TABLE t DROP COLUMN u, MODIFY a LONG, DROP COLUMN id, "
+                                 "ADD CONSTRAINT kc CHECK (k > 10)",
+                                 kDscDatBlbInd, ERR_CONSTRAINT_CHECK_VIOLATION}),
     [](::testing::TestParamInfo<Alteration> const& row) { return std::string(row.param.mName); });
 
 }  // namespace
