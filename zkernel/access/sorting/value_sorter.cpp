@@ -373,7 +373,10 @@ ValueSorter_Indirect_Str::ValueSorter_Indirect_Str(smart_ptr<I_Index> target, I_
   if (!mTarget) {
     mText = dynamic_cast<Value_string*>(mWork.get());
     if (mText)
-      if (I_Localizable* locale = mText->get_Localizable()) mText->put_PinnedCollator(locale->get_Collator());
+      if (I_Localizable* locale = mText->get_Localizable()) {
+        mSelectionCollator = locale->get_Collator();
+        mText->put_PinnedCollator(mSelectionCollator);
+      }
     return;
   }
   auto const* strings = dynamic_cast<Index_String const*>(mTarget.get());
@@ -608,11 +611,33 @@ bool ValueSorter_Indirect_Str::IsPastFirst(char16_t const* units, uint32_t count
   if (!get_HasBound()) return false;
   uint64_t const bound = get_Bound();
   // A text ranks after NULL, as IsPastFirst of its value ranks it.
-  int const order = NullAt(bound) ? 1 : mText->CompareUnitsToIndexValue(units, count, ImageAt(bound));
+  if (NullAt(bound)) return IsPastBound(1, recID);
+  uint8_t const* const image = ImageAt(bound);
+  // Most rows part from the bound within their first characters: the ranks
+  // tell it of the very units the collator would weigh, cut as a key is.
+  int order = 0;
+  if (AsciiPrimaryOrder const* ranks = RanksOfSelection()) {
+    uint32_t const bytes = std::min(2 * count, stringformat::kMaxKeyBytesUtf16);
+    order = ranks->Settle(reinterpret_cast<uint8_t const*>(units), static_cast<int32_t>(bytes / 2), image + 1,
+                          image[0] / 2);
+  }
+  if (order == 0) order = mText->CompareUnitsToIndexValue(units, count, image);
   return IsPastBound(order, recID);
 }
 
+AsciiPrimaryOrder const* ValueSorter_Indirect_Str::RanksOfSelection() {
+  if (!mSelectionRanksSought) {
+    mSelectionRanksSought = true;
+    // CompareUnitsToIndexValue weighs such a text by the pinned collator
+    // alone; each row is weighed about once.
+    if (mSelectionCollator && !mText->get_IsRemote() && mText->get_CompareType() != BinaryCompare)
+      mSelectionRanks = AsciiPrimaryOrder::ForSort(*mSelectionCollator, mExpected);
+  }
+  return mSelectionRanks.get();
+}
+
 void ValueSorter_Indirect_Str::Reserve(uint64_t n) {
+  mExpected = n;
   uint64_t const half = HalfOfMemory();
   // Room for the largest item, so that the first value always fits: the
   // longest image (or the value's own buffer, when larger) and the tail.

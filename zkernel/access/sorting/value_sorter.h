@@ -259,12 +259,21 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   // text of these units; returns the bytes written.
   uint32_t WriteTail(char16_t const* units, uint32_t count, uint32_t whole, uint8_t* tail) const;
 
+  // The ranks of the collator that weighs a selection's texts, looked for
+  // once, at the first row weighed against the bound; null where none.
+  AsciiPrimaryOrder const* RanksOfSelection();
+
   // Units of a text an item keeps (image and tail); 0: items have no tail.
   uint32_t mKeptUnits = 0;
   // The working value of a selection's sort, whose images are its texts'
   // own first bytes.
   Value_string* mText = nullptr;
   std::u16string mUnits;  // the text read back, reused
+  // The collator a selection's sort pinned; the rows it expects (Reserve).
+  I_Collator* mSelectionCollator = nullptr;
+  uint64_t mExpected = 0;
+  bool mSelectionRanksSought = false;
+  std::shared_ptr<AsciiPrimaryOrder const> mSelectionRanks;
   // Set by the last sort where its target weighs keys as it weighed the
   // items: the collator and the ranks it asked.
   I_Collator const* mKeyCollator = nullptr;
