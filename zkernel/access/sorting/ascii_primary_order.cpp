@@ -282,6 +282,32 @@ int AsciiPrimaryOrder::SettleRanked(uint8_t const* a, int32_t rankedA, uint8_t c
   return 0;
 }
 
+int AsciiPrimaryOrder::SettleAgainstRanked(uint8_t const* a, int32_t unitsA, uint8_t const* b, int32_t unitsB,
+                                           int32_t rankedB) const {
+  int32_t const common = std::min(unitsA, unitsB);
+  int32_t n = 0;
+  for (; n + 4 <= common; n += 4) {
+    uint64_t wordA, wordB;
+    std::memcpy(&wordA, a + 2 * n, 8);
+    std::memcpy(&wordB, b + 2 * n, 8);
+    if (wordA != wordB) break;
+  }
+  char16_t unitA = 0, unitB = 0;
+  for (; n < common; ++n) {
+    std::memcpy(&unitA, a + 2 * n, 2);
+    std::memcpy(&unitB, b + 2 * n, 2);
+    if (unitA != unitB) break;
+  }
+  // Settle passes over equal units only while they have ranks, and stops
+  // at a unit of b without one.
+  if (n == common || n >= rankedB) return 0;
+  int const rankA = Rank(unitA);
+  if (rankA < 0) return 0;
+  int const rankB = mRanks[unitB];
+  if (rankA != rankB) return rankA < rankB ? -1 : 1;
+  return Settle(a + 2 * (n + 1), unitsA - n - 1, b + 2 * (n + 1), unitsB - n - 1);
+}
+
 AsciiPrimaryOrder::Head AsciiPrimaryOrder::HeadOf(uint8_t const* units, int32_t ranked) const {
   Head head;
   int32_t const count = std::min(ranked, kHeadUnits);

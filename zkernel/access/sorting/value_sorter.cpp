@@ -330,6 +330,7 @@ void ValueSorter_Indirect::DropPastFirst() {
   mUsed = used;
   mCount = static_cast<uint32_t>(mItems.size());
   mHasBound = true;
+  ++mBoundsTold;
 }
 
 void ValueSorter_Indirect::CopyToArraySet(ArraySet& out, BitSet& groupStarts, uint32_t direction) {
@@ -661,9 +662,14 @@ bool ValueSorter_Indirect_Str::IsPastFirst(char16_t const* units, uint32_t count
   // tell it of the very units the collator would weigh, cut as a key is.
   int order = 0;
   if (AsciiPrimaryOrder const* ranks = RanksOfSelection()) {
+    if (mBoundRankedOf != get_BoundsTold()) {
+      mBoundRankedOf = get_BoundsTold();
+      mBoundRanked = ranks->RankedUnits(image + 1, image[0] / 2);
+    }
     uint32_t const bytes = std::min(2 * count, stringformat::kMaxKeyBytesUtf16);
-    order = ranks->Settle(reinterpret_cast<uint8_t const*>(units), static_cast<int32_t>(bytes / 2), image + 1,
-                          image[0] / 2);
+    order =
+        ranks->SettleAgainstRanked(reinterpret_cast<uint8_t const*>(units), static_cast<int32_t>(bytes / 2),
+                                   image + 1, image[0] / 2, mBoundRanked);
   }
   if (order == 0) order = mText->CompareUnitsToIndexValue(units, count, image);
   return IsPastBound(order, recID);
