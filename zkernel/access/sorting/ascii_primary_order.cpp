@@ -112,6 +112,18 @@ bool HasOnePrimaryElement(UCollator const* collator, UChar unit) {
          ucol_primaryOrder(first) != 0;
 }
 
+// Where the first `common` units of a and b stop being equal four at a time:
+// the first of the four units that differ, or past the last whole four.
+int32_t PastEqualWords(uint8_t const* a, uint8_t const* b, int32_t common) {
+  int32_t n = 0;
+  for (; n + 4 <= common; n += 4) {
+    uint64_t wordA, wordB;
+    std::memcpy(&wordA, a + 2 * n, 8);
+    std::memcpy(&wordB, b + 2 * n, 8);
+    if (wordA != wordB) break;
+  }
+  return n;
+}
 }  // namespace
 
 std::shared_ptr<AsciiPrimaryOrder const> AsciiPrimaryOrder::Build(I_Collator const& collator,
@@ -262,14 +274,7 @@ int AsciiPrimaryOrder::SettleRanked(uint8_t const* a, int32_t rankedA, uint8_t c
                                     int32_t rankedB) const {
   // Settle stops at the first unit without a rank on either side.
   int32_t const common = std::min(rankedA, rankedB);
-  int32_t n = 0;
-  // Four units at a time up to the first unequal unit.
-  for (; n + 4 <= common; n += 4) {
-    uint64_t wordA, wordB;
-    std::memcpy(&wordA, a + 2 * n, 8);
-    std::memcpy(&wordB, b + 2 * n, 8);
-    if (wordA != wordB) break;
-  }
+  int32_t n = PastEqualWords(a, b, common);
   for (; n < common; ++n) {
     char16_t unitA, unitB;
     std::memcpy(&unitA, a + 2 * n, 2);
@@ -280,6 +285,26 @@ int AsciiPrimaryOrder::SettleRanked(uint8_t const* a, int32_t rankedA, uint8_t c
     if (rankA != rankB) return rankA < rankB ? -1 : 1;
   }
   return 0;
+}
+
+int AsciiPrimaryOrder::SettleAgainstRanked(uint8_t const* a, int32_t unitsA, uint8_t const* b, int32_t unitsB,
+                                           int32_t rankedB) const {
+  int32_t const common = std::min(unitsA, unitsB);
+  int32_t n = PastEqualWords(a, b, common);
+  char16_t unitA = 0, unitB = 0;
+  for (; n < common; ++n) {
+    std::memcpy(&unitA, a + 2 * n, 2);
+    std::memcpy(&unitB, b + 2 * n, 2);
+    if (unitA != unitB) break;
+  }
+  // Settle passes over equal units only while they have ranks, and stops
+  // at a unit of b without one.
+  if (n == common || n >= rankedB) return 0;
+  int const rankA = Rank(unitA);
+  if (rankA < 0) return 0;
+  int const rankB = mRanks[unitB];
+  if (rankA != rankB) return rankA < rankB ? -1 : 1;
+  return Settle(a + 2 * (n + 1), unitsA - n - 1, b + 2 * (n + 1), unitsB - n - 1);
 }
 
 AsciiPrimaryOrder::Head AsciiPrimaryOrder::HeadOf(uint8_t const* units, int32_t ranked) const {

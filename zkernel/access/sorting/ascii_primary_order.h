@@ -59,6 +59,11 @@ class AsciiPrimaryOrder {
   // many as RankedUnits counts: the same answer, with equal units passed
   // over without a look at their ranks.
   int SettleRanked(uint8_t const* a, int32_t rankedA, uint8_t const* b, int32_t rankedB) const;
+  // Settle of a text against one whose leading `rankedB` units have ranks
+  // (RankedUnits): the same answer, with the units both begin with passed
+  // over without a look at their ranks.
+  int SettleAgainstRanked(uint8_t const* a, int32_t unitsA, uint8_t const* b, int32_t unitsB,
+                          int32_t rankedB) const;
   // The rank of a unit; -1 for one without.
   int Rank(char16_t unit) const { return unit < mRanks.size() ? mRanks[unit] : -1; }
 

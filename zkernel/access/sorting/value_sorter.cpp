@@ -77,6 +77,46 @@ uint32_t ClampCount(uint64_t n) {
   return static_cast<uint32_t>(std::min<uint64_t>(n, 0xFFFFFFFFu));
 }
 
+// Whether the heads of two entries hold the same first `bytes` rank bytes.
+bool SameHeadBytes(AsciiPrimaryOrder::Head const& a, AsciiPrimaryOrder::Head const& b, int32_t bytes) {
+  for (int32_t word = 0; word < 2; ++word) {
+    int32_t const count = std::clamp(bytes - 8 * word, 0, 8);
+    if (count == 0) return true;
+    uint64_t const mask = count == 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * count));
+    if ((a.mWords[word] & mask) != (b.mWords[word] & mask)) return false;
+  }
+  return true;
+}
+
+// Sorts the entries of a string sort as `before` lists them: NULLs first by
+// record id, then the texts by their heads as numbers, then each run that
+// the heads do not tell apart by `before` itself. Heads that differ where
+// both hold ranks order their texts as the collator does; where one text
+// ends there, wholly ranked, it goes first, its primary weights a prefix of
+// the other's. Only a text whose ranks stop before its end and its head's
+// (told: that many bytes) leaves open how it stands among those that share
+// its ranks: they are weighed with it.
+template <typename Entry, typename Before>
+void SortByHeads(std::vector<Entry>& entries, Before const& before) {
+  constexpr int32_t kFull = AsciiPrimaryOrder::kHeadUnits;
+  auto const texts =
+      std::partition(entries.begin(), entries.end(), [](Entry const& e) { return e.units < 0; });
+  std::sort(entries.begin(), texts, [](Entry const& a, Entry const& b) { return a.recID < b.recID; });
+  std::sort(texts, entries.end(), [](Entry const& a, Entry const& b) {
+    return std::pair(a.head.mWords[0], a.head.mWords[1]) < std::pair(b.head.mWords[0], b.head.mWords[1]);
+  });
+  auto const told = [](Entry const& e) -> int32_t {
+    return e.ranked < kFull && e.ranked < e.units ? e.ranked : kFull;
+  };
+  for (auto start = texts; start != entries.end();) {
+    int32_t shared = told(*start);
+    auto end = start + 1;
+    for (; end != entries.end() && SameHeadBytes(start->head, end->head, shared); ++end)
+      shared = std::min(shared, told(*end));
+    if (end - start > 1) std::stable_sort(start, end, before);
+    start = end;
+  }
+}
 }  // namespace
 
 // --- ValueSorter_InPlace ----------------------------------------------------
@@ -290,6 +330,7 @@ void ValueSorter_Indirect::DropPastFirst() {
   mUsed = used;
   mCount = static_cast<uint32_t>(mItems.size());
   mHasBound = true;
+  ++mBoundsTold;
 }
 
 void ValueSorter_Indirect::CopyToArraySet(ArraySet& out, BitSet& groupStarts, uint32_t direction) {
@@ -373,7 +414,10 @@ ValueSorter_Indirect_Str::ValueSorter_Indirect_Str(smart_ptr<I_Index> target, I_
   if (!mTarget) {
     mText = dynamic_cast<Value_string*>(mWork.get());
     if (mText)
-      if (I_Localizable* locale = mText->get_Localizable()) mText->put_PinnedCollator(locale->get_Collator());
+      if (I_Localizable* locale = mText->get_Localizable()) {
+        mSelectionCollator = locale->get_Collator();
+        mText->put_PinnedCollator(mSelectionCollator);
+      }
     return;
   }
   auto const* strings = dynamic_cast<Index_String const*>(mTarget.get());
@@ -444,21 +488,25 @@ bool ValueSorter_Indirect_Str::SortByKeyUnits(Value_string const& text, I_Collat
   };
   // NULL first, as CompareValues ranks it; then the collator's order of the
   // units, asked straight rather than through the value's comparison of two
-  // images; then record ids. Merged for fewer comparisons, as Sort merges.
-  std::stable_sort(
-      entries.begin(), entries.end(), [&collator, units, order, &settle](Entry const& a, Entry const& b) {
-        if ((a.units < 0) != (b.units < 0)) return a.units < 0;
-        if (a.units >= 0) {
-          int c = order ? settle(a, b) : 0;
-          if (c == 0) {
-            int32_t status = 0;
-            c = collator.Compare(reinterpret_cast<char16_t const*>(units + a.item), a.units,
-                                 reinterpret_cast<char16_t const*>(units + b.item), b.units, &status);
-          }
-          if (c != 0) return c < 0;
-        }
-        return a.recID < b.recID;
-      });
+  // images; then record ids. A total order.
+  auto const before = [&collator, units, order, &settle](Entry const& a, Entry const& b) {
+    if ((a.units < 0) != (b.units < 0)) return a.units < 0;
+    if (a.units >= 0) {
+      int c = order ? settle(a, b) : 0;
+      if (c == 0) {
+        int32_t status = 0;
+        c = collator.Compare(reinterpret_cast<char16_t const*>(units + a.item), a.units,
+                             reinterpret_cast<char16_t const*>(units + b.item), b.units, &status);
+      }
+      if (c != 0) return c < 0;
+    }
+    return a.recID < b.recID;
+  };
+  // Merged where the collator weighs most pairs, for fewer comparisons.
+  if (order)
+    SortByHeads(entries, before);
+  else
+    std::stable_sort(entries.begin(), entries.end(), before);
   for (size_t n = 0; n < entries.size(); ++n) mItems[n] = entries[n].item;
   if (TargetWeighsAsSorted(collator)) {
     mKeyCollator = &collator;
@@ -608,11 +656,38 @@ bool ValueSorter_Indirect_Str::IsPastFirst(char16_t const* units, uint32_t count
   if (!get_HasBound()) return false;
   uint64_t const bound = get_Bound();
   // A text ranks after NULL, as IsPastFirst of its value ranks it.
-  int const order = NullAt(bound) ? 1 : mText->CompareUnitsToIndexValue(units, count, ImageAt(bound));
+  if (NullAt(bound)) return IsPastBound(1, recID);
+  uint8_t const* const image = ImageAt(bound);
+  // Most rows part from the bound within their first characters: the ranks
+  // tell it of the very units the collator would weigh, cut as a key is.
+  int order = 0;
+  if (AsciiPrimaryOrder const* ranks = RanksOfSelection()) {
+    if (mBoundRankedOf != get_BoundsTold()) {
+      mBoundRankedOf = get_BoundsTold();
+      mBoundRanked = ranks->RankedUnits(image + 1, image[0] / 2);
+    }
+    uint32_t const bytes = std::min(2 * count, stringformat::kMaxKeyBytesUtf16);
+    order =
+        ranks->SettleAgainstRanked(reinterpret_cast<uint8_t const*>(units), static_cast<int32_t>(bytes / 2),
+                                   image + 1, image[0] / 2, mBoundRanked);
+  }
+  if (order == 0) order = mText->CompareUnitsToIndexValue(units, count, image);
   return IsPastBound(order, recID);
 }
 
+AsciiPrimaryOrder const* ValueSorter_Indirect_Str::RanksOfSelection() {
+  if (!mSelectionRanksSought) {
+    mSelectionRanksSought = true;
+    // CompareUnitsToIndexValue weighs such a text by the pinned collator
+    // alone; each row is weighed about once.
+    if (mSelectionCollator && !mText->get_IsRemote() && mText->get_CompareType() != BinaryCompare)
+      mSelectionRanks = AsciiPrimaryOrder::ForSort(*mSelectionCollator, mExpected);
+  }
+  return mSelectionRanks.get();
+}
+
 void ValueSorter_Indirect_Str::Reserve(uint64_t n) {
+  mExpected = n;
   uint64_t const half = HalfOfMemory();
   // Room for the largest item, so that the first value always fits: the
   // longest image (or the value's own buffer, when larger) and the tail.

@@ -180,6 +180,8 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   // Whether KeepFirst has told the last of the first ones held, the bound.
   bool get_HasBound() const { return mKeep != 0 && mHasBound; }
   uint64_t get_Bound() const { return mBound; }
+  // How many bounds were told so far: a new count, a new bound.
+  uint64_t get_BoundsTold() const { return mBoundsTold; }
   // Whether an item that ranks `order` against the bound and has that
   // record id is listed after it.
   bool IsPastBound(int order, uint32_t recID) const {
@@ -209,6 +211,7 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   // The offset of the last item of the first ones; none until they were told.
   bool mHasBound = false;
   uint64_t mBound = 0;
+  uint64_t mBoundsTold = 0;
   std::vector<uint8_t> mProbe;  // the image CompareToImage weighs, written aside
   // Whether the index being filled holds the items' images as its keys.
   bool mImagesAreKeys = false;
@@ -259,12 +262,25 @@ class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
   // text of these units; returns the bytes written.
   uint32_t WriteTail(char16_t const* units, uint32_t count, uint32_t whole, uint8_t* tail) const;
 
+  // The ranks of the collator that weighs a selection's texts, looked for
+  // once, at the first row weighed against the bound; null where none.
+  AsciiPrimaryOrder const* RanksOfSelection();
+
   // Units of a text an item keeps (image and tail); 0: items have no tail.
   uint32_t mKeptUnits = 0;
   // The working value of a selection's sort, whose images are its texts'
   // own first bytes.
   Value_string* mText = nullptr;
   std::u16string mUnits;  // the text read back, reused
+  // The collator a selection's sort pinned; the rows it expects (Reserve).
+  I_Collator* mSelectionCollator = nullptr;
+  uint64_t mExpected = 0;
+  bool mSelectionRanksSought = false;
+  std::shared_ptr<AsciiPrimaryOrder const> mSelectionRanks;
+  // The leading units of the bound that have ranks, for the bound told
+  // (get_BoundsTold) when they were counted.
+  int32_t mBoundRanked = 0;
+  uint64_t mBoundRankedOf = 0;
   // Set by the last sort where its target weighs keys as it weighed the
   // items: the collator and the ranks it asked.
   I_Collator const* mKeyCollator = nullptr;

@@ -40,6 +40,17 @@ class AsciiPrimaryOrderTest : public ::testing::TestWithParam<CollationCase> {
                               order.RankedUnits(unitsB, static_cast<int32_t>(b.size())));
   }
 
+  // Against the leading ranked units of b alone, as a sort that keeps its
+  // first rows counts them once for its bound.
+  static int SettledAgainstRanked(AsciiPrimaryOrder const& order, std::u16string const& a,
+                                  std::u16string const& b) {
+    auto const* unitsB = reinterpret_cast<uint8_t const*>(b.data());
+    auto const countB = static_cast<int32_t>(b.size());
+    return order.SettleAgainstRanked(reinterpret_cast<uint8_t const*>(a.data()),
+                                     static_cast<int32_t>(a.size()), unitsB, countB,
+                                     order.RankedUnits(unitsB, countB));
+  }
+
   std::unique_ptr<I_Collator> mCollator;
 };
 
@@ -64,6 +75,8 @@ TEST_P(AsciiPrimaryOrderTest, SettlesOnlyAsTheCollatorOrders) {
     if (!b.empty() && random() % 3 == 0) b[random() % b.size()] ^= 0x20;
     int const settles = Settled(*order, a, b);
     ASSERT_EQ(SettledByRankedUnits(*order, a, b), settles)
+        << "texts of " << a.size() << " and " << b.size() << " units, pair " << n;
+    ASSERT_EQ(SettledAgainstRanked(*order, a, b), settles)
         << "texts of " << a.size() << " and " << b.size() << " units, pair " << n;
     if (settles == 0) continue;
     ++settled;
