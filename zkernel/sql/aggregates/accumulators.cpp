@@ -8,15 +8,19 @@ namespace {
 constexpr double kNoise = 1e-12;
 
 // The spread of values about their mean from one-pass sums: Σv² − (Σv)²/n,
-// 0 when that is rounding noise of Σv².
+// 0 when that is rounding noise of Σv². One finite value has none, also where
+// its square passes the double range and the formula would give inf − inf.
 double CenteredSquares(KahanSum const& squares, KahanSum const& sum, double n) {
+  if (n == 1 && std::isfinite(sum.mSum)) return 0;
   const double d = squares.mSum - (sum.mSum * sum.mSum) / n;
   if (!IsSignificant(d, squares.mSum)) return 0;
   return d < 0 ? 0 : d;
 }
 
-// Σyx − Σy·Σx/n, 0 when that is rounding noise of its operands.
+// Σyx − Σy·Σx/n, 0 when that is rounding noise of its operands; 0 for one
+// finite pair, as for one value above.
 double CenteredProducts(PairAccumulator const& a, double n) {
+  if (n == 1 && std::isfinite(a.mSumY.mSum) && std::isfinite(a.mSumX.mSum)) return 0;
   const double product = (a.mSumY.mSum * a.mSumX.mSum) / n;
   const double d = a.mSumXY.mSum - product;
   if (!IsSignificant(d, std::fmax(std::fabs(a.mSumXY.mSum), std::fabs(product)))) return 0;

@@ -275,7 +275,7 @@ bool IsNumberType(uint32_t type) {
 // A value a text column of the result shows as its own text.
 bool ShowsAsText(uint32_t type) {
   return IsNumberType(type) || type == kTypeBoolean || type == kTypeMoney || type == kTypeDate ||
-         type == kTypeTime || type == kTypeDateTime;
+         type == kTypeTime || type == kTypeDateTime || IsEnumerationType(type);
 }
 
 // How one operand's column is read into the rows: as a value of the
@@ -317,9 +317,9 @@ std::vector<SetColumnReading> ColumnsToReadAs(I_Table& table, I_Table& other, I_
                                 !IsBlobLikeType(field->get_Type());
     bool const variantBesideNumbers = field && shown && beside && shown->get_Type() == kTypeVariant &&
                                       field->get_Type() == kTypeVariant && IsNumberType(beside->get_Type());
-    // Beside a text, which a result of text shows, a number or a date shows
-    // as its text: the text read as a date failed, read as a number it
-    // matched 0.
+    // Beside a text, which a result of text shows, a number, a date or an
+    // enumeration's member shows as its text: the text read as a date
+    // failed, read as a number it matched 0; a member gave its number.
     bool const retexted = field && shown &&
                           (IsTextType(shown->get_Type()) || shown->get_Type() == kTypeText) &&
                           ShowsAsText(field->get_Type());
@@ -409,7 +409,13 @@ SetRow ReadCurrentSetRow(std::vector<smart_ptr<I_Field>> const& fields,
         }
       }
       smart_ptr<I_Value> restated = as->Clone(false);
-      restated->Assign(*source);
+      // A member of an enumeration reads as its name, where the conversion
+      // to a text gives its number.
+      if (IsEnumerationType(source->get_Type()) &&
+          (IsTextType(as->get_Type()) || as->get_Type() == kTypeText))
+        restated->put_String(source->get_String());
+      else
+        restated->Assign(*source);
       row.push_back(std::move(restated));
       continue;
     }
