@@ -247,7 +247,9 @@ TEST(TextKeyRanksCollates, BuildsTheRanksOnceTheyPay) {
   Row const rows[] = {{"en_GB", TextKeyRanks::kWorthBuildingCheaply},
                       {"lv_LV", TextKeyRanks::kWorthBuilding}};
   for (Row const& row : rows) {
-    smart_ptr<I_Localizable> locale(new TestLocale(row.mLocale, UCOL_CASE_FIRST, UCOL_UPPER_FIRST));
+    // Lower case first, which no other test of these collations sets: the
+    // ranks are kept for the process, and another test's would stand here.
+    smart_ptr<I_Localizable> locale(new TestLocale(row.mLocale, UCOL_CASE_FIRST, UCOL_LOWER_FIRST));
     smart_ptr<I_Value> model = TextModel(locale);
     auto const& keys = dynamic_cast<Value_string const&>(*model);
     ASSERT_FALSE(AsciiPrimaryOrder::Of(*locale->get_Collator(), false)) << row.mLocale;
