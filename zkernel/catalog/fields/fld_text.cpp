@@ -24,6 +24,7 @@
 #include "zshared/foundation/properties/property.h"
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/json/value_json.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sets/bit_set.h"
 #include "zshared/values/string/value_string.h"
@@ -513,8 +514,14 @@ smart_ptr<I_Value> TextBlobField::LikePrefix(const I_Value& pattern, char16_t es
 smart_ptr<I_Set> TextBlobField::FindLike(const I_Value& pattern, char16_t escape,
                                          smart_ptr<const I_Set> selection, int32_t preference) {
   StGlobalEngineLock lock;
-  if (smart_ptr<I_Value> prefix = LikePrefix(pattern, escape))
-    return FindLikePrefix(*prefix, pattern.get_String(-1), escape, std::move(selection), preference);
+  if (smart_ptr<I_Value> prefix = LikePrefix(pattern, escape)) {
+    // The keys of a JSON field's index are JSON values, which refuse a text
+    // that is no whole document: such a prefix is searched without the index.
+    bool const keyable =
+        mText->get_Type() != kTypeJSON || Value_JSON_null::CheckIsValid(prefix->get_String(-1));
+    return FindLikePrefix(*prefix, pattern.get_String(-1), escape, std::move(selection),
+                          keyable ? preference : 1);
+  }
   return ZBlob::FindLike(pattern, escape, std::move(selection), preference);
 }
 
