@@ -239,17 +239,30 @@ uint32_t TextBlobField::DecodeInto(uint32_t reference, I_Value& value) const {
   return DecodeThroughUnits(reference, value);
 }
 
+namespace {
+
+// A stored document was checked when it was written: it is read back as it
+// stands, so that one a more lenient check once took stays readable.
+void PutStoredText(I_Value& value, std::u16string const& units) {
+  if (auto* document = dynamic_cast<Value_JSON_null*>(&value))
+    document->Value_text_null::put_String(units.data(), units.data() + units.size());
+  else
+    value.put_String(units.data(), units.data() + units.size());
+}
+
+}  // namespace
+
 uint32_t TextBlobField::DecodeThroughUnits(uint32_t reference, I_Value& value) const {
   std::vector<char> const bytes = ReadDataAt(reference);
   std::u16string const units =
       DecodeStoredText(StorageConverter(), bytes.data(), bytes.size(), [this] { return QualifiedName(); });
   if (value.get_Category() == VALUE_CATEGORY::String) {
     value.put_IsNull(false);
-    value.put_String(units.data(), units.data() + units.size());
+    PutStoredText(value, units);
   } else {
     smart_ptr<I_Value> text = MakeTextValue();
     text->put_IsNull(false);
-    text->put_String(units.data(), units.data() + units.size());
+    PutStoredText(*text, units);
     value.Assign(*text);
   }
   return static_cast<uint32_t>(bytes.size());
