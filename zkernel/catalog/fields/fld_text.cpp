@@ -529,9 +529,9 @@ smart_ptr<I_Set> TextBlobField::FindLike(const I_Value& pattern, char16_t escape
   StGlobalEngineLock lock;
   if (smart_ptr<I_Value> prefix = LikePrefix(pattern, escape)) {
     // The keys of a JSON field's index are JSON values, which refuse a text
-    // that is no whole document: such a prefix is searched without the index.
-    bool const keyable =
-        mText->get_Type() != kTypeJSON || Value_JSON_null::CheckIsValid(prefix->get_String(-1));
+    // that is no whole document, as the prefix and the bounds of its walk
+    // mostly are: a JSON field's prefix is searched without the index.
+    bool const keyable = mText->get_Type() != kTypeJSON;
     return FindLikePrefix(*prefix, pattern.get_String(-1), escape, std::move(selection),
                           keyable ? preference : 1);
   }
