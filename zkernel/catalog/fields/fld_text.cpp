@@ -24,6 +24,7 @@
 #include "zshared/foundation/properties/property.h"
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/json/value_json.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sets/bit_set.h"
 #include "zshared/values/string/value_string.h"
@@ -238,17 +239,30 @@ uint32_t TextBlobField::DecodeInto(uint32_t reference, I_Value& value) const {
   return DecodeThroughUnits(reference, value);
 }
 
+namespace {
+
+// A stored document was checked when it was written: it is read back as it
+// stands, so that one a more lenient check once took stays readable.
+void PutStoredText(I_Value& value, std::u16string const& units) {
+  if (auto* document = dynamic_cast<Value_JSON_null*>(&value))
+    document->Value_text_null::put_String(units.data(), units.data() + units.size());
+  else
+    value.put_String(units.data(), units.data() + units.size());
+}
+
+}  // namespace
+
 uint32_t TextBlobField::DecodeThroughUnits(uint32_t reference, I_Value& value) const {
   std::vector<char> const bytes = ReadDataAt(reference);
   std::u16string const units =
       DecodeStoredText(StorageConverter(), bytes.data(), bytes.size(), [this] { return QualifiedName(); });
   if (value.get_Category() == VALUE_CATEGORY::String) {
     value.put_IsNull(false);
-    value.put_String(units.data(), units.data() + units.size());
+    PutStoredText(value, units);
   } else {
     smart_ptr<I_Value> text = MakeTextValue();
     text->put_IsNull(false);
-    text->put_String(units.data(), units.data() + units.size());
+    PutStoredText(*text, units);
     value.Assign(*text);
   }
   return static_cast<uint32_t>(bytes.size());
@@ -513,8 +527,14 @@ smart_ptr<I_Value> TextBlobField::LikePrefix(const I_Value& pattern, char16_t es
 smart_ptr<I_Set> TextBlobField::FindLike(const I_Value& pattern, char16_t escape,
                                          smart_ptr<const I_Set> selection, int32_t preference) {
   StGlobalEngineLock lock;
-  if (smart_ptr<I_Value> prefix = LikePrefix(pattern, escape))
-    return FindLikePrefix(*prefix, pattern.get_String(-1), escape, std::move(selection), preference);
+  if (smart_ptr<I_Value> prefix = LikePrefix(pattern, escape)) {
+    // The keys of a JSON field's index are JSON values, which refuse a text
+    // that is no whole document, as the prefix and the bounds of its walk
+    // mostly are: a JSON field's prefix is searched without the index.
+    bool const keyable = mText->get_Type() != kTypeJSON;
+    return FindLikePrefix(*prefix, pattern.get_String(-1), escape, std::move(selection),
+                          keyable ? preference : 1);
+  }
   return ZBlob::FindLike(pattern, escape, std::move(selection), preference);
 }
 

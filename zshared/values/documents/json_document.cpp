@@ -237,7 +237,9 @@ void Json::ParseUtf8(const char* text, size_t length) {
   while (length > 0 && *text != 0 && static_cast<unsigned char>(*text) <= 32) ++text, --length;
   const std::string tree = WithTreeZeros(std::string_view(text, length));
   const char* end = nullptr;
-  mRoot = cJSON_ParseWithLengthOpts(tree.c_str(), tree.size(), &end, false);
+  // Nothing but white space may follow the value ([1] x is no document);
+  // cJSON finds the end at the terminating zero, which the length counts.
+  mRoot = cJSON_ParseWithLengthOpts(tree.c_str(), tree.size() + 1, &end, true);
   if (mRoot == nullptr) SetErrorText(end != nullptr ? end : tree.c_str());
 }
 

@@ -185,7 +185,7 @@ TEST(JsonCell, FormsByType) {
       {"date", ValueOf(kTypeDate, String(u"2020-01-02")), "\"01\\/02\\/2020\"", "\"01\\/02\\/2020\""},
       {"binary", Bytes(std::string("a\0<", 3)), "\"YQA8\"", "\"YQA8\""},
       {"json", ValueOf(kTypeJSON, String(u"{\"a\": [1, 2]}")), "{\"a\": [1, 2]}", "{\"a\": [1, 2]}"},
-      {"json with a tail", ValueOf(kTypeJSON, String(u"[1] tail")), "\"[1] tail\"", "\"[1] tail\""},
+      {"json with a tail", StoredJsonOf(String(u"[1] tail")), "\"[1] tail\"", "\"[1] tail\""},
       {"array", LongArray({1, -3}), "[1,-3]", "[1,-3]"},
       {"variant of a string", VariantOf(ValueOf(kTypeString, String(u"he\"y"))), "\"he\\\"y\"",
        "\"he\\\"y\""},

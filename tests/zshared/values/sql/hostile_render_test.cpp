@@ -79,7 +79,7 @@ std::vector<std::vector<smart_ptr<I_Value>>> HostileRows() {
       Real(kTypeFloat, -INFINITY),
       NestedArray(),
       VariantOf(Text(kTypeString, u"v\"a<r>")),
-      Text(kTypeJSON, u"[1] ] trailing"),
+      StoredJsonOf(String(u"[1] ] trailing")),
       Binary(std::string("\0<&\"\xff", 5)),
       Text(kTypeVarChar, u"line\r\nbreak\ttab\\"),
       NullOf(kTypeString),

@@ -15,6 +15,7 @@
 #include "zshared/foundation/interfaces/connectable.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
+#include "zshared/values/json/value_json.h"
 #include "zshared/values/sql/engine_cursors.h"
 #include "zshared/values/sql/i_cursor.h"
 #include "zshared/values/sql/i_sql_database.h"
@@ -37,6 +38,16 @@ struct Cell {
 inline smart_ptr<I_Value> ValueOf(uint32_t type, const String& text) {
   smart_ptr<I_Value> value = MakeValue(type, true);
   value->put_String(text);
+  return value;
+}
+
+// A JSON value holding text that the check now refuses, as a JSON column
+// reads back a document stored before it did.
+inline smart_ptr<I_Value> StoredJsonOf(const String& text) {
+  smart_ptr<I_Value> value = MakeValue(kTypeJSON, true);
+  auto* document = dynamic_cast<Value_JSON_null*>(value.get());
+  if (document == nullptr) throw std::logic_error("a JSON value is no Value_JSON_null");
+  document->Value_text_null::put_String(text.c_str(), text.c_str() + text.length());
   return value;
 }
 

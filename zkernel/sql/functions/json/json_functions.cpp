@@ -40,28 +40,36 @@ String Bounded(String text, int32_t bound) {
   return text;
 }
 
-// The walk of json_insert and json_set to the target's parent: every key
-// but the last must step into an array (position from 0; below 0 or no
-// number: the first item) or an object (member by name).
-bool ParentExists(Json const& document, std::vector<String> const& keys) {
+// The path of json_insert and json_set as the document walks it, or null
+// when the walk to the target's parent fails: every key but the last must
+// step into an array (position from 0; below 0 or no number: the first
+// item) or an object (member by name). A position is handed on as the one
+// taken, as the document reads a position below 0 as no item at all and
+// would take the parent for missing. With `frontBelowZero` a last position
+// below 0 is the front of its array.
+JsonPath PathToTarget(Json const& document, std::vector<String> const& keys, bool frontBelowZero) {
+  JsonPath path(new ArrayOfClasses<String>());
   std::unique_ptr<Json> current;
   Json const* at = &document;
-  for (size_t i = 0; i + 1 < keys.size(); ++i) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (!at->isValid()) return nullptr;
     Json::Type const type = at->get_Type();
-    if (!at->isValid()) return false;
-    if (type == Json::kArray) {
-      int const index = keys[i].parseInt();
-      current.reset(at->get_ArrayItem(index < 0 ? 0 : index));
-    } else if (type == Json::kObject) {
-      current.reset(at->get_ObjectItem(keys[i]));
+    if (type != Json::kArray && type != Json::kObject) return nullptr;
+    bool const last = i + 1 == keys.size();
+    if (type == Json::kObject) {
+      path->Append(keys[i]);
+      if (!last) current.reset(at->get_ObjectItem(keys[i]));
     } else {
-      return false;
+      int const index = keys[i].parseInt();
+      bool const clamped = index < 0 && (!last || frontBelowZero);
+      path->Append(clamped ? String("0") : keys[i]);
+      if (!last) current.reset(at->get_ArrayItem(clamped ? 0 : index));
     }
-    if (!current) return false;
+    if (last) break;
+    if (!current) return nullptr;
     at = current.get();
   }
-  Json::Type const type = at->get_Type();
-  return at->isValid() && (type == Json::kArray || type == Json::kObject);
+  return path;
 }
 
 }  // namespace
@@ -260,12 +268,6 @@ std::vector<String> const& JsonPathFunction::KeysFor(uint32_t record) {
   return mKeys;
 }
 
-JsonPath JsonPathFunction::PathOf(std::vector<String> const& keys, size_t count) const {
-  JsonPath path(new ArrayOfClasses<String>());
-  for (size_t i = 0; i < count && i < keys.size(); ++i) path->Append(keys[i]);
-  return path;
-}
-
 // ---- json_extract_path
 
 ENode_Func_JSON_Extract_Path::ENode_Func_JSON_Extract_Path() : JsonPathFunction(3, 3) {
@@ -319,7 +321,7 @@ bool ENode_Func_JSON_Insert::Compute(uint32_t record, int32_t bound, std::u16str
   if (newValue.length() == 0 || keys.empty()) return Finish(Bounded(text, bound), result);
   std::unique_ptr<Json> const value = Parse(newValue);
   if (!value->isValid()) return false;
-  if (ParentExists(*document, keys)) document->InsertValue(value.get(), PathOf(keys, keys.size()));
+  if (JsonPath const path = PathToTarget(*document, keys, true)) document->InsertValue(value.get(), path);
   return Finish(document->PrintUnformatted(bound), result);
 }
 
@@ -342,7 +344,8 @@ bool ENode_Func_JSON_Set::Compute(uint32_t record, int32_t bound, std::u16string
   std::unique_ptr<Json> const value = Parse(newValue);
   if (!value->isValid()) return false;
   // A path that does not lead to a parent changes nothing.
-  if (ParentExists(*document, keys)) document->SetValue(value.get(), PathOf(keys, keys.size()), create);
+  if (JsonPath const path = PathToTarget(*document, keys, false))
+    document->SetValue(value.get(), path, create);
   return Finish(document->PrintUnformatted(bound), result);
 }
 

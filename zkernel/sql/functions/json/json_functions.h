@@ -95,7 +95,6 @@ class JsonPathFunction : public JsonTextFunction {
 
   // The keys for the record (the constant ones as split).
   std::vector<String> const& KeysFor(uint32_t record);
-  JsonPath PathOf(std::vector<String> const& keys, size_t count) const;
 
  private:
   void SplitPath(uint32_t record);

@@ -75,6 +75,41 @@ void AppendJsonText(const String& text, String& out) {
     out.append(units + copied, length - copied);
 }
 
+bool IsNumberPart(char16_t c) {
+  return IsDigit(c) || c == u'-' || c == u'+' || c == u'.' || c == u'e' || c == u'E';
+}
+
+// cJSON takes more than JSON allows, and a reader of the rendering would
+// refuse it: every character up to U+0020 as white space, control
+// characters inside strings, and numbers as strtod reads them (01, 1., .5
+// after a digit). True when the text has none of these; its structure is
+// cJSON's to check.
+bool HasStrictTokens(const String& text) {
+  const char16_t* units = text.c_str();
+  const int length = units ? text.length() : 0;
+  bool inString = false;
+  for (int i = 0; i < length; ++i) {
+    const char16_t c = units[i];
+    if (inString) {
+      if (c < 0x20) return false;
+      if (c == u'\\')
+        ++i;
+      else if (c == u'"')
+        inString = false;
+    } else if (c == u'"') {
+      inString = true;
+    } else if (c < 0x20 && !IsJsonSpace(c)) {
+      return false;
+    } else if (IsDigit(c) || c == u'-') {
+      int end = i;
+      while (end < length && IsNumberPart(units[end])) ++end;
+      if (!IsJsonNumber(String(units + i, end - i))) return false;
+      i = end - 1;
+    }
+  }
+  return true;
+}
+
 // The text bare when `whole` says it is one JSON value, else as a string.
 void AppendBareOrString(const String& text, bool whole, String& out) {
   if (whole)
@@ -196,7 +231,7 @@ bool IsJsonDocument(const String& text) {
   cJSON* root = cJSON_ParseWithOpts(utf8, nullptr, true);
   const bool whole = root != nullptr;
   cJSON_Delete(root);
-  return whole;
+  return whole && HasStrictTokens(text);
 }
 
 }  // namespace tqr::zsql

@@ -38,7 +38,9 @@ void AppendJsonFieldCell(I_Field* field, String& out);
 // True for text in the JSON number grammar, -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?,
 // with JSON white space around it allowed (value texts may be padded).
 bool IsJsonNumber(const String& text);
-// True when the whole text is one JSON value with nothing but white space around it.
+// True when the whole text is one JSON value with nothing but white space
+// around it, in JSON's own grammar: no control character but white space
+// between tokens, none inside strings, numbers as IsJsonNumber reads them.
 bool IsJsonDocument(const String& text);
 
 }  // namespace tqr::zsql
