@@ -961,6 +961,25 @@ TEST(ZdumpProgram, VariantDefaultsComeBackAsTheValuesTheyHold) {
   EXPECT_EQ(array.out, "k,a\n1,\"[ULLONG'1',ULLONG'2']\"\n") << array.err;
 }
 
+// A NOT NULL variant that its row gave no value comes back holding none,
+// where the dump wrote nothing for it: the row's INSERT did not parse and
+// the load ended there, losing every statement after it.
+TEST(ZdumpProgram, AVariantHoldingNoValueComesBackAndTheLoadGoesOn) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE t (a LONG, v VARIANT NOT NULL); INSERT INTO t (a) VALUES (1); INSERT INTO t VALUES "
+      "(2, 5); CREATE TABLE u (k LONG); INSERT INTO u VALUES (7)"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
+  for (char const* database : {"--database=one.zdb", "--database=two.zdb"}) {
+    ProgramRun copy = folder.run(
+        ZCLI_PROGRAM, {database, "--format=csv", "--command=SELECT a, v IS NULL AS n, v FROM t ORDER BY a"});
+    EXPECT_EQ(copy.out, "a,n,v\n1,0,\n2,0,5\n") << database << " " << copy.err;
+    ProgramRun after = folder.run(ZCLI_PROGRAM, {database, "--format=csv", "--command=SELECT k FROM u"});
+    EXPECT_EQ(after.out, "k\n7\n") << database << " " << after.err;
+  }
+}
+
 // A unique column whose type makes its index at CREATE TABLE keeps its
 // constraint and stays unique, where the load ended "Index ... already
 // exists" and the copy took a second row of the same value.

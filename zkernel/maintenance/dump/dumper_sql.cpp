@@ -1935,6 +1935,14 @@ void Dumper_SQL::WriteColumnValue(I_Field& field, Ordinals const* ordinals) {
   }
   smart_ptr<I_Value> const value = field.get_Value();
   if (!value) return;
+  // A NOT NULL variant a row gave no value holds none and is no NULL: it has
+  // no literal, and the row's load would fail to parse and end the load.
+  // DEFAULT gives it again, as the row's own INSERT did.
+  if (auto const* variant = dynamic_cast<Value_Variant const*>(value.get());
+      variant && !variant->get_VariantValue()) {
+    Text("DEFAULT");
+    return;
+  }
   if (type == kTypeString || type == kTypeVarChar || type == kTypeText) {
     String const text = value->get_String();
     uint64_t const bytes = uint64_t{static_cast<uint32_t>(text.length())} * sizeof(char16_t);
