@@ -209,14 +209,18 @@ smart_ptr<I_Field> CreateCopyColumn(I_Table& table, String const& name, uint32_t
                                     smart_ptr<I_PropertyContainer> properties,
                                     std::initializer_list<I_Field const*> sources) {
   smart_ptr<I_Property> const length = properties ? properties->get_Property(u"maxlen") : nullptr;
-  bool const keepsZeros = type == kTypeString && length &&
-                          static_cast<uint32_t>(length->get_Long()) <= ZVarChar::kMaxVarCharLength &&
-                          std::any_of(sources.begin(), sources.end(), [](I_Field const* source) {
-                            return source && KeepsZerosOfStrings(*source);
-                          });
+  bool const keepsZeros =
+      type == kTypeString && length && std::any_of(sources.begin(), sources.end(), [](I_Field const* source) {
+        return source && KeepsZerosOfStrings(*source);
+      });
+  if (!keepsZeros) return table.CreateField(name, type, kFieldFlagNullable, std::move(properties));
+  // Longer texts go into a Text column, which has no maximal length and
+  // shows itself as Text.
+  if (static_cast<uint32_t>(length->get_Long()) > ZVarChar::kMaxVarCharLength)
+    return table.CreateField(name, kTypeText, kFieldFlagNullable, nullptr);
   smart_ptr<I_Field> column =
-      table.CreateField(name, keepsZeros ? kTypeVarChar : type, kFieldFlagNullable, std::move(properties));
-  if (auto* varChar = keepsZeros ? dynamic_cast<ZVarChar*>(column.get()) : nullptr) varChar->ShowAsString();
+      table.CreateField(name, kTypeVarChar, kFieldFlagNullable, std::move(properties));
+  if (auto* varChar = dynamic_cast<ZVarChar*>(column.get())) varChar->ShowAsString();
   return column;
 }
 

@@ -102,8 +102,8 @@ smart_ptr<I_PropertyContainer> CopiedColumnProperties(uint32_t type, I_Field& fi
 // The column `name` of `type` made in `table` for the rows of `sources`'
 // columns. A String column of a table ends its texts at the first zero: a
 // String column whose texts keep their zeros (KeepsZerosOfStrings) is copied
-// into VarChar records that show a String column, unless longer than a
-// VarChar holds.
+// into VarChar records that show a String column, or into a Text column
+// when longer than a VarChar holds.
 smart_ptr<I_Field> CreateCopyColumn(I_Table& table, String const& name, uint32_t type,
                                     smart_ptr<I_PropertyContainer> properties,
                                     std::initializer_list<I_Field const*> sources);
