@@ -111,6 +111,9 @@ void Node_WindowFrame::ReadOffsets() {
 void Node_WindowFrame::FrameOf(int64_t position, int64_t first, int64_t end, int64_t& start,
                                int64_t& stop) const {
   auto bound = [&](int32_t kind, int64_t offset, bool isEnd) -> int64_t {
+    // A bound offset may be as large as a bind can hold; beyond the
+    // partition's length every offset reaches past its edge alike.
+    offset = std::min(offset, end - first + 1);
     switch (kind) {
       case kFrameBound_UnboundedPreceding:
         return first;

@@ -2,6 +2,7 @@
 // row, a failed compute kept as its error, and cancellation inside a compute.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,21 +178,26 @@ TEST_F(WindowComputes, ACancelledComputeStopsWithinItsNext1024Rows) {
 
 TEST_F(WindowComputes, BoundFrameOffsetsTakeEachRunsValues) {
   // ROWS BETWEEN ? PRECEDING AND ? FOLLOWING over k = 1 to 5, run with new
-  // binds each time.
+  // binds each time; an offset as large as a bind can hold reaches the
+  // partition's edge.
+  constexpr int64_t kFarthest = std::numeric_limits<int64_t>::max();
   struct Case {
-    int32_t preceding;
-    int32_t following;
+    int64_t preceding;
+    int64_t following;
     std::vector<std::string> rows;
   };
   const Case kCases[] = {{1, 1, {"1|3", "2|6", "3|9", "4|12", "5|9"}},
                          {0, 2, {"1|6", "2|9", "3|12", "4|9", "5|5"}},
-                         {4, 0, {"1|1", "2|3", "3|6", "4|10", "5|15"}}};
+                         {4, 0, {"1|1", "2|3", "3|6", "4|10", "5|15"}},
+                         {0, kFarthest, {"1|15", "2|14", "3|12", "4|9", "5|5"}},
+                         {kFarthest, 0, {"1|1", "2|3", "3|6", "4|10", "5|15"}},
+                         {kFarthest, kFarthest, {"1|15", "2|15", "3|15", "4|15", "5|15"}}};
   for (Case const& c : kCases) {
     SCOPED_TRACE(std::to_string(c.preceding) + " " + std::to_string(c.following));
     smart_ptr<zsql::BindValues> binds(new zsql::BindValues());
-    for (int32_t offset : {c.preceding, c.following}) {
-      smart_ptr<I_Value> bound(internal::CreateValue(kTypeLong, internal::kValueNullable));
-      bound->put_Long(offset);
+    for (int64_t offset : {c.preceding, c.following}) {
+      smart_ptr<I_Value> bound(internal::CreateValue(kTypeLLong, internal::kValueNullable));
+      bound->put_LLong(offset);
       binds->AddItem(bound);
     }
     smart_ptr<zsql::I_Cursor> cursor = mSql->SqlSelect(
