@@ -183,19 +183,29 @@ uint64_t LoadUnsignedItem(uint32_t type, uint8_t const* item) {
   }
 }
 
-// The items of the block whose number is among the keys (sorted), asked of
-// the candidates only when it is: most are not.
-template <class T, class Key>
-void EvaluateKeys(WholeKeys<Key> const& keys, uint8_t const* begin, uint8_t const* end, ID_TYPE record,
-                  I_Set const* candidates, std::vector<ID_TYPE>& matches) {
+// The items of the block whose number the test holds, asked of the
+// candidates only when it does: most do not.
+template <class T, class Key, class Test>
+void CollectKeys(Test holds, uint8_t const* begin, uint8_t const* end, ID_TYPE record,
+                 I_Set const* candidates, std::vector<ID_TYPE>& matches) {
   const size_t count = end > begin ? static_cast<size_t>(end - begin) / sizeof(T) : 0;
   for (size_t j = 0; j < count; ++j) {
-    const auto value = static_cast<Key>(LoadRangeItem<T>(begin + j * sizeof(T)));
-    if (keys.Holds(value)) [[unlikely]] {
+    if (holds(static_cast<Key>(LoadRangeItem<T>(begin + j * sizeof(T))))) [[unlikely]] {
       const auto at = static_cast<ID_TYPE>(record + j);
       if (!candidates || candidates->Include(at)) matches.push_back(at);
     }
   }
+}
+
+// The items of the block whose number is among the keys.
+template <class T, class Key>
+void EvaluateKeys(WholeKeys<Key> const& keys, uint8_t const* begin, uint8_t const* end, ID_TYPE record,
+                  I_Set const* candidates, std::vector<ID_TYPE>& matches) {
+  if (typename WholeKeys<Key>::Bits const bits = keys.BitsOf(); bits.mWords)
+    CollectKeys<T, Key>([bits](Key key) { return bits.Holds(key); }, begin, end, record, candidates, matches);
+  else
+    CollectKeys<T, Key>([&keys](Key key) { return keys.Holds(key); }, begin, end, record, candidates,
+                        matches);
 }
 
 }  // namespace

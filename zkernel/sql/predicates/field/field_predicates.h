@@ -121,8 +121,26 @@ class WholeKeys {
   bool Holds(Key key) const {
     if (key < mLeast || key > mGreatest) return false;
     if (mBits.empty()) return std::binary_search(mSorted.begin(), mSorted.end(), key);
-    uint64_t const offset = static_cast<uint64_t>(key) - static_cast<uint64_t>(mLeast);
-    return ((mBits[offset / 64] >> (offset % 64)) & 1u) != 0;
+    return BitsOf().Holds(key);
+  }
+
+  // The bits as a scan of a block asks them: copied out of the vectors, so
+  // that the loop keeps them in registers while it appends its matches; a
+  // number below the least wraps beyond the span.
+  struct Bits {
+    uint64_t const* mWords = nullptr;
+    uint64_t mLeast = 0;
+    uint64_t mSpan = 0;
+    bool Holds(Key key) const {
+      uint64_t const offset = static_cast<uint64_t>(key) - mLeast;
+      return offset <= mSpan && ((mWords[offset / 64] >> (offset % 64)) & 1u) != 0;
+    }
+  };
+  // Null words where the keys are searched by halving.
+  Bits BitsOf() const {
+    if (mBits.empty()) return {};
+    return {mBits.data(), static_cast<uint64_t>(mLeast),
+            static_cast<uint64_t>(mGreatest) - static_cast<uint64_t>(mLeast)};
   }
 
  private:
