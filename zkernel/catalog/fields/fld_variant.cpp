@@ -56,4 +56,16 @@ void FldVariant_Imp::InitValues(uint32_t, uint16_t flags, smart_ptr<I_PropertyCo
   mPrevValue = mValue->Clone(false);
 }
 
+void FldVariant_Imp::SetBlank(EValueAccess access) {
+  StGlobalEngineLock lock;
+  if (mDefaultValue || !mDefaultExpression.isEmpty() || mValue->get_IsNullable())
+    return Field_Imp::SetBlank(access);
+  // A plain variant told to be NULL keeps its payload's type as that type's
+  // zero, so the blank would depend on the record the buffer held before.
+  // Emptied, it is what a record stored without a payload reads back as.
+  const EValueAccess mode = access == kValueAccess_ForAdd ? kValueAccess_ForAdd : kValueAccess_ForUpdate;
+  static_cast<I_ValueBinary*>(get_ValueForUpdate(mode)->QueryInterface(kIID_ValueBinary))
+      ->put_Data(nullptr, 0);
+}
+
 }  // namespace tqr

@@ -35,6 +35,9 @@ class FldVariant_Imp : public UnknownJoined<FldBinaryEx_Imp, I_FldVariant> {
   uint32_t get_Type() const override { return kTypeVariant; }
   String get_TypeString(const char* locale) const override;
   void InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) override;
+  // Without a default, a NOT NULL field's blank holds no payload at all,
+  // whatever the record before it held.
+  void SetBlank(EValueAccess access) override;
 
  protected:
   explicit FldVariant_Imp(String name) : UnknownJoined(std::move(name)) {}
