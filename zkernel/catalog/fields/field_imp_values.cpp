@@ -78,6 +78,8 @@ bool ReadBytesText(String const& text, I_Value& value) {
   auto length = static_cast<uint32_t>(digits.size() - 1);
   std::unique_ptr<uint8_t[]> const bytes(DataFromHexString(digits.data() + 1, length));
   binary->put_Data(bytes.get(), bytes ? length : 0);
+  // No bytes are the empty value, which the run's own write takes for NULL.
+  if (length == 0) value.put_IsNull(false);
   return true;
 }
 
@@ -276,9 +278,13 @@ void Field_Imp::AssignDefault() {
 void Field_Imp::SetBlank(EValueAccess access) {
   StGlobalEngineLock lock;
   const EValueAccess mode = access == kValueAccess_ForAdd ? kValueAccess_ForAdd : kValueAccess_ForUpdate;
-  if (mDefaultValue)
-    get_ValueForUpdate(mode)->Assign(*mDefaultValue);
-  else if (mDefaultExpression.isEmpty())
+  if (mDefaultValue) {
+    smart_ptr<I_Value> value = get_ValueForUpdate(mode);
+    value->Assign(*mDefaultValue);
+    // A byte value's Assign takes an empty run for NULL: X'' stays the
+    // empty value it was given.
+    if (!mDefaultValue->get_IsNull()) value->put_IsNull(false);
+  } else if (mDefaultExpression.isEmpty())
     put_IsNull(true, mode);
   else
     EvaluateDefaultExpression(*get_ValueForUpdate(mode));
