@@ -46,13 +46,7 @@ char16_t UnitAt(uint8_t const* units, uint32_t n) {
 
 // The first unit at which the texts differ, or `common`.
 uint32_t FirstDifference(uint8_t const* a, uint8_t const* b, uint32_t common) {
-  uint32_t n = 0;
-  for (; n + 4 <= common; n += 4) {
-    uint64_t wordA, wordB;
-    std::memcpy(&wordA, a + 2 * n, 8);
-    std::memcpy(&wordB, b + 2 * n, 8);
-    if (wordA != wordB) break;
-  }
+  auto n = static_cast<uint32_t>(PastEqualWords(a, b, static_cast<int32_t>(common)));
   for (; n < common; ++n)
     if (UnitAt(a, n) != UnitAt(b, n)) break;
   return n;

@@ -112,18 +112,6 @@ bool HasOnePrimaryElement(UCollator const* collator, UChar unit) {
          ucol_primaryOrder(first) != 0;
 }
 
-// Where the first `common` units of a and b stop being equal four at a time:
-// the first of the four units that differ, or past the last whole four.
-int32_t PastEqualWords(uint8_t const* a, uint8_t const* b, int32_t common) {
-  int32_t n = 0;
-  for (; n + 4 <= common; n += 4) {
-    uint64_t wordA, wordB;
-    std::memcpy(&wordA, a + 2 * n, 8);
-    std::memcpy(&wordB, b + 2 * n, 8);
-    if (wordA != wordB) break;
-  }
-  return n;
-}
 }  // namespace
 
 std::shared_ptr<AsciiPrimaryOrder const> AsciiPrimaryOrder::Build(I_Collator const& collator,

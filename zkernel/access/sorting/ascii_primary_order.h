@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace tqr {
@@ -91,5 +92,19 @@ class AsciiPrimaryOrder {
 
   std::array<int16_t, 128> mRanks{};
 };
+
+// Where the first `common` UTF-16 units of a and b (native order, unaligned)
+// stop being equal four at a time: the first of the four units that
+// differ, or past the last whole four.
+inline int32_t PastEqualWords(uint8_t const* a, uint8_t const* b, int32_t common) {
+  int32_t n = 0;
+  for (; n + 4 <= common; n += 4) {
+    uint64_t wordA, wordB;
+    std::memcpy(&wordA, a + 2 * n, 8);
+    std::memcpy(&wordB, b + 2 * n, 8);
+    if (wordA != wordB) break;
+  }
+  return n;
+}
 
 }  // namespace tqr
