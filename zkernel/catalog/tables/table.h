@@ -812,17 +812,17 @@ class Table : private TableDestructionLock,
   // place, for taking it back; for a kept drop (no converted column), what
   // the drop changed.
   struct SwitchedColumn {
-    smart_ptr<I_Field> mOld;
-    smart_ptr<I_Field> mConverted;
+    smart_ptr<I_Field> mOld{};
+    smart_ptr<I_Field> mConverted{};
     uint16_t mID = 0;
     bool mKeepForeignKeys = false;
-    std::vector<ConvertedFieldConstraint> mDropped;
+    std::vector<ConvertedFieldConstraint> mDropped{};
     bool mWasUnique = false;
     bool mWasIndexed = false;
     // The calculated fields that follow the old one, and the table's list
     // of calculated fields before.
-    std::vector<I_Field*> mFollowing;
-    std::vector<smart_ptr<I_Field>> mCalculatedBefore;
+    std::vector<I_Field*> mFollowing{};
+    std::vector<smart_ptr<I_Field>> mCalculatedBefore{};
     // Whether the old column had files (set aside), and a stored item; of a
     // drop, whether its files went aside and its item may have gone.
     bool mOldFiles = false;
@@ -832,7 +832,7 @@ class Table : private TableDestructionLock,
     bool mReplaced = false;
     // The table's full-text indexes when some were dropped with the old
     // column's texts.
-    std::vector<FtsCatalog::Definition> mFullText;
+    std::vector<FtsCatalog::Definition> mFullText{};
     // The dropped field's place in the record.
     uint16_t mPosition = 0;
   };

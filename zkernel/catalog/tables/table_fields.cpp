@@ -499,20 +499,13 @@ void Table::DropFieldKeepingOld(smart_ptr<I_Field> field) {
   // The flags of the field clear as its constraints go; each later step is
   // marked before it is tried, so that a failure part way puts back what
   // it may have changed.
-  SwitchedColumn dropped{field,
-                         nullptr,
-                         id,
-                         false,
-                         ConstraintsOfConvertedField(field.get(), false),
-                         field->get_Unique(),
-                         field->get_Indexed(),
-                         {},
-                         mCalculated,
-                         false,
-                         false,
-                         false,
-                         {},
-                         mRecord->get_FieldPosition(field.get())};
+  SwitchedColumn dropped{.mOld = field,
+                         .mID = id,
+                         .mDropped = ConstraintsOfConvertedField(field.get(), false),
+                         .mWasUnique = field->get_Unique(),
+                         .mWasIndexed = field->get_Indexed(),
+                         .mCalculatedBefore = mCalculated,
+                         .mPosition = mRecord->get_FieldPosition(field.get())};
   try {
     RemoveConstraintsOfField(field.get());
     // Kept first: a drop that fails part way is taken back too.
@@ -891,20 +884,17 @@ smart_ptr<I_Field> Table::ConvertFieldKeepingOld(
       ConstraintsOfConvertedField(field.get(), keepForeignKeys);
   auto* oldImp = dynamic_cast<Field_Imp*>(field.get());
   smart_ptr<I_FldStorage> const oldStorage = oldImp ? oldImp->get_Storage() : nullptr;
-  SwitchedColumn switched{field,
-                          smart_ptr<I_Field>(converted.get()),
-                          id,
-                          keepForeignKeys,
-                          dropped,
-                          field->get_Unique(),
-                          field->get_Indexed(),
-                          following,
-                          mCalculated,
-                          oldStorage && oldStorage->get_Exists(),
-                          !IsSystemType(field->get_Type()),
-                          false,
-                          {},
-                          0};
+  SwitchedColumn switched{.mOld = field,
+                          .mConverted = smart_ptr<I_Field>(converted.get()),
+                          .mID = id,
+                          .mKeepForeignKeys = keepForeignKeys,
+                          .mDropped = dropped,
+                          .mWasUnique = field->get_Unique(),
+                          .mWasIndexed = field->get_Indexed(),
+                          .mFollowing = following,
+                          .mCalculatedBefore = mCalculated,
+                          .mOldFiles = oldStorage && oldStorage->get_Exists(),
+                          .mStored = !IsSystemType(field->get_Type())};
   try {
     RemoveConstraintsOfConvertedField(field.get(), keepForeignKeys);
     SwitchToConvertedColumn(*field, *converted, id, asideID);
