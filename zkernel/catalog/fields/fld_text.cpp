@@ -244,7 +244,8 @@ namespace {
 // A stored document was checked when it was written: it is read back as it
 // stands, so that one a more lenient check once took stays readable.
 void PutStoredText(I_Value& value, std::u16string const& units) {
-  if (auto* document = dynamic_cast<Value_JSON_null*>(&value))
+  auto* document = value.get_Type() == kTypeJSON ? dynamic_cast<Value_JSON_null*>(&value) : nullptr;
+  if (document)
     document->Value_text_null::put_String(units.data(), units.data() + units.size());
   else
     value.put_String(units.data(), units.data() + units.size());
