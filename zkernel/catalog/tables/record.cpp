@@ -91,6 +91,18 @@ void Record_Imp::AddField(smart_ptr<I_Field> field) {
   names.Add(added->get_Name(), added);
 }
 
+void Record_Imp::InsertFieldAt(smart_ptr<I_Field> field, uint16_t position) {
+  if (!field || mListed.contains(field.get())) return;
+  I_Field* added = field.get();
+  HashMap& names = Names();
+  uint32_t const count = mFields->get_Count();
+  mFields->InsertItem(std::move(field), position == 0 ? count : position - 1u);
+  List(added);
+  ForgetUserFields();
+  names.Add(added->get_Name(), added);
+  Renumber(position == 0 || position > count ? static_cast<uint16_t>(count + 1) : position);
+}
+
 void Record_Imp::put_Field(smart_ptr<I_Field> field, uint16_t position) {
   if (position == 0 || position > mFields->get_Count()) return;
   // The field that was there may go with this assignment: keep it until the

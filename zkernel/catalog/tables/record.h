@@ -39,6 +39,9 @@ class Record_Imp : public UnknownImpl<I_Record>, public noncopyable {
   I_Field* get_Field(uint16_t position) const override;
   ArrayOfFields const& get_Fields() const override { return *mFields; }
   void AddField(smart_ptr<I_Field> field) override;
+  // AddField at `position` (past the fields or 0: last), the fields from
+  // there on moving one on.
+  void InsertFieldAt(smart_ptr<I_Field> field, uint16_t position);
   void put_Field(smart_ptr<I_Field> field, uint16_t position) override;
   uint16_t RemoveFieldAt(uint16_t position) override;
   uint16_t RemoveField(I_Field const* field) override;
@@ -102,7 +105,7 @@ class Record_Imp : public UnknownImpl<I_Record>, public noncopyable {
  private:
   HashMap& Names() const;
   std::span<UserField const> ListUserFields() const;
-  // Renumbers the fields from `position` on after a removal.
+  // Renumbers the fields from `position` on after a removal or an insert.
   void Renumber(uint16_t position);
   void List(I_Field const* field);
   void Unlist(I_Field const* field);

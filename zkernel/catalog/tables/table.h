@@ -839,8 +839,6 @@ class Table : private TableDestructionLock,
   // Undoes a kept drop, each step tried whatever failed before it: whether
   // all of it was undone.
   bool PutBackDroppedColumn(SwitchedColumn& dropped);
-  // The field enters the record again at `position`, the later ones moving on.
-  void PutFieldBackAt(smart_ptr<I_Field> const& field, uint16_t position);
   // The old field's flags come back with the constraints put back.
   void RestoreFlagsOfConvertedField(SwitchedColumn const& switched);
   // Undoes the conversion, last change first, each step tried whatever

@@ -532,24 +532,10 @@ void Table::DropFieldKeepingOld(smart_ptr<I_Field> field) {
   mSwitchedColumns.push_back(std::move(dropped));
 }
 
-void Table::PutFieldBackAt(smart_ptr<I_Field> const& field, uint16_t position) {
-  if (mRecord->Holds(field.get())) return;
-  mRecord->AddField(field);
-  // The fields after its place move one on, each into the next slot.
-  // Record positions, the system fields among them.
-  uint16_t const count = mRecord->get_FieldCount();
-  for (uint16_t i = count; i > position; --i)
-    mRecord->put_Field(smart_ptr<I_Field>(mRecord->get_Field(static_cast<uint16_t>(i - 1))), i);
-  if (position >= 1 && position < count) mRecord->put_Field(field, position);
-  for (uint16_t i = position; i <= count; ++i)
-    if (I_FieldEx* moved = AsFieldEx(mRecord->get_Field(i)); moved && moved->get_FieldIndex() != 0)
-      if (moved->get_FieldIndex() != i) moved->put_FieldIndex(i);
-}
-
 bool Table::PutBackDroppedColumn(SwitchedColumn& dropped) {
   auto* old = dynamic_cast<Field_Imp*>(dropped.mOld.get());
   EveryStepTried step;
-  if (dropped.mReplaced) step([&] { PutFieldBackAt(dropped.mOld, dropped.mPosition); });
+  if (dropped.mReplaced) step([&] { mRecord->InsertFieldAt(dropped.mOld, dropped.mPosition); });
   mCalculated = dropped.mCalculatedBefore;
   if (mRecord) mRecord->ForgetUserFields();
   RebuildConstraintMatrix();
