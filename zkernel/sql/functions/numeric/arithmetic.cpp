@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -237,6 +238,18 @@ int64_t DivideUnsigned(ENode_Func const& node, uint32_t record, bool& isNull) {
   return static_cast<int64_t>(result);
 }
 
+// The exact form's answer, or none where it is out of range: the exact
+// readers of a result refuse what the real fold still gives.
+template <class Read>
+std::optional<int64_t> InRange(Read const& read) {
+  try {
+    return read();
+  } catch (zsql::xDataSQLError const& error) {
+    if (error.get_ErrorCode() != ERR_NUMERIC_VALUE_OUT_OF_RANGE) throw;
+    return std::nullopt;
+  }
+}
+
 // The double form of an operator whose result is an integer: its 64-bit
 // value, exact, as a real. Folding the arguments' reals instead rounded each
 // number beyond 2^53 before the operation, so that x - y of
@@ -244,14 +257,10 @@ int64_t DivideUnsigned(ENode_Func const& node, uint32_t record, bool& isNull) {
 // x % 10 of 9223372036854775807 read 8.0. A result beyond the 64 bits, which
 // the integer form refuses, is still the fold of the reals.
 double IntegerResultAsDouble(ENode_Func& node, Op op, uint32_t record, bool& isNull) {
-  int64_t value = 0;
-  try {
-    value = node.get_LLong(record);
-  } catch (zsql::xDataSQLError const& error) {
-    if (error.get_ErrorCode() != ERR_NUMERIC_VALUE_OUT_OF_RANGE) throw;
-    return Fold<double>(node, op, record, isNull);
-  }
-  return IsUnsigned64(node) ? static_cast<double>(static_cast<uint64_t>(value)) : static_cast<double>(value);
+  std::optional<int64_t> const value = InRange([&] { return node.get_LLong(record); });
+  if (!value) return Fold<double>(node, op, record, isNull);
+  return IsUnsigned64(node) ? static_cast<double>(static_cast<uint64_t>(*value))
+                            : static_cast<double>(*value);
 }
 
 // The double form of an operator whose result is MONEY: its amount, the
@@ -262,14 +271,9 @@ double IntegerResultAsDouble(ENode_Func& node, Op op, uint32_t record, bool& isN
 // which the MONEY form refuses, is still the fold of the reals.
 template <class Node>
 double AmountResultAsDouble(Node& node, Op op, uint32_t record, bool& isNull) {
-  int64_t amount = 0;
-  try {
-    amount = node.get_Amount(record);
-  } catch (zsql::xDataSQLError const& error) {
-    if (error.get_ErrorCode() != ERR_NUMERIC_VALUE_OUT_OF_RANGE) throw;
-    return Fold<double>(node, op, record, isNull);
-  }
-  return isNull ? 0.0 : RealOfWideAmount(amount);
+  std::optional<int64_t> const amount = InRange([&] { return node.get_Amount(record); });
+  if (!amount) return Fold<double>(node, op, record, isNull);
+  return isNull ? 0.0 : RealOfWideAmount(*amount);
 }
 
 // The integer forms of an operator whose result is real: a MONEY result's
