@@ -16,6 +16,7 @@
 #include "zshared/foundation/hashes/hex_text.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/strings/number_text.h"
+#include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
 
@@ -279,11 +280,7 @@ void Field_Imp::SetBlank(EValueAccess access) {
   StGlobalEngineLock lock;
   const EValueAccess mode = access == kValueAccess_ForAdd ? kValueAccess_ForAdd : kValueAccess_ForUpdate;
   if (mDefaultValue) {
-    smart_ptr<I_Value> value = get_ValueForUpdate(mode);
-    value->Assign(*mDefaultValue);
-    // A byte value's Assign takes an empty run for NULL: X'' stays the
-    // empty value it was given.
-    if (!mDefaultValue->get_IsNull()) value->put_IsNull(false);
+    AssignAsGiven(*get_ValueForUpdate(mode), *mDefaultValue);
   } else if (mDefaultExpression.isEmpty())
     put_IsNull(true, mode);
   else

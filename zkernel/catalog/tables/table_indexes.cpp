@@ -43,6 +43,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/properties/property_container.h"
+#include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
 
@@ -78,14 +79,6 @@ I_Constraint* OwnerOf(I_Constrainable const& table, I_Index const* index) {
         constraint && constraint->get_IsCompound() && constraint->get_Index() == index)
       return constraint;
   return nullptr;
-}
-
-// A part takes a field's value as the record read would give it: a binary
-// part holds an empty value as NULL after an assign, where the record's
-// empty bytes are no NULL, and the key would then miss its place.
-void AssignKeyPart(I_Value& part, I_Value const& value) {
-  part.Assign(value);
-  if (part.get_IsNull() && !value.get_IsNull()) part.put_IsNull(false);
 }
 
 std::vector<String> FieldNamesOf(Index_Imp const& index) {
@@ -365,7 +358,9 @@ void Table::ChangeCompoundKeys(uint32_t recID, EKeyValues values, bool add, Inde
       smart_ptr<I_Value> part = compound->get_SubValue(static_cast<uint16_t>(n));
       if (!field || !part) throw xIndexError(ERR_INDEX_ERROR, index->get_Name().c_str());
       if (values == EKeyValues::kOld) {
-        AssignKeyPart(*part, *field->get_OriginalValue(recID));
+        // A part takes a field's value as the record read gives it: an empty
+        // binary taken for NULL would miss its place.
+        AssignAsGiven(*part, *field->get_OriginalValue(recID));
       } else if (field->get_IsMethod()) {
         if (smart_ptr<I_Method> method = field->get_Method()) method->CalculateValue(recID, *part);
       } else if (!field->get_IsDirty() && recID != 0 && get_RecordExists(recID)) {
@@ -373,7 +368,7 @@ void Table::ChangeCompoundKeys(uint32_t recID, EKeyValues values, bool add, Inde
         // may still hold a value of the record read before.
         field->ReadValueInto(recID, *part);
       } else {
-        AssignKeyPart(*part, *field->get_Value());
+        AssignAsGiven(*part, *field->get_Value());
       }
     }
     if (add)

@@ -28,6 +28,7 @@
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/exact_cast.h"
+#include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
@@ -223,10 +224,7 @@ void Table::UpdateAllRecordsOf(smart_ptr<I_Set> set, std::vector<I_FieldEx*> con
       for (size_t i = 0; i < changed.size(); ++i) {
         if (i < given.size() && given[i])
           if (smart_ptr<I_Value> value = changed[i]->get_Value()) {
-            value->Assign(*given[i]);
-            // A byte value's Assign takes an empty run for NULL: X'' stays
-            // the empty value it was given.
-            if (!given[i]->get_IsNull()) value->put_IsNull(false);
+            AssignAsGiven(*value, *given[i]);
           }
         changed[i]->put_IsDirty(true);
       }

@@ -74,6 +74,11 @@ bool ConvertValue(uint32_t sourceType, uint32_t targetType, const I_Value* sourc
   return true;
 }
 
+void AssignAsGiven(I_Value& target, const I_Value& source) {
+  target.Assign(source);
+  if (target.get_IsNull() && !source.get_IsNull()) target.put_IsNull(false);
+}
+
 bool ConvertValue(const I_Value* source, I_Value* target) {
   if (!source || !target) return false;
   return ConvertValue(source->get_Type(), target->get_Type(), source, target);

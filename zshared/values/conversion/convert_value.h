@@ -37,6 +37,11 @@ bool ConvertValue(uint32_t sourceType, uint32_t targetType, const I_Value* sourc
 // The same with the two values' own type codes.
 bool ConvertValue(const I_Value* source, I_Value* target);
 
+// target.Assign(source), where a source that is no NULL leaves no NULL: a
+// byte value assigned an empty run takes it for NULL, yet X'' given is the
+// empty value.
+void AssignAsGiven(I_Value& target, const I_Value& source);
+
 // The payload that converting source into a value of targetType would leave
 // in that value, read without making it: T is the target's payload type under
 // its fixed-width name (PayloadCellType). Empty when the pair's cell is not a
