@@ -82,11 +82,7 @@ void Cache::BlockUnmap::operator()(char* block) const {
 }
 
 std::unique_ptr<char[], Cache::BlockUnmap> Cache::MapBlock(size_t bytes) {
-  // Look-ups land on pages all over the block: in 4 KiB mappings nearly
-  // every one of them misses the address translation buffers as well, and
-  // under a hypervisor a translation walk costs several memory reads. A
-  // block of huge pages is started on a huge-page boundary.
-  constexpr size_t kHugePage = size_t{2} << 20;
+  // A block that may come to hold huge pages starts on a huge-page boundary.
   size_t const slack = bytes >= kHugePage ? kHugePage : 0;
   void* mapped = ::mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
@@ -96,9 +92,18 @@ std::unique_ptr<char[], Cache::BlockUnmap> Cache::MapBlock(size_t bytes) {
   if (base > start) ::munmap(mapped, base - start);
   uintptr_t const end = start + bytes + slack;
   if (end > base + bytes) ::munmap(reinterpret_cast<void*>(base + bytes), end - (base + bytes));
-  // Only advice: without huge pages the block works as before.
-  ::madvise(reinterpret_cast<void*>(base), bytes, MADV_HUGEPAGE);
   return std::unique_ptr<char[], BlockUnmap>(reinterpret_cast<char*>(base), BlockUnmap{bytes});
+}
+
+void Cache::AdviseHugePages() {
+  // Look-ups land on pages all over a block in use: in 4 KiB mappings nearly
+  // every one of them misses the address translation buffers as well, and
+  // under a hypervisor a translation walk costs several memory reads. Asked
+  // only once the pages in use outgrow the first huge page: before that, a
+  // huge page would make resident the 2 MiB around the few pages a small
+  // session touches, in each cache. Only advice: without huge pages the
+  // block works as before.
+  ::madvise(mBlock.get(), mByteSize, MADV_HUGEPAGE);
 }
 
 Cache::Cache() : Cache(8388608, kCachePageSize, kDataCache) {}

@@ -167,6 +167,8 @@ class Cache : private Kernel_CountKeeper {
   bool TakeUntouched_(PageHeader const* page) {
     uint32_t const index = IndexOf(page);
     if (index < mUntouchedFrom) return false;
+    // The first page handed out past the block's first huge page.
+    if (index > kPagesPerHugePage && mUntouchedFrom <= kPagesPerHugePage + 1) AdviseHugePages();
     mUntouchedFrom = index + 1;
     return true;
   }
@@ -227,8 +229,12 @@ class Cache : private Kernel_CountKeeper {
     size_t mBytes = 0;
     void operator()(char* block) const;
   };
-  // The page block, mapped for huge pages where the system has them.
+  static constexpr size_t kHugePage = size_t{2} << 20;
+  static constexpr uint32_t kPagesPerHugePage = kHugePage / kCachePageSize;
+  // The page block, mapped so that it can hold huge pages where the system
+  // has them.
   static std::unique_ptr<char[], BlockUnmap> MapBlock(size_t bytes);
+  [[gnu::cold, gnu::noinline]] void AdviseHugePages();
 
   std::unique_ptr<char[], BlockUnmap> mBlock;
   std::unique_ptr<PageHeader[]> mHeaders;
