@@ -82,11 +82,7 @@ void Cache::BlockUnmap::operator()(char* block) const {
 }
 
 std::unique_ptr<char[], Cache::BlockUnmap> Cache::MapBlock(size_t bytes) {
-  // Look-ups land on pages all over the block: in 4 KiB mappings nearly
-  // every one of them misses the address translation buffers as well, and
-  // under a hypervisor a translation walk costs several memory reads. A
-  // block of huge pages is started on a huge-page boundary.
-  constexpr size_t kHugePage = size_t{2} << 20;
+  // A block that may come to hold huge pages starts on a huge-page boundary.
   size_t const slack = bytes >= kHugePage ? kHugePage : 0;
   void* mapped = ::mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
@@ -96,9 +92,18 @@ std::unique_ptr<char[], Cache::BlockUnmap> Cache::MapBlock(size_t bytes) {
   if (base > start) ::munmap(mapped, base - start);
   uintptr_t const end = start + bytes + slack;
   if (end > base + bytes) ::munmap(reinterpret_cast<void*>(base + bytes), end - (base + bytes));
-  // Only advice: without huge pages the block works as before.
-  ::madvise(reinterpret_cast<void*>(base), bytes, MADV_HUGEPAGE);
   return std::unique_ptr<char[], BlockUnmap>(reinterpret_cast<char*>(base), BlockUnmap{bytes});
+}
+
+void Cache::AdviseHugePages() {
+  // Look-ups land on pages all over a block in use: in 4 KiB mappings nearly
+  // every one of them misses the address translation buffers as well, and
+  // under a hypervisor a translation walk costs several memory reads. Asked
+  // only once the pages in use outgrow the first huge page: before that, a
+  // huge page would make resident the 2 MiB around the few pages a small
+  // session touches, in each cache. Only advice: without huge pages the
+  // block works as before.
+  ::madvise(mBlock.get(), mByteSize, MADV_HUGEPAGE);
 }
 
 Cache::Cache() : Cache(8388608, kCachePageSize, kDataCache) {}
@@ -111,14 +116,17 @@ Cache::Cache(uint32_t size, uint32_t pageSize, CacheType type)
       // Left as mapped: every page is read or formatted before use, and the
       // stretches of pages never used stay out of the process's memory.
       mBlock(MapBlock(mByteSize)),
-      mHeaders(std::make_unique<PageHeader[]>(mPageCount)),
+      mHeaderRoom(new std::byte[sizeof(PageHeader) * mPageCount]),
+      mHeaders(reinterpret_cast<PageHeader*>(mHeaderRoom.get())),
       mFreeMap(mPageCount) {
+  static_assert(alignof(PageHeader) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   mFreeMap.get().SetAll();
   Kernel_Statistics::Attach(this);
 }
 
 Cache::~Cache() {
   Kernel_Statistics::Detach(this);
+  std::destroy_n(mHeaders, mHeadersMade);
 }
 
 int64_t Cache::KeptCount(uint32_t index) const {
@@ -245,6 +253,11 @@ PageHeader* Cache::CheckPageExists_(FreePageMap const& map, File_Aspect_Cached* 
   return page;
 }
 
+PageHeader* Cache::HeaderOf_(uint32_t index) {
+  while (mHeadersMade < index) ::new (mHeaders + mHeadersMade++) PageHeader();
+  return mHeaders + (index - 1);
+}
+
 PageHeader* Cache::AllocFreePage_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset) {
   Bits& free = map.get();
   if (free.get_Count() == 0) throw xInsufficientError(ERR_INSUFFICIENT_CACHE);
@@ -252,7 +265,7 @@ PageHeader* Cache::AllocFreePage_(FreePageMap const& map, File_Aspect_Cached* fi
   if (index == 0) index = free.FindFirst_1_Bit();
   free.Remove(index);
   mFreeFrom = index + 1;
-  PageHeader* page = &mHeaders[index - 1];
+  PageHeader* page = HeaderOf_(index);
   LinkToHistory_(page);
   page->mFile = file;
   page->mOffset = offset;
@@ -788,7 +801,7 @@ void Cache::ForgetFile(File_Aspect_Cached* file) {
   file->mPages.Clear();
   file->mPageCount.store(0);
   if (file->mStrayPages.load() == 0) return;
-  for (uint32_t i = 0; i < mPageCount; ++i)
+  for (uint32_t i = 0; i < mHeadersMade; ++i)
     if (mHeaders[i].mFile == file) {
       Undirty_(&mHeaders[i]);
       mHeaders[i].mFile = nullptr;
@@ -890,6 +903,11 @@ bool Cache::Diagnoze() {
   std::lock_guard lock(mFreeMap);
   Bits const& free = mFreeMap.get();
   for (uint32_t i = 1; i <= mPageCount; ++i) {
+    // A page never used has no header and must be free.
+    if (i > mHeadersMade) {
+      if (!free.Include(i)) return false;
+      continue;
+    }
     PageHeader& page = mHeaders[i - 1];
     if (free.Include(i)) {
       std::lock_guard pageLock(page.mLock);

@@ -137,7 +137,7 @@ class Cache : private Kernel_CountKeeper {
   bool get_IsEmpty() const { return get_FreePageCount() == mPageCount; }
   uint64_t get_LockedPageCount() const { return mLockedCount.load(); }
   uint64_t get_DirtyPageCount() const { return mDirtyCount.load(); }
-  uint32_t IndexOf(PageHeader const* page) const { return static_cast<uint32_t>(page - mHeaders.get()) + 1; }
+  uint32_t IndexOf(PageHeader const* page) const { return static_cast<uint32_t>(page - mHeaders) + 1; }
   uint32_t IndexOf(char const* data) const {
     return static_cast<uint32_t>((data - mBlock.get()) / mPageSize) + 1;
   }
@@ -159,6 +159,9 @@ class Cache : private Kernel_CountKeeper {
   PageHeader* FindOrLoad_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset, uint32_t within,
                           bool& found);
   PageHeader* AllocFreePage_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset);
+  // The header of page `index`, made now when the page was never used. The
+  // mutex is held.
+  PageHeader* HeaderOf_(uint32_t index);
   // True when the page lies at or past the end of its file.
   bool LoadPage_(FreePageMap const& map, PageHeader* page);
   // Whether the page was never handed out before, so that its bytes are
@@ -167,6 +170,8 @@ class Cache : private Kernel_CountKeeper {
   bool TakeUntouched_(PageHeader const* page) {
     uint32_t const index = IndexOf(page);
     if (index < mUntouchedFrom) return false;
+    // The first page handed out past the block's first huge page.
+    if (index > kPagesPerHugePage && mUntouchedFrom <= kPagesPerHugePage + 1) AdviseHugePages();
     mUntouchedFrom = index + 1;
     return true;
   }
@@ -227,11 +232,21 @@ class Cache : private Kernel_CountKeeper {
     size_t mBytes = 0;
     void operator()(char* block) const;
   };
-  // The page block, mapped for huge pages where the system has them.
+  static constexpr size_t kHugePage = size_t{2} << 20;
+  static constexpr uint32_t kPagesPerHugePage = kHugePage / kCachePageSize;
+  // The page block, mapped so that it can hold huge pages where the system
+  // has them.
   static std::unique_ptr<char[], BlockUnmap> MapBlock(size_t bytes);
+  [[gnu::cold, gnu::noinline]] void AdviseHugePages();
 
   std::unique_ptr<char[], BlockUnmap> mBlock;
-  std::unique_ptr<PageHeader[]> mHeaders;
+  // Room for a header per page. A page's header is made when the page is
+  // first handed out, and pages go lowest first: the headers of pages never
+  // used take no memory. Headers 1 to mHeadersMade exist; under the cache
+  // mutex.
+  std::unique_ptr<std::byte[]> mHeaderRoom;
+  PageHeader* mHeaders;
+  uint32_t mHeadersMade = 0;
   // LoadRun's buffer, under the cache mutex.
   std::unique_ptr<char[]> mRunBuffer;
   FreePageMap mFreeMap;

@@ -141,8 +141,6 @@ void reserve_range() noexcept {
     void* p = mmap(nullptr, size + huge_page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) continue;
     uintptr_t base = (reinterpret_cast<uintptr_t>(p) + huge_page - 1) & ~(huge_page - 1);
-    // Spans of a few classes share a huge page: far fewer faults on first use.
-    madvise(reinterpret_cast<void*>(base), size, MADV_HUGEPAGE);
     // Objects in the pool hold the only pointers to much of the heap.
     add_leak_root(reinterpret_cast<void*>(base), size);
     g_base.store(base, std::memory_order_relaxed);
@@ -167,6 +165,11 @@ char* take_span(unsigned c) noexcept {
       std::size_t step = std::min(commit_step, reserved - g_range.committed);
       if (mprotect(base + g_range.committed, step, PROT_READ | PROT_WRITE) == 0) {
         poison(base + g_range.committed, step);
+        // Once a process outgrows its first step, spans of a few classes share
+        // a huge page: far fewer faults on first use. One that never does
+        // keeps only the 4 KiB pages its objects touched, not the huge pages
+        // around them.
+        if (g_range.committed == commit_step) madvise(base, reserved, MADV_HUGEPAGE);
         g_range.committed += step;
       }
     }

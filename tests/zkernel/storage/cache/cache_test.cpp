@@ -169,6 +169,29 @@ TEST_F(CacheTest, ARunReadsEachStretchOfMissingPagesOnceAndLeavesCachedOnesAlone
   EXPECT_TRUE(cache.Diagnoze());
 }
 
+// The pages past the block's first 2 MiB come after the cache asks for huge
+// pages: they hold their file's bytes as the first ones do, and a page past
+// the file's end is zeros.
+TEST_F(CacheTest, PagesPastTheFirstHugePageHoldTheirFilesBytes) {
+  Cache cache(3u << 20, 4096, Cache::kDataCache);
+  constexpr uint32_t kPages = 600;
+  std::string bytes;
+  for (uint32_t p = 0; p < kPages; ++p) bytes += Filled(4096, static_cast<char>('a' + p % 26));
+  auto file = MakeFile(bytes, &cache);
+  File_Aspect_Cached* aspect = AspectOf(file);
+  for (uint32_t round = 0; round < 2; ++round) {
+    for (uint32_t p = 0; p <= kPages; ++p) {
+      PageHeader_Ptr page = cache.GetPage(aspect, uint64_t{p} * 4096, kZAccessRead);
+      std::string const text(cache.PtrOf(page.get()), 4096);
+      std::string const expected =
+          p < kPages ? Filled(4096, static_cast<char>('a' + p % 26)) : Filled(4096, '\0');
+      ASSERT_EQ(text, expected) << "round " << round << ", page " << p;
+    }
+  }
+  EXPECT_GT(cache.get_MaxPageCount() - cache.get_FreePageCount(), 512u);
+  EXPECT_TRUE(cache.Diagnoze());
+}
+
 // Each cache counts its requests apart; the kernel's counters are their sum,
 // a copy of them keeps what it saw, and a cache that goes leaves its counts.
 TEST_F(CacheTest, TheKernelCountersAddEveryCachesCountsAndKeepAGoneCachesCounts) {
