@@ -170,8 +170,10 @@ class Cache : private Kernel_CountKeeper {
   bool TakeUntouched_(PageHeader const* page) {
     uint32_t const index = IndexOf(page);
     if (index < mUntouchedFrom) return false;
-    // The first page handed out past the block's first huge page.
-    if (index > kPagesPerHugePage && mUntouchedFrom <= kPagesPerHugePage + 1) AdviseHugePages();
+    // The first page handed out past the block's first huge page, whatever
+    // this cache's page size.
+    if (uint64_t{index} * mPageSize > kHugePage && uint64_t{mUntouchedFrom - 1} * mPageSize <= kHugePage)
+      AdviseHugePages();
     mUntouchedFrom = index + 1;
     return true;
   }
@@ -233,7 +235,6 @@ class Cache : private Kernel_CountKeeper {
     void operator()(char* block) const;
   };
   static constexpr size_t kHugePage = size_t{2} << 20;
-  static constexpr uint32_t kPagesPerHugePage = kHugePage / kCachePageSize;
   // The page block, mapped so that it can hold huge pages where the system
   // has them.
   static std::unique_ptr<char[], BlockUnmap> MapBlock(size_t bytes);
