@@ -962,8 +962,9 @@ TEST(ZdumpProgram, VariantDefaultsComeBackAsTheValuesTheyHold) {
 }
 
 // A NOT NULL variant that its row gave no value comes back holding none,
-// where the dump wrote nothing for it: the row's INSERT did not parse and
-// the load ended there, losing every statement after it.
+// which reads as NULL, where the dump wrote nothing for it: the row's
+// INSERT did not parse and the load ended there, losing every statement
+// after it.
 TEST(ZdumpProgram, AVariantHoldingNoValueComesBackAndTheLoadGoesOn) {
   ZdumpFolder folder;
   ASSERT_TRUE(folder.MakeOne(
@@ -974,7 +975,7 @@ TEST(ZdumpProgram, AVariantHoldingNoValueComesBackAndTheLoadGoesOn) {
   for (char const* database : {"--database=one.zdb", "--database=two.zdb"}) {
     ProgramRun copy = folder.run(
         ZCLI_PROGRAM, {database, "--format=csv", "--command=SELECT a, v IS NULL AS n, v FROM t ORDER BY a"});
-    EXPECT_EQ(copy.out, "a,n,v\n1,0,\n2,0,5\n") << database << " " << copy.err;
+    EXPECT_EQ(copy.out, "a,n,v\n1,1,\n2,0,5\n") << database << " " << copy.err;
     ProgramRun after = folder.run(ZCLI_PROGRAM, {database, "--format=csv", "--command=SELECT k FROM u"});
     EXPECT_EQ(after.out, "k\n7\n") << database << " " << after.err;
   }
