@@ -962,8 +962,9 @@ TEST(ZdumpProgram, VariantDefaultsComeBackAsTheValuesTheyHold) {
 }
 
 // A NOT NULL variant that its row gave no value comes back holding none,
-// where the dump wrote nothing for it: the row's INSERT did not parse and
-// the load ended there, losing every statement after it.
+// which reads as NULL, where the dump wrote nothing for it: the row's
+// INSERT did not parse and the load ended there, losing every statement
+// after it.
 TEST(ZdumpProgram, AVariantHoldingNoValueComesBackAndTheLoadGoesOn) {
   ZdumpFolder folder;
   ASSERT_TRUE(folder.MakeOne(
@@ -974,7 +975,7 @@ TEST(ZdumpProgram, AVariantHoldingNoValueComesBackAndTheLoadGoesOn) {
   for (char const* database : {"--database=one.zdb", "--database=two.zdb"}) {
     ProgramRun copy = folder.run(
         ZCLI_PROGRAM, {database, "--format=csv", "--command=SELECT a, v IS NULL AS n, v FROM t ORDER BY a"});
-    EXPECT_EQ(copy.out, "a,n,v\n1,0,\n2,0,5\n") << database << " " << copy.err;
+    EXPECT_EQ(copy.out, "a,n,v\n1,1,\n2,0,5\n") << database << " " << copy.err;
     ProgramRun after = folder.run(ZCLI_PROGRAM, {database, "--format=csv", "--command=SELECT k FROM u"});
     EXPECT_EQ(after.out, "k\n7\n") << database << " " << after.err;
   }
@@ -1280,14 +1281,18 @@ TEST(ZdumpProgram, AForeignKeyToAUniqueColumnComesBackWithItsRules) {
 
 // A foreign key's field that only its key indexes comes back so, where the
 // dump's CREATE INDEX of it gave the copy an index constraint of its own;
-// a field indexed by the user keeps its index constraint, and one whose
-// table was renamed the name of its index.
+// a field indexed by the user keeps its index constraint. A key made before
+// its table or its field was renamed has an index named after the old
+// names: it comes back as its key's too, under the name the key gives it
+// on the load, where the dump's CREATE INDEX kept the name and gave it an
+// index constraint.
 TEST(ZdumpProgram, IndexesOfForeignKeysComeBackWithTheirConstraints) {
   ZdumpFolder folder;
   ASSERT_TRUE(folder.MakeOne(
       "CREATE TABLE p (id LONG PRIMARY KEY); CREATE TABLE c (n LONG, pid LONG REFERENCES p (id), "
       "qid LONG INDEXED REFERENCES p (id)); ALTER TABLE c ADD rid LONG REFERENCES p (id); "
       "CREATE TABLE o (n LONG, pid LONG REFERENCES p (id)); ALTER TABLE o RENAME r; "
+      "CREATE TABLE f (n LONG, pid LONG REFERENCES p (id)); ALTER TABLE f ALTER pid RENAME AS qid; "
       "INSERT INTO p VALUES (1); INSERT INTO c VALUES (1, 1, 1, 1); INSERT INTO r VALUES (1, 1);"));
   ASSERT_TRUE(folder.DumpOneLoadTwo());
   for (char const* query :
@@ -1295,8 +1300,15 @@ TEST(ZdumpProgram, IndexesOfForeignKeysComeBackWithTheirConstraints) {
         "FROM (SHOW CONSTRAINTS FROM c) AS k ORDER BY fld_name",
         "--command=SELECT fld_name, fld_field_name, fld_constraint_name FROM (SHOW INDEXES FROM c) AS i "
         "ORDER BY fld_name",
-        "--command=SELECT fld_name, fld_field_name FROM (SHOW INDEXES FROM r) AS i"})
+        "--command=SELECT fld_name, fld_kind, fld_field_names FROM (SHOW CONSTRAINTS FROM r) AS k UNION ALL "
+        "SELECT fld_name, fld_kind, fld_field_names FROM (SHOW CONSTRAINTS FROM f) AS k",
+        "--command=SELECT fld_field_name, fld_constraint_name FROM (SHOW INDEXES FROM r) AS i UNION ALL "
+        "SELECT fld_field_name, fld_constraint_name FROM (SHOW INDEXES FROM f) AS i"})
     EXPECT_TRUE(folder.CopyGivesWhatSourceGives(query)) << query;
+  ProgramRun names = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                               "--command=SELECT fld_name FROM (SHOW INDEXES FROM r) AS i "
+                                               "UNION ALL SELECT fld_name FROM (SHOW INDEXES FROM f) AS i"});
+  EXPECT_EQ(names.out, "fld_name\nr_pid_idx\nf_qid_idx\n") << names.err;
 }
 
 // A primary key whose name is not the one the load gives a key without a

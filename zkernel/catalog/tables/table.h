@@ -579,7 +579,8 @@ class Table : private TableDestructionLock,
   void DropCompoundIndexes();
   // ERR_CONSTRAINT_NAME_NOT_UNIQUE for an empty name or one in use.
   void CheckCompoundIndexName(String const& name) const;
-  // ERR_COMPOUND_INDEX_EXISTS when a compound index contains the field.
+  // ERR_COMPOUND_INDEX_EXISTS, naming the index, when a compound index
+  // contains the field.
   virtual void CheckFieldNotInCompoundIndex(I_Field const* field) const;
   // Rebuilt from the records, each in place in the list.
   void ReindexCompoundIndexes();

@@ -723,7 +723,7 @@ smart_ptr<I_Index> Table::get_CompoundIndexByFirstField(I_Field const* field) co
 void Table::CheckFieldNotInCompoundIndex(I_Field const* field) const {
   for (auto const& index : mCompoundIndexes)
     if (Index_Imp* paged = AsPaged(index.get()); paged && field && paged->HasField(field))
-      throw xIndexError(ERR_COMPOUND_INDEX_EXISTS);
+      throw xIndexError(ERR_COMPOUND_INDEX_EXISTS, paged->get_Name().c_str());
 }
 
 void Table::CheckCompoundIndexName(String const& name) const {

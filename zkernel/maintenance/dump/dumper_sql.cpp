@@ -307,16 +307,13 @@ String UniqueConstraintNameOf(I_Table& table, I_Field const& field, String const
 }
 
 // Whether a foreign key's field has the index its key made: no index
-// constraint of its own holds it, and it has the name the key's indexing
-// gives. The key's statement makes that index again; a CREATE INDEX would
-// give the copy an index constraint its source has not.
+// constraint of its own holds it (dropping the key hands the index to one).
+// The key's statement makes that index again; a CREATE INDEX would give the
+// copy an index constraint its source has not. The name is the one the key
+// gives on the load, of the table's and the field's names then: a rename
+// since the key was made leaves no other trace of which index is whose.
 bool IndexMadeByForeignKey(I_Table& table, I_Field const& field) {
-  if (OneFieldConstraint(table, field, kConstraint_Index)) return false;
-  String made = table.get_Name();
-  made += u"_";
-  made += field.get_Name();
-  made += u"_idx";
-  return IndexNameOf(field) == made;
+  return !OneFieldConstraint(table, field, kConstraint_Index);
 }
 
 uint32_t RecordCountOf(I_Table& table) {

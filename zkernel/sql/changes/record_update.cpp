@@ -455,12 +455,17 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool
   // NULL.
   auto* kernel = static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
   smart_ptr<I_Value> const value = kernel ? kernel->get_EffectiveDefault() : nullptr;
+  if ((!value || value->get_IsNull()) && !field.get_Nullable()) {
+    // A NOT NULL column takes the blank of its type, as an INSERT that
+    // leaves it out or gives it DEFAULT does.
+    field.SetBlank(kValueAccess_ForUpdate);
+    if (smart_ptr<I_Value> const blank = field.get_Value(); blank.get() != &target) target.Assign(*blank);
+    return;
+  }
   if (value)
     target.Assign(*value);
   else
     target.put_IsNull(true);
-  bool const isNull = !value || value->get_IsNull();
-  if (isNull && forSomeRecord && !field.get_Nullable()) RefuseNullFor(field);
 }
 
 bool IsNumberCategory(VALUE_CATEGORY category) {

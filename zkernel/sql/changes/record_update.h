@@ -66,7 +66,7 @@ inline void UpdateCurrentRecord(Table& table, stateSqlUpdate const& state) {
 // Evaluates `node` into the field's value `target` (a value of the field's
 // type) for record 0, cut to the column's maximum length, refusing a NULL
 // that the field does not allow. The DEFAULT marker gives the field's
-// default (NULL without one).
+// default (NULL without one, the blank of its type on a NOT NULL column).
 // A number that the field's integer type cannot hold is refused
 // (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE), never stored wrapped.
 // `forSomeRecord` false tells a value that no record takes, whose NULL then

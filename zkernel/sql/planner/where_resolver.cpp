@@ -520,8 +520,11 @@ smart_ptr<PNode> WhereResolver::ResolveBetween(ENode_Pred_Between& predicate) {
 smart_ptr<PNode> WhereResolver::ResolveIsNull(ENode_Pred_IsNull& predicate) {
   FieldOperand operand = FieldOf(predicate.get_Arg(1));
   // A pointed field is also NULL where the path reaches no record, which
-  // no search of the other table finds.
-  if (!operand.field || operand.pointed) return Scan(predicate);
+  // no search of the other table finds; a NOT NULL variant's blank holds no
+  // value, which the column keeps no null map for.
+  if (!operand.field || operand.pointed ||
+      (operand.field->get_Type() == kTypeVariant && !operand.field->get_Nullable()))
+    return Scan(predicate);
   return smart_ptr<PNode>(
       new PNode_Field_IsNull(mContext.get(), smart_ptr<I_FieldEx>(operand.field), predicate.get_IsNot()));
 }

@@ -376,6 +376,14 @@ String ENode_VariantField::get_String(uint32_t record, int32_t maxLength) {
   return get_RealString(record, maxLength);
 }
 
+smart_ptr<I_Value> ENode_VariantField::get_Variant(uint32_t record) {
+  smart_ptr<I_Value> variant = ENode_Field::get_Variant(record);
+  if (variant && !mIsNull)
+    if (auto const* held = static_cast<I_ValueVariant*>(variant->QueryInterface(kIID_ValueVariant)))
+      mIsNull = held->get_VariantValueType() == 0;
+  return variant;
+}
+
 bool ENode_VariantField::get_HoldsUnsigned64() const {
   I_Value* const value = mIsNull ? nullptr : ValueBuffer();
   auto const* variant =

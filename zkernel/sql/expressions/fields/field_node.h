@@ -238,6 +238,9 @@ class ENode_VariantField final : public ENode_Field, public HeldUnsignedNode {
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   int32_t CalcStringLength(uint32_t record) override;
+  // The record's variant; one that holds no value (a NOT NULL column's
+  // blank) is NULL, as every other getter reads it.
+  smart_ptr<I_Value> get_Variant(uint32_t record) override;
   // Whether the value last read holds an unsigned 64-bit number, whose
   // get_LLong gives its bits (IsUnsigned64).
   bool get_HoldsUnsigned64() const override;

@@ -61,7 +61,8 @@ smart_ptr<I_ENode> ENode_Pred_IsNull::Simplify() {
   I_ENode* const operand = get_Arg(1);
   if (operand == nullptr || operand->get_NodeType() != kENode_FieldRef) return nullptr;
   I_Field* const field = operand->FindField();
-  if (field == nullptr || field->get_Nullable()) return nullptr;
+  // A NOT NULL variant that its row gave no value holds none: NULL.
+  if (field == nullptr || field->get_Nullable() || field->get_Type() == kTypeVariant) return nullptr;
   return new ENode_Int(mIsNot ? 1 : 0);
 }
 

@@ -19,7 +19,8 @@ class ENode_Pred_IsNull final : public ENode_Pred {
   int32_t get_Long(uint32_t record) override;
   PredicateKind GetPredicateKind() const override { return kPred_IsNull; }
   // A field reference to a field that admits no NULL decides the test: the
-  // constant 1 for IS NOT NULL, 0 for IS NULL.
+  // constant 1 for IS NOT NULL, 0 for IS NULL. A variant field does not,
+  // since its blank holds no value.
   smart_ptr<I_ENode> Simplify() override;
 
   bool get_IsNot() const { return mIsNot; }
