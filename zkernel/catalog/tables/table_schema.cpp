@@ -327,7 +327,9 @@ uint32_t NativeSysTable::AddRecord(std::vector<SysValue> const& values) {
   for (size_t i = 0; i < mColumns.size(); ++i)
     Assign(*mColumns[i]->get_ValueForUpdate(kValueAccess_ForAdd), mKinds[i], values[i]);
   uint32_t const recId = mTable->AddRecord();
-  for (Field_Imp* column : mColumns) SyncKey(*column, recId, nullptr, column->get_Value().get());
+  // With index changes on, the table's own upkeep placed every key.
+  if (!mTable->get_IndexChanges())
+    for (Field_Imp* column : mColumns) SyncKey(*column, recId, nullptr, column->get_Value().get());
   return recId;
 }
 
