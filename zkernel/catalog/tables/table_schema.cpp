@@ -85,8 +85,9 @@ void Assign(I_Value& target, ESysColumnKind kind, SysValue const& value) {
       target.put_LLong(*number);
     return;
   }
+  // The units go in as they are, with no String made of them on the way.
   std::u16string const& text = std::get<std::u16string>(value);
-  target.put_String(String(text.data(), static_cast<int>(text.size())));
+  target.put_String(text.data(), text.data() + text.size());
 }
 
 SysValue FromValue(I_Value const& value, ESysColumnKind kind) {
