@@ -538,7 +538,8 @@ bool Index_NotUnique_Page::FindPosition(SearchContext& context) {
     context.mPosition = context.mFound ? lo - 1 : lo;
     return context.mFound;
   }
-  // Integer keys ignore the compared length, as their comparison does.
+  // Integer keys, a pointer's record id among them, ignore the compared
+  // length, as their comparison does.
   if (uint32_t const type = mIndex->get_Value()->get_Type(); context.mValue->get_Type() == type) {
     char const* const entries = EntryAt(0);
     void const* const searched = context.mValue->begin();
@@ -549,7 +550,7 @@ bool Index_NotUnique_Page::FindPosition(SearchContext& context) {
       position = IntegerLowerBound<int32_t>(entries, mEntrySize, values, searched, swap, &equal);
     else if (type == kTypeLLong && mValueSize == 8)
       position = IntegerLowerBound<int64_t>(entries, mEntrySize, values, searched, swap, &equal);
-    else if (type == kTypeULong && mValueSize == 4)
+    else if ((type == kTypeULong || type == kTypeObjectPtr) && mValueSize == 4)
       position = IntegerLowerBound<uint32_t>(entries, mEntrySize, values, searched, swap, &equal);
     if (position <= values) {
       context.mPosition = position;

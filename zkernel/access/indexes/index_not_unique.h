@@ -307,6 +307,9 @@ class Index_ListPage : public Index_Page_imp {
       if (slot >= recIDs) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
       return LoadOrdered<uint32_t>(reinterpret_cast<uint8_t const*>(SlotAddress(mData, slot)), swap);
     };
+    // A record added after every other one of its key, as records are
+    // added, goes past the list's end: that end is asked first.
+    if (slotAt(from + count - 1) < recID) return from + count;
     uint32_t lo = 0, hi = count;
     while (lo < hi) {
       uint32_t const mid = (lo + hi) / 2;

@@ -199,8 +199,9 @@ void SysTablesSchema::WriteString(I_SchemaStorable_Impl& object, String const& p
 }
 
 void SysTablesSchema::WriteInt(I_SchemaStorable_Impl& object, String const& property, int64_t value, bool) {
-  std::u16string const digits = DecimalDigits(value);
-  Write(object, property, String(digits.data(), static_cast<int>(digits.size())), kTypeLLong, false);
+  // The store writes the number's digits as they are, with no String made of them.
+  if (std::optional<Place> place = Make(object, property, kTypeLLong))
+    mStore->PutLLong(place->item, place->row, value, true);
 }
 
 void SysTablesSchema::WriteLongText(I_SchemaStorable_Impl& object, String const& property, String const& text,

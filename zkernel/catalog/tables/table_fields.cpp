@@ -304,8 +304,14 @@ void Table::CheckFieldModification(I_Field const* field) const {
 
 void Table::RegisterField(smart_ptr<I_Field> field) {
   // A field's item is a child of the table's: it may be written while the field is made.
-  if (auto* stored = dynamic_cast<I_SchemaStorable_Impl*>(field.get()); stored && !stored->get_SchemaKind())
-    stored->put_SchemaKind(ESchemaKind::kField);
+  // The kernel's own field class is asked first: a cast across to the
+  // schema part searches the whole class tree, once a column of a wide table.
+  I_SchemaStorable_Impl* stored = nullptr;
+  if (auto* own = dynamic_cast<Field_Imp*>(field.get()))
+    stored = own;
+  else
+    stored = dynamic_cast<I_SchemaStorable_Impl*>(field.get());
+  if (stored && !stored->get_SchemaKind()) stored->put_SchemaKind(ESchemaKind::kField);
   mRecord->AddField(std::move(field));
 }
 

@@ -85,8 +85,9 @@ void Assign(I_Value& target, ESysColumnKind kind, SysValue const& value) {
       target.put_LLong(*number);
     return;
   }
+  // The units go in as they are, with no String made of them on the way.
   std::u16string const& text = std::get<std::u16string>(value);
-  target.put_String(String(text.data(), static_cast<int>(text.size())));
+  target.put_String(text.data(), text.data() + text.size());
 }
 
 SysValue FromValue(I_Value const& value, ESysColumnKind kind) {
@@ -327,7 +328,9 @@ uint32_t NativeSysTable::AddRecord(std::vector<SysValue> const& values) {
   for (size_t i = 0; i < mColumns.size(); ++i)
     Assign(*mColumns[i]->get_ValueForUpdate(kValueAccess_ForAdd), mKinds[i], values[i]);
   uint32_t const recId = mTable->AddRecord();
-  for (Field_Imp* column : mColumns) SyncKey(*column, recId, nullptr, column->get_Value().get());
+  // With index changes on, the table's own upkeep placed every key.
+  if (!mTable->get_IndexChanges())
+    for (Field_Imp* column : mColumns) SyncKey(*column, recId, nullptr, column->get_Value().get());
   return recId;
 }
 

@@ -394,6 +394,62 @@ TEST_P(NotUniqueTest, KeysSurviveReopening) {
   EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
 }
 
+// Record pointers are whole numbers to an index: one over pointers, given
+// the pairs one over ULong keys is given, holds the same bytes and finds the
+// same records. The schema's pointers come as the catalogue writes them:
+// records in ascending order, a few keys of long lists between keys of a
+// dozen records each, with a share of late records given out of order and
+// of pairs taken out again.
+TEST_P(NotUniqueTest, PointerKeysLieAsTheSameWholeNumbersDo) {
+  auto pointer = [](uint32_t key) {
+    smart_ptr<I_Value> value = test::NewValue(kTypeObjectPtr);
+    value->put_ULong(key);
+    return value;
+  };
+  test::IndexVolume other(GetParam());
+  smart_ptr<Index_NotUnique> pointers = test::NewNotUnique(other.File(), kTypeObjectPtr);
+  pointers->Create();
+  std::mt19937 random(5);
+  std::multimap<uint32_t, uint32_t> model;
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  std::set<std::pair<uint32_t, uint32_t>> seen;
+  for (uint32_t r = 1; r <= 5000; ++r) {
+    uint32_t const owner = r % 3 == 0 ? 1 + r % 13 : 100 + r / 12;
+    uint32_t const recID = r % 10 == 0 ? 5001 + random() % 20000 : r;
+    if (seen.insert({owner, recID}).second) pairs.emplace_back(owner, recID);
+  }
+  for (auto const& [owner, recID] : pairs) {
+    Insert(owner, recID);
+    pointers->Insert(pointer(owner).get(), recID);
+    model.emplace(owner, recID);
+  }
+  for (size_t n = 0; n < pairs.size(); n += 7) {
+    auto const [owner, recID] = pairs[n];
+    Remove(owner, recID);
+    pointers->Remove(pointer(owner).get(), recID);
+    for (auto [it, end] = model.equal_range(owner); it != end; ++it)
+      if (it->second == recID) {
+        model.erase(it);
+        break;
+      }
+  }
+  EXPECT_EQ(pointers->get_RecordCount(), model.size());
+  EXPECT_EQ(pointers->get_DistinctValueCount(), mIndex->get_DistinctValueCount());
+  for (uint32_t key : {0u, 1u, 7u, 13u, 14u, 100u, 250u, 516u, 517u}) {
+    SCOPED_TRACE(key);
+    std::vector<uint32_t> wanted;
+    for (auto [it, end] = model.equal_range(key); it != end; ++it) wanted.push_back(it->second);
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(IdsOf(pointers->FindAsBitSet(*pointer(key), 30000)), wanted);
+  }
+  EXPECT_TRUE(pointers->Diagnose(nullptr, 0));
+  mIndex->Flush();
+  pointers->Flush();
+  auto const length = static_cast<uint32_t>(mVolume.File()->get_Length());
+  ASSERT_EQ(other.File()->get_Length(), length);
+  EXPECT_EQ(mVolume.Bytes(0, length), other.Bytes(0, length));
+}
+
 // Keys of runs of big pages and of ordinary pages, a share of them taken
 // out at once in a shuffled list, leave what taking them out one by one
 // leaves: the same pairs, counters and pages, every page's bytes alike.
