@@ -20,17 +20,11 @@ std::unique_ptr<ViewTarget> ViewTarget::Find(SqlEnvironment& environment, String
   smart_ptr<I_View> view;
   FindTableAndView(*database, name, table, view);
   if (!view) return nullptr;
-  smart_ptr<I_Trigger> trigger = view->get_Trigger(event);
-  if (!trigger || trigger->get_TriggeredTime() != kTriggeredTime_InsteadOf)
-    throw xViewError(ERR_VIEW_READONLY, name.c_str());
-  // Only the engine's own triggers can be lent to a table.
-  if (!dynamic_cast<Trigger*>(trigger.get()))
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Data change through a view");
-  return std::make_unique<ViewTarget>(std::move(view), std::move(trigger), name);
+  return std::make_unique<ViewTarget>(std::move(view), event, name);
 }
 
-ViewTarget::ViewTarget(smart_ptr<I_View> view, smart_ptr<I_Trigger> trigger, String targetName)
-    : mView(std::move(view)), mTrigger(std::move(trigger)), mTargetName(std::move(targetName)) {}
+ViewTarget::ViewTarget(smart_ptr<I_View> view, uint16_t event, String targetName)
+    : mView(std::move(view)), mEvent(event), mTargetName(std::move(targetName)) {}
 
 ViewTarget::~ViewTarget() = default;
 
@@ -38,13 +32,27 @@ String const& ViewTarget::get_Name() const {
   return mView->get_Name();
 }
 
-smart_ptr<Table> ViewTarget::Materialize(SqlEnvironment& environment, bool rows, Node_Explain* explain) {
-  // A disabled trigger does not run: the change would reach the temporary
-  // table alone and report rows the view never lost or gained. Told at
-  // every run, as the trigger may be disabled after the statement was
-  // prepared.
-  if (!static_cast<Trigger*>(mTrigger.get())->get_Enabled())
+void ViewTarget::TakeTrigger() {
+  // Asked at every run, not when the statement is prepared: a routine or
+  // another trigger may write through the view before its INSTEAD OF
+  // trigger exists, as a dump loads them, and the trigger that runs is the
+  // one the view has then.
+  mTrigger = nullptr;
+  smart_ptr<I_Trigger> trigger = mView->get_Trigger(mEvent);
+  auto* own = dynamic_cast<Trigger*>(trigger.get());
+  // One lent already is the view's, firing: lending it again is refused.
+  if (!trigger || (trigger->get_TriggeredTime() != kTriggeredTime_InsteadOf && !(own && own->get_IsLent())))
     throw xViewError(ERR_VIEW_READONLY, mTargetName.c_str());
+  // Only the engine's own triggers can be lent to a table.
+  if (!own) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Data change through a view");
+  // A disabled trigger does not run: the change would reach the temporary
+  // table alone and report rows the view never lost or gained.
+  if (!own->get_Enabled()) throw xViewError(ERR_VIEW_READONLY, mTargetName.c_str());
+  mTrigger = std::move(trigger);
+}
+
+smart_ptr<Table> ViewTarget::Materialize(SqlEnvironment& environment, bool rows, Node_Explain* explain) {
+  TakeTrigger();
   if (!mDerived) {
     // A change that reads only the columns (an INSERT) makes no row of the
     // view: none can fail it.
@@ -65,12 +73,12 @@ smart_ptr<Table> ViewTarget::Materialize(SqlEnvironment& environment, bool rows,
 }
 
 void ViewTarget::Lend() {
-  if (!mTable) return;
+  if (!mTable || !mTrigger) return;
   static_cast<Trigger*>(mTrigger.get())->LendTo(*mTable);
 }
 
 void ViewTarget::GiveBack() {
-  static_cast<Trigger*>(mTrigger.get())->GiveBack();
+  if (mTrigger) static_cast<Trigger*>(mTrigger.get())->GiveBack();
 }
 
 }  // namespace tqr::zsql

@@ -23,19 +23,19 @@ class Trigger;
 
 class ViewTarget {
  public:
-  // Null when the name is no view. A view without an INSTEAD OF trigger of
-  // the event is read only: xViewError ERR_VIEW_READONLY with the name.
+  // Null when the name is no view.
   static std::unique_ptr<ViewTarget> Find(SqlEnvironment& environment, String const& name, uint16_t event);
 
+  // `event`: the statement's, whose INSTEAD OF trigger runs the change;
   // `targetName`: the view as the statement names it.
-  ViewTarget(smart_ptr<I_View> view, smart_ptr<I_Trigger> trigger, String targetName);
+  ViewTarget(smart_ptr<I_View> view, uint16_t event, String targetName);
   ~ViewTarget();
   ViewTarget(ViewTarget const&) = delete;
   ViewTarget& operator=(ViewTarget const&) = delete;
 
   // The temporary table with the view's rows of this run, or, without
-  // `rows`, with none. While the trigger is disabled the view is read only
-  // (ERR_VIEW_READONLY).
+  // `rows`, with none. A view without an enabled INSTEAD OF trigger of the
+  // event is read only: xViewError ERR_VIEW_READONLY with the name.
   smart_ptr<Table> Materialize(SqlEnvironment& environment, bool rows, Node_Explain* explain);
 
   // Runs the change with the trigger lent to the temporary table.
@@ -54,10 +54,12 @@ class ViewTarget {
   String const& get_Name() const;
 
  private:
+  void TakeTrigger();
   void Lend();
   void GiveBack();
 
   smart_ptr<I_View> mView;
+  uint16_t mEvent;
   smart_ptr<I_Trigger> mTrigger;
   std::shared_ptr<DerivedTable> mDerived;
   smart_ptr<Table> mTable;

@@ -111,6 +111,7 @@ class Trigger final
   // (xFeatureError).
   void LendTo(I_TableEx& table);
   void GiveBack();
+  bool get_IsLent() const { return mLentTo != nullptr; }
   // When the database opens: the view's query prepared, not run, gives an
   // empty table of the view's columns; the body compiled against it
   // registers what it uses, as its first firing would. A query that would
