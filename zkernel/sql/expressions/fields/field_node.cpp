@@ -559,21 +559,21 @@ template class ENode_TypeField<double>;
 
 // ---- text, money and array fields
 
-int32_t ENode_StringField::get_Long(uint32_t record) {
+int32_t ENode_TextNumberField::get_Long(uint32_t record) {
   LoadFieldValue(record);
   if (mIsNull) return 0;
   smart_ptr<I_Value> value = get_EffectiveValue();
   return value ? value->get_Long() : Null(0);
 }
 
-int64_t ENode_StringField::get_LLong(uint32_t record) {
+int64_t ENode_TextNumberField::get_LLong(uint32_t record) {
   LoadFieldValue(record);
   if (mIsNull) return 0;
   smart_ptr<I_Value> value = get_EffectiveValue();
   return value ? value->get_LLong() : Null(int64_t{0});
 }
 
-double ENode_StringField::get_Double(uint32_t record) {
+double ENode_TextNumberField::get_Double(uint32_t record) {
   LoadFieldValue(record);
   if (mIsNull) return 0.0;
   smart_ptr<I_Value> value = get_EffectiveValue();
@@ -596,7 +596,7 @@ int32_t ENode_TextField::CalcStringLength(uint32_t record) {
 
 ENode_JsonField::ENode_JsonField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode,
                                  uint32_t valueType)
-    : ENode_Field(descriptor, field, mode, valueType) {
+    : ENode_TextNumberField(descriptor, field, mode, valueType) {
   if (field) mResultType = kResult_STRING;
 }
 
