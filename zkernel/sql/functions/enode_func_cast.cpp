@@ -172,6 +172,7 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
   // (0.1), not its double's (0.10000000149011612).
   mFloat = code == kTypeFloat;
   if (mFloat) mValueType = kTypeFloat;
+  mMoneyTarget = code == kTypeMoney;
   // DECIMAL(5,2) holds three digits before its point, as a column of it
   // would; a scale beyond the precision names no such count.
   mDecimalLimit = 0;
@@ -261,6 +262,16 @@ String ENode_Func_Cast::DecimalText(uint32_t record, int32_t maxLength) {
     if (mIsNull) return String();
     text = ShortestNumberText(real, false);
   }
+  return FirstUnitsOf(std::u16string_view(text.c_str(), text.length()), maxLength);
+}
+
+String ENode_Func_Cast::MoneyText(uint32_t record, int32_t maxLength) {
+  int64_t const amount = get_Amount(record);
+  if (mIsNull) return String();
+  if (!mMoney) mMoney = smart_ptr<I_Value>(internal::CreateValue(kTypeMoney, internal::kValueNullable));
+  if (!mMoney) return String();
+  PutAmount(*mMoney, amount);
+  String const text = mMoney->get_String();
   return FirstUnitsOf(std::u16string_view(text.c_str(), text.length()), maxLength);
 }
 
@@ -459,6 +470,11 @@ int64_t ENode_Func_Cast::get_Amount(uint32_t record) {
 char16_t* ENode_Func_Cast::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null<char16_t*>(nullptr);
+  if (mMoneyTarget) {
+    String const text = MoneyText(record, -1);
+    return mIsNull ? nullptr
+                   : CopyUnitsTo(std::u16string_view(text.c_str(), text.length()), buffer, capacity);
+  }
   if (I_Value* converted = Converted(record)) {
     if (mIsNull) return nullptr;
     String const text = converted->get_String();
@@ -487,6 +503,7 @@ char16_t* ENode_Func_Cast::CopyString(uint32_t record, char16_t* buffer, int32_t
 String ENode_Func_Cast::get_String(uint32_t record, int32_t maxLength) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(String());
+  if (mMoneyTarget) return MoneyText(record, maxLength);
   if (I_Value* converted = Converted(record)) {
     if (mIsNull) return String();
     String const text = converted->get_String();
@@ -520,8 +537,7 @@ int32_t ENode_Func_Cast::CalcStringLength(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
   if (!expression) return 0;
   // The amount's text, as long as a money value's, not the literal's bytes.
-  if (mTargetType && TargetCode(*mTargetType) == kTypeMoney && SpellsHexNumber(*expression))
-    return kMoneyTextLength;
+  if (mMoneyTarget) return std::max(expression->get_MaxStringLength(record), kMoneyTextLength);
   if (ReadsAsWholeNumber(*expression))
     return std::max(expression->get_MaxStringLength(record), kIntegerTextLength);
   if (ReadsAsOwnReal(*expression)) return std::max(expression->get_MaxStringLength(record), kRealTextLength);

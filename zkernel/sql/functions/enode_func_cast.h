@@ -113,6 +113,9 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   // expression is no real, whose own text (' 12 ', '1e3', a date's) is not
   // the number's.
   bool ReadsAsOwnReal(I_ENode const& expression) const;
+  // The money value's text of the amount a MONEY target gives (5.0000),
+  // refused beyond its range as the amount is; empty for NULL.
+  String MoneyText(uint32_t record, int32_t maxLength);
   // The shortest text of the real a FLOAT, DOUBLE or DECIMAL target gives.
   String RealText(uint32_t record, int32_t maxLength);
 
@@ -133,6 +136,9 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   bool mFloat = false;
   // A DOUBLE target, or a DECIMAL one without precision.
   bool mRealTarget = false;
+  // A MONEY target, whose text is the money value's; mMoney prints it.
+  bool mMoneyTarget = false;
+  smart_ptr<I_Value> mMoney;
   // 10 to the number of digits a DECIMAL target leaves before the point; 0
   // for a DECIMAL without precision and for the other targets.
   double mDecimalLimit = 0;
