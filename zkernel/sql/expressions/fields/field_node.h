@@ -254,6 +254,10 @@ class ENode_VariantField final : public ENode_Field, public HeldUnsignedNode {
  private:
   // The value the record's variant holds; null for NULL.
   smart_ptr<I_Value> HeldValue(uint32_t record);
+  // The held value as a number of the type reads it: bytes as the number
+  // their 8-bit text states, as a number column takes them (X'3132' as 12),
+  // where their own getters give 0; any other value as it is.
+  smart_ptr<I_Value> HeldNumber(uint32_t record, uint32_t type);
 };
 
 class ENode_MoneyField final : public ENode_Field, public AmountNode {
