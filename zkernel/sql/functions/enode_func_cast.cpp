@@ -32,6 +32,8 @@ namespace {
 constexpr int32_t kMoneyTextLength = 21;
 // The characters of a 64-bit number's text at most, its sign among them.
 constexpr int32_t kIntegerTextLength = 20;
+// The characters of a real's shortest text at most (-2.2250738585072014e-308).
+constexpr int32_t kRealTextLength = 24;
 
 }  // namespace
 
@@ -170,11 +172,13 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
   // (0.1), not its double's (0.10000000149011612).
   mFloat = code == kTypeFloat;
   if (mFloat) mValueType = kTypeFloat;
+  mMoneyTarget = code == kTypeMoney;
   // DECIMAL(5,2) holds three digits before its point, as a column of it
   // would; a scale beyond the precision names no such count.
   mDecimalLimit = 0;
   if (code == kTypeDecimal && target->mPrecision != 0 && target->mScale <= target->mPrecision)
     mDecimalLimit = std::pow(10.0, target->mPrecision - target->mScale);
+  mRealTarget = code == kTypeDouble || (code == kTypeDecimal && mDecimalLimit == 0);
   mNarrow = true;
   switch (code) {
     case kTypeByte:
@@ -214,7 +218,12 @@ int64_t ENode_Func_Cast::InRange(I_ENode& expression, uint32_t record) {
 }
 
 bool ENode_Func_Cast::ReadsAsWholeNumber(I_ENode const& expression) const {
-  return get_ResultType() == kResult_INT && expression.get_ResultType() != kResult_INT;
+  if (get_ResultType() != kResult_INT) return false;
+  return expression.get_ResultType() != kResult_INT || IsUnsigned64(*this) != IsUnsigned64(expression);
+}
+
+bool ENode_Func_Cast::ReadsAsOwnReal(I_ENode const& expression) const {
+  return mFloat || (mRealTarget && expression.get_ResultType() != kResult_DOUBLE);
 }
 
 String ENode_Func_Cast::WholeNumberText(uint32_t record, int32_t maxLength) {
@@ -256,10 +265,20 @@ String ENode_Func_Cast::DecimalText(uint32_t record, int32_t maxLength) {
   return FirstUnitsOf(std::u16string_view(text.c_str(), text.length()), maxLength);
 }
 
-String ENode_Func_Cast::FloatText(uint32_t record, int32_t maxLength) {
+String ENode_Func_Cast::MoneyText(uint32_t record, int32_t maxLength) {
+  int64_t const amount = get_Amount(record);
+  if (mIsNull) return String();
+  if (!mMoney) mMoney = smart_ptr<I_Value>(internal::CreateValue(kTypeMoney, internal::kValueNullable));
+  if (!mMoney) return String();
+  PutAmount(*mMoney, amount);
+  String const text = mMoney->get_String();
+  return FirstUnitsOf(std::u16string_view(text.c_str(), text.length()), maxLength);
+}
+
+String ENode_Func_Cast::RealText(uint32_t record, int32_t maxLength) {
   double const real = get_Double(record);
   if (mIsNull) return String();
-  String const text = ShortestNumberText(real, true);
+  String const text = ShortestNumberText(real, mFloat);
   return FirstUnitsOf(std::u16string_view(text.c_str(), text.length()), maxLength);
 }
 
@@ -412,9 +431,7 @@ double ENode_Func_Cast::get_Double(uint32_t record) {
   // LONG) + 0.5 is 1.5; and of an integer of the other signedness, the
   // number its 64 bits stand for in the target's: CAST(-1 AS ULLONG) + 0.5
   // is 2^64 - 0.5.
-  if (ReadsAsWholeNumber(*expression) ||
-      (get_ResultType() == kResult_INT && expression->get_ResultType() == kResult_INT &&
-       IsUnsigned64(*this) != IsUnsigned64(*expression))) {
+  if (ReadsAsWholeNumber(*expression)) {
     int64_t const number = get_LLong(record);
     if (mIsNull) return 0.0;
     return IsUnsigned64(*this) ? static_cast<double>(static_cast<uint64_t>(number))
@@ -453,6 +470,11 @@ int64_t ENode_Func_Cast::get_Amount(uint32_t record) {
 char16_t* ENode_Func_Cast::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null<char16_t*>(nullptr);
+  if (mMoneyTarget) {
+    String const text = MoneyText(record, -1);
+    return mIsNull ? nullptr
+                   : CopyUnitsTo(std::u16string_view(text.c_str(), text.length()), buffer, capacity);
+  }
   if (I_Value* converted = Converted(record)) {
     if (mIsNull) return nullptr;
     String const text = converted->get_String();
@@ -463,8 +485,8 @@ char16_t* ENode_Func_Cast::CopyString(uint32_t record, char16_t* buffer, int32_t
     return mIsNull ? nullptr
                    : CopyUnitsTo(std::u16string_view(text.c_str(), text.length()), buffer, capacity);
   }
-  if (mDecimalLimit > 0 || mFloat) {
-    String const text = mFloat ? FloatText(record, -1) : DecimalText(record, -1);
+  if (mDecimalLimit > 0 || ReadsAsOwnReal(*expression)) {
+    String const text = mDecimalLimit > 0 ? DecimalText(record, -1) : RealText(record, -1);
     return mIsNull ? nullptr
                    : CopyUnitsTo(std::u16string_view(text.c_str(), text.length()), buffer, capacity);
   }
@@ -481,6 +503,7 @@ char16_t* ENode_Func_Cast::CopyString(uint32_t record, char16_t* buffer, int32_t
 String ENode_Func_Cast::get_String(uint32_t record, int32_t maxLength) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(String());
+  if (mMoneyTarget) return MoneyText(record, maxLength);
   if (I_Value* converted = Converted(record)) {
     if (mIsNull) return String();
     String const text = converted->get_String();
@@ -488,7 +511,7 @@ String ENode_Func_Cast::get_String(uint32_t record, int32_t maxLength) {
   }
   if (ReadsAsWholeNumber(*expression)) return WholeNumberText(record, maxLength);
   if (mDecimalLimit > 0) return DecimalText(record, maxLength);
-  if (mFloat) return FloatText(record, maxLength);
+  if (ReadsAsOwnReal(*expression)) return RealText(record, maxLength);
   if (mNarrow) {
     InRange(*expression, record);
     if (mIsNull) return String();
@@ -514,10 +537,10 @@ int32_t ENode_Func_Cast::CalcStringLength(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
   if (!expression) return 0;
   // The amount's text, as long as a money value's, not the literal's bytes.
-  if (mTargetType && TargetCode(*mTargetType) == kTypeMoney && SpellsHexNumber(*expression))
-    return kMoneyTextLength;
+  if (mMoneyTarget) return std::max(expression->get_MaxStringLength(record), kMoneyTextLength);
   if (ReadsAsWholeNumber(*expression))
     return std::max(expression->get_MaxStringLength(record), kIntegerTextLength);
+  if (ReadsAsOwnReal(*expression)) return std::max(expression->get_MaxStringLength(record), kRealTextLength);
   return expression->get_MaxStringLength(record);
 }
 

@@ -96,7 +96,9 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   int64_t InRange(I_ENode& expression, uint32_t record);
   // Whether an integer target is read as the whole number the cast gives
   // where the expression's own real or text reading would keep what that
-  // number dropped: a real's fraction, an amount's or a text's.
+  // number dropped: a real's fraction, an amount's or a text's; or, of an
+  // integer of the other 64-bit signedness, where its own reading is the
+  // number its bits stand for there (CAST(-1 AS ULLONG) as -1).
   bool ReadsAsWholeNumber(I_ENode const& expression) const;
   // The cast's whole number, as the unsigned target reads it too.
   String WholeNumberText(uint32_t record, int32_t maxLength);
@@ -106,8 +108,16 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   void CheckDecimalInteger(I_ENode const& expression, int64_t number) const;
   // The text of the number a DECIMAL target with a precision gives.
   String DecimalText(uint32_t record, int32_t maxLength);
-  // The shortest text of the float a FLOAT target gives.
-  String FloatText(uint32_t record, int32_t maxLength);
+  // Whether the text is the shortest one of the real the cast gives: of a
+  // FLOAT target always, of a DOUBLE or plain DECIMAL one where the
+  // expression is no real, whose own text (' 12 ', '1e3', a date's) is not
+  // the number's.
+  bool ReadsAsOwnReal(I_ENode const& expression) const;
+  // The money value's text of the amount a MONEY target gives (5.0000),
+  // refused beyond its range as the amount is; empty for NULL.
+  String MoneyText(uint32_t record, int32_t maxLength);
+  // The shortest text of the real a FLOAT, DOUBLE or DECIMAL target gives.
+  String RealText(uint32_t record, int32_t maxLength);
 
   smart_ptr<ENode_TypeDef> mTargetType;
   // Whose date format a temporal target reads and writes its texts by, as
@@ -124,6 +134,11 @@ class ENode_Func_Cast final : public ENode_Func, public AmountNode {
   // A FLOAT target: the number is rounded to the nearest float, and refused
   // where only infinity would stand for it.
   bool mFloat = false;
+  // A DOUBLE target, or a DECIMAL one without precision.
+  bool mRealTarget = false;
+  // A MONEY target, whose text is the money value's; mMoney prints it.
+  bool mMoneyTarget = false;
+  smart_ptr<I_Value> mMoney;
   // 10 to the number of digits a DECIMAL target leaves before the point; 0
   // for a DECIMAL without precision and for the other targets.
   double mDecimalLimit = 0;

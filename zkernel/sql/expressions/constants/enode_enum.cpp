@@ -107,6 +107,11 @@ smart_ptr<I_Value> ENode_Variant::Content() {
   return content;
 }
 
+bool ENode_Variant::get_HoldsUnsigned64() const {
+  auto const* face = static_cast<I_ValueVariant const*>(mVariant->QueryInterface(kIID_ValueVariant));
+  return face && !mVariant->get_IsNull() && face->get_VariantValueType() == kTypeULLong;
+}
+
 int32_t ENode_Variant::get_Long(uint32_t) {
   smart_ptr<I_Value> content = Content();
   return content ? content->get_Long() : 0;

@@ -43,7 +43,7 @@ class ENode_Enum final : public ENode_Const {
 };
 
 // A variant value: every getter reads the variant's current content.
-class ENode_Variant final : public ENode_Const {
+class ENode_Variant final : public ENode_Const, public HeldUnsignedNode {
  public:
   // A value that offers the variant face; none makes a new empty variant.
   explicit ENode_Variant(smart_ptr<I_Value> variant = nullptr);
@@ -56,6 +56,9 @@ class ENode_Variant final : public ENode_Const {
   String get_String(uint32_t record, int32_t maxLength) override;
   // The content's maximal character count.
   int32_t CalcStringLength(uint32_t record) override;
+  // Whether the content is an unsigned 64-bit number, whose get_LLong gives
+  // its bits.
+  bool get_HoldsUnsigned64() const override;
 
   // A variant node's value replaces the held variant; any other value
   // becomes its content.

@@ -86,8 +86,10 @@ smart_ptr<I_ENode> MakeENodeFromValue(smart_ptr<I_Value> value, DeclaredType con
   switch (typeCode) {
     case kTypeBoolean:
       return new ENode_Bool(v ? static_cast<uint8_t>(v->get_Boolean()) : 0);
+    // A byte is unsigned, as its column holds it: read as a signed one, 255
+    // came back as -1.
     case kTypeByte:
-      return new ENode_Byte(v ? static_cast<int8_t>(v->get_Byte()) : 0);
+      return new ENode_Byte(v ? v->get_Byte() : 0);
     case kTypeShort:
       return new ENode_Short(v ? v->get_Short() : 0);
     case kTypeUShort:

@@ -26,6 +26,7 @@
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/array/array_text.h"
+#include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/numeric/numeric_parse.h"
@@ -342,18 +343,24 @@ smart_ptr<I_Value> ENode_VariantField::HeldValue(uint32_t record) {
   return mIsNull ? nullptr : get_EffectiveValue();
 }
 
+smart_ptr<I_Value> ENode_VariantField::HeldNumber(uint32_t record, uint32_t type) {
+  smart_ptr<I_Value> held = HeldValue(record);
+  if (held && held->get_Category() == VALUE_CATEGORY::Binary) return ConvertValue(*held, type);
+  return held;
+}
+
 int32_t ENode_VariantField::get_Long(uint32_t record) {
-  smart_ptr<I_Value> const held = HeldValue(record);
+  smart_ptr<I_Value> const held = HeldNumber(record, kTypeLong);
   return held ? held->get_Long() : Null(int32_t{0});
 }
 
 int64_t ENode_VariantField::get_LLong(uint32_t record) {
-  smart_ptr<I_Value> const held = HeldValue(record);
+  smart_ptr<I_Value> const held = HeldNumber(record, kTypeLLong);
   return held ? held->get_LLong() : Null(int64_t{0});
 }
 
 double ENode_VariantField::get_Double(uint32_t record) {
-  smart_ptr<I_Value> const held = HeldValue(record);
+  smart_ptr<I_Value> const held = HeldNumber(record, kTypeDouble);
   if (!held) return Null(0.0);
   // A date's or a time's own real reading is 0; its packed number is what
   // get_LLong and a column of the type give.
@@ -567,21 +574,21 @@ template class ENode_TypeField<double>;
 
 // ---- text, money and array fields
 
-int32_t ENode_StringField::get_Long(uint32_t record) {
+int32_t ENode_TextNumberField::get_Long(uint32_t record) {
   LoadFieldValue(record);
   if (mIsNull) return 0;
   smart_ptr<I_Value> value = get_EffectiveValue();
   return value ? value->get_Long() : Null(0);
 }
 
-int64_t ENode_StringField::get_LLong(uint32_t record) {
+int64_t ENode_TextNumberField::get_LLong(uint32_t record) {
   LoadFieldValue(record);
   if (mIsNull) return 0;
   smart_ptr<I_Value> value = get_EffectiveValue();
   return value ? value->get_LLong() : Null(int64_t{0});
 }
 
-double ENode_StringField::get_Double(uint32_t record) {
+double ENode_TextNumberField::get_Double(uint32_t record) {
   LoadFieldValue(record);
   if (mIsNull) return 0.0;
   smart_ptr<I_Value> value = get_EffectiveValue();
@@ -604,7 +611,7 @@ int32_t ENode_TextField::CalcStringLength(uint32_t record) {
 
 ENode_JsonField::ENode_JsonField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode,
                                  uint32_t valueType)
-    : ENode_Field(descriptor, field, mode, valueType) {
+    : ENode_TextNumberField(descriptor, field, mode, valueType) {
   if (field) mResultType = kResult_STRING;
 }
 

@@ -172,14 +172,22 @@ class ENode_TypeField final : public ENode_Field {
   bool Load(uint32_t record, T& native);
 };
 
-// Text and binary fields of a fixed maximal length.
-class ENode_StringField : public ENode_Field {
+// Fields whose value reads as a number by its text, as the value's own
+// getters read it ("12" as 12, "TRUE" as 1, any other as 0).
+class ENode_TextNumberField : public ENode_Field {
  public:
   using ENode_Field::ENode_Field;
 
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+};
+
+// Text and binary fields of a fixed maximal length.
+class ENode_StringField : public ENode_TextNumberField {
+ public:
+  using ENode_TextNumberField::ENode_TextNumberField;
+
   // The string value's settings, cached; binaries have none.
   I_Localizable* get_Localizable() override;
 };
@@ -196,8 +204,9 @@ class ENode_TextField final : public ENode_StringField {
 // JSON fields: read as the general class reads them, but as long as the
 // record's document: a length fixed per field (an empty value's) would cut
 // every longer document in an expression. A document compares, sorts and
-// groups as the text it holds.
-class ENode_JsonField final : public ENode_Field {
+// groups as the text it holds, and reads as the number its text states, as
+// a number column takes it: the general class read every one as NULL.
+class ENode_JsonField final : public ENode_TextNumberField {
  public:
   ENode_JsonField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode,
                   uint32_t valueType);
@@ -248,6 +257,10 @@ class ENode_VariantField final : public ENode_Field, public HeldUnsignedNode {
  private:
   // The value the record's variant holds; null for NULL.
   smart_ptr<I_Value> HeldValue(uint32_t record);
+  // The held value as a number of the type reads it: bytes as the number
+  // their 8-bit text states, as a number column takes them (X'3132' as 12),
+  // where their own getters give 0; any other value as it is.
+  smart_ptr<I_Value> HeldNumber(uint32_t record, uint32_t type);
 };
 
 class ENode_MoneyField final : public ENode_Field, public AmountNode {

@@ -241,6 +241,10 @@ I_ENode* ENode_QExpr::EnsureValue(uint32_t record) {
   return mConstant.get();
 }
 
+bool ENode_QExpr::get_HoldsUnsigned64() const {
+  return mConstant && IsUnsigned64(*mConstant);
+}
+
 int32_t ENode_QExpr::get_Long(uint32_t record) {
   I_ENode* value = EnsureValue(record);
   if (value && mVariantBytes) return VariantBytesAs(kTypeLong)->get_Long();

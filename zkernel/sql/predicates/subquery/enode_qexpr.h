@@ -19,7 +19,10 @@
 
 namespace tqr::zsql {
 
-class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp, public AmountNode {
+class ENode_QExpr final : public ENode,
+                          public ZSQL_NodePredicateImp,
+                          public AmountNode,
+                          public HeldUnsignedNode {
  public:
   explicit ENode_QExpr(smart_ptr<Node_QueryExpr> query);
 
@@ -76,6 +79,9 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp, public Amo
   int32_t get_MaxStringLength(uint32_t record) override;
   // The value of the current row (the last one evaluated); null before one.
   smart_ptr<I_Value> get_Value() override;
+  // Whether the last row's cell is an unsigned 64-bit number its column's
+  // type did not tell: a VARIANT's, which would read as a negative one.
+  bool get_HoldsUnsigned64() const override;
 
   // Outside an SQL statement (a calculated field, say): xFeatureError
   // "Using subqueries in methods".

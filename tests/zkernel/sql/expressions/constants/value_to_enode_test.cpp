@@ -46,7 +46,8 @@ TEST(ValueToENode, NumbersKeepTheirExactValueAndType) {
   const Case cases[] = {
       {"Boolean", kTypeBoolean, [](I_Value& v) { v.put_Boolean(true); }, kTypeBoolean, I_ENode::kResult_INT,
        1, 1},
-      {"Byte -1", kTypeByte, [](I_Value& v) { v.put_Byte(0xFF); }, kTypeByte, I_ENode::kResult_INT, -1, -1},
+      {"Byte 255 is not -1", kTypeByte, [](I_Value& v) { v.put_Byte(0xFF); }, kTypeByte, I_ENode::kResult_INT,
+       255, 255},
       {"Short", kTypeShort, [](I_Value& v) { v.put_Short(-2); }, kTypeShort, I_ENode::kResult_INT, -2, -2},
       {"UShort 65535", kTypeUShort, [](I_Value& v) { v.put_UShort(65535); }, kTypeUShort,
        I_ENode::kResult_INT, 65535, 65535},
