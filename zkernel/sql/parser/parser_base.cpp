@@ -39,6 +39,7 @@ void ZSQL_ParserBase::ResetForParse() {
   mSizelessArrayError.clear();
   // Cleared when used: clearing an empty table still wipes all its buckets.
   if (!mTrials.empty()) mTrials.clear();
+  if (!mTrialEnds.empty()) mTrialEnds.clear();
   mMarks.clear();
   mWindow.clear();
   mPlaces.clear();
@@ -216,6 +217,21 @@ void ZSQL_ParserBase::recordStatementEnd() {
 
 namespace {
 
+// A name, an unsigned number or a string: what a lone operand is.
+bool IsOperandToken(int type) {
+  using T = ZSQLTokenTypes;
+  switch (type) {
+    case T::IDENT:
+    case T::DELIMITED:
+    case T::UINT:
+    case T::NUM_FLOAT:
+    case T::STRING_LITERAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Token records are unique per text, so a record and a trial kind name one
 // trial; tokens past the list (no record) share one key per kind.
 std::uint64_t TrialKey(const ZToken* source, int kind) {
@@ -237,6 +253,42 @@ void ZSQL_ParserBase::rememberTrial(Trial kind, bool succeeded) {
   if (mDirectInput && mWindowPos + 1 > mPlaces.size()) fillWindow(mWindowPos + 1);
   const ZToken* source = mDirectInput ? sourceAt(mWindowPos) : Tok(LT(1)).get_Source();
   mTrials[TrialKey(source, kind)] = succeeded;
+}
+
+void ZSQL_ParserBase::rememberTrialEnd(Trial kind, unsigned int start) {
+  if (!mDirectInput) return;
+  mTrialEnds[TrialKey(sourceAt(start - mWindowBase), kind)] = {
+      start, mWindowBase + mWindowPos, {mLastStart, mLastEnd, mLastEndByte}};
+}
+
+bool ZSQL_ParserBase::passTrialled(Trial kind) {
+  if (!mDirectInput || mTrialEnds.empty()) return false;
+  if (mWindowPos + 1 > mPlaces.size()) fillWindow(mWindowPos + 1);
+  const auto found = mTrialEnds.find(TrialKey(sourceAt(mWindowPos), kind));
+  if (found == mTrialEnds.end() || found->second.start != mWindowBase + mWindowPos) return false;
+  // The trial read these places, and nothing drops them while a guess
+  // holds its mark.
+  mWindowPos = found->second.end - mWindowBase;
+  mLastStart = found->second.last.start;
+  mLastEnd = found->second.last.end;
+  mLastEndByte = found->second.last.endByte;
+  aimAhead();
+  return true;
+}
+
+bool ZSQL_ParserBase::passLoneListItem() {
+  using T = ZSQLTokenTypes;
+  unsigned int length = 1;
+  if (LA(1) == T::MINUS || LA(1) == T::PLUS) {
+    if (LA(2) != T::UINT && LA(2) != T::NUM_FLOAT) return false;
+    length = 2;
+  } else if (!IsOperandToken(LA(1))) {
+    return false;
+  }
+  // Closed by ',' or ')', a lone operand (isLoneOperandAt).
+  if (LA(length + 1) != T::COMMA && LA(length + 1) != T::RPAREN) return false;
+  for (unsigned int i = 0; i < length; ++i) consume();
+  return true;
 }
 
 std::string ZSQL_ParserBase::SourceRangeText(std::uint32_t p) const {
@@ -557,16 +609,7 @@ bool ZSQL_ParserBase::continuesCondition(int type) {
 
 bool ZSQL_ParserBase::isLoneOperandAt(unsigned int i) {
   using T = ZSQLTokenTypes;
-  switch (LA(i)) {
-    case T::IDENT:
-    case T::DELIMITED:
-    case T::UINT:
-    case T::NUM_FLOAT:
-    case T::STRING_LITERAL:
-      break;
-    default:
-      return false;
-  }
+  if (!IsOperandToken(LA(i))) return false;
   switch (LA(i + 1)) {
     case T::EOF_:
     case T::SEMI:

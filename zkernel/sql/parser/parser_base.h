@@ -311,6 +311,17 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // else 0 (failed) or 1 (succeeded).
   int knownTrial(Trial kind);
   void rememberTrial(Trial kind, bool succeeded);
+  // Notes where a successful trial that began at `start` (its mark) ended,
+  // before the trial rewinds.
+  void rememberTrialEnd(Trial kind, unsigned int start);
+  // Moves to where the successful trial of the kind at the next token
+  // ended, as if what it read had been read again; false where no end is
+  // known (or the parser reads through the runtime's token buffer).
+  bool passTrialled(Trial kind);
+  // Consumes one list item that is a lone operand or a sign and an
+  // unsigned number, closed by ',' or ')', which the item's rule would
+  // take as it is; false, consuming nothing, for any other item.
+  bool passLoneListItem();
 
   // An imaginary node carries its own token name as text.
   antlr::RefAST makeNode(int type);
@@ -488,6 +499,14 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   UdfAggregateTest mUdfAggregateTest;
   std::ostream* mErrorStream = nullptr;
   std::unordered_map<std::uint64_t, bool> mTrials;
+  struct TrialEnd {
+    // The marks of the trial's first token and of the one after its last.
+    std::size_t start;
+    std::size_t end;
+    LastToken last;
+  };
+  // Of the trials that passTrialled passes over, by the key of mTrials.
+  std::unordered_map<std::uint64_t, TrialEnd> mTrialEnds;
   const char* const* mTokenNames = nullptr;
   int mTokenCount = 0;
 };

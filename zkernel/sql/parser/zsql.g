@@ -76,12 +76,16 @@ private:
                 match(LITERAL_over);
                 break;
             case kTrialInValueList:
+                // An item that is one literal or name, signed or not, is
+                // taken at once: its rule would take it as a lone operand.
                 match(LPAREN);
-                in_value_item();
+                if (!passLoneListItem())
+                    in_value_item();
                 while (LA(1) == COMMA)
                 {
                     match(COMMA);
-                    in_value_item();
+                    if (!passLoneListItem())
+                        in_value_item();
                 }
                 match(RPAREN);
                 break;
@@ -108,6 +112,8 @@ private:
         {
             ok = false;
         }
+        if (ok && kind == kTrialInValueList)
+            rememberTrialEnd(kind, m);
         rewind(m);
         inputState->guessing--;
         rememberTrial(kind, ok);
@@ -2045,10 +2051,21 @@ quantifier
     ;
 
 in_predicate_value
-    : ( { trial(kTrialInValueList) }? LPAREN! in_value_item ( COMMA! in_value_item )* RPAREN!
+    : ( { trial(kTrialInValueList) }? in_value_list
       | table_subquery
       )
         { ## = makeRoot(NODE_IN_PREDICATE_VALUE, ##); }
+    ;
+
+// A list is read by its own trial and again by every trial around the
+// predicate before it is built: while guessing, a list whose trial
+// succeeded is passed over to where that trial ended.
+in_value_list
+    {
+        if (inputState->guessing > 0 && passTrialled(kTrialInValueList))
+            return;
+    }
+    : LPAREN! in_value_item ( COMMA! in_value_item )* RPAREN!
     ;
 
 // NULL alone is no value expression: an item that is just NULL is its

@@ -781,6 +781,12 @@ ENodePtr ZSQL_TreeParserBase::MakeUnsignedInteger(std::string_view text) {
   return ENodePtr(new ENode_UInt(LiteralMagnitude(text, std::numeric_limits<uint64_t>::max())));
 }
 
+ENodePtr ZSQL_TreeParserBase::MakeUnsignedInteger(antlr::AST* number) {
+  if (typeid(*number) == typeid(SyntaxNode))
+    return MakeUnsignedInteger(static_cast<SyntaxNode*>(number)->get_TextView());
+  return MakeUnsignedInteger(number->getText());
+}
+
 ENodePtr ZSQL_TreeParserBase::MakeDouble(std::string const& text) {
   smart_ptr<ENode_Double> literal(new ENode_Double(Decimal(text)));
   literal->put_Literal(String(text.c_str()));
@@ -1011,10 +1017,7 @@ ENodePtr ZSQL_TreeParserBase::MakeLoneComparison(antlr::RefAST const& condition)
   auto operand = [](antlr::AST* primary) {
     switch (primary->getType()) {
       case T::NODE_CONST_UINT:
-        // Read where the parser's node holds it, not from a copy.
-        if (typeid(*primary) == typeid(SyntaxNode))
-          return MakeUnsignedInteger(static_cast<SyntaxNode*>(primary)->get_TextView());
-        return MakeUnsignedInteger(primary->getText());
+        return MakeUnsignedInteger(primary);
       case T::NODE_CONST_DOUBLE:
         return MakeDouble(primary->getText());
       case T::NODE_CONST_STR:

@@ -169,6 +169,9 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   static ENodePtr MakeNegativeInteger(std::string_view text);
   static ENodePtr MakeNegativeDouble(std::string const& text);
   static ENodePtr MakeUnsignedInteger(std::string_view text);
+  // The same of a number's node, read where the parser's node holds its
+  // text rather than from a copy.
+  static ENodePtr MakeUnsignedInteger(antlr::AST* number);
   static ENodePtr MakeDouble(std::string const& text);
   static ENodePtr MakeHexNumber(std::string const& text);
   // TRUE, FALSE and UNKNOWN in a value: a Boolean constant, NULL for UNKNOWN.

@@ -559,7 +559,7 @@ unlink_records_statement returns [tqr::zsql::SqlNodePtr r]
 
 // `last` becomes 1 when LAST is the first item, 2 when it stands later.
 link_record_items[tqr::ArrayOfENodes& ids, int32_t& last] { ENodePtr e; }
-    : ( u:UINT { ids.AddItem(MakeUnsignedInteger(u->getText())); }
+    : ( u:UINT { ids.AddItem(MakeUnsignedInteger(u.get())); }
       | b:NODE_BINDING { ids.AddItem(MakeBind(b->getText())); }
       | e=column_reference { ids.AddItem(e); }
       | "last" { last = ids.get_Count() == 0 ? 1 : 2; ids.AddItem(MakeNull()); }
@@ -1241,7 +1241,7 @@ kv_record_list returns [tqr::smart_ptr<tqr::zsql::Node_Link_ListOfRecords> r]
     { ENodeArrayPtr ids = NewArray(); ENodePtr e; QueryPtr q; }
     : #(NODE_KV_LIST_KV
         ( q=query_expression
-        | ( u:UINT { ids->AddItem(MakeUnsignedInteger(u->getText())); }
+        | ( u:UINT { ids->AddItem(MakeUnsignedInteger(u.get())); }
           | b:NODE_BINDING { ids->AddItem(MakeBind(b->getText())); }
           | e=column_reference { ids->AddItem(e); }
           | "last" { NotWalkedYet("LAST in a key-value statement"); }
@@ -1482,14 +1482,14 @@ signed_numeric_literal returns [tqr::zsql::ENodePtr r]
     ;
 
 unsigned_numeric_literal returns [tqr::zsql::ENodePtr r]
-    : u:NODE_CONST_UINT { r = MakeUnsignedInteger(u->getText()); }
+    : u:NODE_CONST_UINT { r = MakeUnsignedInteger(u.get()); }
     | d:NODE_CONST_DOUBLE { r = MakeDouble(d->getText()); }
     | h:NUM_HEX { r = MakeHexNumber(h->getText()); }
     ;
 
 integer_literal returns [tqr::zsql::ENodePtr r]
     : n:NODE_CONST_NEG_UINT { r = MakeNegativeInteger(n->getText()); }
-    | u:NODE_CONST_UINT { r = MakeUnsignedInteger(u->getText()); }
+    | u:NODE_CONST_UINT { r = MakeUnsignedInteger(u.get()); }
     ;
 
 // ---------------------------------------------------------------- data types
@@ -1832,7 +1832,7 @@ window_frame_bound[tqr::zsql::WindowFramePtr f, bool start] { ENodePtr a; }
 
 window_frame_offset returns [tqr::zsql::ENodePtr r]
     : b:NODE_BINDING { r = MakeBind(b->getText()); }
-    | u:UINT { r = MakeUnsignedInteger(u->getText()); }
+    | u:UINT { r = MakeUnsignedInteger(u.get()); }
     ;
 
 window_frame_exclusion[tqr::zsql::WindowFramePtr f]

@@ -39,7 +39,7 @@ smart_ptr<I_ENode> MakeIn(ENodeMakeRequest& request) {
   std::vector<smart_ptr<I_ENode>> operands = std::move(request.mOperands);
   if (operands.empty() || !operands.front()) throw xMethodError(ERR_METHOD_LEFT_OPERAND_MISSING, "In");
   if (operands.size() < 2) throw xMethodError(ERR_METHOD_RIGHT_OPERAND_MISSING, "In");
-  smart_ptr<ArrayOfENodes> items(new ArrayOfENodes);
+  smart_ptr<ArrayOfENodes> items(new ArrayOfENodes(static_cast<uint32_t>(operands.size() - 1)));
   for (size_t i = 1; i < operands.size(); ++i) items->AddItem(std::move(operands[i]));
   smart_ptr<ENode_Pred_In> node(
       new ENode_Pred_In(std::move(operands.front()), std::move(items), IsNotForm(request)));

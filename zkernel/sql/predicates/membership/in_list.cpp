@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -494,21 +495,88 @@ smart_ptr<I_ENode> ENode_Pred_In::Simplify() {
     if (AreEqualConstants(mLeft.get(), item, ItemKind(tested, *item, whole)))
       return new ENode_Int(mIsNot ? 0 : 1);
   }
-  // An item equal to an earlier one goes only where both meet the tested
-  // value in one kind: 1 and 1.0 both stay before an integer, which the
-  // second compares with as a real.
-  for (uint32_t i = 1; i <= get_ArgCount(); ++i) {
-    for (uint32_t j = i + 1; j <= get_ArgCount();) {
-      I_ENode* const a = get_Arg(i);
-      I_ENode* const b = get_Arg(j);
-      PairKind const kind = ItemKind(tested, *a, whole);
-      if (IsSameField(a, b) || (kind == ItemKind(tested, *b, whole) && AreEqualConstants(a, b, kind)))
-        RemoveArgAt(j);
-      else
-        ++j;
+  RemoveRepeatedItems(tested, whole);
+  return nullptr;
+}
+
+// An item equal to an earlier one goes only where both meet the tested
+// value in one kind: 1 and 1.0 both stay before an integer, which the second
+// compares with as a real. Items of one kind that order among themselves
+// are sorted by value, the first written of equal ones kept; those that do
+// not (texts read as reals beside exact numbers) meet each other pairwise.
+void ENode_Pred_In::RemoveRepeatedItems(PairOperand& tested, std::optional<ValueKind>& whole) {
+  uint32_t const count = get_ArgCount();
+  std::vector<bool> repeated(count, false);
+  std::unordered_set<I_Field*> fields;
+  struct KindItems {
+    PairKind mKind;
+    std::vector<uint32_t> mPositions;  // from 0, in list order
+  };
+  std::vector<KindItems> kinds;
+  for (uint32_t i = 0; i < count; ++i) {
+    I_ENode* const item = get_Arg(i + 1);
+    if (item->get_NodeType() == kENode_FieldRef) {
+      if (I_Field* const field = item->FindField(); field && !fields.insert(field).second) repeated[i] = true;
+      continue;
+    }
+    PairKind kind = ItemKind(tested, *item, whole);
+    if (kind.mKind == ValueKind::kNone || kind.mKind == ValueKind::kEnum || !IsConstant(item)) continue;
+    auto const same =
+        std::find_if(kinds.begin(), kinds.end(), [&](KindItems const& k) { return k.mKind == kind; });
+    if (same == kinds.end())
+      kinds.push_back({std::move(kind), {i}});
+    else
+      same->mPositions.push_back(i);
+  }
+  for (KindItems const& items : kinds) {
+    if (items.mPositions.size() < 2) continue;
+    ValueKind const kind = items.mKind.mKind;
+    struct Read {
+      uint32_t mPosition;
+      KindValue mValue;
+    };
+    std::vector<Read> reads;
+    // Exact numbers and those compared as doubles each order among
+    // themselves, not mixed.
+    auto const looseness = [kind](KindValue const& value) {
+      if (kind == ValueKind::kDouble) return !ComparesExactly(value);
+      return kind == ValueKind::kAmount && value.mReal;
+    };
+    bool ordered = true;
+    for (uint32_t const position : items.mPositions) {
+      KindValue value = ReadInKind(*get_Arg(position + 1), 0, items.mKind);
+      // NULL equals nothing, nor does NaN.
+      if (value.mIsNull || (kind == ValueKind::kDouble && std::isnan(value.mNumber.mDouble))) continue;
+      ordered = ordered && (reads.empty() || looseness(value) == looseness(reads.front().mValue));
+      reads.push_back({position, std::move(value)});
+    }
+    auto const equal = [kind](Read const& a, Read const& b) {
+      return CompareInKind(a.mValue, b.mValue, kind) == 0;
+    };
+    if (ordered) {
+      std::stable_sort(reads.begin(), reads.end(),
+                       [kind](Read const& a, Read const& b) { return IsBefore(a.mValue, b.mValue, kind); });
+      for (size_t i = 1; i < reads.size(); ++i)
+        if (equal(reads[i - 1], reads[i])) repeated[reads[i].mPosition] = true;
+      continue;
+    }
+    for (size_t i = 0; i < reads.size(); ++i) {
+      if (repeated[reads[i].mPosition]) continue;
+      for (size_t j = i + 1; j < reads.size(); ++j)
+        if (!repeated[reads[j].mPosition] && equal(reads[i], reads[j])) repeated[reads[j].mPosition] = true;
     }
   }
-  return nullptr;
+  // One pass over the list, where removing each item would move the rest.
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (repeated[i]) continue;
+    if (kept != i) mArgs[kept] = std::move(mArgs[i]);
+    ++kept;
+  }
+  if (kept == count) return;
+  for (uint32_t i = kept; i < count; ++i) mArgs[i] = nullptr;
+  mArgCount = static_cast<uint16_t>(kept);
+  mConstants.reset();
 }
 
 }  // namespace tqr

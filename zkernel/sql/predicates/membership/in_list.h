@@ -146,6 +146,8 @@ class ENode_Pred_In final : public ENode_Pred {
     // the item's kind is asked at each row.
     std::vector<SteadyKind> mSteadyKinds;
   };
+  // Simplify's removal of items equal to an earlier one.
+  void RemoveRepeatedItems(PairOperand& tested, std::optional<ValueKind>& whole);
   // The steady kinds of a list read at each row.
   void ReadSteadyKinds(ConstantItems& items) const;
   // The item's kind at the position (1 on) as asked once, or null.

@@ -274,7 +274,84 @@ TEST(InList, FoldingDecidesOrRemovesRepeatedConstants) {
   }
 }
 
+// The items a folded list keeps, in order: each constant's text, quoted
+// for a text, with an "r" after a real's; "NULL" for a NULL one.
+std::string ItemsOf(ENode_Pred_In& node) {
+  std::string items;
+  for (uint32_t i = 1; i <= node.get_ArgCount(); ++i) {
+    I_ENode* const item = node.get_Arg(i);
+    std::string text = Utf8(item->get_String(0, -1));
+    if (item->get_IsNull())
+      text = "NULL";
+    else if (item->get_ResultType() == I_ENode::kResult_STRING)
+      text = "'" + text + "'";
+    else if (item->get_ResultType() == I_ENode::kResult_DOUBLE)
+      text += "r";
+    items += (i > 1 ? " " : "") + text;
+  }
+  return items;
+}
+
+TEST(InList, FoldingKeepsTheFirstOfEachRepeatedItemInListOrder) {
+  // 1,000 integers, each value four times, first met from 249 down to 0.
+  std::vector<smart_ptr<I_ENode>> repeats;
+  std::string firsts;
+  for (int i = 0; i < 1000; ++i) repeats.push_back(Int((999 - i) % 250));
+  for (int v = 249; v >= 0; --v) firsts += (v < 249 ? " " : "") + std::to_string(v);
+  struct Case {
+    char const* mName;
+    std::vector<smart_ptr<I_ENode>> mItems;
+    std::string mKept;
+  };
+  std::vector<Case> const cases{
+      {"1,000 integers, each four times", repeats, firsts},
+      {"1 and 1.0 meet an integer in two kinds", {Int(1), Dbl(1.0), Int(2), Dbl(1.0), Int(1)}, "1 1r 2"},
+      {"NULL items all stay", {Null(), Int(1), Null(), Int(1)}, "NULL 1 NULL"},
+      {"NaN equals nothing, itself neither", {Dbl(NAN), Dbl(1.5), Dbl(NAN), Dbl(1.5)}, "nanr 1.5r nanr"},
+      {"texts read as reals beside exact reals",
+       {Dbl(2.5), Str(u"2.5"), Str(u"2.50"), Dbl(2.5), Str(u"3")},
+       "2.5r '3'"},
+      {"texts read as reals among themselves",
+       {Str(u"3"), Str(u"2.5"), Str(u"3.0"), Str(u"25e-1")},
+       "'3' '2.5'"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.mName);
+    smart_ptr<ENode_Pred_In> node = In(smart_ptr<I_ENode>(new CountedInt()), c.mItems);
+    EXPECT_FALSE(node->Simplify());
+    EXPECT_EQ(ItemsOf(*node), c.mKept);
+  }
+}
+
 using InListOverFields = test::MembershipTable;
+
+TEST_F(InListOverFields, FoldingKeepsTheFirstOfRepeatedFieldsAndTexts) {
+  constexpr int64_t kBeyond = (int64_t{1} << 53) + 1;
+  struct Case {
+    char const* mName;
+    smart_ptr<ENode_Pred_In> mNode;
+    uint32_t mItemsAfter;
+    char const* mTruths;
+  };
+  std::vector<Case> const cases{
+      {"f IN (n, 3, n, 3, n)", In(Ref(mF), {Ref(mN), Int(3), Ref(mN), Int(3), Ref(mN)}), 2, "00001010"},
+      {"s IN texts of one case and the other, by their units",
+       In(Ref(mS), {Str(u"a"), Str(u"A"), Str(u"a"), Str(u"c"), Str(u"A")}), 3, "01010000"},
+      // Beside a real, 2^53 + 1 and 2^53.0 differ, as a whole number and a
+      // real do, while a text equals both as a double: which items go
+      // depends on which comes first.
+      {"d IN (2^53 + 1, 2^53.0, '2^53 + 1')",
+       In(Ref(mD), {Int(kBeyond), Dbl(0x1p53), Str(u"9007199254740993")}), 2, "00000000"},
+      {"d IN ('2^53 + 1', 2^53 + 1, 2^53.0)",
+       In(Ref(mD), {Str(u"9007199254740993"), Int(kBeyond), Dbl(0x1p53)}), 1, "00000000"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.mName);
+    EXPECT_FALSE(c.mNode->Simplify());
+    EXPECT_EQ(c.mNode->get_ArgCount(), c.mItemsAfter);
+    EXPECT_EQ(Truths(*c.mNode), c.mTruths);
+  }
+}
 
 TEST_F(InListOverFields, EvaluatesEveryRecordAndFoldsToTheSameAnswers) {
   test::ComparisonScope comparisons;
