@@ -55,6 +55,9 @@ inline std::vector<char*> PointerList(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// Long enough for a slow create on a loaded machine.
+inline constexpr int kSilenceLimitMs = 600000;
+
 // Without input the child's standard input is empty. A file-size limit
 // stands for a full disk: a write past it fails (SIGXFSZ is ignored).
 inline ProgramRun RunProgram(std::string const& program, std::vector<std::string> arguments,
@@ -99,7 +102,13 @@ inline ProgramRun RunProgram(std::string const& program, std::vector<std::string
     if (outOpen) waits.push_back({out[0], POLLIN, 0});
     if (errOpen) waits.push_back({err[0], POLLIN, 0});
     if (in[1] >= 0) waits.push_back({in[1], POLLOUT, 0});
-    if (::poll(waits.data(), waits.size(), 60000) <= 0) break;
+    // A child silent this long hangs: it is killed and says so, where
+    // closing its pipes would let it end as if its reader had gone.
+    if (::poll(waits.data(), waits.size(), kSilenceLimitMs) <= 0) {
+      ::kill(child, SIGKILL);
+      run.err += "\n[killed after " + std::to_string(kSilenceLimitMs / 1000) + " s without output]";
+      break;
+    }
     for (pollfd const& wait : waits) {
       if (!wait.revents) continue;
       if (wait.fd == in[1]) {

@@ -389,34 +389,6 @@ TEST(ZcliSafety, AKilledConsoleSessionKeepsEveryStatementThatReported) {
   }
 }
 
-// Ctrl-C while an INSERT ... SELECT adds a million rows stops it with the
-// cancelled query's error; the console goes on, and the table has its rows
-// of before, in the session and after a reopen.
-TEST(ZcliSafety, ALongInsertCancelledByCtrlCLeavesTheTableAsItWas) {
-  Database database;
-  ASSERT_NO_FATAL_FAILURE(database.fill());
-  ProgramRun const made = database.sql(
-      "CREATE TABLE n (x LONG); INSERT INTO n VALUES (1), (2), (3), (4), (5), (6), (7), (8), (9), (10)");
-  ASSERT_EQ(made.status, 0) << made.err;
-  {
-    PseudoTerminal console(ZCLI_PROGRAM, {"--database=x.zdb", "--format=csv"}, {},
-                           database.folder().path("."));
-    ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
-    console.type(
-        "INSERT INTO t SELECT a.id, 'zz' FROM t a CROSS JOIN n b CROSS JOIN n c CROSS JOIN n d CROSS JOIN n "
-        "e;\r");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    console.type("\x03");
-    EXPECT_TRUE(console.waitFor("zcli: 0x57501")) << console.output();
-    ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
-    console.type("SELECT COUNT(*) AS c FROM t;\r");
-    EXPECT_TRUE(console.waitFor("c\r\n100\r\n")) << console.output();
-    console.type("exit\r");
-    EXPECT_EQ(console.waitExit(), 0) << console.output();
-  }
-  EXPECT_EQ(database.rows(), kHundredRows);
-}
-
 // The clock ticks of CPU time a process has used so far.
 long CpuTicksOf(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
@@ -429,6 +401,40 @@ long CpuTicksOf(pid_t pid) {
   for (int at = 3; at <= 15 && fields >> field; ++at)
     if (at >= 14) ticks += std::stol(field);
   return ticks;
+}
+
+// Ctrl-C while an INSERT ... SELECT adds ten million rows stops it with the
+// cancelled query's error; the console goes on, and the table has its rows
+// of before, in the session and after a reopen.
+TEST(ZcliSafety, ALongInsertCancelledByCtrlCLeavesTheTableAsItWas) {
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  ProgramRun const made = database.sql(
+      "CREATE TABLE n (x LONG); INSERT INTO n VALUES (1), (2), (3), (4), (5), (6), (7), (8), (9), (10)");
+  ASSERT_EQ(made.status, 0) << made.err;
+  {
+    PseudoTerminal console(ZCLI_PROGRAM, {"--database=x.zdb", "--format=csv"}, {},
+                           database.folder().path("."));
+    ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+    long const idle = CpuTicksOf(console.pid());
+    // Ten million rows: far more than a fast machine adds before the key
+    // comes, which is once the console has worked on the statement a while.
+    console.type(
+        "INSERT INTO t SELECT a.id, 'zz' FROM t a CROSS JOIN n b CROSS JOIN n c CROSS JOIN n d CROSS JOIN n "
+        "e CROSS JOIN n f;\r");
+    // Ends also when the statement answers before.
+    while (CpuTicksOf(console.pid()) < idle + 10 &&
+           !console.waitFor("affected", std::chrono::milliseconds(1))) {
+    }
+    console.type("\x03");
+    EXPECT_TRUE(console.waitFor("zcli: 0x57501")) << console.output();
+    ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+    console.type("SELECT COUNT(*) AS c FROM t;\r");
+    EXPECT_TRUE(console.waitFor("c\r\n100\r\n")) << console.output();
+    console.type("exit\r");
+    EXPECT_EQ(console.waitExit(), 0) << console.output();
+  }
+  EXPECT_EQ(database.rows(), kHundredRows);
 }
 
 // Ctrl-C while a SELECT searches many rows for one that its WHERE never
