@@ -921,6 +921,8 @@ class Table : private TableDestructionLock,
   // takes the place of the constraint its flags made, as the open has it;
   // the flags' one comes back when a key goes (KeepIndexOfGoneKey).
   void LeaveFlagIndexToOwnConstraint(I_Constraint const& added);
+  // Takes an index constraint that no record stores out of the list alone.
+  void UnlistIndexConstraint(smart_ptr<I_Constraint> gone);
   // The constraints that stored items brought back, each kind in the order
   // of their items: the order the session made them in.
   void ListLoadedConstraintsInItemOrder();

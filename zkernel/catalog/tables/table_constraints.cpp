@@ -192,6 +192,12 @@ void Table::RenameConstraintsOfFieldFlags() {
   RebuildConstraintMatrix();
 }
 
+void Table::UnlistIndexConstraint(smart_ptr<I_Constraint> gone) {
+  mConstraints.Erase(gone.get());
+  ReleaseConstraintName(gone->get_Name());
+  RebuildConstraintMatrix();
+}
+
 void Table::LeaveIndexToForeignKey(I_Constraint const& key) {
   // Made by this open from the field's flags before its key came back with
   // the links: not stored, and no constraint of the session that closed.
@@ -200,11 +206,7 @@ void Table::LeaveIndexToForeignKey(I_Constraint const& key) {
     return own->get_Kind() == kConstraint_Index && !own->get_IsCompound() && own->get_FieldCount() == 1 &&
            own->get_Field(1) == key.get_Field(1) && part && part->get_SchemaID() == 0;
   });
-  if (flag == mConstraints.end()) return;
-  smart_ptr<I_Constraint> const gone = *flag;
-  mConstraints.Erase(gone.get());
-  ReleaseConstraintName(gone->get_Name());
-  RebuildConstraintMatrix();
+  if (flag != mConstraints.end()) UnlistIndexConstraint(*flag);
 }
 
 void Table::LeaveFlagIndexToOwnConstraint(I_Constraint const& added) {
@@ -216,11 +218,7 @@ void Table::LeaveFlagIndexToOwnConstraint(I_Constraint const& added) {
     return own.get() != &added && IsOfFieldFlags(*own) && own->get_Kind() == kConstraint_Index &&
            own->get_FieldCount() == 1 && own->get_Field(1) == added.get_Field(1);
   });
-  if (flag == mConstraints.end()) return;
-  smart_ptr<I_Constraint> const gone = *flag;
-  mConstraints.Erase(gone.get());
-  ReleaseConstraintName(gone->get_Name());
-  RebuildConstraintMatrix();
+  if (flag != mConstraints.end()) UnlistIndexConstraint(*flag);
 }
 
 void Table::KeepIndexOfGoneKey(I_Constraint const& key) {
