@@ -917,7 +917,13 @@ class Table : private TableDestructionLock,
   // flags made before the key came back, and an index that stays after its
   // key goes gets one then, as the next open gives it.
   void LeaveIndexToForeignKey(I_Constraint const& key);
-  void KeepIndexOfGoneForeignKey(I_Constraint const& key);
+  void KeepIndexOfGoneKey(I_Constraint const& key);
+  // A stored one-field key or index constraint of an always indexed field
+  // takes the place of the constraint its flags made, as the open has it;
+  // the flags' one comes back when a key goes (KeepIndexOfGoneKey).
+  void LeaveFlagIndexToOwnConstraint(I_Constraint const& added);
+  // Takes an index constraint that no record stores out of the list alone.
+  void UnlistIndexConstraint(smart_ptr<I_Constraint> gone);
   // The constraints that stored items brought back, each kind in the order
   // of their items: the order the session made them in.
   void ListLoadedConstraintsInItemOrder();

@@ -144,6 +144,7 @@ void Table::AddConstraint(smart_ptr<I_Constraint> constraint) {
     throw;
   }
   if (kind == kConstraint_ForeignKey && get_IsSchemaLoading()) LeaveIndexToForeignKey(*constraint);
+  if (!get_IsSchemaLoading()) LeaveFlagIndexToOwnConstraint(*constraint);
 }
 
 bool Table::ListsBefore(I_Constraint const& added, I_Constraint const& listed) const {
@@ -191,6 +192,12 @@ void Table::RenameConstraintsOfFieldFlags() {
   RebuildConstraintMatrix();
 }
 
+void Table::UnlistIndexConstraint(smart_ptr<I_Constraint> gone) {
+  mConstraints.Erase(gone.get());
+  ReleaseConstraintName(gone->get_Name());
+  RebuildConstraintMatrix();
+}
+
 void Table::LeaveIndexToForeignKey(I_Constraint const& key) {
   // Made by this open from the field's flags before its key came back with
   // the links: not stored, and no constraint of the session that closed.
@@ -199,15 +206,28 @@ void Table::LeaveIndexToForeignKey(I_Constraint const& key) {
     return own->get_Kind() == kConstraint_Index && !own->get_IsCompound() && own->get_FieldCount() == 1 &&
            own->get_Field(1) == key.get_Field(1) && part && part->get_SchemaID() == 0;
   });
-  if (flag == mConstraints.end()) return;
-  smart_ptr<I_Constraint> const gone = *flag;
-  mConstraints.Erase(gone.get());
-  ReleaseConstraintName(gone->get_Name());
-  RebuildConstraintMatrix();
+  if (flag != mConstraints.end()) UnlistIndexConstraint(*flag);
 }
 
-void Table::KeepIndexOfGoneForeignKey(I_Constraint const& key) {
-  if (key.get_Kind() != kConstraint_ForeignKey) return;
+void Table::LeaveFlagIndexToOwnConstraint(I_Constraint const& added) {
+  if (!IndexesItsField(added) || IsOfFieldFlags(added) || added.get_IsCompound()) return;
+  // The open makes no flag constraint for a field that a stored key or
+  // index constraint serves: an always indexed field had one from its
+  // making, which the session would list beside the stored one.
+  auto const flag = std::find_if(mConstraints.begin(), mConstraints.end(), [&added](auto const& own) {
+    return own.get() != &added && IsOfFieldFlags(*own) && own->get_Kind() == kConstraint_Index &&
+           own->get_FieldCount() == 1 && own->get_Field(1) == added.get_Field(1);
+  });
+  if (flag != mConstraints.end()) UnlistIndexConstraint(*flag);
+}
+
+void Table::KeepIndexOfGoneKey(I_Constraint const& key) {
+  // An always indexed field whose key goes stays indexed, and the open
+  // gives it its flag constraint again.
+  bool const alwaysIndexedKey = IndexesItsField(key) && key.get_Kind() != kConstraint_Index &&
+                                !key.get_IsCompound() && key.get_Field(1) &&
+                                (key.get_Field(1)->get_FlagsAlwaysON() & kFieldFlagIndexed);
+  if (key.get_Kind() != kConstraint_ForeignKey && !alwaysIndexedKey) return;
   auto* field = dynamic_cast<Field_Imp*>(key.get_Field(1));
   if (!field || !field->get_Indexed() || field->get_TablePtr() != static_cast<I_TableEx*>(this)) return;
   for (auto const& own : mConstraints)
@@ -292,7 +312,7 @@ void Table::DropConstraint(String const& name) {
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what.c_str());
   }
   DropConstraintAt(static_cast<uint16_t>(position), found);
-  KeepIndexOfGoneForeignKey(*found);
+  KeepIndexOfGoneKey(*found);
 }
 
 void Table::RemoveConstraint(I_Constraint* constraint) {
@@ -304,7 +324,7 @@ void Table::RemoveConstraint(I_Constraint* constraint) {
     throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, mName.c_str(), constraint->get_Name().c_str());
   smart_ptr<I_Constraint> const gone = *at;
   DropConstraintAt(static_cast<uint16_t>(at - mConstraints.begin() + 1), gone);
-  KeepIndexOfGoneForeignKey(*gone);
+  KeepIndexOfGoneKey(*gone);
 }
 
 void Table::RemoveConstraintsButPlainIndexes() {

@@ -81,7 +81,7 @@ void Table::RemoveLink(I_Link* link) {
     if (own != mConstraints.end()) {
       smart_ptr<I_Constraint> const key = *own;
       RemoveConstraintAt(static_cast<uint16_t>(own - mConstraints.begin() + 1), *key);
-      KeepIndexOfGoneForeignKey(*key);
+      KeepIndexOfGoneKey(*key);
     }
   }
   auto found = std::find_if(mLinks.begin(), mLinks.end(),
