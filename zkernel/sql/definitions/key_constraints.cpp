@@ -152,6 +152,15 @@ void Node_Tbl_Constraint_Indexing::Execute(SqlEnvironment& environment, Node_Exp
     MakeCompoundIndex();
   } else {
     I_Field& field = FieldNamed(ColumnName(1));
+    // A column of an always indexed kind that ADD or MODIFY just made
+    // already has the index its flags give it: a second would index it
+    // twice, or clash with the first one's name.
+    if (auto const* own = dynamic_cast<Field_Imp const*>(&field);
+        own && !IsUnique() && mLevel == kConstraintLevel_Column &&
+        (field.get_FlagsAlwaysON() & kFieldFlagIndexed) && own->FindOwnConstraint(kConstraint_Index)) {
+      environment.mQueryFlags |= kSchemaWasModified;
+      return;
+    }
     String const name = NameOrGenerated(field.get_Name());
     I_Property* property = IsUnique() ? static_cast<I_Property*>(new Prop_Unique(AsUnknown(field)))
                                       : static_cast<I_Property*>(new Prop_Indexed(AsUnknown(field)));
