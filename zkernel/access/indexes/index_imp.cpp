@@ -623,8 +623,10 @@ bool Index_Imp::AppendSortedValues(SortedValues& items) {
   size_t madeImage = count;
   size_t start = 0;
   auto endRun = [&](size_t end) {
-    std::sort(recIDs.begin() + static_cast<std::ptrdiff_t>(start),
-              recIDs.begin() + static_cast<std::ptrdiff_t>(end));
+    // Most keys are held by one record: nothing to order.
+    if (end - start > 1)
+      std::sort(recIDs.begin() + static_cast<std::ptrdiff_t>(start),
+                recIDs.begin() + static_cast<std::ptrdiff_t>(end));
     // The same record twice would be one pair, counted once.
     for (size_t n = start + 1; n < end; ++n)
       if (recIDs[n - 1] == recIDs[n]) return false;

@@ -1,7 +1,9 @@
 #include "zkernel/access/sorting/value_sorter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -73,6 +75,10 @@ uint32_t KeptUnits(char16_t const* units, uint32_t count, uint32_t limit) {
   return IsHighSurrogate(units[limit - 1]) && IsLowSurrogate(units[limit]) ? limit + 1 : limit;
 }
 
+// Below this many entries a comparison sort of heads costs less than the
+// passes of a byte sort, each of which counts 256 digits.
+constexpr size_t kRadixSortEntries = 256;
+
 uint32_t ClampCount(uint64_t n) {
   return static_cast<uint32_t>(std::min<uint64_t>(n, 0xFFFFFFFFu));
 }
@@ -86,6 +92,43 @@ bool SameHeadBytes(AsciiPrimaryOrder::Head const& a, AsciiPrimaryOrder::Head con
     if ((a.mWords[word] & mask) != (b.mWords[word] & mask)) return false;
   }
   return true;
+}
+
+// Entries in ascending order of their heads as numbers, the first word
+// the high one. Many entries are sorted a byte at a time, the lowest first,
+// each pass keeping the order of the last: a pass moves every entry once,
+// where a comparison sort of 100,000 heads weighs each some seventeen times.
+// Bytes every head holds alike need no pass. Entries of equal heads may
+// come in any order: the caller weighs them again.
+template <typename Iterator>
+void SortByHeadWords(Iterator first, Iterator last) {
+  using Entry = typename std::iterator_traits<Iterator>::value_type;
+  auto const count = static_cast<size_t>(last - first);
+  if (count < kRadixSortEntries) {
+    std::sort(first, last, [](Entry const& a, Entry const& b) {
+      return std::pair(a.head.mWords[0], a.head.mWords[1]) < std::pair(b.head.mWords[0], b.head.mWords[1]);
+    });
+    return;
+  }
+  std::array<uint64_t, 2> differ{};
+  for (Iterator e = first; e != last; ++e)
+    for (size_t word = 0; word < 2; ++word) differ[word] |= e->head.mWords[word] ^ first->head.mWords[word];
+  std::vector<Entry> spare(count);
+  Entry* from = &*first;
+  Entry* to = spare.data();
+  for (size_t word = 2; word-- > 0;) {
+    for (uint32_t shift = 0; shift < 64; shift += 8) {
+      if (((differ[word] >> shift) & 0xFF) == 0) continue;
+      auto const digit = [word, shift](Entry const& e) { return (e.head.mWords[word] >> shift) & 0xFF; };
+      std::array<size_t, 256> starts{};
+      for (size_t n = 0; n < count; ++n) ++starts[digit(from[n])];
+      size_t sum = 0;
+      for (size_t& start : starts) sum += std::exchange(start, sum);
+      for (size_t n = 0; n < count; ++n) to[starts[digit(from[n])]++] = from[n];
+      std::swap(from, to);
+    }
+  }
+  if (from != &*first) std::copy(from, from + count, &*first);
 }
 
 // Sorts the entries of a string sort as `before` lists them: NULLs first by
@@ -102,9 +145,7 @@ void SortByHeads(std::vector<Entry>& entries, Before const& before) {
   auto const texts =
       std::partition(entries.begin(), entries.end(), [](Entry const& e) { return e.units < 0; });
   std::sort(entries.begin(), texts, [](Entry const& a, Entry const& b) { return a.recID < b.recID; });
-  std::sort(texts, entries.end(), [](Entry const& a, Entry const& b) {
-    return std::pair(a.head.mWords[0], a.head.mWords[1]) < std::pair(b.head.mWords[0], b.head.mWords[1]);
-  });
+  SortByHeadWords(texts, entries.end());
   auto const told = [](Entry const& e) -> int32_t {
     return e.ranked < kFull && e.ranked < e.units ? e.ranked : kFull;
   };

@@ -23,6 +23,7 @@
 #include "zkernel/access/indexes/index_build.h"
 #include "zkernel/access/indexes/index_string.h"
 #include "zkernel/access/sorting/ascii_primary_order.h"
+#include "zkernel/access/sorting/recording_index.h"
 #include "zkernel/access/sorting/sort_fakes.h"
 #include "zkernel/access/sorting/value_sorter.h"
 #include "zkernel/catalog/schema/localizable_imp.h"
@@ -745,6 +746,45 @@ TEST_P(UnitsSorterTest, UnitsFillTheIndexTheirValuesFill) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, UnitsSorterTest, ::testing::Bool(), OrderName);
+
+// Enough texts, with the collation's ranks at hand, for the sort to order
+// them by their ranks' heads as numbers: heads that differ in either word,
+// texts that share leading units of every count, ties. Of digits and small
+// letters, which the collation orders as their units. A paged index would
+// take a misordered sort key by key; this one shows the order it is fed.
+TEST(ManyTextsSortTest, FeedsThemInTheCollationsOrder) {
+  smart_ptr<I_Localizable> locale(new TestLocale("en_US", -1, nullptr));
+  smart_ptr<I_Value> const value(internal::CreateValue_VarChar(internal::kValueNullable, 40, locale));
+  I_Collator* const collator = locale->get_Collator();
+  ASSERT_NE(collator, nullptr);
+  ASSERT_TRUE(AsciiPrimaryOrder::Of(*collator, true));
+  std::mt19937 random(11);
+  std::u16string const shared = u"abcdefghijklmnopqrst";
+  std::vector<std::u16string> texts;
+  for (uint32_t r = 0; r < 1500; ++r) {
+    std::u16string text = shared.substr(0, random() % 20);
+    for (uint32_t n = random() % 6; n > 0; --n) text.push_back(u"0123456789az"[random() % 12]);
+    texts.push_back(text);
+  }
+  smart_ptr<test::RecordingIndex> index(new test::RecordingIndex);
+  smart_ptr<I_ValueSorter> sorter = MakeNewValueSorter(*value, smart_ptr<I_Index>(index.get()));
+  ASSERT_TRUE(sorter);
+  sorter->Reserve(texts.size());
+  for (uint32_t r = 1; r <= texts.size(); ++r) {
+    value->put_String(texts[r - 1].data(), texts[r - 1].data() + texts[r - 1].size());
+    sorter->Add(*value, r);
+  }
+  sorter->FlushToIndex();
+  std::vector<uint32_t> model(texts.size());
+  for (uint32_t r = 1; r <= texts.size(); ++r) model[r - 1] = r;
+  std::stable_sort(model.begin(), model.end(),
+                   [&](uint32_t a, uint32_t b) { return texts[a - 1] < texts[b - 1]; });
+  ASSERT_EQ(index->mEntries.size(), model.size());
+  auto const text = [&](uint32_t r) { return std::string(texts[r - 1].begin(), texts[r - 1].end()); };
+  for (size_t n = 0; n < model.size(); ++n)
+    ASSERT_EQ(index->mEntries[n].mRecID, model[n])
+        << "position " << n << ": " << text(index->mEntries[n].mRecID) << " where " << text(model[n]);
+}
 
 // Real keys: -0 and 0 are one key, NaN stands above every number, and equal
 // values of a column come from the sorter in runs.
