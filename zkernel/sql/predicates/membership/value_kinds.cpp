@@ -8,6 +8,7 @@
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/functions/base/result_bases.h"
+#include "zkernel/sql/functions/numeric/arithmetic.h"
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/comparison/number_operands.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
@@ -16,11 +17,25 @@
 
 namespace tqr {
 
+namespace {
+
+bool IsNumberLiteralType(std::type_info const& type) {
+  return type == typeid(ENode_Int) || type == typeid(ENode_UInt) || type == typeid(ENode_Double) ||
+         type == typeid(ENode_Money);
+}
+
+}  // namespace
+
 bool IsLiteralNode(I_ENode const& node) {
   if (node.get_Stability() != kStability_Constant || node.get_IsIndirect()) return false;
   std::type_info const& type = typeid(node);
-  return type == typeid(ENode_Int) || type == typeid(ENode_UInt) || type == typeid(ENode_Double) ||
-         type == typeid(ENode_Money) || type == typeid(ENode_Str) || type == typeid(ENode_Str_UTF8) ||
+  // -7 is built as the minus over 7: a number written with its sign.
+  if (type == typeid(ENode_Func_Neg)) {
+    I_ENode const* operand = node.get_ArgCount() == 1 ? node.get_Arg(1) : nullptr;
+    return operand && (IsNumberLiteralType(typeid(*operand)) || typeid(*operand) == typeid(ENode_Func_Neg)) &&
+           IsLiteralNode(*operand);
+  }
+  return IsNumberLiteralType(type) || type == typeid(ENode_Str) || type == typeid(ENode_Str_UTF8) ||
          type == typeid(ENode_HexStr) || type == typeid(ENode_Date) || type == typeid(ENode_Time) ||
          type == typeid(ENode_DateTime) || type == typeid(ENode_Enum) || type == typeid(ENode_Null);
 }

@@ -135,10 +135,10 @@ struct KindValue {
   std::vector<uint8_t> mBytes;
 };
 
-// A literal of the text: its value is the same at every read of every run,
-// so that it may be read once. A bind takes new values between runs, a
-// variable or an outer query's field (constant for one row of that query)
-// at any time, and the clock's constant reads the clock.
+// A literal of the text, a number written with its sign among them: its value is the same at every
+// read of every run, so that it may be read once. A bind takes new values between runs, a variable or
+// an outer query's field (constant for one row of that query) at any time, and the clock's constant
+// reads the clock.
 bool IsLiteralNode(I_ENode const& node);
 
 // Neither the node nor one below it is a variable or a constant that changes
