@@ -409,6 +409,18 @@ void CheckValueFitsField(I_Field const& field, I_Value const& value) {
   CheckIntegerFitsType(field.get_Type(), value);
 }
 
+namespace {
+
+// A value of the text column `own` holding `text`, cut to the column.
+smart_ptr<I_Value> TextLike(I_Value const& own, String const& text) {
+  smart_ptr<I_Value> value = own.Clone(false);
+  value->put_String(text);
+  value->put_IsNull(false);
+  return value;
+}
+
+}  // namespace
+
 smart_ptr<I_Value> ValueFittingField(I_Field const& field, smart_ptr<I_Value> const& value) {
   smart_ptr<I_Value> const own = field.get_Value();
   if (smart_ptr<I_Value> given = own ? ValueAsGivenDirectly(*own, value) : nullptr) return given;
@@ -417,11 +429,14 @@ smart_ptr<I_Value> ValueFittingField(I_Field const& field, smart_ptr<I_Value> co
     // The conversion between the types would write the item's number: a
     // text column takes the item's name, as a value given directly does.
     if (!own || own->get_Category() != VALUE_CATEGORY::String) return value;
-    smart_ptr<I_Value> text = own->Clone(false);
-    text->put_String(value->get_String(-1));
-    text->put_IsNull(false);
-    return text;
+    return TextLike(*own, value->get_String(-1));
   }
+  // The conversion between the types prints six significant digits
+  // (2.14748E+09): a text column takes the number's text as its column
+  // reads, as an UPDATE from the column and a CAST write it.
+  if (!value->get_IsNull() && value->get_Category() == VALUE_CATEGORY::Real && own &&
+      own->get_Category() == VALUE_CATEGORY::String)
+    return TextLike(*own, ColumnTextOf(*value, -1));
   IntegerRange range{};
   if (value->get_IsNull() || value->get_Category() != VALUE_CATEGORY::String ||
       !IntegerRangeOf(field.get_Type(), range))
