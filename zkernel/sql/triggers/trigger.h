@@ -146,6 +146,8 @@ class Trigger final
   TriggerRun MakeRun();
   // Registers what the prepared body uses, but the owner.
   void RegisterBodyUse(SqlEnvironment const& environment);
+  // Registers one used object, unless it is the trigger or its owner.
+  void HoldBodyUse(I_Goods* goods);
   bool IsOwnerPart(I_Goods* used) const;
   void RunBody(TriggerRun& run, uint32_t recID);
   // NEW and OLD of a link trigger read the pair being linked or unlinked:

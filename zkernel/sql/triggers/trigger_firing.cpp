@@ -110,10 +110,18 @@ TriggerRun Trigger::MakeRun() {
   run.environment = std::make_unique<SqlEnvironment>(mSqlDatabase, String(), nullptr, nullptr);
   run.environment->put_RunningTrigger(this);
   run.environment->mNode = run.body;
-  run.environment->Prepare();
-  if (run.condition)
-    if (smart_ptr<I_ENode> replacement = run.condition->Preprocess(run.environment.get()))
-      run.condition = std::move(replacement);
+  try {
+    run.environment->Prepare();
+    if (run.condition)
+      if (smart_ptr<I_ENode> replacement = run.condition->Preprocess(run.environment.get()))
+        run.condition = std::move(replacement);
+  } catch (...) {
+    // A body that no longer prepares still holds what it reached: the open
+    // compiles it for the first time, and a table it writes must not be
+    // free to drop there while the session that altered the table keeps it.
+    for (I_Goods* goods : run.environment->get_GoodsUsed()) HoldBodyUse(goods);
+    throw;
+  }
   RegisterBodyUse(*run.environment);
   return run;
 }
@@ -135,10 +143,12 @@ bool Trigger::IsOwnerPart(I_Goods* used) const {
 
 void Trigger::RegisterBodyUse(SqlEnvironment const& environment) {
   DropUsed(kBodyUse);
-  for (I_Goods* goods : environment.get_GoodsUsed()) {
-    if (!goods || goods == static_cast<I_Goods*>(this) || IsOwnerPart(goods)) continue;
-    RegisterUsed(smart_ptr<I_Unknown>(goods), kBodyUse);
-  }
+  for (I_Goods* goods : environment.get_GoodsUsed()) HoldBodyUse(goods);
+}
+
+void Trigger::HoldBodyUse(I_Goods* goods) {
+  if (!goods || goods == static_cast<I_Goods*>(this) || IsOwnerPart(goods)) return;
+  RegisterUsed(smart_ptr<I_Unknown>(goods), kBodyUse);
 }
 
 String Trigger::get_ConsumerName() const {
@@ -253,10 +263,7 @@ void Trigger::RunBody(TriggerRun& run, uint32_t recID) {
     if (run.condition->get_IsNull() || answer == 0) return;
   }
   {
-    StLateUses const late([this](I_Goods& goods) {
-      if (&goods != static_cast<I_Goods*>(this) && !IsOwnerPart(&goods))
-        RegisterUsed(smart_ptr<I_Unknown>(&goods), kBodyUse);
-    });
+    StLateUses const late([this](I_Goods& goods) { HoldBodyUse(&goods); });
     RunTriggerBody(*run.body, *run.environment);
   }
   mStatistics.Increment(0);
