@@ -133,8 +133,15 @@ void Convert_datetime_time(const I_Value* source, I_Value* target) {
 
 void Convert_date_datetime(const I_Value* source, I_Value* target) {
   const DateEncoded date{source->get_Long()};
-  if (auto* dt = Interface<I_ValueDateTime>(*target, kIID_I_ValueDateTime))
-    dt->put_Date(date.year(), static_cast<uint16_t>(date.month()), static_cast<uint16_t>(date.day()));
+  auto* dt = Interface<I_ValueDateTime>(*target, kIID_I_ValueDateTime);
+  if (!dt) return;
+  // A stored date's year is whole: the century rule belongs to years read
+  // from texts, and applying it here moved the years 0 to 99 into another
+  // century. The target's time stays.
+  uint16_t hours, minutes, seconds, milliseconds;
+  dt->get_Time(hours, minutes, seconds, milliseconds);
+  dt->put_DateTime(date.year(), static_cast<uint16_t>(date.month()), static_cast<uint16_t>(date.day()), hours,
+                   minutes, seconds, milliseconds);
 }
 
 void Convert_time_datetime(const I_Value* source, I_Value* target) {

@@ -122,20 +122,20 @@ TEST(DateTimeValue, ConversionsWithDatesAndTimes) {
   Value_date date(5, 1, 1, &kDmy);
   Value_datetime dt(&kDmy);
   dt.put_Time(10, 0, 0, 0);
-  dt.Assign(date);
-  EXPECT_EQ(dt.get_Year(), 2005);
+  dt.Assign(date);  // a date's year is whole: no century rule
+  EXPECT_EQ(dt.get_Year(), 5);
   EXPECT_EQ(dt.get_Hours(), 10);
 
   Value_date back(&kDmy);
   back.Assign(dt);
-  EXPECT_EQ(back.get_Year(), 2005);
+  EXPECT_EQ(back.get_Year(), 5);
   Value_time time(&kDmy);
   time.Assign(dt);
   EXPECT_EQ(time.get_Hours(), 10);
 
   Value_time t2(1, 2, 3, 4, &kDmy);
   dt.Assign(t2);
-  EXPECT_EQ(dt.get_Year(), 2005);
+  EXPECT_EQ(dt.get_Year(), 5);
   EXPECT_EQ(dt.get_Minutes(), 2);
 }
 
