@@ -117,7 +117,6 @@ Cache::Cache(uint32_t size, uint32_t pageSize, CacheType type)
       // stretches of pages never used stay out of the process's memory.
       mBlock(MapBlock(mByteSize)),
       mHeaderRoom(new std::byte[sizeof(PageHeader) * mPageCount]),
-      mHeaders(reinterpret_cast<PageHeader*>(mHeaderRoom.get())),
       mFreeMap(mPageCount) {
   static_assert(alignof(PageHeader) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   mFreeMap.get().SetAll();
@@ -126,7 +125,7 @@ Cache::Cache(uint32_t size, uint32_t pageSize, CacheType type)
 
 Cache::~Cache() {
   Kernel_Statistics::Detach(this);
-  std::destroy_n(mHeaders, mHeadersMade);
+  std::destroy_n(Headers(), mHeadersMade);
 }
 
 int64_t Cache::KeptCount(uint32_t index) const {
@@ -254,8 +253,8 @@ PageHeader* Cache::CheckPageExists_(FreePageMap const& map, File_Aspect_Cached* 
 }
 
 PageHeader* Cache::HeaderOf_(uint32_t index) {
-  while (mHeadersMade < index) ::new (mHeaders + mHeadersMade++) PageHeader();
-  return mHeaders + (index - 1);
+  while (mHeadersMade < index) ::new (Headers() + mHeadersMade++) PageHeader();
+  return Headers() + (index - 1);
 }
 
 PageHeader* Cache::AllocFreePage_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset) {
@@ -802,10 +801,10 @@ void Cache::ForgetFile(File_Aspect_Cached* file) {
   file->mPageCount.store(0);
   if (file->mStrayPages.load() == 0) return;
   for (uint32_t i = 0; i < mHeadersMade; ++i)
-    if (mHeaders[i].mFile == file) {
-      Undirty_(&mHeaders[i]);
-      mHeaders[i].mFile = nullptr;
-      mHeaders[i].mStray = 0;
+    if (PageHeader& page = Headers()[i]; page.mFile == file) {
+      Undirty_(&page);
+      page.mFile = nullptr;
+      page.mStray = 0;
     }
   file->mStrayPages.store(0);
 }
@@ -908,7 +907,7 @@ bool Cache::Diagnoze() {
       if (!free.Include(i)) return false;
       continue;
     }
-    PageHeader& page = mHeaders[i - 1];
+    PageHeader& page = Headers()[i - 1];
     if (free.Include(i)) {
       std::lock_guard pageLock(page.mLock);
       if (page.mFile || page.mPinCount.load() != 0 || !page.mIterators.empty() || page.mEncryptor ||

@@ -137,7 +137,7 @@ class Cache : private Kernel_CountKeeper {
   bool get_IsEmpty() const { return get_FreePageCount() == mPageCount; }
   uint64_t get_LockedPageCount() const { return mLockedCount.load(); }
   uint64_t get_DirtyPageCount() const { return mDirtyCount.load(); }
-  uint32_t IndexOf(PageHeader const* page) const { return static_cast<uint32_t>(page - mHeaders) + 1; }
+  uint32_t IndexOf(PageHeader const* page) const { return static_cast<uint32_t>(page - Headers()) + 1; }
   uint32_t IndexOf(char const* data) const {
     return static_cast<uint32_t>((data - mBlock.get()) / mPageSize) + 1;
   }
@@ -246,7 +246,7 @@ class Cache : private Kernel_CountKeeper {
   // used take no memory. Headers 1 to mHeadersMade exist; under the cache
   // mutex.
   std::unique_ptr<std::byte[]> mHeaderRoom;
-  PageHeader* mHeaders;
+  PageHeader* Headers() const { return reinterpret_cast<PageHeader*>(mHeaderRoom.get()); }
   uint32_t mHeadersMade = 0;
   // LoadRun's buffer, under the cache mutex.
   std::unique_ptr<char[]> mRunBuffer;
