@@ -1311,6 +1311,61 @@ TEST(ZdumpProgram, IndexesOfForeignKeysComeBackWithTheirConstraints) {
   EXPECT_EQ(names.out, "fld_name\nr_pid_idx\nf_qid_idx\n") << names.err;
 }
 
+// A foreign key whose field's index was dropped: the state the copy must
+// have, the key still in force and no index of its field.
+struct DroppedKeyIndexCase {
+  char const* name;
+  std::string statements;  // make one.zdb; the key is c's, over r1
+};
+
+void PrintTo(DroppedKeyIndexCase const& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::string const kKeyed = "CREATE TABLE p (id LONG PRIMARY KEY); INSERT INTO p VALUES (1); ";
+
+std::vector<DroppedKeyIndexCase> const kDroppedKeyIndexes = {
+    {"a key to a primary key",
+     kKeyed + "CREATE TABLE c (n LONG, r1 LONG REFERENCES p (id)); DROP INDEX c_r1_idx ON c;"},
+    // Its statement comes after the constraints.
+    {"a key to a unique column",
+     "CREATE TABLE p (id LONG UNIQUE); INSERT INTO p VALUES (1); "
+     "CREATE TABLE c (n LONG, r1 LONG REFERENCES p (id)); DROP INDEX c_r1_idx ON c;"},
+    // The load names the index after the names the table and field have then.
+    {"a key made before its table was renamed",
+     kKeyed + "CREATE TABLE o (n LONG, r1 LONG REFERENCES p (id)); ALTER TABLE o RENAME c; "
+              "DROP INDEX o_r1_idx ON c;"},
+    {"a key whose index was made by the user",
+     kKeyed + "CREATE TABLE c (n LONG, r1 LONG INDEXED REFERENCES p (id)); DROP INDEX I_c_r1 ON c;"},
+};
+
+class ZdumpDroppedKeyIndexes : public ::testing::TestWithParam<DroppedKeyIndexCase> {};
+
+// A foreign key whose field's index was dropped comes back without the
+// index, where the key's statement made it again in the copy; the key still
+// refuses a row without its parent.
+TEST_P(ZdumpDroppedKeyIndexes, ComeBackWithoutTheIndex) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(GetParam().statements + " INSERT INTO c VALUES (1, 1);"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  for (char const* query :
+       {"--command=SELECT fld_name, fld_kind, fld_field_names, fld_index_name FROM (SHOW CONSTRAINTS FROM c) "
+        "AS k ORDER BY fld_name",
+        "--command=SELECT fld_name, fld_field_name, fld_constraint_name FROM (SHOW INDEXES FROM c) AS i "
+        "ORDER BY fld_name"})
+    EXPECT_TRUE(folder.CopyGivesWhatSourceGives(query)) << query;
+  ProgramRun orphan =
+      folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--command=INSERT INTO c VALUES (2, 9)"});
+  EXPECT_EQ(orphan.status, 1) << orphan.out;
+  EXPECT_NE(orphan.err.find("Foreign key constraint violation"), std::string::npos) << orphan.err;
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZdumpDroppedKeyIndexes, ::testing::ValuesIn(kDroppedKeyIndexes),
+                         [](::testing::TestParamInfo<DroppedKeyIndexCase> const& row) {
+                           return CaseName(row.index, row.param.name);
+                         });
+
 // A primary key whose name is not the one the load gives a key without a
 // name, a name its user gave or one its table had before a rename, comes
 // back under that name from both forms of dump that make tables, where the

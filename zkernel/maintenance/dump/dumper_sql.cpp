@@ -1436,6 +1436,29 @@ void Dumper_SQL::WriteIndexStatement(I_Table& table, I_Field& field) {
   Eol();
 }
 
+void Dumper_SQL::WriteDropOfKeysIndex(I_Table& table, I_Field& field) {
+  if (field.get_Indexed()) return;
+  // A foreign key's field whose index was dropped keeps its key: the key's
+  // statement made the index again, under the name an index without one
+  // gets. A source index of that name would take it first, and the copy's
+  // would be numbered, so the copy keeps its index then.
+  String name = table.get_Name();
+  name += u"_";
+  name += field.get_Name();
+  name += u"_idx";
+  {
+    StWarningsModeSaver quiet;
+    if (mDatabase->get_Index(name)) return;
+  }
+  Text("DROP INDEX ");
+  Text(QuotedName(name));
+  Text(" ON ");
+  Text(QuotedName(table.get_Name()));
+  Text(";");
+  Flush();
+  Eol(2);
+}
+
 void Dumper_SQL::WriteConstraints(I_Table& table) {
   // The table block made the primary key's field unique already: a second
   // UNIQUE of it fails on every load ("already unique").
@@ -1661,6 +1684,7 @@ void Dumper_SQL::WriteLinkBlock(I_Link& link) {
       Text("; ");
       Flush();
       Eol(2);
+      if (second && pointer) WriteDropOfKeysIndex(*second, *pointer);
       break;
     }
     default:

@@ -154,6 +154,7 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   void WriteTableData(I_Table& table);
   void WriteIndexStatement(I_Table& table, I_Field& field);
   void WriteLinkBlock(I_Link& link);
+  void WriteDropOfKeysIndex(I_Table& table, I_Field& field);
   void WriteConstraints(I_Table& table);
   void WriteFullTextIndexes(I_Table& table);
   void WriteProcedure(I_Unknown& procedure);
