@@ -1254,6 +1254,37 @@ TEST(ZdumpProgram, BinaryLinksOfEveryKindComeBackWithTheirPairs) {
   EXPECT_EQ(folder.copyRows("--command=SHOW LINKS").out, source.out);
 }
 
+// Rows whose NOT NULL foreign keys go round in a circle have no order in
+// which a load beside their keys takes them: the records-only dump says so
+// and still completes, where it said nothing and only its load failed; the
+// load names the rows it refuses and ends with status 1.
+TEST(ZdumpProgram, ARecordsOnlyDumpOfNotNullKeysInACircleSaysItsLoadRefusesThem) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE a (id LONG PRIMARY KEY, b LONG NOT NULL); CREATE TABLE b (id LONG PRIMARY KEY, a LONG "
+      "NOT NULL); INSERT INTO a VALUES (1, 10); INSERT INTO b VALUES (10, 1); "
+      "ALTER TABLE a ADD CONSTRAINT fk_a FOREIGN KEY (b) REFERENCES b (id); "
+      "ALTER TABLE b ADD CONSTRAINT fk_b FOREIGN KEY (a) REFERENCES a (id);"));
+  ProgramRun structure = folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create",
+                                                    "--dump=structure.sql", "--content=structure"});
+  ASSERT_EQ(structure.status, 0) << structure.err;
+  EXPECT_EQ(structure.err, "");
+  ProgramRun records = folder.run(
+      ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=records.sql", "--content=records"});
+  EXPECT_EQ(records.status, 0) << records.err;
+  EXPECT_EQ(records.err,
+            "zdump: SQL Dump : rows of table \"a\" name rows of table \"b\", dumped after them, through the "
+            "NOT NULL foreign key \"fk_a\": a load beside that key refuses them.\n");
+  for (char const* dump : {"--dump=structure.sql", "--dump=records.sql"}) {
+    ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", dump});
+    EXPECT_EQ(load.status, dump == std::string("--dump=records.sql") ? 1 : 0) << dump << load.err;
+  }
+  ProgramRun copy = folder.run(
+      ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                     "--command=SELECT COUNT(*) AS n FROM a UNION ALL SELECT COUNT(*) AS n FROM b"});
+  EXPECT_EQ(copy.out, "n\n0\n0\n") << copy.err;
+}
+
 // A foreign key whose key is a UNIQUE column, not a primary key, comes back
 // through a dump and keeps its rules, where the dump made it before the
 // column's key and its load was refused (0x23508), leaving the rows unbound.

@@ -1761,7 +1761,10 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
       std::vector<Stand> stands;
       for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
         uint32_t const record = rows ? rows->get_RecID() : 0;
-        if (!references.empty()) stands = StandsOf(table, record, columns, references);
+        if (!references.empty()) {
+          stands = StandsOf(table, record, columns, references);
+          WarnOfRefusedRows(table, columns, references, stands);
+        }
         mBuffer += prefix;
         Text(" (");
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -1860,6 +1863,30 @@ std::vector<Dumper_SQL::Stand> Dumper_SQL::StandsOf(I_Table& table, uint32_t rec
 
 bool Dumper_SQL::Waits(std::vector<Stand> const& stands) {
   return std::any_of(stands.begin(), stands.end(), [](Stand stand) { return stand != Stand::kValue; });
+}
+
+void Dumper_SQL::WarnOfRefusedRows(I_Table& table, std::vector<smart_ptr<I_Field>> const& columns,
+                                   std::vector<LaterReference> const& references,
+                                   std::vector<Stand> const& stands) {
+  for (size_t i = 0; i < references.size(); ++i) {
+    LaterReference const& reference = references[i];
+    // A NOT NULL foreign key naming a row of a table dumped later: no NULL
+    // or UPDATE can stand in, and a load beside the key refuses the row.
+    if (stands[i] != Stand::kValue || reference.ownTable || columns[reference.column]->get_IsNull() ||
+        std::find(mWarnedLinks.begin(), mWarnedLinks.end(), reference.link) != mWarnedLinks.end())
+      continue;
+    mWarnedLinks.push_back(reference.link);
+    if (gWarningsMode.Get() == 0) continue;
+    smart_ptr<I_Table> const parent = reference.link->get_Table(1);
+    String text(u"rows of table \"");
+    text += table.get_Name();
+    text += u"\" name rows of table \"";
+    text += parent ? parent->get_Name() : String();
+    text += u"\", dumped after them, through the NOT NULL foreign key \"";
+    text += reference.link->get_LinkName();
+    text += u"\": a load beside that key refuses them.";
+    LogWarning("SQL Dump", text.c_str());
+  }
 }
 
 void Dumper_SQL::WriteAllLaterReferences() {
