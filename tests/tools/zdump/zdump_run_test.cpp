@@ -1254,6 +1254,37 @@ TEST(ZdumpProgram, BinaryLinksOfEveryKindComeBackWithTheirPairs) {
   EXPECT_EQ(folder.copyRows("--command=SHOW LINKS").out, source.out);
 }
 
+// Rows whose NOT NULL foreign keys go round in a circle have no order in
+// which a load beside their keys takes them: the records-only dump says so
+// and still completes, where it said nothing and only its load failed; the
+// load names the rows it refuses and ends with status 1.
+TEST(ZdumpProgram, ARecordsOnlyDumpOfNotNullKeysInACircleSaysItsLoadRefusesThem) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(
+      "CREATE TABLE a (id LONG PRIMARY KEY, b LONG NOT NULL); CREATE TABLE b (id LONG PRIMARY KEY, a LONG "
+      "NOT NULL); INSERT INTO a VALUES (1, 10); INSERT INTO b VALUES (10, 1); "
+      "ALTER TABLE a ADD CONSTRAINT fk_a FOREIGN KEY (b) REFERENCES b (id); "
+      "ALTER TABLE b ADD CONSTRAINT fk_b FOREIGN KEY (a) REFERENCES a (id);"));
+  ProgramRun structure = folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create",
+                                                    "--dump=structure.sql", "--content=structure"});
+  ASSERT_EQ(structure.status, 0) << structure.err;
+  EXPECT_EQ(structure.err, "");
+  ProgramRun records = folder.run(
+      ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=records.sql", "--content=records"});
+  EXPECT_EQ(records.status, 0) << records.err;
+  EXPECT_EQ(records.err,
+            "zdump: SQL Dump : rows of table \"a\" name rows of table \"b\", dumped after them, through the "
+            "NOT NULL foreign key \"fk_a\": a load beside that key refuses them.\n");
+  for (char const* dump : {"--dump=structure.sql", "--dump=records.sql"}) {
+    ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", dump});
+    EXPECT_EQ(load.status, dump == std::string("--dump=records.sql") ? 1 : 0) << dump << load.err;
+  }
+  ProgramRun copy = folder.run(
+      ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                     "--command=SELECT COUNT(*) AS n FROM a UNION ALL SELECT COUNT(*) AS n FROM b"});
+  EXPECT_EQ(copy.out, "n\n0\n0\n") << copy.err;
+}
+
 // A foreign key whose key is a UNIQUE column, not a primary key, comes back
 // through a dump and keeps its rules, where the dump made it before the
 // column's key and its load was refused (0x23508), leaving the rows unbound.
@@ -1310,6 +1341,61 @@ TEST(ZdumpProgram, IndexesOfForeignKeysComeBackWithTheirConstraints) {
                                                "UNION ALL SELECT fld_name FROM (SHOW INDEXES FROM f) AS i"});
   EXPECT_EQ(names.out, "fld_name\nr_pid_idx\nf_qid_idx\n") << names.err;
 }
+
+// A foreign key whose field's index was dropped: the state the copy must
+// have, the key still in force and no index of its field.
+struct DroppedKeyIndexCase {
+  char const* name;
+  std::string statements;  // make one.zdb; the key is c's, over r1
+};
+
+void PrintTo(DroppedKeyIndexCase const& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::string const kKeyed = "CREATE TABLE p (id LONG PRIMARY KEY); INSERT INTO p VALUES (1); ";
+
+std::vector<DroppedKeyIndexCase> const kDroppedKeyIndexes = {
+    {"a key to a primary key",
+     kKeyed + "CREATE TABLE c (n LONG, r1 LONG REFERENCES p (id)); DROP INDEX c_r1_idx ON c;"},
+    // Its statement comes after the constraints.
+    {"a key to a unique column",
+     "CREATE TABLE p (id LONG UNIQUE); INSERT INTO p VALUES (1); "
+     "CREATE TABLE c (n LONG, r1 LONG REFERENCES p (id)); DROP INDEX c_r1_idx ON c;"},
+    // The load names the index after the names the table and field have then.
+    {"a key made before its table was renamed",
+     kKeyed + "CREATE TABLE o (n LONG, r1 LONG REFERENCES p (id)); ALTER TABLE o RENAME c; "
+              "DROP INDEX o_r1_idx ON c;"},
+    {"a key whose index was made by the user",
+     kKeyed + "CREATE TABLE c (n LONG, r1 LONG INDEXED REFERENCES p (id)); DROP INDEX I_c_r1 ON c;"},
+};
+
+class ZdumpDroppedKeyIndexes : public ::testing::TestWithParam<DroppedKeyIndexCase> {};
+
+// A foreign key whose field's index was dropped comes back without the
+// index, where the key's statement made it again in the copy; the key still
+// refuses a row without its parent.
+TEST_P(ZdumpDroppedKeyIndexes, ComeBackWithoutTheIndex) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.MakeOne(GetParam().statements + " INSERT INTO c VALUES (1, 1);"));
+  ASSERT_TRUE(folder.DumpOneLoadTwo());
+  for (char const* query :
+       {"--command=SELECT fld_name, fld_kind, fld_field_names, fld_index_name FROM (SHOW CONSTRAINTS FROM c) "
+        "AS k ORDER BY fld_name",
+        "--command=SELECT fld_name, fld_field_name, fld_constraint_name FROM (SHOW INDEXES FROM c) AS i "
+        "ORDER BY fld_name"})
+    EXPECT_TRUE(folder.CopyGivesWhatSourceGives(query)) << query;
+  ProgramRun orphan =
+      folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--command=INSERT INTO c VALUES (2, 9)"});
+  EXPECT_EQ(orphan.status, 1) << orphan.out;
+  EXPECT_NE(orphan.err.find("Foreign key constraint violation"), std::string::npos) << orphan.err;
+  EXPECT_TRUE(folder.CopyDumpsAsItsSource());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZdumpDroppedKeyIndexes, ::testing::ValuesIn(kDroppedKeyIndexes),
+                         [](::testing::TestParamInfo<DroppedKeyIndexCase> const& row) {
+                           return CaseName(row.index, row.param.name);
+                         });
 
 // A primary key whose name is not the one the load gives a key without a
 // name, a name its user gave or one its table had before a rename, comes

@@ -1436,6 +1436,29 @@ void Dumper_SQL::WriteIndexStatement(I_Table& table, I_Field& field) {
   Eol();
 }
 
+void Dumper_SQL::WriteDropOfKeysIndex(I_Table& table, I_Field& field) {
+  if (field.get_Indexed()) return;
+  // A foreign key's field whose index was dropped keeps its key: the key's
+  // statement made the index again, under the name an index without one
+  // gets. A source index of that name would take it first, and the copy's
+  // would be numbered, so the copy keeps its index then.
+  String name = table.get_Name();
+  name += u"_";
+  name += field.get_Name();
+  name += u"_idx";
+  {
+    StWarningsModeSaver quiet;
+    if (mDatabase->get_Index(name)) return;
+  }
+  Text("DROP INDEX ");
+  Text(QuotedName(name));
+  Text(" ON ");
+  Text(QuotedName(table.get_Name()));
+  Text(";");
+  Flush();
+  Eol(2);
+}
+
 void Dumper_SQL::WriteConstraints(I_Table& table) {
   // The table block made the primary key's field unique already: a second
   // UNIQUE of it fails on every load ("already unique").
@@ -1661,6 +1684,7 @@ void Dumper_SQL::WriteLinkBlock(I_Link& link) {
       Text("; ");
       Flush();
       Eol(2);
+      if (second && pointer) WriteDropOfKeysIndex(*second, *pointer);
       break;
     }
     default:
@@ -1737,7 +1761,10 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
       std::vector<Stand> stands;
       for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
         uint32_t const record = rows ? rows->get_RecID() : 0;
-        if (!references.empty()) stands = StandsOf(table, record, columns, references);
+        if (!references.empty()) {
+          stands = StandsOf(table, record, columns, references);
+          WarnOfRefusedRows(table, columns, references, stands);
+        }
         mBuffer += prefix;
         Text(" (");
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -1836,6 +1863,30 @@ std::vector<Dumper_SQL::Stand> Dumper_SQL::StandsOf(I_Table& table, uint32_t rec
 
 bool Dumper_SQL::Waits(std::vector<Stand> const& stands) {
   return std::any_of(stands.begin(), stands.end(), [](Stand stand) { return stand != Stand::kValue; });
+}
+
+void Dumper_SQL::WarnOfRefusedRows(I_Table& table, std::vector<smart_ptr<I_Field>> const& columns,
+                                   std::vector<LaterReference> const& references,
+                                   std::vector<Stand> const& stands) {
+  for (size_t i = 0; i < references.size(); ++i) {
+    LaterReference const& reference = references[i];
+    // A NOT NULL foreign key naming a row of a table dumped later: no NULL
+    // or UPDATE can stand in, and a load beside the key refuses the row.
+    if (stands[i] != Stand::kValue || reference.ownTable || columns[reference.column]->get_IsNull() ||
+        std::find(mWarnedLinks.begin(), mWarnedLinks.end(), reference.link) != mWarnedLinks.end())
+      continue;
+    mWarnedLinks.push_back(reference.link);
+    if (gWarningsMode.Get() == 0) continue;
+    smart_ptr<I_Table> const parent = reference.link->get_Table(1);
+    String text(u"rows of table \"");
+    text += table.get_Name();
+    text += u"\" name rows of table \"";
+    text += parent ? parent->get_Name() : String();
+    text += u"\", dumped after them, through the NOT NULL foreign key \"";
+    text += reference.link->get_LinkName();
+    text += u"\": a load beside that key refuses them.";
+    LogWarning("SQL Dump", text.c_str());
+  }
 }
 
 void Dumper_SQL::WriteAllLaterReferences() {

@@ -154,6 +154,7 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   void WriteTableData(I_Table& table);
   void WriteIndexStatement(I_Table& table, I_Field& field);
   void WriteLinkBlock(I_Link& link);
+  void WriteDropOfKeysIndex(I_Table& table, I_Field& field);
   void WriteConstraints(I_Table& table);
   void WriteFullTextIndexes(I_Table& table);
   void WriteProcedure(I_Unknown& procedure);
@@ -237,6 +238,8 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
                                      std::vector<LaterReference> const& references);
   // Whether the row waits for an UPDATE.
   static bool Waits(std::vector<Stand> const& stands);
+  void WarnOfRefusedRows(I_Table& table, std::vector<smart_ptr<I_Field>> const& columns,
+                         std::vector<LaterReference> const& references, std::vector<Stand> const& stands);
   void WriteAllLaterReferences();
   // The mark is the table's place among those with rows waiting, from 1.
   void WriteLaterReferences(I_Table& table, std::vector<LaterReference> const& references, size_t mark);
@@ -265,6 +268,7 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   // are not all written yet, and those whose rows wait for an UPDATE.
   std::vector<I_Table*> mUnwritten;
   std::vector<std::pair<I_Table*, std::vector<LaterReference>>> mWithLaterReferences;
+  std::vector<I_LinkEx const*> mWarnedLinks;
 };
 
 class Task_SqlDumper final : public Task {
