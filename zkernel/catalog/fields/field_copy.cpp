@@ -13,6 +13,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/values/approximate/literal_text.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
 
@@ -72,11 +73,20 @@ void AssignConverted(I_Value& target, I_Value const& source) {
       variant && !source.get_IsNull())
     if (smart_ptr<I_Value> const content = variant->get_VariantValue(); content && !content->get_IsNull())
       return AssignConverted(target, *content);
-  if (source.get_Category() == VALUE_CATEGORY::Enum && target.get_Category() == VALUE_CATEGORY::String &&
-      !source.get_IsNull())
+  bool const toText = target.get_Category() == VALUE_CATEGORY::String && !source.get_IsNull();
+  if (toText && source.get_Category() == VALUE_CATEGORY::Enum) {
     target.put_String(source.get_String());
-  else
-    target.Assign(source);
+    return;
+  }
+  // A real becomes the text its column reads as, which a CAST, an UPDATE and
+  // an INSERT give, where the converters print six significant digits
+  // (2.14748E+09) and the rest of the stored number would be lost.
+  if (toText && source.get_Category() == VALUE_CATEGORY::Real) {
+    String text;
+    target.put_String(LiteralTextOfReal(source, text) ? text : source.get_String());
+    return;
+  }
+  target.Assign(source);
 }
 
 // A pointer to a record its target table lacks points nowhere.

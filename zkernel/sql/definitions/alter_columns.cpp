@@ -479,8 +479,11 @@ void CheckNumberFits(I_Value const& value, IntegerRange const& range, bool toFlo
     CheckIntegerTextFits(value.get_String(-1), range);
   } else if (category == VALUE_CATEGORY::UInteger) {
     fits = value.get_ULLong() <= range.mHighest;
-  } else if (category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::Date ||
-             category == VALUE_CATEGORY::Time || category == VALUE_CATEGORY::DateTime) {
+  } else if (category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::Money ||
+             category == VALUE_CATEGORY::Date || category == VALUE_CATEGORY::Time ||
+             category == VALUE_CATEGORY::DateTime) {
+    // An amount goes in as its whole units rounded half away from zero, as
+    // the conversion rounds it: 255.5 is 256, which a BYTE cannot hold.
     int64_t const number = value.get_LLong();
     fits = number >= range.mLowest && (number < 0 || static_cast<uint64_t>(number) <= range.mHighest);
   } else {

@@ -19,8 +19,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
-#include "zshared/foundation/strings/number_text.h"
-#include "zshared/values/approximate/value_approximate.h"
+#include "zshared/values/approximate/literal_text.h"
 #include "zshared/values/array/array_text.h"
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/value_interfaces.h"
@@ -547,18 +546,6 @@ smart_ptr<I_Value> ValueAsGivenDirectly(I_Value const& like, smart_ptr<I_Value> 
   }
   money->put_IsNull(false);
   return money;
-}
-
-bool LiteralTextOfReal(I_Value& value, String& text) {
-  uint32_t const type = value.get_Type();
-  if (type != kTypeFloat && type != kTypeDouble) return false;
-  auto* real = static_cast<I_ValueApproximate*>(value.QueryInterface(kIID_I_ValueApproximate));
-  if (!real || real->get_Scale() != (type == kTypeFloat ? 5 : 6)) return false;
-  // The shortest text that reads back as the stored number: a literal's
-  // six digits would lose the rest of a column's (1234567 as 1.23457e+06),
-  // and a FLOAT's own, not its double's, is its shortest.
-  text = ShortestNumberText(value.get_Double(), type == kTypeFloat);
-  return true;
 }
 
 String ColumnTextOf(I_Value& value, int32_t maxLength) {

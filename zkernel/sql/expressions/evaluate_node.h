@@ -59,13 +59,6 @@ smart_ptr<I_Value> MakeVariantFromNode(I_ENode& node, uint32_t record);
 // and for bytes themselves into MONEY, which spell no number.
 smart_ptr<I_Value> ValueAsGivenDirectly(I_Value const& like, smart_ptr<I_Value> const& value);
 
-// The text of a FLOAT or DOUBLE value of its type's own scale, the one no
-// column declares, as a literal of it is written: the shortest that reads
-// back as the same number (0.3, 1e+20, 1234567), where the value's own text
-// pads it to its precision with six decimals ("       0.300000") and cuts a
-// FLOAT's at 19 characters. False, and `text` untouched, for any other value
-// and for a declared scale, as DECIMAL(10,3) has, whose own text stays.
-bool LiteralTextOfReal(I_Value& value, String& text);
 // The value's text as a column of it reads: LiteralTextOfReal's for a real,
 // an array's items' (Array2String_Bare), else the value's own; cut to
 // maxLength units unless it is negative.

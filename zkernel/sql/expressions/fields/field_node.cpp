@@ -25,6 +25,7 @@
 #include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/approximate/literal_text.h"
 #include "zshared/values/array/array_text.h"
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/i_value.h"
