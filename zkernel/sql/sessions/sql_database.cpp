@@ -308,8 +308,11 @@ bool RecordsQueryStatisticsNow(Database_imp* native) {
 void RecordStatementRun(I_SqlDatabaseEx& database, SqlEnvironment const& environment, uint64_t microseconds) {
   I_DatabaseEx* kernel = database.get_DatabaseObject();
   if (!kernel) return;
+  // Statements run under the engine lock, and nothing else writes these two
+  // counts: no locked add is needed.
   if (Statistics* statistics = kernel->get_Statistics())
-    statistics->Increment(environment.mResultCursor ? Db_Statistics::kSelect : Db_Statistics::kExecute);
+    statistics->IncrementUnshared(environment.mResultCursor ? Db_Statistics::kSelect
+                                                            : Db_Statistics::kExecute);
   if (RecordsQueryStatisticsNow(NativeOfSession(database, kernel)))
     kernel->RecordQueryStatistics(Redacted(environment.mQueryText), microseconds);
 }

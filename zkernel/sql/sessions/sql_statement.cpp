@@ -288,9 +288,9 @@ void SqlStatement::Bind(smart_ptr<BindValues> values) {
   if (anew || mWorking) mEnvironments.clear();
 }
 
-smart_ptr<BindValues> SqlStatement::ValuesOfRow(uint32_t row) {
-  if (!mRows || row == 0 || row > mRows->get_Count()) return {};
-  smart_ptr<BindValues> values = mRows->get_ItemAt(row);
+BindValues* SqlStatement::ValuesOfRow(uint32_t row) {
+  if (!mRows || row == 0 || row > mRows->get_Count()) return nullptr;
+  BindValues* values = mRows->get_ItemAt(row).get();
   if (mRows->get_Count() == 1) return values;
   uint32_t const given = values ? values->get_Count() : 0;
   if (!mWorking) {
@@ -299,7 +299,7 @@ smart_ptr<BindValues> SqlStatement::ValuesOfRow(uint32_t row) {
       I_Value const* value = values->get_ItemAt(i).get();
       mWorking->AddItem(value ? value->Clone(true) : NewValue(kTypeString));
     }
-    return mWorking;
+    return mWorking.get();
   }
   uint32_t const expected = mWorking->get_Count();
   if (given < expected) throw xCardinalitySQLError(ERR_TOO_FEW_VALUES);
@@ -311,7 +311,7 @@ smart_ptr<BindValues> SqlStatement::ValuesOfRow(uint32_t row) {
     else
       mWorking->get_ItemAt(i)->put_IsNull(true);
   }
-  return mWorking;
+  return mWorking.get();
 }
 
 // ---- preparing and running
@@ -337,17 +337,16 @@ bool SqlStatement::EnvironmentsAreCurrent() {
   return false;
 }
 
-SqlStatement::Environments* SqlStatement::Ready(smart_ptr<BindValues> values, bool keep,
-                                                Environments& scratch) {
+SqlStatement::Environments* SqlStatement::Ready(BindValues* values, bool keep, Environments& scratch) {
   // The environments read the values of the list they were made with.
-  if (EnvironmentsAreCurrent() && mPreparedWith == values.get()) return &mEnvironments;
+  if (EnvironmentsAreCurrent() && mPreparedWith == values) return &mEnvironments;
   mEnvironments.clear();
   mOtherStamps.clear();
   Environments made;
   try {
     {
       StSqlParserLease parser;
-      parser->ParseCommand(mDatabase, mQuery, values, nullptr, made, false);
+      parser->ParseCommand(mDatabase, mQuery, smart_ptr<BindValues>(values), nullptr, made, false);
     }
     for (std::unique_ptr<SqlEnvironment> const& environment : made) environment->Prepare();
   } catch (xException const& error) {
@@ -364,7 +363,7 @@ SqlStatement::Environments* SqlStatement::Ready(smart_ptr<BindValues> values, bo
     for (I_SqlDatabaseEx* other : environment->get_OtherDatabases())
       mOtherStamps.push_back({other, OtherSchemaStamp(*other)});
   mEnvironments = std::move(made);
-  mPreparedWith = values.get();
+  mPreparedWith = values;
   return &mEnvironments;
 }
 

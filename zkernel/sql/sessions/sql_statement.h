@@ -75,12 +75,14 @@ class SqlStatement final : public UnknownImpl<I_SqlStatement, ForeignPlugin_imp>
   template <class Put>
   void BindNumber(uint32_t position, uint32_t typeCode, Put const& put);
   BindValues& CurrentRow();
-  // The bind values row `row` (from 1) runs with.
-  smart_ptr<BindValues> ValuesOfRow(uint32_t row);
+  // The bind values row `row` (from 1) runs with, held by the statement's
+  // rows or its working list: every run asks, and a reference would be
+  // counted up and down again.
+  BindValues* ValuesOfRow(uint32_t row);
   bool EnvironmentsAreCurrent();
   // Parses and prepares the text for the values, or points the kept
   // environments at them; `keep` keeps new environments for the next run.
-  Environments* Ready(smart_ptr<BindValues> values, bool keep, Environments& scratch);
+  Environments* Ready(BindValues* values, bool keep, Environments& scratch);
   // What a run leaves: the rows its statements affected, their query flags
   // ORed, the database of the last statement and its cursor. Only the
   // callers that hand a QueryResult out make one of it.
