@@ -576,6 +576,7 @@ class Database_imp : private DatabaseDestructionLock,
   // The stored schema below the database's own item, in its fixed order.
   void LoadStoredProperties_();
   void LoadStoredLinks_();
+  void PutLinksInMakingOrder_();
   void LoadStoredTriggers_();
   // Once the whole schema is loaded: prepares every stored procedure (the
   // SQL layer's preparation hook) and compiles every trigger, so that what

@@ -16,6 +16,7 @@
 #include "zkernel/catalog/database/database_engines.h"
 #include "zkernel/catalog/database/database_imp.h"
 #include "zkernel/catalog/fields/fld_object_ptr.h"
+#include "zkernel/catalog/links/link_faces.h"
 #include "zkernel/catalog/links/link_imp.h"
 #include "zkernel/catalog/schema/schema_catalogue.h"
 #include "zkernel/catalog/schema/schema_on_sys_tables.h"
@@ -136,6 +137,23 @@ void Database_imp::LoadStoredProperties_() {
   LoadStoredSchemaObjects_();
   LoadStoredTriggers_();
   LoadStoredKeyValues_();
+  PutLinksInMakingOrder_();
+}
+
+void Database_imp::PutLinksInMakingOrder_() {
+  // The schema gives the links in the order of their items, and a dropped
+  // link's item is taken by a later one; the ObjectPtr links come with
+  // their tables before all others. What a record's deletion does and what
+  // SHOW LINKS lists must not change with a reopen.
+  ArrayOfLinks& listed = *mLinks.get_ArrayPtr();
+  std::vector<smart_ptr<I_Link>> links;
+  links.reserve(listed.get_Count());
+  for (uint32_t i = 1; i <= listed.get_Count(); ++i) links.push_back(listed.get_ItemAt(i));
+  std::stable_sort(links.begin(), links.end(),
+                   [](smart_ptr<I_Link> const& a, smart_ptr<I_Link> const& b) { return MadeBefore(*a, *b); });
+  for (uint32_t i = 1; i <= listed.get_Count(); ++i) listed.get_ItemAt(i) = links[i - 1];
+  for (uint32_t i = 1; i <= mTables.size(); ++i)
+    if (auto* table = dynamic_cast<Table*>(mTables.At(i).get())) table->PutLinksInMakingOrder();
 }
 
 void Database_imp::LoadStoredTriggers_() {

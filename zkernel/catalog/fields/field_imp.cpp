@@ -236,7 +236,13 @@ uint32_t Field_Imp::get_Type() const {
 
 uint32_t Field_Imp::get_MaxLength() const {
   StGlobalEngineLock lock;
-  return mValue ? mValue->get_MaxChars() : 0;
+  if (!mValue) return 0;
+  // A date's text grows with the digits of its year: the field's length is
+  // its type's, not that of whichever record is current (a reopen has none).
+  if (VALUE_CATEGORY const category = mValue->get_Category();
+      category == VALUE_CATEGORY::Date || category == VALUE_CATEGORY::DateTime)
+    return mValue->Clone(false)->get_MaxChars();
+  return mValue->get_MaxChars();
 }
 
 String Field_Imp::get_TypeString(const char* locale) const {

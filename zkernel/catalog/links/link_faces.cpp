@@ -1,5 +1,7 @@
 #include "zkernel/catalog/links/link_faces.h"
 
+#include <limits>
+
 #include "zkernel/catalog/database/schema_objects.h"
 #include "zkernel/catalog/fields/fld_object_ptr.h"
 #include "zkernel/catalog/links/i_link2.h"
@@ -25,6 +27,15 @@ String LinkNameOf(I_Link const& link) {
 smart_ptr<I_Table> LinkTableOf(I_Link const& link, uint32_t side) {
   if (I_LinkEx const* kernel = LinkExOf(&link)) return kernel->get_Table(side);
   return nullptr;
+}
+
+bool MadeBefore(I_Link const& a, I_Link const& b) {
+  auto order = [](I_Link const& link) {
+    I_LinkEx const* kernel = LinkExOf(&link);
+    int32_t const id = kernel ? kernel->get_ID() : 0;
+    return id > 0 ? int64_t{id} : int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  };
+  return order(a) < order(b);
 }
 
 I_FldObjectPtr* ObjectPtrOf(I_Link& link) {

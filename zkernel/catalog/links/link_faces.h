@@ -24,6 +24,12 @@ smart_ptr<I_Table> LinkTableOf(I_Link const& link, uint32_t side);
 // The ObjectPtr field that is the link; null for other links.
 I_FldObjectPtr* ObjectPtrOf(I_Link& link);
 
+// Whether link `a` was made before link `b`, for putting a list that the
+// schema gave in stored order back in the order the links were made:
+// persistent IDs grow as links are made; links without one (temporary
+// links) come after them and are equivalent among themselves.
+bool MadeBefore(I_Link const& a, I_Link const& b);
+
 // Whether the link joins at least one pair of records. A link that counts
 // its pairs answers by its count; the compound link on values counts none
 // and answers by whether any key record has a record pointing at it.

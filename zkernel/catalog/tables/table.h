@@ -1030,6 +1030,9 @@ class Table : private TableDestructionLock,
   void AddLink(smart_ptr<I_Link> link) override;
   void RemoveLink(I_Link* link) override;
   void RenameLink(I_Link* link, const String& newName) override;
+  // After the schema is read: the links joined in stored order, and a
+  // record's deletion must walk them as the session that made them did.
+  void PutLinksInMakingOrder();
   // The table goes: from the last link to the first, the database drops
   // the binary links and the links on values, and the ObjectPtr links that
   // point at the table from another table lose their target.

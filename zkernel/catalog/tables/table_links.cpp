@@ -93,6 +93,11 @@ void Table::RemoveLink(I_Link* link) {
   mLinks.erase(found);
 }
 
+void Table::PutLinksInMakingOrder() {
+  std::stable_sort(mLinks.begin(), mLinks.end(),
+                   [](ListedLink const& a, ListedLink const& b) { return MadeBefore(*a.link, *b.link); });
+}
+
 void Table::RenameLink(I_Link* link, const String& newName) {
   // Only a listed link has a name here; a second report of one rename
   // changes nothing more.

@@ -30,6 +30,7 @@
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/date/date_time_encoding.h"
 #include "zshared/values/numeric/numeric_parse.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/string/value_string.h"
@@ -55,6 +56,21 @@ class StLoading {
  private:
   bool& mGuard;
 };
+
+// The field's text length is fixed and callers size their buffers by it,
+// but a date's text grows with the digits of its year: the bound is the
+// text of the longest year a date holds, not that of the loaded record.
+uint32_t LongestTextOf(I_Value const& value) {
+  VALUE_CATEGORY const category = value.get_Category();
+  if (category != VALUE_CATEGORY::Date && category != VALUE_CATEGORY::DateTime) return value.get_MaxChars();
+  smart_ptr<I_Value> longest = value.Clone(false);
+  DateEncoded const date = DateEncoded::Make(kLowestPackedYear, 12, 31);
+  if (category == VALUE_CATEGORY::Date)
+    longest->put_Long(date.encoded);
+  else
+    longest->put_LLong(DateTimeEncoded::Make(date, TimeEncoded::Make(23, 59, 59, 999)).encoded);
+  return longest->get_MaxChars();
+}
 
 }  // namespace
 
@@ -335,7 +351,7 @@ void ENode_Field::Assign(smart_ptr<I_ENode> source) {
 }
 
 int32_t ENode_Field::CalcStringLength(uint32_t) {
-  if (I_Value* value = ValueBuffer()) mStringLength = static_cast<int32_t>(value->get_MaxChars());
+  if (I_Value* value = ValueBuffer()) mStringLength = static_cast<int32_t>(LongestTextOf(*value));
   return mStringLength;
 }
 
