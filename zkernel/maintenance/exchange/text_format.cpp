@@ -6,6 +6,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
 
 namespace tqr {
 namespace {
@@ -64,11 +65,13 @@ bool IsTextField(uint32_t type) {
   return type == kTypeString || type == kTypeVarChar || type == kTypeText;
 }
 
-// Their text form does not read back; the BLOB family keeps its bytes
-// behind its own face.
+// Their text form does not read back: a JSONB field's value is the
+// reference of its data, a Variant's the bytes of its payload's type and
+// binary form. The BLOB family (JSONB too) keeps its bytes behind its own
+// face.
 bool IsBinaryField(uint32_t type) {
   return type == kTypeFixedBinary || type == kTypeVarBinary || type == kTypeBLOB || type == kTypePicture ||
-         type == kTypeSound || type == kTypeMovie;
+         type == kTypeSound || type == kTypeMovie || type == kTypeJSONB || type == kTypeVariant;
 }
 
 bool BinaryText(I_Field& field, std::u16string& text) {
@@ -104,10 +107,14 @@ void PutBinaryText(I_Field& field, I_Value& value, std::u16string const& text) {
   bytes.reserve(text.size() / 2);
   for (size_t i = 0; i < text.size(); i += 2)
     bytes += static_cast<char>(digit(text[i]) * 16 + digit(text[i + 1]));
-  if (I_FldBlob* blob = BlobFace(field))
+  if (I_FldBlob* blob = BlobFace(field)) {
     blob->WriteData(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  else
-    value.put_String(bytes.data(), bytes.data() + bytes.size());
+    return;
+  }
+  value.put_String(bytes.data(), bytes.data() + bytes.size());
+  // A Variant's bytes from outside must make a payload it can give back.
+  if (auto* variant = static_cast<I_ValueVariant*>(value.QueryInterface(kIID_ValueVariant)))
+    variant->get_VariantValue();
 }
 
 }  // namespace tqr

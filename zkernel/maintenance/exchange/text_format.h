@@ -39,8 +39,10 @@
 //               and a delimiter in a row have no written form: the export
 //               fails.
 //               A binary field (FixedBinary, VarBinary, BLOB, Picture,
-//               Sound, Movie): its bytes as two lowercase hex digits each
-//               (the importer takes either case).
+//               Sound, Movie, JSONB, Variant): its bytes as two lowercase
+//               hex digits each (the importer takes either case); a
+//               Variant's bytes are its payload's type code and binary
+//               form, which the importer refuses when they make no payload.
 //               Any other value: its text form as it is.
 // The importer reads a quoted value as the exporter writes it: "" and \" are
 // one double quote, except that \" before a delimiter is a backslash and the

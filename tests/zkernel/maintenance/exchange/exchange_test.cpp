@@ -30,6 +30,8 @@
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 namespace {
@@ -516,6 +518,112 @@ TEST_F(Exchange, ABinaryValueOfAHundredKilobytesComesBack) {
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->get_Count(), 1u);
   EXPECT_EQ(failed->front(), 0u);
+}
+
+// ---- values whose text form does not read back
+
+// A JSONB field's value is the reference of its data and a Variant's the
+// bytes of its payload's type and binary form: both travel as their bytes.
+TEST_F(Exchange, JsonbAndVariantValuesComeBackAsTheyWere) {
+  auto table = [](char16_t const* name) {
+    smart_ptr<Table> made(new Table(nullptr, String(name), 1, kTableStorage_Separate));
+    made->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
+    made->CreateField(String(u"j"), kTypeJSONB, kFieldFlagNullable, nullptr);
+    made->CreateField(String(u"v"), kTypeVariant, kFieldFlagNullable, nullptr);
+    made->get_TableStorage()->Create();
+    return made;
+  };
+  struct Row {
+    std::string json;
+    uint32_t type;  // of the Variant's payload
+    char16_t const* payload;
+  };
+  std::vector<Row> const rows = {
+      {"{\"a\":[1,\"x,y\"]}", kTypeLong, u"12"},
+      {"3", kTypeVarChar, u"a,\"b\"\r\n\u00e9"},
+      {"\"q\"", kTypeLLong, u"-9000000000000"},
+  };
+  smart_ptr<Table> source = table(u"source");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    source->SetBlank(kValueAccess_ForAdd);
+    dynamic_cast<I_FieldEx&>(*source->get_Field(1))
+        .get_ValueForUpdate(kValueAccess_ForAdd)
+        ->put_Long(int32_t(i));
+    dynamic_cast<I_FldBlob&>(*source->get_Field(2))
+        .WriteData(rows[i].json.data(), static_cast<uint32_t>(rows[i].json.size()));
+    smart_ptr<I_Value> payload(rows[i].type == kTypeVarChar ? internal::CreateValue_VarChar(0, 40, nullptr)
+                                                            : internal::CreateValue(rows[i].type, 0));
+    payload->put_String(rows[i].payload);
+    I_Value* variant =
+        dynamic_cast<I_FieldEx&>(*source->get_Field(3)).get_ValueForUpdate(kValueAccess_ForAdd);
+    static_cast<I_ValueVariant*>(variant->QueryInterface(kIID_ValueVariant))->put_VariantValue(payload);
+    source->AddRecord();
+  }
+  ASSERT_EQ(ExportTo(*source, "out.txt", nullptr), rows.size());
+  smart_ptr<Table> target = table(u"target");
+  smart_ptr<ArraySet> failed;
+  ASSERT_EQ(ImportFrom(*target, "out.txt", nullptr, &failed), rows.size());
+  EXPECT_FALSE(failed);
+  auto payloadOf = [](Table& from) {
+    smart_ptr<I_Value> variant = from.get_Field(3)->get_Value();
+    return static_cast<I_ValueVariant*>(variant->QueryInterface(kIID_ValueVariant))->get_VariantValue();
+  };
+  size_t i = 0;
+  bool more = target->FirstRecord();
+  for (bool mine = source->FirstRecord(); more && mine;
+       more = target->NextRecord(), mine = source->NextRecord()) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    auto& json = dynamic_cast<I_FldBlob&>(*target->get_Field(2));
+    std::string back(json.get_DataSize(), '\0');
+    back.resize(json.ReadData(back.data(), static_cast<uint32_t>(back.size())));
+    EXPECT_EQ(back, rows[i].json);
+    smart_ptr<I_Value> const wanted = payloadOf(*source);
+    smart_ptr<I_Value> const got = payloadOf(*target);
+    ASSERT_TRUE(wanted && got);
+    EXPECT_EQ(std::string(wanted->get_String().getBufferUtf8()),
+              std::string(String(rows[i++].payload).getBufferUtf8()));
+    EXPECT_EQ(got->get_Type(), wanted->get_Type());
+    EXPECT_EQ(got->get_String(), wanted->get_String());
+  }
+  EXPECT_EQ(i, rows.size());
+}
+
+// Outside text that is no such value fails its line; the table stays sound.
+TEST_F(Exchange, TextThatIsNoJsonbOrVariantValueFailsItsLine) {
+  struct Case {
+    char const* name;
+    std::string line;
+  };
+  Case const cases[] = {
+      {"a JSONB value as a number", "1,7,\n"},
+      {"a JSONB value as JSON", "1,\"{}\",\n"},
+      {"a Variant payload past its bytes", "1,,13ff\n"},
+      {"a Variant of a type no payload has", "1,,6300\n"},
+      {"a Variant as text", "1,,\"12\"\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<Table> table(new Table(nullptr, String(u"t"), 1, kTableStorage_Separate));
+    table->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
+    table->CreateField(String(u"j"), kTypeJSONB, kFieldFlagNullable, nullptr);
+    table->CreateField(String(u"v"), kTypeVariant, kFieldFlagNullable, nullptr);
+    table->get_TableStorage()->Create();
+    test::WriteBytes(mFolder / "in.txt", "0,5b315d,\n" + c.line + "2,,\n");
+    smart_ptr<ArraySet> failed;
+    EXPECT_EQ(ImportFrom(*table, "in.txt", nullptr, &failed), 2u);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->get_Count(), 1u);
+    EXPECT_EQ(failed->front(), 1u);
+    ASSERT_TRUE(table->FirstRecord());
+    auto& json = dynamic_cast<I_FldBlob&>(*table->get_Field(2));
+    std::string back(json.get_DataSize(), '\0');
+    back.resize(json.ReadData(back.data(), static_cast<uint32_t>(back.size())));
+    EXPECT_EQ(back, "[1]");
+    ASSERT_TRUE(table->NextRecord());
+    EXPECT_EQ(table->get_Field(1)->get_Value()->get_Long(), 2);
+    EXPECT_TRUE(table->get_Field(2)->get_IsNull());
+    EXPECT_TRUE(table->get_Field(3)->get_Value()->get_IsNull());
+  }
 }
 
 // A real's text form keeps its field's scale and 39 characters: the export
