@@ -29,8 +29,9 @@ class Exporter_Text final : public UnknownImpl<I_Exporter> {
   // The signature and, when asked, the header line.
   void Begin() override;
   // A text value the format cannot hold (a backslash, a double quote and a
-  // delimiter in a row), or a character the encoding has no form for, fails
-  // with ERR_FIELD_VALUE_NOT_CONVERTED naming the field and the line.
+  // delimiter in a row), or a character the encoding has no form for (or
+  // none that reads back as itself), fails with
+  // ERR_FIELD_VALUE_NOT_CONVERTED naming the field and the line.
   void WriteCurrentRecord() override;
   void End() override;
 

@@ -388,6 +388,11 @@ TEST_F(Exchange, ACharacterTheEncodingCannotHoldFailsTheExportNamingFieldAndLine
       {"A with macron in windows-1252", u"windows-1252", u"\u0100", "U+0100"},
       {"an emoji in Shift_JIS", u"Shift_JIS", u"\U0001F600", "U+1F600"},
       {"a lone surrogate in GB18030", u"GB18030", u"a\xd800", "U+D800"},
+      // The library's converters skip these instead of stopping at them.
+      {"a byte-order mark in US-ASCII", u"US-ASCII", u"a\ufeffb", "U+FEFF"},
+      {"a zero-width space in Latin-1", u"ISO-8859-1", u"a\u200bb", "U+200B"},
+      {"a soft hyphen in Shift_JIS", u"Shift_JIS", u"a\u00adb", "U+00AD"},
+      {"a combining grapheme joiner in windows-1252", u"windows-1252", u"\u034f", "U+034F"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
