@@ -34,10 +34,11 @@
 //               A text field (String, VarChar, Text), and any value whose
 //               text is empty, reads NULL, or holds a double quote, a CR, a
 //               LF or the first unit of a delimiter: between double quotes,
-//               a double quote inside written as \" or, where \" would
-//               stand before a delimiter, as "". A backslash, a double quote
-//               and a delimiter in a row have no written form: the export
-//               fails.
+//               a double quote inside written as \" or, where the text
+//               written after it begins with a delimiter (or, while
+//               "RecordDelimiter" is not given, with the LF or CR LF the
+//               importer then takes too), as "". A backslash before such a
+//               double quote has no written form: the export fails.
 //               A binary field (FixedBinary, VarBinary, BLOB, Picture,
 //               Sound, Movie, JSONB, Variant): its bytes as two lowercase
 //               hex digits each (the importer takes either case); a

@@ -631,6 +631,43 @@ TEST_F(Exchange, TextThatIsNoJsonbOrVariantValueFailsItsLine) {
   }
 }
 
+// ---- quotes and delimiters
+
+// Whether a double quote is written \" or "" depends on the text the
+// importer finds after it: a line feed while the record delimiter is not
+// given, or a delimiter that begins with a backslash, as the next \" does.
+TEST_F(Exchange, QuotesBeforeLineEndsAndBackslashDelimitersComeBack) {
+  struct Case {
+    char const* name;
+    char16_t const* text;
+    char16_t const* field;   // null: not given
+    char16_t const* record;  // null: not given
+  };
+  Case const cases[] = {
+      {"a quote before a line feed", u"say \"hi\"\nbye", nullptr, nullptr},
+      {"a quote before CR LF with the line feed asked", u"x\"\r\ny", nullptr, u""},
+      {"quotes before a backslash line end", u"\u4e2d\"\"", nullptr, u"\\"},
+      {"quotes before a backslash field delimiter", u"\"\"x", u"\\", nullptr},
+      {"quotes before a delimiter of two backslashes", u"a\"\\\"\"b", u"\\\\", nullptr},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<smart_ptr<I_Property>> properties;
+    if (c.field) properties.push_back(smart_ptr<I_Property>(new Prop_FieldDelimiter(c.field)));
+    if (c.record) properties.push_back(smart_ptr<I_Property>(new Prop_RecordDelimiter(c.record)));
+    smart_ptr<I_PropertyContainer> options = Options(properties);
+    smart_ptr<Table> source = NumberAndText(u"source");
+    Add(*source, {u"1", c.text});
+    Add(*source, {u"2", u"next"});
+    ASSERT_EQ(ExportTo(*source, "out.txt", options), 2u);
+    smart_ptr<Table> target = NumberAndText(u"target");
+    smart_ptr<ArraySet> failed;
+    EXPECT_EQ(ImportFrom(*target, "out.txt", options, &failed), 2u);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(Rows(*target), Rows(*source));
+  }
+}
+
 // A real's text form keeps its field's scale and 39 characters: the export
 // writes each number so that the import reads back the same one.
 TEST_F(Exchange, RealsComeBackAsTheSameNumbers) {
