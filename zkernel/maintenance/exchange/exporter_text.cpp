@@ -31,6 +31,12 @@ void Exporter_Text::Setup(smart_ptr<I_Table> table, SequentialWriter& output,
                           I_PropertyContainer const* properties) {
   if (!table) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "Exporter_Text::Setup: no table");
   TextOptions const options = ReadTextOptions(properties, true);
+  // An empty value writes nothing: with "~" and "~~", two empty places in a
+  // row would read as a line end.
+  std::u16string_view const field = View(options.mFieldDelimiter), record = View(options.mRecordDelimiter);
+  if (field.starts_with(record) || record.starts_with(field))
+    TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER,
+                       "Text export: one delimiter must not begin the other.");
   mEncoder = std::make_unique<TextEncoder>(options.mEncoding);
   {
     // The marks of the format must have a form in the encoding.

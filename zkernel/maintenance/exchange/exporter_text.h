@@ -22,8 +22,8 @@ class Exporter_Text final : public UnknownImpl<I_Exporter> {
 
   // Reads "FieldDelimiter", "RecordDelimiter", "Encoding" and
   // "HasColumnHeader" (ReadTextOptions); an unknown encoding is refused with
-  // ERR_INVALID_CHARACTER_SET, delimiters the encoding has no form for with
-  // ERR_INTERNAL_INVALID_PARAMETER.
+  // ERR_INVALID_CHARACTER_SET, delimiters the encoding has no form for, or
+  // one of which begins the other, with ERR_INTERNAL_INVALID_PARAMETER.
   void Setup(smart_ptr<I_Table> table, SequentialWriter& output,
              I_PropertyContainer const* properties) override;
   // The signature and, when asked, the header line.

@@ -25,9 +25,11 @@
 //   record      one line per record: its values in field order joined by the
 //               field delimiter (default ","), then the record delimiter
 //               (default CR LF; the importer's default is LF, and there a
-//               CR LF counts as one delimiter too). The importer takes a last
-//               line without a record delimiter as a line like the others;
-//               an empty end after the last record delimiter adds nothing.
+//               CR LF counts as one delimiter too). The exporter refuses
+//               delimiters of which one begins the other (where the importer
+//               takes the longer). The importer takes a last line without a
+//               record delimiter as a line like the others; an empty end
+//               after the last record delimiter adds nothing.
 //   value       NULL: nothing; the importer leaves an empty place blank
 //               (NULL for a nullable field) and reads the unquoted text NULL
 //               as NULL.

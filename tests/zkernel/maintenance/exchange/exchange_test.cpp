@@ -668,6 +668,32 @@ TEST_F(Exchange, QuotesBeforeLineEndsAndBackslashDelimitersComeBack) {
   }
 }
 
+// An empty value writes nothing, so that where one delimiter begins the
+// other, empty places could read as the longer one.
+TEST_F(Exchange, DelimitersOfWhichOneBeginsTheOtherAreRefusedForExport) {
+  struct Case {
+    char const* name;
+    char16_t const* field;
+    char16_t const* record;
+  };
+  Case const cases[] = {
+      {"a doubled field delimiter ends lines", u"~", u"~~"},
+      {"a doubled line feed", u"\n", u"\n\n"},
+      {"the field delimiter begins with the record one", u"|;", u"|"},
+      {"the default line end begins with the field delimiter", u"\r", nullptr},
+  };
+  smart_ptr<Table> table = NumberAndText();
+  Add(*table, {u"1", nullptr});
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<smart_ptr<I_Property>> properties = {smart_ptr<I_Property>(new Prop_FieldDelimiter(c.field))};
+    if (c.record) properties.push_back(smart_ptr<I_Property>(new Prop_RecordDelimiter(c.record)));
+    EXPECT_EQ(ErrorOf([&] { ExportTo(*table, "never.txt", Options(properties)); }),
+              static_cast<uint32_t>(ERR_INTERNAL_INVALID_PARAMETER));
+    EXPECT_FALSE(std::filesystem::exists(mFolder / "never.txt"));
+  }
+}
+
 // A real's text form keeps its field's scale and 39 characters: the export
 // writes each number so that the import reads back the same one.
 TEST_F(Exchange, RealsComeBackAsTheSameNumbers) {
