@@ -42,10 +42,12 @@
 //               importer then takes too), as "". A backslash before such a
 //               double quote has no written form: the export fails.
 //               A binary field (FixedBinary, VarBinary, BLOB, Picture,
-//               Sound, Movie, JSONB, Variant): its bytes as two lowercase
-//               hex digits each (the importer takes either case); a
-//               Variant's bytes are its payload's type code and binary
-//               form, which the importer refuses when they make no payload.
+//               Sound, Movie, JSONB, Variant, Array): its bytes as two
+//               lowercase hex digits each (the importer takes either case);
+//               a Variant's bytes are its payload's type code and binary
+//               form, an Array's its stored form, which the importer
+//               refuses when they make no payload or no array of the
+//               field's items and size.
 //               Any other value: its text form as it is.
 // The importer reads a quoted value as the exporter writes it: "" and \" are
 // one double quote, except that \" before a delimiter is a backslash and the

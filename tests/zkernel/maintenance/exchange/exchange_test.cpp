@@ -527,17 +527,25 @@ TEST_F(Exchange, ABinaryValueOfAHundredKilobytesComesBack) {
 
 // ---- values whose text form does not read back
 
-// A JSONB field's value is the reference of its data and a Variant's the
-// bytes of its payload's type and binary form: both travel as their bytes.
-TEST_F(Exchange, JsonbAndVariantValuesComeBackAsTheyWere) {
-  auto table = [](char16_t const* name) {
-    smart_ptr<Table> made(new Table(nullptr, String(name), 1, kTableStorage_Separate));
-    made->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
-    made->CreateField(String(u"j"), kTypeJSONB, kFieldFlagNullable, nullptr);
-    made->CreateField(String(u"v"), kTypeVariant, kFieldFlagNullable, nullptr);
-    made->get_TableStorage()->Create();
-    return made;
-  };
+// The fields n (Long), j (JSONB), v (Variant) and a (Array of three Long
+// items), all nullable.
+smart_ptr<Table> ByteValued(char16_t const* name) {
+  smart_ptr<Table> made(new Table(nullptr, String(name), 1, kTableStorage_Separate));
+  made->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
+  made->CreateField(String(u"j"), kTypeJSONB, kFieldFlagNullable, nullptr);
+  made->CreateField(String(u"v"), kTypeVariant, kFieldFlagNullable, nullptr);
+  made->CreateField(String(u"a"), kTypeArray, kFieldFlagNullable,
+                    Options({smart_ptr<I_Property>(new Prop_ArrayItemType(kTypeLong)),
+                             smart_ptr<I_Property>(new Prop_ArrayItemCount(3))}));
+  made->get_TableStorage()->Create();
+  return made;
+}
+
+// A JSONB field's value is the reference of its data, a Variant's the bytes
+// of its payload's type and binary form and an Array's its stored form: they
+// travel as their bytes.
+TEST_F(Exchange, JsonbVariantAndArrayValuesComeBackAsTheyWere) {
+  auto table = ByteValued;
   struct Row {
     std::string json;
     uint32_t type;  // of the Variant's payload
@@ -562,6 +570,15 @@ TEST_F(Exchange, JsonbAndVariantValuesComeBackAsTheyWere) {
     I_Value* variant =
         dynamic_cast<I_FieldEx&>(*source->get_Field(3)).get_ValueForUpdate(kValueAccess_ForAdd);
     static_cast<I_ValueVariant*>(variant->QueryInterface(kIID_ValueVariant))->put_VariantValue(payload);
+    I_Value* array = dynamic_cast<I_FieldEx&>(*source->get_Field(4)).get_ValueForUpdate(kValueAccess_ForAdd);
+    for (uint32_t at = 1; at <= 3; ++at) {
+      smart_ptr<I_Value> item(internal::CreateValue(kTypeLong, internal::kValueNullable));
+      if (at == 2 && i == 1)
+        item->put_IsNull(true);
+      else
+        item->put_Long(int32_t(at * 1000 + i) * (at == 3 ? -1 : 1));
+      static_cast<I_ValueArray*>(array->QueryInterface(kIID_ValueArray))->put_ValueAt(at, item);
+    }
     source->AddRecord();
   }
   ASSERT_EQ(ExportTo(*source, "out.txt", nullptr), rows.size());
@@ -589,12 +606,16 @@ TEST_F(Exchange, JsonbAndVariantValuesComeBackAsTheyWere) {
               std::string(String(rows[i++].payload).getBufferUtf8()));
     EXPECT_EQ(got->get_Type(), wanted->get_Type());
     EXPECT_EQ(got->get_String(), wanted->get_String());
+    smart_ptr<I_Value> const array = source->get_Field(4)->get_Value();
+    smart_ptr<I_Value> const arrayBack = target->get_Field(4)->get_Value();
+    EXPECT_EQ(std::string(arrayBack->begin(), arrayBack->end()), std::string(array->begin(), array->end()));
+    EXPECT_GT(array->get_Length(), 8u) << "the items are there";
   }
   EXPECT_EQ(i, rows.size());
 }
 
 // Outside text that is no such value fails its line; the table stays sound.
-TEST_F(Exchange, TextThatIsNoJsonbOrVariantValueFailsItsLine) {
+TEST_F(Exchange, TextThatIsNoJsonbVariantOrArrayValueFailsItsLine) {
   struct Case {
     char const* name;
     std::string line;
@@ -605,14 +626,13 @@ TEST_F(Exchange, TextThatIsNoJsonbOrVariantValueFailsItsLine) {
       {"a Variant payload past its bytes", "1,,13ff\n"},
       {"a Variant of a type no payload has", "1,,6300\n"},
       {"a Variant as text", "1,,\"12\"\n"},
+      {"an array past its bytes", "1,,,08000000030000000001000000\n"},
+      {"an array of another size", "1,,,08000000020000000001000000ffffffff\n"},
+      {"an array as text", "1,,,\"[1,2,3]\"\n"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    smart_ptr<Table> table(new Table(nullptr, String(u"t"), 1, kTableStorage_Separate));
-    table->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
-    table->CreateField(String(u"j"), kTypeJSONB, kFieldFlagNullable, nullptr);
-    table->CreateField(String(u"v"), kTypeVariant, kFieldFlagNullable, nullptr);
-    table->get_TableStorage()->Create();
+    smart_ptr<Table> table = ByteValued(u"t");
     test::WriteBytes(mFolder / "in.txt", "0,5b315d,\n" + c.line + "2,,\n");
     smart_ptr<ArraySet> failed;
     EXPECT_EQ(ImportFrom(*table, "in.txt", nullptr, &failed), 2u);
