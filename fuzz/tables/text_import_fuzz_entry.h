@@ -4,13 +4,15 @@
 // encoding named (none, "UTF-8", "UTF-16", "UTF-16BE", "ISO-8859-1",
 // "windows-1252", "Shift_JIS", "GB18030"), bit 4 the delimiters ";" and "|"
 // with a line feed instead of the defaults. The remaining bytes are the file. A table of no database with the
-// nullable fields Long, VarChar (40), Date, VarBinary (8) and Double takes the records. Returns 0 when the
+// nullable fields Long, VarChar (40), Date, VarBinary (8), Double, JSONB, Variant and Array (of three VarChar
+// items) takes the records. Returns 0 when the
 // import ended in records or in the kernel's own error, and the table holds exactly the records the importer
-// counts.
+// counts, every one of which reads back.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "fuzz/support/fuzz_inputs.h"
 #include "zkernel/catalog/tables/table.h"
@@ -19,6 +21,8 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/schema/i_fld_blob.h"
+#include "zshared/values/core/value_interfaces.h"
 
 namespace tqr::fuzz {
 
@@ -35,6 +39,13 @@ inline int FuzzTextImport(uint8_t const* data, size_t size) {
   table->CreateField(String(u"d"), kTypeDate, kFieldFlagNullable, nullptr);
   table->CreateField(String(u"b"), kTypeVarBinary, kFieldFlagNullable, maxLength(8));
   table->CreateField(String(u"x"), kTypeDouble, kFieldFlagNullable, nullptr);
+  // Fields whose values the importer takes as bytes that must make sense.
+  table->CreateField(String(u"j"), kTypeJSONB, kFieldFlagNullable, nullptr);
+  table->CreateField(String(u"v"), kTypeVariant, kFieldFlagNullable, nullptr);
+  smart_ptr<I_PropertyContainer> array(new PropertyContainer());
+  array->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(kTypeVarChar)));
+  array->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(3)));
+  table->CreateField(String(u"a"), kTypeArray, kFieldFlagNullable, array);
   table->get_TableStorage()->Create();
 
   smart_ptr<I_PropertyContainer> options(new PropertyContainer());
@@ -58,7 +69,27 @@ inline int FuzzTextImport(uint8_t const* data, size_t size) {
   }
   file->Close();
   smart_ptr<ArraySet> const added = importer->get_ImportedRecords();
-  return table->get_RecordCount() == (added ? added->get_Count() : 0) ? 0 : 1;
+  if (table->get_RecordCount() != (added ? added->get_Count() : 0)) return 1;
+  // What the import added reads back: a value the importer took must never
+  // leave its record unreadable.
+  try {
+    for (bool more = table->FirstRecord(); more; more = table->NextRecord())
+      for (uint16_t i = 1; i <= table->get_FieldCount(); ++i) {
+        smart_ptr<I_Field> field = table->get_Field(i);
+        if (auto* blob = static_cast<I_FldBlob*>(field->QueryInterface(I_FldBlob::kInterfaceId))) {
+          std::string bytes(blob->get_DataSize(), '\0');
+          blob->ReadData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        }
+        smart_ptr<I_Value> value = field->get_Value();
+        if (auto* variant = static_cast<I_ValueVariant*>(value->QueryInterface(kIID_ValueVariant)))
+          variant->get_VariantValue();
+        if (auto* items = static_cast<I_ValueArray*>(value->QueryInterface(kIID_ValueArray)))
+          for (uint32_t at = 1; at <= items->get_DimSize(); ++at) items->get_ValueAt(at);
+      }
+  } catch (xException const&) {
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace tqr::fuzz

@@ -1,5 +1,6 @@
 #include "zkernel/maintenance/exchange/exporter_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "zkernel/maintenance/exchange/sequential_writer.h"
@@ -19,11 +20,6 @@ std::u16string_view View(String const& text) {
   return std::u16string_view(text.c_str(), text.length());
 }
 
-bool StartsWith(std::u16string_view text, String const& prefix) {
-  std::u16string_view const p = View(prefix);
-  return !p.empty() && text.substr(0, p.size()) == p;
-}
-
 }  // namespace
 
 INTERFACE_ITEM const* Exporter_Text::GetInterfaceTable() const {
@@ -35,6 +31,12 @@ void Exporter_Text::Setup(smart_ptr<I_Table> table, SequentialWriter& output,
                           I_PropertyContainer const* properties) {
   if (!table) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "Exporter_Text::Setup: no table");
   TextOptions const options = ReadTextOptions(properties, true);
+  // An empty value writes nothing: with "~" and "~~", two empty places in a
+  // row would read as a line end.
+  std::u16string_view const field = View(options.mFieldDelimiter), record = View(options.mRecordDelimiter);
+  if (field.starts_with(record) || record.starts_with(field))
+    TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER,
+                       "Text export: one delimiter must not begin the other.");
   mEncoder = std::make_unique<TextEncoder>(options.mEncoding);
   {
     // The marks of the format must have a form in the encoding.
@@ -50,6 +52,7 @@ void Exporter_Text::Setup(smart_ptr<I_Table> table, SequentialWriter& output,
   mEncoding = options.mEncoding;
   mFieldDelimiter = options.mFieldDelimiter;
   mRecordDelimiter = options.mRecordDelimiter;
+  mRecordDelimiterGiven = options.mRecordDelimiterGiven;
   mHeader = options.mHeader;
   mFields.clear();
   for (uint16_t i = 1, count = mTable->get_FieldCount(); i <= count; ++i)
@@ -79,24 +82,33 @@ void Exporter_Text::Put(std::u16string_view text, I_Field const* field) {
 }
 
 void Exporter_Text::PutQuoted(std::u16string_view text, I_Field const* field) {
-  std::u16string quoted(1, kQuote);
-  for (size_t i = 0; i < text.size(); ++i) {
+  // Built from the end, backwards: the importer reads \" as one double quote
+  // unless the written text after it begins with a delimiter, so each double
+  // quote's form depends on how the rest of the value was written.
+  std::u16string backwards(1, kQuote);
+  auto delimiterFollows = [&](std::u16string_view delimiter) {
+    if (delimiter.empty() || delimiter.size() > backwards.size()) return false;
+    return std::equal(delimiter.begin(), delimiter.end(), backwards.rbegin());
+  };
+  for (size_t i = text.size(); i-- > 0;) {
     if (text[i] != kQuote) {
-      quoted += text[i];
+      backwards += text[i];
       continue;
     }
-    std::u16string_view const rest = text.substr(i + 1);
-    bool const beforeDelimiter = StartsWith(rest, mFieldDelimiter) || StartsWith(rest, mRecordDelimiter);
+    // The importer's own default line ends count too.
+    bool const beforeDelimiter =
+        delimiterFollows(View(mFieldDelimiter)) || delimiterFollows(View(mRecordDelimiter)) ||
+        (!mRecordDelimiterGiven && (delimiterFollows(u"\n") || delimiterFollows(u"\r\n")));
     if (!beforeDelimiter)
-      quoted += u"\\\"";
+      backwards += u"\"\\";
     else if (i > 0 && text[i - 1] == kBackslash)
       NotConverted(field,
                    String(u"a backslash, a double quote and a delimiter in a row have no written form"));
     else
-      quoted += u"\"\"";
+      backwards += u"\"\"";
   }
-  quoted += kQuote;
-  Put(quoted, field);
+  backwards += kQuote;
+  Put(std::u16string(backwards.rbegin(), backwards.rend()), field);
 }
 
 void Exporter_Text::EndLine() {

@@ -22,15 +22,16 @@ class Exporter_Text final : public UnknownImpl<I_Exporter> {
 
   // Reads "FieldDelimiter", "RecordDelimiter", "Encoding" and
   // "HasColumnHeader" (ReadTextOptions); an unknown encoding is refused with
-  // ERR_INVALID_CHARACTER_SET, delimiters the encoding has no form for with
-  // ERR_INTERNAL_INVALID_PARAMETER.
+  // ERR_INVALID_CHARACTER_SET, delimiters the encoding has no form for, or
+  // one of which begins the other, with ERR_INTERNAL_INVALID_PARAMETER.
   void Setup(smart_ptr<I_Table> table, SequentialWriter& output,
              I_PropertyContainer const* properties) override;
   // The signature and, when asked, the header line.
   void Begin() override;
-  // A text value the format cannot hold (a backslash, a double quote and a
-  // delimiter in a row), or a character the encoding has no form for, fails
-  // with ERR_FIELD_VALUE_NOT_CONVERTED naming the field and the line.
+  // A text value the format cannot hold (a backslash before a double quote
+  // that a delimiter follows), or a character the encoding has no form for
+  // (or none that reads back as itself), fails with
+  // ERR_FIELD_VALUE_NOT_CONVERTED naming the field and the line.
   void WriteCurrentRecord() override;
   void End() override;
 
@@ -51,6 +52,7 @@ class Exporter_Text final : public UnknownImpl<I_Exporter> {
   String mEncoding;
   String mFieldDelimiter;
   String mRecordDelimiter;
+  bool mRecordDelimiterGiven = false;
   bool mHeader = false;
   std::vector<smart_ptr<I_Field>> mFields;
   // The units that make a non-text value quoted.

@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <array>
@@ -66,10 +67,19 @@ constexpr size_t kPiece = 4096;
 // ---- writing
 
 TextEncoder::TextEncoder(String const& name) : mForm(FormOf(name)) {
-  if (mForm == ETextForm::kLibrary) mConverter = OpenStopping(std::string(name.getBufferUtf8()).c_str());
+  if (mForm != ETextForm::kLibrary) return;
+  mConverter = OpenStopping(std::string(name.getBufferUtf8()).c_str());
+  UErrorCode status = U_ZERO_ERROR;
+  mRoundTrip = uset_openEmpty();
+  ucnv_getUnicodeSet(mConverter, mRoundTrip, UCNV_ROUNDTRIP_SET, &status);
+  if (U_FAILURE(status)) {
+    uset_close(mRoundTrip);
+    mRoundTrip = nullptr;
+  }
 }
 
 TextEncoder::~TextEncoder() {
+  if (mRoundTrip) uset_close(mRoundTrip);
   if (mConverter) ucnv_close(mConverter);
 }
 
@@ -119,11 +129,16 @@ std::optional<uint32_t> TextEncoder::Append(std::string& out, std::u16string_vie
   }
   // The library holds back a surrogate at the end of a piece for the next
   // one; a lone one is refused here, so that the refusal names its own value.
+  // Its converters skip the characters without a form that Unicode lets a
+  // renderer ignore (U+FEFF, U+200B, ...) instead of stopping at them: a
+  // character must come back as itself.
   for (size_t i = 0; i < text.size(); ++i) {
-    if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
-      ++i;
-    else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i]))
-      return text[i];
+    uint32_t c = text[i];
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    else if (IsHighSurrogate(c) || IsLowSurrogate(c))
+      return c;
+    if (mRoundTrip && !uset_contains(mRoundTrip, static_cast<UChar32>(c))) return c;
   }
   UChar const* source = text.data();
   UChar const* const sourceLimit = source + text.size();

@@ -14,6 +14,7 @@
 #include "zshared/foundation/strings/string.h"
 
 struct UConverter;
+struct USet;
 
 namespace tqr {
 
@@ -30,8 +31,9 @@ class TextEncoder {
 
   // The bytes that begin the file.
   std::string_view get_Signature() const;
-  // Appends the text's bytes to `out`. A unit the encoding has no form for
-  // (or a lone surrogate, in another encoding than UTF-8 and UTF-16) stops
+  // Appends the text's bytes to `out`. A character the encoding has no form
+  // for, or none that reads back as the same character (or a lone
+  // surrogate, in another encoding than UTF-8 and UTF-16), stops
   // the conversion: its code point comes back and `out` holds the bytes
   // before it.
   std::optional<uint32_t> Append(std::string& out, std::u16string_view text);
@@ -42,6 +44,9 @@ class TextEncoder {
  private:
   ETextForm mForm;
   UConverter* mConverter = nullptr;
+  // The characters the converter writes so that they read back as
+  // themselves; null when it cannot tell.
+  USet* mRoundTrip = nullptr;
 };
 
 // Bytes of an encoding to UTF-16, a piece at a time.

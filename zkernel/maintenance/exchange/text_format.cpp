@@ -6,6 +6,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
 
 namespace tqr {
 namespace {
@@ -64,11 +65,14 @@ bool IsTextField(uint32_t type) {
   return type == kTypeString || type == kTypeVarChar || type == kTypeText;
 }
 
-// Their text form does not read back; the BLOB family keeps its bytes
-// behind its own face.
+// Their text form does not read back: a JSONB field's value is the
+// reference of its data, a Variant's the bytes of its payload's type and
+// binary form, an Array's its stored form. The BLOB family (JSONB too) keeps its bytes behind its own
+// face.
 bool IsBinaryField(uint32_t type) {
   return type == kTypeFixedBinary || type == kTypeVarBinary || type == kTypeBLOB || type == kTypePicture ||
-         type == kTypeSound || type == kTypeMovie;
+         type == kTypeSound || type == kTypeMovie || type == kTypeJSONB || type == kTypeVariant ||
+         type == kTypeArray;
 }
 
 bool BinaryText(I_Field& field, std::u16string& text) {
@@ -104,10 +108,20 @@ void PutBinaryText(I_Field& field, I_Value& value, std::u16string const& text) {
   bytes.reserve(text.size() / 2);
   for (size_t i = 0; i < text.size(); i += 2)
     bytes += static_cast<char>(digit(text[i]) * 16 + digit(text[i + 1]));
-  if (I_FldBlob* blob = BlobFace(field))
+  if (I_FldBlob* blob = BlobFace(field)) {
     blob->WriteData(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  else
-    value.put_String(bytes.data(), bytes.data() + bytes.size());
+    return;
+  }
+  auto* const array = static_cast<I_ValueArray*>(value.QueryInterface(kIID_ValueArray));
+  uint32_t const itemsType = array ? array->get_ItemsType() : 0;
+  uint32_t const dimension = array ? array->get_DimSize() : 0;
+  value.put_String(bytes.data(), bytes.data() + bytes.size());
+  // Bytes from outside must make a Variant payload, or an array of the
+  // field's items and size, that the value can give back.
+  if (auto* variant = static_cast<I_ValueVariant*>(value.QueryInterface(kIID_ValueVariant)))
+    variant->get_VariantValue();
+  if (array && (array->get_ItemsType() != itemsType || array->get_DimSize() != dimension))
+    throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, field.get_Name().c_str());
 }
 
 }  // namespace tqr

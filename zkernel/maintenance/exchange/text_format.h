@@ -25,22 +25,29 @@
 //   record      one line per record: its values in field order joined by the
 //               field delimiter (default ","), then the record delimiter
 //               (default CR LF; the importer's default is LF, and there a
-//               CR LF counts as one delimiter too). The importer takes a last
-//               line without a record delimiter as a line like the others;
-//               an empty end after the last record delimiter adds nothing.
+//               CR LF counts as one delimiter too). The exporter refuses
+//               delimiters of which one begins the other (where the importer
+//               takes the longer). The importer takes a last line without a
+//               record delimiter as a line like the others; an empty end
+//               after the last record delimiter adds nothing.
 //   value       NULL: nothing; the importer leaves an empty place blank
 //               (NULL for a nullable field) and reads the unquoted text NULL
 //               as NULL.
 //               A text field (String, VarChar, Text), and any value whose
 //               text is empty, reads NULL, or holds a double quote, a CR, a
 //               LF or the first unit of a delimiter: between double quotes,
-//               a double quote inside written as \" or, where \" would
-//               stand before a delimiter, as "". A backslash, a double quote
-//               and a delimiter in a row have no written form: the export
-//               fails.
+//               a double quote inside written as \" or, where the text
+//               written after it begins with a delimiter (or, while
+//               "RecordDelimiter" is not given, with the LF or CR LF the
+//               importer then takes too), as "". A backslash before such a
+//               double quote has no written form: the export fails.
 //               A binary field (FixedBinary, VarBinary, BLOB, Picture,
-//               Sound, Movie): its bytes as two lowercase hex digits each
-//               (the importer takes either case).
+//               Sound, Movie, JSONB, Variant, Array): its bytes as two
+//               lowercase hex digits each (the importer takes either case);
+//               a Variant's bytes are its payload's type code and binary
+//               form, an Array's its stored form, which the importer
+//               refuses when they make no payload or no array of the
+//               field's items and size.
 //               Any other value: its text form as it is.
 // The importer reads a quoted value as the exporter writes it: "" and \" are
 // one double quote, except that \" before a delimiter is a backslash and the

@@ -30,6 +30,8 @@
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 namespace {
@@ -386,6 +388,11 @@ TEST_F(Exchange, ACharacterTheEncodingCannotHoldFailsTheExportNamingFieldAndLine
       {"A with macron in windows-1252", u"windows-1252", u"\u0100", "U+0100"},
       {"an emoji in Shift_JIS", u"Shift_JIS", u"\U0001F600", "U+1F600"},
       {"a lone surrogate in GB18030", u"GB18030", u"a\xd800", "U+D800"},
+      // The library's converters skip these instead of stopping at them.
+      {"a byte-order mark in US-ASCII", u"US-ASCII", u"a\ufeffb", "U+FEFF"},
+      {"a zero-width space in Latin-1", u"ISO-8859-1", u"a\u200bb", "U+200B"},
+      {"a soft hyphen in Shift_JIS", u"Shift_JIS", u"a\u00adb", "U+00AD"},
+      {"a combining grapheme joiner in windows-1252", u"windows-1252", u"\u034f", "U+034F"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -516,6 +523,195 @@ TEST_F(Exchange, ABinaryValueOfAHundredKilobytesComesBack) {
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->get_Count(), 1u);
   EXPECT_EQ(failed->front(), 0u);
+}
+
+// ---- values whose text form does not read back
+
+// The fields n (Long), j (JSONB), v (Variant) and a (Array of three Long
+// items), all nullable.
+smart_ptr<Table> ByteValued(char16_t const* name) {
+  smart_ptr<Table> made(new Table(nullptr, String(name), 1, kTableStorage_Separate));
+  made->CreateField(String(u"n"), kTypeLong, kFieldFlagNullable, nullptr);
+  made->CreateField(String(u"j"), kTypeJSONB, kFieldFlagNullable, nullptr);
+  made->CreateField(String(u"v"), kTypeVariant, kFieldFlagNullable, nullptr);
+  made->CreateField(String(u"a"), kTypeArray, kFieldFlagNullable,
+                    Options({smart_ptr<I_Property>(new Prop_ArrayItemType(kTypeLong)),
+                             smart_ptr<I_Property>(new Prop_ArrayItemCount(3))}));
+  made->get_TableStorage()->Create();
+  return made;
+}
+
+// A JSONB field's value is the reference of its data, a Variant's the bytes
+// of its payload's type and binary form and an Array's its stored form: they
+// travel as their bytes.
+TEST_F(Exchange, JsonbVariantAndArrayValuesComeBackAsTheyWere) {
+  auto table = ByteValued;
+  struct Row {
+    std::string json;
+    uint32_t type;  // of the Variant's payload
+    char16_t const* payload;
+  };
+  std::vector<Row> const rows = {
+      {"{\"a\":[1,\"x,y\"]}", kTypeLong, u"12"},
+      {"3", kTypeVarChar, u"a,\"b\"\r\n\u00e9"},
+      {"\"q\"", kTypeLLong, u"-9000000000000"},
+  };
+  smart_ptr<Table> source = table(u"source");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    source->SetBlank(kValueAccess_ForAdd);
+    dynamic_cast<I_FieldEx&>(*source->get_Field(1))
+        .get_ValueForUpdate(kValueAccess_ForAdd)
+        ->put_Long(int32_t(i));
+    dynamic_cast<I_FldBlob&>(*source->get_Field(2))
+        .WriteData(rows[i].json.data(), static_cast<uint32_t>(rows[i].json.size()));
+    smart_ptr<I_Value> payload(rows[i].type == kTypeVarChar ? internal::CreateValue_VarChar(0, 40, nullptr)
+                                                            : internal::CreateValue(rows[i].type, 0));
+    payload->put_String(rows[i].payload);
+    I_Value* variant =
+        dynamic_cast<I_FieldEx&>(*source->get_Field(3)).get_ValueForUpdate(kValueAccess_ForAdd);
+    static_cast<I_ValueVariant*>(variant->QueryInterface(kIID_ValueVariant))->put_VariantValue(payload);
+    I_Value* array = dynamic_cast<I_FieldEx&>(*source->get_Field(4)).get_ValueForUpdate(kValueAccess_ForAdd);
+    for (uint32_t at = 1; at <= 3; ++at) {
+      smart_ptr<I_Value> item(internal::CreateValue(kTypeLong, internal::kValueNullable));
+      if (at == 2 && i == 1)
+        item->put_IsNull(true);
+      else
+        item->put_Long(int32_t(at * 1000 + i) * (at == 3 ? -1 : 1));
+      static_cast<I_ValueArray*>(array->QueryInterface(kIID_ValueArray))->put_ValueAt(at, item);
+    }
+    source->AddRecord();
+  }
+  ASSERT_EQ(ExportTo(*source, "out.txt", nullptr), rows.size());
+  smart_ptr<Table> target = table(u"target");
+  smart_ptr<ArraySet> failed;
+  ASSERT_EQ(ImportFrom(*target, "out.txt", nullptr, &failed), rows.size());
+  EXPECT_FALSE(failed);
+  auto payloadOf = [](Table& from) {
+    smart_ptr<I_Value> variant = from.get_Field(3)->get_Value();
+    return static_cast<I_ValueVariant*>(variant->QueryInterface(kIID_ValueVariant))->get_VariantValue();
+  };
+  size_t i = 0;
+  bool more = target->FirstRecord();
+  for (bool mine = source->FirstRecord(); more && mine;
+       more = target->NextRecord(), mine = source->NextRecord()) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    auto& json = dynamic_cast<I_FldBlob&>(*target->get_Field(2));
+    std::string back(json.get_DataSize(), '\0');
+    back.resize(json.ReadData(back.data(), static_cast<uint32_t>(back.size())));
+    EXPECT_EQ(back, rows[i].json);
+    smart_ptr<I_Value> const wanted = payloadOf(*source);
+    smart_ptr<I_Value> const got = payloadOf(*target);
+    ASSERT_TRUE(wanted && got);
+    EXPECT_EQ(std::string(wanted->get_String().getBufferUtf8()),
+              std::string(String(rows[i++].payload).getBufferUtf8()));
+    EXPECT_EQ(got->get_Type(), wanted->get_Type());
+    EXPECT_EQ(got->get_String(), wanted->get_String());
+    smart_ptr<I_Value> const array = source->get_Field(4)->get_Value();
+    smart_ptr<I_Value> const arrayBack = target->get_Field(4)->get_Value();
+    EXPECT_EQ(std::string(arrayBack->begin(), arrayBack->end()), std::string(array->begin(), array->end()));
+    EXPECT_GT(array->get_Length(), 8u) << "the items are there";
+  }
+  EXPECT_EQ(i, rows.size());
+}
+
+// Outside text that is no such value fails its line; the table stays sound.
+TEST_F(Exchange, TextThatIsNoJsonbVariantOrArrayValueFailsItsLine) {
+  struct Case {
+    char const* name;
+    std::string line;
+  };
+  Case const cases[] = {
+      {"a JSONB value as a number", "1,7,\n"},
+      {"a JSONB value as JSON", "1,\"{}\",\n"},
+      {"a Variant payload past its bytes", "1,,13ff\n"},
+      {"a Variant of a type no payload has", "1,,6300\n"},
+      {"a Variant as text", "1,,\"12\"\n"},
+      {"an array past its bytes", "1,,,08000000030000000001000000\n"},
+      {"an array of another size", "1,,,08000000020000000001000000ffffffff\n"},
+      {"an array as text", "1,,,\"[1,2,3]\"\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<Table> table = ByteValued(u"t");
+    test::WriteBytes(mFolder / "in.txt", "0,5b315d,\n" + c.line + "2,,\n");
+    smart_ptr<ArraySet> failed;
+    EXPECT_EQ(ImportFrom(*table, "in.txt", nullptr, &failed), 2u);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->get_Count(), 1u);
+    EXPECT_EQ(failed->front(), 1u);
+    ASSERT_TRUE(table->FirstRecord());
+    auto& json = dynamic_cast<I_FldBlob&>(*table->get_Field(2));
+    std::string back(json.get_DataSize(), '\0');
+    back.resize(json.ReadData(back.data(), static_cast<uint32_t>(back.size())));
+    EXPECT_EQ(back, "[1]");
+    ASSERT_TRUE(table->NextRecord());
+    EXPECT_EQ(table->get_Field(1)->get_Value()->get_Long(), 2);
+    EXPECT_TRUE(table->get_Field(2)->get_IsNull());
+    EXPECT_TRUE(table->get_Field(3)->get_Value()->get_IsNull());
+  }
+}
+
+// ---- quotes and delimiters
+
+// Whether a double quote is written \" or "" depends on the text the
+// importer finds after it: a line feed while the record delimiter is not
+// given, or a delimiter that begins with a backslash, as the next \" does.
+TEST_F(Exchange, QuotesBeforeLineEndsAndBackslashDelimitersComeBack) {
+  struct Case {
+    char const* name;
+    char16_t const* text;
+    char16_t const* field;   // null: not given
+    char16_t const* record;  // null: not given
+  };
+  Case const cases[] = {
+      {"a quote before a line feed", u"say \"hi\"\nbye", nullptr, nullptr},
+      {"a quote before CR LF with the line feed asked", u"x\"\r\ny", nullptr, u""},
+      {"quotes before a backslash line end", u"\u4e2d\"\"", nullptr, u"\\"},
+      {"quotes before a backslash field delimiter", u"\"\"x", u"\\", nullptr},
+      {"quotes before a delimiter of two backslashes", u"a\"\\\"\"b", u"\\\\", nullptr},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<smart_ptr<I_Property>> properties;
+    if (c.field) properties.push_back(smart_ptr<I_Property>(new Prop_FieldDelimiter(c.field)));
+    if (c.record) properties.push_back(smart_ptr<I_Property>(new Prop_RecordDelimiter(c.record)));
+    smart_ptr<I_PropertyContainer> options = Options(properties);
+    smart_ptr<Table> source = NumberAndText(u"source");
+    Add(*source, {u"1", c.text});
+    Add(*source, {u"2", u"next"});
+    ASSERT_EQ(ExportTo(*source, "out.txt", options), 2u);
+    smart_ptr<Table> target = NumberAndText(u"target");
+    smart_ptr<ArraySet> failed;
+    EXPECT_EQ(ImportFrom(*target, "out.txt", options, &failed), 2u);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(Rows(*target), Rows(*source));
+  }
+}
+
+// An empty value writes nothing, so that where one delimiter begins the
+// other, empty places could read as the longer one.
+TEST_F(Exchange, DelimitersOfWhichOneBeginsTheOtherAreRefusedForExport) {
+  struct Case {
+    char const* name;
+    char16_t const* field;
+    char16_t const* record;
+  };
+  Case const cases[] = {
+      {"a doubled field delimiter ends lines", u"~", u"~~"},
+      {"a doubled line feed", u"\n", u"\n\n"},
+      {"the field delimiter begins with the record one", u"|;", u"|"},
+      {"the default line end begins with the field delimiter", u"\r", nullptr},
+  };
+  smart_ptr<Table> table = NumberAndText();
+  Add(*table, {u"1", nullptr});
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<smart_ptr<I_Property>> properties = {smart_ptr<I_Property>(new Prop_FieldDelimiter(c.field))};
+    if (c.record) properties.push_back(smart_ptr<I_Property>(new Prop_RecordDelimiter(c.record)));
+    EXPECT_EQ(ErrorOf([&] { ExportTo(*table, "never.txt", Options(properties)); }),
+              static_cast<uint32_t>(ERR_INTERNAL_INVALID_PARAMETER));
+    EXPECT_FALSE(std::filesystem::exists(mFolder / "never.txt"));
+  }
 }
 
 // A real's text form keeps its field's scale and 39 characters: the export
