@@ -67,8 +67,8 @@ bool IsTextField(uint32_t type) {
 
 // Their text form does not read back: a JSONB field's value is the
 // reference of its data, a Variant's the bytes of its payload's type and
-// binary form, an Array's its stored form. The BLOB family (JSONB too) keeps its bytes behind its own
-// face.
+// binary form, an Array's its stored form. The BLOB family (JSONB too)
+// keeps its bytes behind its own face.
 bool IsBinaryField(uint32_t type) {
   return type == kTypeFixedBinary || type == kTypeVarBinary || type == kTypeBLOB || type == kTypePicture ||
          type == kTypeSound || type == kTypeMovie || type == kTypeJSONB || type == kTypeVariant ||
