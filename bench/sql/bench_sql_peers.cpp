@@ -74,13 +74,16 @@
 #include "zkernel/sql/sessions/local_connection.h"
 #include "zkernel/sql/sessions/sql_database.h"
 #include "zkernel/startup/kernel_start.h"
+#include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sql/i_cursor.h"
 #include "zshared/values/sql/i_sql_statement.h"
+#include "zshared/values/string/value_string.h"
 
 namespace {
 
@@ -674,16 +677,23 @@ class ZarquineSide final : public Side {
     Statement(zsql::I_SqlDatabase& database, char const* text) : mStatement(database.Create(Text16(text))) {}
     // The columns are LONG: a key binds as one where it fits.
     void Int(int position, int64_t value) override {
+      mBound = true;
       if (value >= INT32_MIN && value <= INT32_MAX)
         mStatement->BindLong(static_cast<uint32_t>(position), static_cast<int32_t>(value));
       else
         mStatement->BindLLong(static_cast<uint32_t>(position), value);
     }
     void Real(int position, double value) override {
+      mBound = true;
       mStatement->BindDouble(static_cast<uint32_t>(position), value);
     }
     void Text(int position, std::string const& value) override {
-      mStatement->BindString(static_cast<uint32_t>(position), Text16(value));
+      if (position == 1 && !mBound && value.size() >= kHandedOverText) {
+        BindHandedOver(value);
+      } else {
+        mStatement->BindString(static_cast<uint32_t>(position), Text16(value));
+      }
+      mBound = true;
     }
     void Run() override { mStatement->SqlExecute(); }
     void Select(Digest& digest) override {
@@ -693,7 +703,24 @@ class ZarquineSide final : public Side {
     }
 
    private:
+    // A long first text, as a client mindful of its memory binds it: its
+    // UTF-8 bytes go straight into the units of a text value that the
+    // statement keeps as its bind row. Through a String and BindString the
+    // text was held twice in UTF-16 (the String's and the statement's) while
+    // it was bound.
+    static constexpr size_t kHandedOverText = size_t{1} << 20;
+    void BindHandedOver(std::string const& value) {
+      smart_ptr<I_Value> text(internal::CreateValue(kTypeString, internal::kValueNullable));
+      auto& units = dynamic_cast<Value_string&>(*text);
+      units.put_Allocated(2 * static_cast<uint32_t>(value.size()) + 2);
+      units.put_String(value.data(), value.data() + value.size(), GetConverter_UTF8());
+      smart_ptr<zsql::BindValues> row(new zsql::BindValues());
+      row->AddItem(std::move(text));
+      mStatement->Bind(std::move(row));
+    }
+
     smart_ptr<zsql::I_SqlStatement> mStatement;
+    bool mBound = false;
   };
   std::unique_ptr<Prepared> Prepare(char const* text) override {
     return std::make_unique<Statement>(*mDatabase, text);
