@@ -68,22 +68,20 @@
 #include <utility>
 #include <vector>
 
+#include "bench/sql/bench_bound_text.h"
 #include "bench/support/bench_run.h"
 #include "bench/support/sqlite_api.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/sql/sessions/local_connection.h"
 #include "zkernel/sql/sessions/sql_database.h"
 #include "zkernel/startup/kernel_start.h"
-#include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
-#include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sql/i_cursor.h"
 #include "zshared/values/sql/i_sql_statement.h"
-#include "zshared/values/string/value_string.h"
 
 namespace {
 
@@ -689,7 +687,7 @@ class ZarquineSide final : public Side {
     }
     void Text(int position, std::string const& value) override {
       if (position == 1 && !mBound && value.size() >= kHandedOverText) {
-        BindHandedOver(value);
+        bench::BindOnlyText(*mStatement, value);
       } else {
         mStatement->BindString(static_cast<uint32_t>(position), Text16(value));
       }
@@ -703,21 +701,8 @@ class ZarquineSide final : public Side {
     }
 
    private:
-    // A long first text, as a client mindful of its memory binds it: its
-    // UTF-8 bytes go straight into the units of a text value that the
-    // statement keeps as its bind row. Through a String and BindString the
-    // text was held twice in UTF-16 (the String's and the statement's) while
-    // it was bound.
+    // Past this size a first text is bound as a client mindful of its memory binds it.
     static constexpr size_t kHandedOverText = size_t{1} << 20;
-    void BindHandedOver(std::string const& value) {
-      smart_ptr<I_Value> text(internal::CreateValue(kTypeString, internal::kValueNullable));
-      auto& units = dynamic_cast<Value_string&>(*text);
-      units.put_Allocated(2 * static_cast<uint32_t>(value.size()) + 2);
-      units.put_String(value.data(), value.data() + value.size(), GetConverter_UTF8());
-      smart_ptr<zsql::BindValues> row(new zsql::BindValues());
-      row->AddItem(std::move(text));
-      mStatement->Bind(std::move(row));
-    }
 
     smart_ptr<zsql::I_SqlStatement> mStatement;
     bool mBound = false;
