@@ -68,6 +68,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/sql/bench_bound_text.h"
 #include "bench/support/bench_run.h"
 #include "bench/support/sqlite_api.h"
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -674,16 +675,23 @@ class ZarquineSide final : public Side {
     Statement(zsql::I_SqlDatabase& database, char const* text) : mStatement(database.Create(Text16(text))) {}
     // The columns are LONG: a key binds as one where it fits.
     void Int(int position, int64_t value) override {
+      mBound = true;
       if (value >= INT32_MIN && value <= INT32_MAX)
         mStatement->BindLong(static_cast<uint32_t>(position), static_cast<int32_t>(value));
       else
         mStatement->BindLLong(static_cast<uint32_t>(position), value);
     }
     void Real(int position, double value) override {
+      mBound = true;
       mStatement->BindDouble(static_cast<uint32_t>(position), value);
     }
     void Text(int position, std::string const& value) override {
-      mStatement->BindString(static_cast<uint32_t>(position), Text16(value));
+      if (position == 1 && !mBound && value.size() >= kHandedOverText) {
+        bench::BindOnlyText(*mStatement, value);
+      } else {
+        mStatement->BindString(static_cast<uint32_t>(position), Text16(value));
+      }
+      mBound = true;
     }
     void Run() override { mStatement->SqlExecute(); }
     void Select(Digest& digest) override {
@@ -693,7 +701,11 @@ class ZarquineSide final : public Side {
     }
 
    private:
+    // Past this size a first text is bound as a client mindful of its memory binds it.
+    static constexpr size_t kHandedOverText = size_t{1} << 20;
+
     smart_ptr<zsql::I_SqlStatement> mStatement;
+    bool mBound = false;
   };
   std::unique_ptr<Prepared> Prepare(char const* text) override {
     return std::make_unique<Statement>(*mDatabase, text);

@@ -8,7 +8,9 @@
 
 #include "support/error_of.h"
 #include "tests/zkernel/sql/sessions/session_fixture.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sql/cursor_copy.h"
 #include "zshared/values/sql/i_sql_statement.h"
 
@@ -126,6 +128,26 @@ TEST_F(BoundLongText, ABindGivenTwiceAndRowsOfBindsKeepEveryText) {
     if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
   EXPECT_EQ(Rows(u"SELECT a, b FROM two ORDER BY k"),
             (std::vector<std::string>{Utf8(mFirst) + "|" + Utf8(mFirst), Utf8(mFirst) + "|" + Utf8(upper)}));
+}
+
+// A client may hand its own values over as the only bind row: the statement
+// keeps them, so that a long text is not held a second time, and a longer
+// text bound later grows the client's value rather than being cut to it.
+TEST_F(BoundLongText, ARowHandedOverIsKeptAndALongerTextBoundAfterItGoesInWhole) {
+  std::u16string const shorter = LongText(3, 60000);
+  smart_ptr<I_Value> key(internal::CreateValue(kTypeLong, internal::kValueNullable));
+  key->put_Long(1);
+  smart_ptr<I_Value> text(internal::CreateValue(kTypeString, internal::kValueNullable));
+  text->put_Allocated(2 * static_cast<uint32_t>(shorter.size()) + 2);
+  text->put_String(shorter.data(), shorter.data() + shorter.size());
+  smart_ptr<zsql::BindValues> row(new zsql::BindValues());
+  row->AddItem(key);
+  row->AddItem(text);
+  mInsert->Bind(row);
+  mInsert->SqlExecute();
+  Insert(2, &mFirst);
+  EXPECT_EQ(text->get_String(-1).getBufferUtf8(), Utf8(mFirst));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{Utf8(shorter), Utf8(mFirst)}));
 }
 
 }  // namespace
