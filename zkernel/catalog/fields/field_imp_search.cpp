@@ -464,9 +464,13 @@ bool Field_Imp::FindRangeInSortOrder(const Range& range, bool ascending, smart_p
   // keys that keep only a text's first units do not, and the sort itself
   // compares such texts whole.
   if (get_Type() == kTypeText || TextKeysMayBeCut(*mValue)) return false;
-  if (auto const* strings = dynamic_cast<Index_String const*>(SearchIndex());
-      strings && strings->EncodedKeysMayBeCut(MaxChars()))
-    return false;
+  // A whole number's keys are never cut, and the failing cast to a text
+  // index costs more than the rest of the check.
+  VALUE_CATEGORY const category = mValue->get_Category();
+  if (category != VALUE_CATEGORY::Integer && category != VALUE_CATEGORY::UInteger)
+    if (auto const* strings = dynamic_cast<Index_String const*>(SearchIndex());
+        strings && strings->EncodedKeysMayBeCut(MaxChars()))
+      return false;
   smart_ptr<Range> converted = ConvertRangeToFieldType(range);
   if (!IndexServesRange(SearchIndex(), *converted, "FindRange", 0)) return false;
   const uint32_t physical = get_TablePhysicalRecordCount();
