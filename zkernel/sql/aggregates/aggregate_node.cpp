@@ -15,6 +15,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/enums/value_enum.h"
 #include "zshared/values/registry/value_registry.h"
 
@@ -146,31 +147,45 @@ I_Value& ENode_AgrFunc_Base::CheckedResult() {
   return *mResult;
 }
 
-int32_t ENode_AgrFunc_Base::get_Long(uint32_t) {
+I_Value& ENode_AgrFunc_Base::ReadableResult() {
   I_Value& result = CheckedResult();
+  // A variant's own bytes are its stored form, which the result keeps for the
+  // statements that store it; read, it is the value it holds, as the column
+  // reads, and one holding none is NULL.
+  auto const* variant =
+      mIsNull ? nullptr : static_cast<I_ValueVariant const*>(result.QueryInterface(kIID_ValueVariant));
+  if (!variant) return result;
+  mHeldResult = variant->get_VariantValue();
+  if (mHeldResult && !mHeldResult->get_IsNull()) return *mHeldResult;
+  mIsNull = true;
+  return result;
+}
+
+int32_t ENode_AgrFunc_Base::get_Long(uint32_t) {
+  I_Value& result = ReadableResult();
   return mIsNull ? 0 : result.get_Long();
 }
 
 int64_t ENode_AgrFunc_Base::get_LLong(uint32_t) {
-  I_Value& result = CheckedResult();
+  I_Value& result = ReadableResult();
   if (mIsNull) return 0;
   // A double result read as an integer is cut, as every conversion of a real does.
   return result.get_LLong();
 }
 
 double ENode_AgrFunc_Base::get_Double(uint32_t) {
-  I_Value& result = CheckedResult();
+  I_Value& result = ReadableResult();
   return mIsNull ? 0.0 : result.get_Double();
 }
 
 int64_t ENode_AgrFunc_Base::get_Amount(uint32_t) {
-  I_Value& result = CheckedResult();
+  I_Value& result = ReadableResult();
   if (mIsNull) return 0;
   return AmountOfNumber(result);
 }
 
 String ENode_AgrFunc_Base::get_String(uint32_t, int32_t maxLength) {
-  I_Value& result = CheckedResult();
+  I_Value& result = ReadableResult();
   if (mIsNull) return String();
   // A real reads as a real column does, where its own text pads it to six
   // decimals (" 1234567.000000").

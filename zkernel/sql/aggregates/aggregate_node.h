@@ -312,6 +312,10 @@ class ENode_AgrFunc_Base : public ENode_Func, public AmountNode {
 
  private:
   I_Value& CheckedResult();
+  // The result as it reads: of a variant, the value it holds.
+  I_Value& ReadableResult();
+
+  smart_ptr<I_Value> mHeldResult;
 };
 
 // The value type of a node's result kind; `otherwise` for a kind with none.

@@ -848,7 +848,9 @@ char16_t* ENode_BlobField::CopyString(uint32_t record, char16_t* buffer, int32_t
   // to a unit would make the text functions count and cut in halves.
   if (!LoadData(record)) return nullptr;
   if (!buffer || capacity < 1) return buffer;
-  String const text = mData->get_String(capacity);
+  // The whole text, then its first units: the bytes hold UTF-8, and cut at a
+  // byte count a character came out broken.
+  String const text = mData->get_String(-1);
   auto const count = std::min<int32_t>(text.length(), capacity);
   if (count > 0) std::memcpy(buffer, text.c_str(), static_cast<size_t>(count) * sizeof(char16_t));
   return buffer + count;
@@ -856,7 +858,10 @@ char16_t* ENode_BlobField::CopyString(uint32_t record, char16_t* buffer, int32_t
 
 String ENode_BlobField::get_String(uint32_t record, int32_t maxLength) {
   if (!LoadData(record)) return String();
-  return mData->get_String(maxLength);
+  // A bound counts characters, as LENGTH and SUBSTR do (see CopyString).
+  String const text = mData->get_String(-1);
+  if (maxLength < 0 || maxLength >= text.length()) return text;
+  return text.left(maxLength);
 }
 
 uint8_t const* ENode_BlobField::get_Bytes(uint32_t record) {
