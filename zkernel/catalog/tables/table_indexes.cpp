@@ -461,12 +461,12 @@ bool Table::BatchDeletionKeys(uint32_t recID) {
   }
   if (!mDeletionBatch->batched) return false;
   for (auto const& [field, at] : mDeletionBatch->keyed) {
-    I_Value const& value = *field->get_Value();
+    smart_ptr<I_Value> const value = field->get_Value();
     DeletionKeys::OfIndex& of = mDeletionBatch->indexes[at];
-    if (I_Index::IsSignedWholeKey(value.get_Type()) && !value.get_IsNull())
-      of.whole.push_back({value.get_LLong(), recID});
+    if (I_Index::IsSignedWholeKey(value->get_Type()) && !value->get_IsNull())
+      of.whole.push_back({value->get_LLong(), recID});
     else
-      of.keys.push_back({value.Clone(true), recID});
+      of.keys.push_back({value->Clone(true), recID});
   }
   mDeletionBatch->last = recID;
   return true;
