@@ -105,6 +105,22 @@ class I_Index : public I_Unknown {
   virtual void RemoveKeys(std::span<RecordKey> keys) {
     for (RecordKey const& key : keys) RemoveKey(*key.value, key.recID);
   }
+  // A record's key of a type IsSignedWholeKey takes, held as its number:
+  // a removal of many takes thousands, where a value each would be a heap
+  // block made and freed.
+  struct WholeKey {
+    int64_t number;
+    uint32_t recID;
+  };
+  // RemoveKeys of the keys that `like`, a value of the keys' type, holds
+  // with each number in turn.
+  virtual void RemoveWholeKeys(std::span<WholeKey> keys, I_Value const& like) {
+    smart_ptr<I_Value> value = like.Clone(true);
+    for (WholeKey const& key : keys) {
+      value->put_LLong(key.number);
+      RemoveKey(*value, key.recID);
+    }
+  }
   virtual uint32_t get_KeyCount() const = 0;
   // The number of records holding the key.
   virtual uint32_t get_KeyRecordCount(I_Value const& value) const = 0;

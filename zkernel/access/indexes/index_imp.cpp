@@ -1,6 +1,7 @@
 #include "zkernel/access/indexes/index_imp.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -852,39 +853,41 @@ bool Index_Imp::RemovePair(I_Value const* value, uint32_t recID, std::span<uint3
   });
 }
 
-void Index_Imp::RemoveKeys(std::span<RecordKey> keys) {
-  // Whole numbers are ordered as the numbers they hold, without a value's
-  // comparison at each step; the order only spares page loads.
-  bool const whole = std::all_of(
-      keys.begin(), keys.end(), [](RecordKey const& key) { return IsSignedWholeKey(key.value->get_Type()); });
-  // The numbers in the keys' new order, where they are whole.
-  std::vector<int64_t> numbers;
-  if (whole) {
-    struct Ordered {
-      int64_t number;
-      uint32_t recID;
-      uint32_t at;
-    };
-    std::vector<Ordered> ordered(keys.size());
-    for (size_t n = 0; n < keys.size(); ++n)
-      ordered[n] = {keys[n].value->get_LLong(), keys[n].recID, static_cast<uint32_t>(n)};
-    std::sort(ordered.begin(), ordered.end(), [](Ordered const& a, Ordered const& b) {
-      return a.number != b.number ? a.number > b.number : a.recID > b.recID;
-    });
-    std::vector<RecordKey> sorted;
-    sorted.reserve(keys.size());
-    numbers.reserve(keys.size());
-    for (Ordered const& item : ordered) {
-      sorted.push_back(std::move(keys[item.at]));
-      numbers.push_back(item.number);
-    }
-    std::move(sorted.begin(), sorted.end(), keys.begin());
-  } else {
-    std::sort(keys.begin(), keys.end(), [](RecordKey const& a, RecordKey const& b) {
-      int const order = a.value->Compare(*b.value);
-      return order != 0 ? order > 0 : a.recID > b.recID;
-    });
+template <class SameKey, class KeyAt, class RecIDAt>
+void Index_Imp::RemoveRunsOfKey(size_t count, SameKey const& sameKey, KeyAt const& keyAt,
+                                RecIDAt const& recIDAt) {
+  // A key's record ids go to its pages together: each page takes out those
+  // of its list in one pass instead of a search and a shift of its slots
+  // for each.
+  std::vector<uint32_t> run;
+  for (size_t first = 0; first < count;) {
+    size_t end = first + 1;
+    while (end < count && sameKey(end, first)) ++end;
+    run.clear();
+    for (size_t n = first; n < end; ++n) run.push_back(recIDAt(n));
+    I_Value const& key = keyAt(first);
+    for (size_t at = 0; at < run.size();) at += RemoveOfKey(key, std::span(run).subspan(at));
+    first = end;
   }
+}
+
+void Index_Imp::RemoveKeys(std::span<RecordKey> keys) {
+  if (keys.empty()) return;
+  // Whole numbers are ordered as the numbers they hold, without a value's
+  // comparison at each step; a null holds none.
+  if (std::all_of(keys.begin(), keys.end(), [](RecordKey const& key) {
+        return IsSignedWholeKey(key.value->get_Type()) && !key.value->get_IsNull();
+      })) {
+    std::vector<WholeKey> whole(keys.size());
+    for (size_t n = 0; n < keys.size(); ++n) whole[n] = {keys[n].value->get_LLong(), keys[n].recID};
+    RemoveWholeKeys(whole, *keys.front().value);
+    return;
+  }
+  // The order only spares page loads.
+  std::sort(keys.begin(), keys.end(), [](RecordKey const& a, RecordKey const& b) {
+    int const order = a.value->Compare(*b.value);
+    return order != 0 ? order > 0 : a.recID > b.recID;
+  });
   mRemovingInOrder = true;
   struct InOrder {
     bool& flag;
@@ -894,21 +897,81 @@ void Index_Imp::RemoveKeys(std::span<RecordKey> keys) {
     for (RecordKey const& key : keys) RemoveKey(*key.value, key.recID);
     return;
   }
-  // A key's record ids go to its pages together: each page takes out those
-  // of its list in one pass instead of a search and a shift of its slots
-  // for each.
-  auto const sameKey = [&](size_t a, size_t b) {
-    return whole ? numbers[a] == numbers[b] : keys[a].value->Compare(*keys[b].value) == 0;
-  };
-  std::vector<uint32_t> run;
-  for (size_t first = 0; first < keys.size();) {
-    size_t end = first + 1;
-    while (end < keys.size() && sameKey(end, first)) ++end;
-    run.clear();
-    for (size_t n = first; n < end; ++n) run.push_back(keys[n].recID);
-    for (size_t at = 0; at < run.size();) at += RemoveOfKey(*keys[first].value, std::span(run).subspan(at));
-    first = end;
+  RemoveRunsOfKey(
+      keys.size(), [&](size_t a, size_t b) { return keys[a].value->Compare(*keys[b].value) == 0; },
+      [&](size_t n) -> I_Value const& { return *keys[n].value; }, [&](size_t n) { return keys[n].recID; });
+}
+
+namespace {
+
+// Below this many keys a comparison sort costs less than the passes of a
+// byte sort, each of which counts 256 digits.
+constexpr size_t kByteSortKeys = 256;
+
+// The keys by number and record id, both descending. Many are sorted a byte
+// at a time, the record id's lowest first, each pass keeping the order of
+// the last: a pass moves every key once, where a comparison sort of the
+// tens of thousands of keys a dropped table leaves weighs each some fifteen
+// times. Bytes that every key holds alike need no pass.
+void SortDescending(std::span<I_Index::WholeKey> keys) {
+  using Key = I_Index::WholeKey;
+  if (keys.size() < kByteSortKeys) {
+    std::sort(keys.begin(), keys.end(), [](Key const& a, Key const& b) {
+      return a.number != b.number ? a.number > b.number : a.recID > b.recID;
+    });
+    return;
   }
+  // The number's sign bit turned, so that its bytes order it as unsigned.
+  auto const word = [](Key const& key, size_t part) {
+    return part == 0 ? uint64_t{key.recID} : static_cast<uint64_t>(key.number) ^ (uint64_t{1} << 63);
+  };
+  std::vector<Key> spare(keys.size());
+  Key* from = keys.data();
+  Key* to = spare.data();
+  for (size_t part = 0; part < 2; ++part) {
+    uint64_t differ = 0;
+    for (Key const& key : keys) differ |= word(key, part) ^ word(keys.front(), part);
+    for (uint32_t shift = 0; shift < 64; shift += 8) {
+      if (((differ >> shift) & 0xFF) == 0) continue;
+      // Descending: the highest byte takes the first place.
+      auto const digit = [&](Key const& key) { return 0xFF - ((word(key, part) >> shift) & 0xFF); };
+      std::array<size_t, 256> starts{};
+      for (size_t n = 0; n < keys.size(); ++n) ++starts[digit(from[n])];
+      size_t sum = 0;
+      for (size_t& start : starts) sum += std::exchange(start, sum);
+      for (size_t n = 0; n < keys.size(); ++n) to[starts[digit(from[n])]++] = from[n];
+      std::swap(from, to);
+    }
+  }
+  if (from != keys.data()) std::copy(from, from + keys.size(), keys.data());
+}
+
+}  // namespace
+
+void Index_Imp::RemoveWholeKeys(std::span<WholeKey> keys, I_Value const& like) {
+  if (keys.empty()) return;
+  SortDescending(keys);
+  mRemovingInOrder = true;
+  struct InOrder {
+    bool& flag;
+    ~InOrder() { flag = false; }
+  } const inOrder{mRemovingInOrder};
+  // One value carries each key in turn.
+  smart_ptr<I_Value> value = like.Clone(true);
+  if (!get_RemovesRunsOfKey()) {
+    for (WholeKey const& key : keys) {
+      value->put_LLong(key.number);
+      RemoveKey(*value, key.recID);
+    }
+    return;
+  }
+  RemoveRunsOfKey(
+      keys.size(), [&](size_t a, size_t b) { return keys[a].number == keys[b].number; },
+      [&](size_t n) -> I_Value const& {
+        value->put_LLong(keys[n].number);
+        return *value;
+      },
+      [&](size_t n) { return keys[n].recID; });
 }
 
 bool Index_Imp::PlaceAtFoundEntry(SearchContext& context) {

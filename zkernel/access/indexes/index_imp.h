@@ -120,6 +120,7 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // one before left loaded, which its search asks first, and leaves at the
   // end of its list.
   void RemoveKeys(std::span<RecordKey> keys) override;
+  void RemoveWholeKeys(std::span<WholeKey> keys, I_Value const& like) override;
   uint32_t get_KeyCount() const override { return get_RecordCount(); }
   uint32_t get_KeyRecordCount(I_Value const& value) const override;
   smart_ptr<BitSet> FindValue(I_Value const& value, uint32_t physicalCount) override {
@@ -259,6 +260,11 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // the kind removes pairs through Remove and its pages take out the lower
   // ones of a key (RemoveLowerOfKey).
   virtual bool get_RemovesRunsOfKey() const { return false; }
+  // The removal of `count` keys in order where the kind removes runs of a
+  // key: keyAt(n) is the n-th key, recIDAt(n) its record id, sameKey(a, b)
+  // whether two hold the same key.
+  template <class SameKey, class KeyAt, class RecIDAt>
+  void RemoveRunsOfKey(size_t count, SameKey const& sameKey, KeyAt const& keyAt, RecIDAt const& recIDAt);
   // Where the last search by one key found it: its entry on a data page.
   // When the search gave its record ids (FindInto), the next removal of one
   // of those pairs starts there instead of descending again; the page is

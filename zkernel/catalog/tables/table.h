@@ -732,6 +732,9 @@ class Table : private TableDestructionLock,
     struct OfIndex {
       I_Index* index;
       I_FieldEx* field;
+      // A key of a signed whole type waits as its number; a null or a
+      // ULLONG as a value.
+      std::vector<I_Index::WholeKey> whole;
       std::vector<I_Index::RecordKey> keys;
     };
     std::vector<OfIndex> indexes;

@@ -460,8 +460,14 @@ bool Table::BatchDeletionKeys(uint32_t recID) {
     mDeletionBatch->batched = ListBatchedIndexes(*mDeletionBatch);
   }
   if (!mDeletionBatch->batched) return false;
-  for (auto const& [field, at] : mDeletionBatch->keyed)
-    mDeletionBatch->indexes[at].keys.push_back({field->get_Value()->Clone(true), recID});
+  for (auto const& [field, at] : mDeletionBatch->keyed) {
+    smart_ptr<I_Value> const value = field->get_Value();
+    DeletionKeys::OfIndex& of = mDeletionBatch->indexes[at];
+    if (I_Index::IsSignedWholeKey(value->get_Type()) && !value->get_IsNull())
+      of.whole.push_back({value->get_LLong(), recID});
+    else
+      of.keys.push_back({value->Clone(true), recID});
+  }
   mDeletionBatch->last = recID;
   return true;
 }
@@ -488,26 +494,32 @@ bool Table::ListBatchedIndexes(DeletionKeys& batch) {
     auto listed = std::find_if(batch.indexes.begin(), batch.indexes.end(),
                                [index](DeletionKeys::OfIndex const& of) { return of.index == index; });
     if (listed == batch.indexes.end())
-      listed = batch.indexes.insert(listed, DeletionKeys::OfIndex{index, few[n], {}});
+      listed = batch.indexes.insert(listed, DeletionKeys::OfIndex{index, few[n], {}, {}});
     batch.keyed.emplace_back(few[n], static_cast<size_t>(listed - batch.indexes.begin()));
   }
   return true;
 }
 
 void Table::DeletionKeys::DropLast() {
-  for (OfIndex& of : indexes)
+  for (OfIndex& of : indexes) {
+    while (!of.whole.empty() && of.whole.back().recID == last) of.whole.pop_back();
     while (!of.keys.empty() && of.keys.back().recID == last) of.keys.pop_back();
+  }
   last = 0;
 }
 
 void Table::RemoveBatchedKeys(DeletionKeys& batch) {
   for (DeletionKeys::OfIndex& of : batch.indexes) {
+    std::vector<I_Index::WholeKey> whole = std::move(of.whole);
     std::vector<I_Index::RecordKey> keys = std::move(of.keys);
-    if (keys.empty()) continue;
+    if (whole.empty() && keys.empty()) continue;
+    uint32_t const first = whole.empty() ? keys.front().recID : whole.front().recID;
     try {
-      of.index->RemoveKeys(keys);
+      // The field's value has the keys' type: it carries each number.
+      if (!whole.empty()) of.index->RemoveWholeKeys(whole, *of.field->get_Value());
+      if (!keys.empty()) of.index->RemoveKeys(keys);
     } catch (xException const& error) {
-      if (!ThrowOutCorrupted(error, *of.field, mName, keys.front().recID)) throw;
+      if (!ThrowOutCorrupted(error, *of.field, mName, first)) throw;
     }
   }
   batch.indexes.clear();

@@ -7,6 +7,7 @@
 // a deletion asks the links first and lets them cascade or clear by their
 // rules before the record goes.
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <span>
 #include <string>
@@ -833,9 +834,20 @@ std::vector<uint32_t> Table::IDsOf(smart_ptr<I_Set> const& set) {
   if (auto const* list = ExactCast<ArraySet const>(set.get())) {
     ids.assign(list->begin(), list->begin() + list->get_Count());
   } else if (auto const* bits = ExactCast<BitSet const>(set.get())) {
-    // A map of bits is read in place, ascending and once each already.
-    BitsIterator_RO walk(bits->get_Bits());
-    for (bool more = walk.FirstBit_1(); more; more = walk.NextBit_1()) ids.push_back(walk.GetPosition());
+    // A map of bits is read in place, ascending and once each already, a
+    // byte at a time: byte n holds ids 8n + 1 to 8n + 8, the lowest bit
+    // first. An iterator's step for each id cost more than the rest of a
+    // search that finds thousands.
+    Bits const& map = bits->get_Bits();
+    ids.reserve(map.get_Count());
+    uint8_t const* const bytes = map.get_ArrayPtr();
+    uint32_t const last = map.get_MaxValue();
+    for (uint32_t n = 0; n < map.get_Size(); ++n)
+      for (unsigned byte = bytes[n]; byte != 0; byte &= byte - 1) {
+        uint32_t const id = 8 * n + static_cast<uint32_t>(std::countr_zero(byte)) + 1;
+        if (id > last) return ids;
+        ids.push_back(id);
+      }
     return ids;
   } else if (smart_ptr<I_SetIterator> walk = set->MakeNewIterator()) {
     for (bool more = walk->First(); more; more = walk->Next()) ids.push_back(**walk);

@@ -31,6 +31,7 @@
 #include "zkernel/storage/volumes/i_file_embedded.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
@@ -446,7 +447,16 @@ std::vector<uint32_t> NativeSysTable::FindInRuns(uint32_t column,
   } else {
     set = field.FindRanges(ranges, nullptr, 0);
   }
-  // An index a record change left behind must not bring back a deleted record.
+  // An index a record change left behind must not bring back a deleted
+  // record. The table's records are read once and met with the found ones,
+  // where a dropped table's tens of thousands would be asked for one by one.
+  if (auto* bits = ExactCast<BitSet>(set.get())) {
+    smart_ptr<I_Set> const records = mTable->SelectAllRecordIDs();
+    if (auto const* live = ExactCast<BitSet const>(records.get())) {
+      bits->IntersectionInPlace(*live);
+      return Table::IDsOf(set);
+    }
+  }
   std::vector<uint32_t> found = Table::IDsOf(set);
   std::erase_if(found, [this](uint32_t recId) { return !mTable->get_RecordExists(recId); });
   return found;

@@ -496,6 +496,51 @@ TEST_P(NotUniqueTest, ManyKeysTakenOutAtOnceLeaveWhatOneByOneLeaves) {
   EXPECT_EQ(mVolume.Bytes(0, length), other.Bytes(0, length));
 }
 
+// Signed keys given as numbers, negative ones and ones that differ in
+// several bytes, with record ids that do too, go in descending order of key
+// and record id, as the list is left, and leave what taking them out one by
+// one in that order leaves. Fewer keys than a byte sort pays for go the
+// same way.
+TEST_P(NotUniqueTest, WholeKeysTakenOutAtOnceGoInDescendingOrder) {
+  for (uint32_t const count : {100u, 3000u}) {
+    SCOPED_TRACE(count);
+    test::IndexVolume volume(GetParam()), other(GetParam());
+    smart_ptr<Index_NotUnique> index = test::NewNotUnique(volume.File(), kTypeLong);
+    smart_ptr<Index_NotUnique> single = test::NewNotUnique(other.File(), kTypeLong);
+    index->Create();
+    single->Create();
+    std::vector<I_Index::WholeKey> going;
+    for (uint32_t n = 1; n <= count; ++n) {
+      // Keys from -70,000 to 70,000, most of them shared; ids up to 90,000.
+      int32_t const key = n % 5 == 0 ? static_cast<int32_t>(n * 47) - 70000 : static_cast<int32_t>(n % 3) - 1;
+      uint32_t const recID = 1 + (n * 7919) % 90000;
+      index->Insert(test::Long(key).get(), recID);
+      single->Insert(test::Long(key).get(), recID);
+      if (n % 4 != 0) going.push_back({key, recID});
+    }
+    std::vector<I_Index::WholeKey> byOne = going;
+    std::sort(byOne.begin(), byOne.end(), [](I_Index::WholeKey const& a, I_Index::WholeKey const& b) {
+      return a.number != b.number ? a.number > b.number : a.recID > b.recID;
+    });
+    std::shuffle(going.begin(), going.end(), std::mt19937(11));
+    static_cast<I_Index&>(*index).RemoveWholeKeys(going, *test::Long(0));
+    for (size_t n = 0; n < going.size(); ++n) {
+      ASSERT_EQ(going[n].number, byOne[n].number) << n;
+      ASSERT_EQ(going[n].recID, byOne[n].recID) << n;
+    }
+    for (I_Index::WholeKey const& key : byOne)
+      single->Remove(test::Long(static_cast<int32_t>(key.number)).get(), key.recID);
+    EXPECT_EQ(index->get_RecordCount(), count - going.size());
+    EXPECT_EQ(index->get_DistinctValueCount(), single->get_DistinctValueCount());
+    EXPECT_TRUE(index->Diagnose(nullptr, 0));
+    index->Flush();
+    single->Flush();
+    auto const length = static_cast<uint32_t>(volume.File()->get_Length());
+    ASSERT_EQ(other.File()->get_Length(), length);
+    EXPECT_EQ(volume.Bytes(0, length), other.Bytes(0, length));
+  }
+}
+
 // A key's records taken out at once leave their pages together: whole
 // lists first, last and between other keys, a list thinned out, a stretch
 // of a run of big pages and a run emptied. What stays is found, walked in

@@ -390,5 +390,33 @@ TEST(TableRecordData, DeletingARecordFreesTheChainsOfItsLargeValues) {
   }
 }
 
+// The ids of a map of bits come ascending, each once: none, the first and
+// the last an 8-bit step holds, ids on both sides of a step, a long run and
+// a map whose end was cut short of an id it still holds, which is left out.
+TEST(TableIDsOf, AMapOfBitsGivesItsIdsAscendingUpToItsEnd) {
+  struct Row {
+    char const* name;
+    uint32_t size;
+    std::vector<uint32_t> ids;
+    uint32_t cutTo;  // 0: not cut
+    std::vector<uint32_t> expected;
+  };
+  std::vector<uint32_t> run(150);
+  for (uint32_t n = 0; n < run.size(); ++n) run[n] = 40 + n;
+  Row const rows[] = {
+      {"none", 64, {}, 0, {}},
+      {"first and last of a step", 64, {1, 8, 9, 16, 64}, 0, {1, 8, 9, 16, 64}},
+      {"a long run", 300, run, 0, run},
+      {"cut short", 40, {3, 10, 11, 37}, 10, {3, 10}},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    smart_ptr<BitSet> bits(new BitSet(row.size));
+    for (uint32_t id : row.ids) bits->Append(id);
+    if (row.cutTo != 0) bits->get_Bits().put_MaxValue(row.cutTo);
+    EXPECT_EQ(Table::IDsOf(smart_ptr<I_Set>(bits)), row.expected);
+  }
+}
+
 }  // namespace
 }  // namespace tqr

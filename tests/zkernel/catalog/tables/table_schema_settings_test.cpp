@@ -474,8 +474,9 @@ TEST_P(TableSchemaSettings, ADroppedTablesItemTakesEveryRecordBelowItAndNoOther)
 }
 
 // A search by runs of values finds what a search for each of their values
-// finds, deleted records none: runs of one value, runs over values that no
-// record holds, a run past every record, and a run of every value.
+// finds, deleted records none, not even one whose key a damaged index still
+// holds: runs of one value, runs over values that no record holds, a run
+// past every record, and a run of every value.
 TEST_P(TableSchemaSettings, ASearchByRunsFindsTheRecordsOfEachValueInThem) {
   Create();
   smart_ptr<I_Table> table = NewTable(u"t");
@@ -490,6 +491,15 @@ TEST_P(TableSchemaSettings, ASearchByRunsFindsTheRecordsOfEachValueInThem) {
   ASSERT_GE(parents.size(), 3u);
   uint32_t const child = records.FindValue(SysItem::kParentPtr, SysValue(int64_t{parents.back()})).back();
   records.DeleteRecord(child);
+  // One amid the others goes too, and a damaged index still holds its key.
+  uint32_t const amid = records.FindValue(SysItem::kParentPtr, SysValue(int64_t{parents[1]})).front();
+  records.DeleteRecord(amid);
+  auto& parentPtr = dynamic_cast<Field_Imp&>(*dynamic_cast<NativeSysTable&>(records).get_Table().get_Field(
+      static_cast<uint16_t>(SysItem::kParentPtr + 1)));
+  ASSERT_EQ(parentPtr.get_Name(), String(u"ParentPtr"));
+  smart_ptr<I_Value> key = parentPtr.get_Value()->Clone(false);
+  key->put_LLong(parents[1]);
+  parentPtr.get_Storage()->get_Index(true)->InsertKey(*key, amid);
   int64_t const last = all.back();
   std::vector<std::vector<std::pair<int64_t, int64_t>>> const cases = {
       {{parents[0], parents[0]}},
@@ -508,6 +518,7 @@ TEST_P(TableSchemaSettings, ASearchByRunsFindsTheRecordsOfEachValueInThem) {
     SCOPED_TRACE(testing::Message() << "runs from " << runs.front().first << " to " << runs.back().second);
     EXPECT_EQ(records.FindInRuns(SysItem::kParentPtr, runs), expected);
     EXPECT_EQ(std::count(expected.begin(), expected.end(), child), 0);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), amid), 0);
   }
 }
 
