@@ -281,20 +281,23 @@ I_Value* ENode_QExpr::HeldBytes() const {
   return mHoldsBytes && mValue ? mValue.get() : mVariantBytes.get();
 }
 
+bool ENode_QExpr::HoldsReal() const {
+  return mValue && mValue->get_Category() == VALUE_CATEGORY::Real;
+}
+
 char16_t* ENode_QExpr::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   I_ENode* value = EnsureValue(record);
   if (!value) return Null<char16_t*>(nullptr);
-  if (I_Value* bytes = HeldBytes()) {
-    String const text = TextOfBytes(*bytes, capacity);
-    return CopyUnitsTo(std::u16string_view(text.c_str(), static_cast<size_t>(text.length())), buffer,
-                       capacity);
-  }
-  return value->CopyString(0, buffer, capacity);
+  I_Value* bytes = HeldBytes();
+  if (!bytes && !HoldsReal()) return value->CopyString(0, buffer, capacity);
+  String const text = bytes ? TextOfBytes(*bytes, capacity) : ColumnTextOf(*mValue, capacity);
+  return CopyUnitsTo(std::u16string_view(text.c_str(), static_cast<size_t>(text.length())), buffer, capacity);
 }
 String ENode_QExpr::get_String(uint32_t record, int32_t maxLength) {
   I_ENode* value = EnsureValue(record);
   if (!value) return Null(String());
   if (I_Value* bytes = HeldBytes()) return TextOfBytes(*bytes, maxLength);
+  if (HoldsReal()) return ColumnTextOf(*mValue, maxLength);
   return value->get_String(0, maxLength);
 }
 smart_ptr<I_Value> ENode_QExpr::get_Array(uint32_t record) {

@@ -110,6 +110,10 @@ class ENode_QExpr final : public ENode,
   // The bytes the cell holds, of a binary column or a VARIANT, that read as
   // their own text; null for any other cell.
   I_Value* HeldBytes() const;
+  // Whether the cell is a FLOAT, DOUBLE or DECIMAL, which reads as its column
+  // does: its constant, a double, read a FLOAT's 0.1 as 0.10000000149011612
+  // and lost a declared scale.
+  bool HoldsReal() const;
   // The value from the gathered inner rows; false where the query must run.
   bool Answer(uint64_t execution);
 
