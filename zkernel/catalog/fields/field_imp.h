@@ -143,6 +143,9 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   virtual uint32_t get_StoredType() const { return get_Type(); }
   String get_TypeString(const char* locale) const override;
   smart_ptr<I_PropertyContainer> get_Properties() const override;
+  // What a conversion given no properties carries into the new field:
+  // get_Properties.
+  virtual smart_ptr<I_PropertyContainer> get_CarriedProperties() const { return get_Properties(); }
   bool get_Nullable() const override;
   void put_Nullable(bool nullable) override;
   // A column whose kind keeps every value nullable in its storage (texts and

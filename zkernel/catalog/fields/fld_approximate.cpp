@@ -75,6 +75,14 @@ smart_ptr<I_PropertyContainer> FldApproximate_Imp::get_Properties() const {
   return properties;
 }
 
+smart_ptr<I_PropertyContainer> FldApproximate_Imp::get_CarriedProperties() const {
+  StGlobalEngineLock lock;
+  smart_ptr<I_PropertyContainer> properties = get_Properties();
+  if (get_Precision() == get_DefaultPrecision()) properties->Remove(kPrecision);
+  if (get_Scale() == get_DefaultScale()) properties->Remove(kScale);
+  return properties;
+}
+
 void FldApproximate_Imp::LoadFlagsFromSchema(uint16_t& flags, I_PropertyContainer& properties) const {
   Field_Imp::LoadFlagsFromSchema(flags, properties);
   smart_ptr<I_Schema> schema = get_SchemaContainer();

@@ -42,6 +42,10 @@ class FldApproximate_Imp : public UnknownJoined<Field_Imp, I_FldApproximate> {
   virtual uint16_t get_DefaultScale() const { return 0; }
 
   smart_ptr<I_PropertyContainer> get_Properties() const override;
+  // Only a precision and a scale other than the class's own: those are no
+  // declaration, and carried into another real type they would stand for
+  // one (a FLOAT's five decimals made a DOUBLE print 1e-7 as 0.00000).
+  smart_ptr<I_PropertyContainer> get_CarriedProperties() const override;
   void LoadFlagsFromSchema(uint16_t& flags, I_PropertyContainer& properties) const override;
   void CheckSchemaAttributes() const override;
   void InitValuesFrom(I_Field* source, smart_ptr<I_PropertyContainer> properties) override;

@@ -854,7 +854,10 @@ smart_ptr<I_Field> Table::ConvertFieldKeepingOld(
   }
   WarnAffectedConsumers(reason);
 
-  if (!properties || properties->get_Count() == 0) properties = field->get_Properties();
+  if (!properties || properties->get_Count() == 0) {
+    auto const* own = dynamic_cast<Field_Imp const*>(field.get());
+    properties = own ? own->get_CarriedProperties() : field->get_Properties();
+  }
   smart_ptr<Field_Imp> converted = CreateFieldByType(field->get_Name(), typeCode);
   if (!converted) return nullptr;
   converted->FinishConvert(this, typeCode, flags, properties);

@@ -146,16 +146,31 @@ void ENode_QExpr::Reset() {
   mValue = nullptr;
   mConstant = nullptr;
   mVariantBytes = nullptr;
+  mReal = nullptr;
   mAggregate.Forget();
 }
 
 namespace {
 
-// The bytes a VARIANT holds, null for any other value.
-smart_ptr<I_Value> VariantBytesOf(I_Value const& value) {
+// What a VARIANT holds, null for a NULL and for any other value.
+smart_ptr<I_Value> VariantContentOf(I_Value const& value) {
   auto const* variant = static_cast<I_ValueVariant const*>(value.QueryInterface(kIID_ValueVariant));
   smart_ptr<I_Value> held = variant && !value.get_IsNull() ? variant->get_VariantValue() : nullptr;
-  return held && !held->get_IsNull() && held->get_Category() == VALUE_CATEGORY::Binary ? held : nullptr;
+  return held && !held->get_IsNull() ? held : nullptr;
+}
+
+// The bytes a VARIANT holds, null for any other value.
+smart_ptr<I_Value> VariantBytesOf(I_Value const& value) {
+  smart_ptr<I_Value> held = VariantContentOf(value);
+  return held && held->get_Category() == VALUE_CATEGORY::Binary ? held : nullptr;
+}
+
+// The FLOAT, DOUBLE or DECIMAL the value is or a VARIANT holds, null for any
+// other value.
+smart_ptr<I_Value> RealOf(smart_ptr<I_Value> const& value) {
+  if (value->get_Category() == VALUE_CATEGORY::Real) return value;
+  smart_ptr<I_Value> held = VariantContentOf(*value);
+  return held && held->get_Category() == VALUE_CATEGORY::Real ? held : nullptr;
 }
 
 }  // namespace
@@ -195,6 +210,7 @@ void ENode_QExpr::Run() {
   // number its digits spell: the bytes read as a number as the VARIANT
   // column's value converts.
   mVariantBytes = mConstant ? VariantBytesOf(*value) : nullptr;
+  mReal = mConstant ? RealOf(value) : nullptr;
   if (mColumnType == kResult_NULL && mConstant) mColumnType = mConstant->get_ResultType();
   mHasValue = true;
 }
@@ -213,6 +229,7 @@ bool ENode_QExpr::Answer(uint64_t execution) {
   mValue = value;
   mConstant = *answer ? MakeConstNodeFromValue(value) : nullptr;
   mVariantBytes = nullptr;
+  mReal = nullptr;
   mHasValue = true;
   return true;
 }
@@ -284,17 +301,16 @@ I_Value* ENode_QExpr::HeldBytes() const {
 char16_t* ENode_QExpr::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   I_ENode* value = EnsureValue(record);
   if (!value) return Null<char16_t*>(nullptr);
-  if (I_Value* bytes = HeldBytes()) {
-    String const text = TextOfBytes(*bytes, capacity);
-    return CopyUnitsTo(std::u16string_view(text.c_str(), static_cast<size_t>(text.length())), buffer,
-                       capacity);
-  }
-  return value->CopyString(0, buffer, capacity);
+  I_Value* bytes = HeldBytes();
+  if (!bytes && !mReal) return value->CopyString(0, buffer, capacity);
+  String const text = bytes ? TextOfBytes(*bytes, capacity) : ColumnTextOf(*mReal, capacity);
+  return CopyUnitsTo(std::u16string_view(text.c_str(), static_cast<size_t>(text.length())), buffer, capacity);
 }
 String ENode_QExpr::get_String(uint32_t record, int32_t maxLength) {
   I_ENode* value = EnsureValue(record);
   if (!value) return Null(String());
   if (I_Value* bytes = HeldBytes()) return TextOfBytes(*bytes, maxLength);
+  if (mReal) return ColumnTextOf(*mReal, maxLength);
   return value->get_String(0, maxLength);
 }
 smart_ptr<I_Value> ENode_QExpr::get_Array(uint32_t record) {

@@ -132,6 +132,10 @@ class ENode_QExpr final : public ENode,
   smart_ptr<I_ENode> mConstant;
   // The bytes the VARIANT cell holds, null for any other cell.
   smart_ptr<I_Value> mVariantBytes;
+  // The FLOAT, DOUBLE or DECIMAL the cell is or holds in a VARIANT, null for
+  // any other cell. Its text is its column's: the constant, a double, read
+  // a FLOAT's 0.1 as 0.10000000149011612 and lost a declared scale.
+  smart_ptr<I_Value> mReal;
   // The bytes the last read of them gave.
   std::vector<uint8_t> mBytes;
   // Answers a correlated aggregate without running its query, in a value
