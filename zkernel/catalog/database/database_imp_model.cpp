@@ -153,7 +153,10 @@ void Database_imp::PutLinksInMakingOrder_() {
                    [](smart_ptr<I_Link> const& a, smart_ptr<I_Link> const& b) { return MadeBefore(*a, *b); });
   for (uint32_t i = 1; i <= listed.get_Count(); ++i) listed.get_ItemAt(i) = links[i - 1];
   for (uint32_t i = 1; i <= mTables.size(); ++i)
-    if (auto* table = dynamic_cast<Table*>(mTables.At(i).get())) table->PutLinksInMakingOrder();
+    if (auto* table = dynamic_cast<Table*>(mTables.At(i).get())) {
+      table->PutLinksInMakingOrder();
+      table->PutForeignKeysInMakingOrder();
+    }
 }
 
 void Database_imp::LoadStoredTriggers_() {

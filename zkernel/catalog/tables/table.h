@@ -930,6 +930,11 @@ class Table : private TableDestructionLock,
   // The constraints that stored items brought back, each kind in the order
   // of their items: the order the session made them in.
   void ListLoadedConstraintsInItemOrder();
+  // Reorders the constraints that `takes` picks by `before`, each into the
+  // place one of them had; the others stay where they are.
+  void SortConstraintsInTheirPlaces(
+      std::function<bool(I_Constraint const&)> const& takes,
+      std::function<bool(I_Constraint const&, I_Constraint const&)> const& before);
   // Marks the matrix to be made again where it is next read: a table of many
   // columns, each adding a constraint, would otherwise make it once per
   // column over every constraint so far.
@@ -1036,6 +1041,9 @@ class Table : private TableDestructionLock,
   // After the schema is read: the links joined in stored order, and a
   // record's deletion must walk them as the session that made them did.
   void PutLinksInMakingOrder();
+  // After the links are read: the foreign keys, listed as their links came,
+  // are checked in the order the session made them.
+  void PutForeignKeysInMakingOrder();
   // The table goes: from the last link to the first, the database drops
   // the binary links and the links on values, and the ObjectPtr links that
   // point at the table from another table lose their target.

@@ -2,6 +2,7 @@
 // record changes run, and the constraint/field matrix, which tells an update
 // which constraints the changed fields concern.
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "zkernel/catalog/constraints/constraint_names.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/field_imp.h"
+#include "zkernel/catalog/links/link_faces.h"
 #include "zkernel/catalog/schema/schema_storable.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_field_ex.h"
@@ -241,18 +243,42 @@ void Table::ListLoadedConstraintsInItemOrder() {
   // which key a row breaks first follows that order. Each constraint's item
   // is written as it is made, into a record taken in ascending order, so
   // the items keep it while no record freed meanwhile was taken again. The
-  // constraints without an item keep their places.
+  // constraints without an item (foreign keys among them) keep their places.
+  SortConstraintsInTheirPlaces(
+      [](I_Constraint const& constraint) {
+        I_SchemaStorable_Impl const* part = SchemaPartOf(&constraint);
+        return part && part->get_SchemaID() > 0;
+      },
+      [](I_Constraint const& a, I_Constraint const& b) {
+        return std::pair(a.get_Kind(), SchemaPartOf(&a)->get_SchemaID()) <
+               std::pair(b.get_Kind(), SchemaPartOf(&b)->get_SchemaID());
+      });
+}
+
+void Table::PutForeignKeysInMakingOrder() {
+  // The keys come back with their links in the order of the links' items,
+  // which a dropped link leaves to a later one; the link IDs keep the order
+  // of making.
+  SortConstraintsInTheirPlaces(
+      [](I_Constraint const& constraint) {
+        return constraint.get_Kind() == kConstraint_ForeignKey && constraint.get_Link();
+      },
+      [](I_Constraint const& a, I_Constraint const& b) { return MadeBefore(*a.get_Link(), *b.get_Link()); });
+}
+
+void Table::SortConstraintsInTheirPlaces(
+    std::function<bool(I_Constraint const&)> const& takes,
+    std::function<bool(I_Constraint const&, I_Constraint const&)> const& before) {
   std::vector<size_t> places;
-  std::vector<std::pair<std::pair<EConstraintKind, int32_t>, smart_ptr<I_Constraint>>> stored;
+  std::vector<smart_ptr<I_Constraint>> taken;
   for (size_t at = 0; at < mConstraints.size(); ++at) {
-    I_SchemaStorable_Impl const* part = SchemaPartOf(mConstraints[at].get());
-    if (!part || part->get_SchemaID() <= 0) continue;
+    if (!takes(*mConstraints[at])) continue;
     places.push_back(at);
-    stored.push_back({{mConstraints[at]->get_Kind(), part->get_SchemaID()}, mConstraints[at]});
+    taken.push_back(mConstraints[at]);
   }
-  std::stable_sort(stored.begin(), stored.end(),
-                   [](auto const& a, auto const& b) { return a.first < b.first; });
-  for (size_t i = 0; i < places.size(); ++i) mConstraints.Place(places[i], stored[i].second);
+  std::stable_sort(taken.begin(), taken.end(),
+                   [&before](auto const& a, auto const& b) { return before(*a, *b); });
+  for (size_t i = 0; i < places.size(); ++i) mConstraints.Place(places[i], taken[i]);
   RebuildConstraintMatrix();
 }
 

@@ -725,7 +725,8 @@ void Table::LoadDeferredChecks() {
       WarnLoadFailure(text);
     }
   }
-  RebuildConstraintMatrix();
+  // Made last, each takes its place among the checks that its item gives.
+  ListLoadedConstraintsInItemOrder();
 }
 
 void Table::LoadCompoundIndexItems(Schema_OnSysTables const& store, uint32_t item) {
