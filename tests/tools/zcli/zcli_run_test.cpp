@@ -487,6 +487,33 @@ TEST(ZcliFileSource, SkipsTheUtf8SignatureOpeningTheScript) {
     }
 }
 
+// Only a CR before an LF goes: a lone CR, one before another CR and the
+// last line without its end stay as written, also where a CR LF falls over
+// the edge of a block the script is read in.
+TEST(ZcliFileSource, ReadsTheTextAsWrittenButForCrLf) {
+  std::string const prefix = "SELECT LENGTH('";
+  std::string const straddling = prefix + std::string(65535 - prefix.size(), 'x') + "\r\ny') AS n";
+  struct Case {
+    char const* name;
+    std::string script;
+    std::string out;
+  } const cases[] = {
+      {"CR CR LF, a lone CR, no last end", "SELECT LENGTH('a\r\r\nb\rc') AS n", "n\n6\n"},
+      {"CR LF over a block's edge", straddling, "n\n" + std::to_string(65535 - prefix.size() + 2) + "\n"},
+  };
+  for (Case const& c : cases)
+    for (bool piped : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (piped ? " piped" : " from a file"));
+      ZcliFolder folder;
+      std::ofstream(folder.path("q.sql"), std::ios::binary) << c.script;
+      ProgramRun run =
+          piped ? folder.run({"--database=db.zdb", "--create=true", "--format=csv"}, {}, c.script)
+                : folder.run({"--database=db.zdb", "--create=true", "--file=q.sql", "--format=csv"});
+      EXPECT_EQ(run.out, c.out);
+      EXPECT_EQ(run.status, 0) << run.err;
+    }
+}
+
 // A syntax error names its line and column in the script past a text, a
 // quoted name or a comment that goes over several lines.
 TEST(ZcliFileSource, ASyntaxErrorIsNamedByItsPlacePastTokensOverLines) {
