@@ -453,6 +453,13 @@ TEST(ZcliWarnings, ARunThatCannotOpenItsDatabaseHasReadTheFormat) {
   }
 }
 
+// Runs the script from a file, or piped in, with its results as CSV.
+ProgramRun RunCsvScript(ZcliFolder& folder, std::string const& script, bool piped) {
+  std::ofstream(folder.path("q.sql"), std::ios::binary) << script;
+  return piped ? folder.run({"--database=db.zdb", "--create=true", "--format=csv"}, {}, script)
+               : folder.run({"--database=db.zdb", "--create=true", "--file=q.sql", "--format=csv"});
+}
+
 TEST(ZcliFileSource, RunsTheWholeFile) {
   ZcliFolder folder;
   std::ofstream(folder.path("q.sql"), std::ios::binary) << "SELECT 7 AS seven;\r\n";
@@ -478,10 +485,7 @@ TEST(ZcliFileSource, SkipsTheUtf8SignatureOpeningTheScript) {
     for (bool piped : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (piped ? " piped" : " from a file"));
       ZcliFolder folder;
-      std::ofstream(folder.path("q.sql"), std::ios::binary) << c.script;
-      ProgramRun run =
-          piped ? folder.run({"--database=db.zdb", "--create=true", "--format=csv"}, {}, c.script)
-                : folder.run({"--database=db.zdb", "--create=true", "--file=q.sql", "--format=csv"});
+      ProgramRun run = RunCsvScript(folder, c.script, piped);
       EXPECT_EQ(run.out, c.out);
       EXPECT_EQ(run.status, c.status) << run.err;
     }
@@ -505,10 +509,7 @@ TEST(ZcliFileSource, ReadsTheTextAsWrittenButForCrLf) {
     for (bool piped : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (piped ? " piped" : " from a file"));
       ZcliFolder folder;
-      std::ofstream(folder.path("q.sql"), std::ios::binary) << c.script;
-      ProgramRun run =
-          piped ? folder.run({"--database=db.zdb", "--create=true", "--format=csv"}, {}, c.script)
-                : folder.run({"--database=db.zdb", "--create=true", "--file=q.sql", "--format=csv"});
+      ProgramRun run = RunCsvScript(folder, c.script, piped);
       EXPECT_EQ(run.out, c.out);
       EXPECT_EQ(run.status, 0) << run.err;
     }
