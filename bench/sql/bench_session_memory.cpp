@@ -5,8 +5,11 @@
 // libraries, "session" runs the session. Each line gives the peak and, at
 // the session's end, how much of what is resident is private memory (heap,
 // caches, pools, stacks) and how much is mapped from files (the libraries).
+// "literal" runs the session with one long text instead of SELECT 1: a table
+// of a TEXT column, a 16 MiB literal inserted into it, and its LENGTH read
+// back, so that each copy the text takes on its way shows in the peak.
 //
-// --only=loaded (or session) runs that way alone in the program's own
+// --only=loaded (or session, literal) runs that way alone in the program's own
 // process, for a profiler. ZARQUINE_BENCH_DIR chooses the folder of the
 // database (default: the system's temporary folder).
 #include <spawn.h>
@@ -26,7 +29,9 @@
 #include "zkernel/sql/sessions/local_connection.h"
 #include "zkernel/sql/sessions/sql_database.h"
 #include "zkernel/startup/kernel_start.h"
+#include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/sql/i_cursor.h"
 
@@ -38,7 +43,9 @@ using namespace tqr;
 
 // zcli's default cache-size.
 constexpr uint32_t kCacheBytes = 10485760;
-char const* const kWays[] = {"loaded", "session"};
+char const* const kWays[] = {"loaded", "session", "literal"};
+// The characters of the literal way's text.
+constexpr size_t kLiteralChars = size_t{16} << 20;
 
 // The kibibytes /proc/self/status gives for `key`, 0 when it gives none.
 long StatusKiB(std::string_view key) {
@@ -49,8 +56,9 @@ long StatusKiB(std::string_view key) {
   return 0;
 }
 
-// Answers whether SELECT 1 gave its row.
-bool RunSession() {
+// Answers whether the query gave its row, with `expected` in its first
+// column where one is asked; `prepare` runs first.
+bool RunSession(std::string const& prepare, char const* query, int64_t expected = -1) {
   bench::Folder folder("zq-session-bench-");
   ZarquineInitL(kCacheBytes, nullptr, nullptr, nullptr);
   bool answered = false;
@@ -61,8 +69,11 @@ bool RunSession() {
     base->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "x.zdb").c_str())));
     dynamic_cast<I_DatabaseEx&>(*base).Create();
     connection->put_ActiveDatabase(database);
-    smart_ptr<zsql::I_Cursor> cursor = connection->SqlSelect(String("SELECT 1"));
-    answered = cursor && cursor->FirstRecord();
+    if (!prepare.empty())
+      connection->SqlExecute(String(prepare.data(), static_cast<int>(prepare.size()), GetConverter_UTF8()));
+    smart_ptr<zsql::I_Cursor> cursor = connection->SqlSelect(String(query));
+    answered = cursor && cursor->FirstRecord() &&
+               (expected < 0 || cursor->get_Field(1)->get_Value()->get_LLong() == expected);
     cursor = nullptr;
     connection->put_ActiveDatabase(nullptr);
     base->Close();
@@ -75,7 +86,12 @@ bool RunSession() {
 
 int RunWay(std::string const& way) {
   if (way == "loaded") return 0;
-  if (way == "session") return RunSession() ? 0 : 1;
+  if (way == "session") return RunSession({}, "SELECT 1") ? 0 : 1;
+  if (way == "literal") {
+    std::string const script =
+        "CREATE TABLE t (b TEXT); INSERT INTO t VALUES ('" + std::string(kLiteralChars, 'a') + "')";
+    return RunSession(script, "SELECT LENGTH(b) FROM t", static_cast<int64_t>(kLiteralChars)) ? 0 : 1;
+  }
   std::fprintf(stderr, "no way named %s\n", way.c_str());
   return 2;
 }
@@ -107,7 +123,7 @@ int main(int argc, char** argv) {
       only = argv[i] + kOnly.size();
     } else {
       bool const help = std::strcmp(argv[i], "--help") == 0;
-      std::fprintf(help ? stdout : stderr, "usage: %s [--only=loaded|session]\n", argv[0]);
+      std::fprintf(help ? stdout : stderr, "usage: %s [--only=loaded|session|literal]\n", argv[0]);
       return help ? 0 : 2;
     }
   }

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 
 #include "tools/console/console_output.h"
 
@@ -16,12 +15,14 @@ bool gInputMissing = false;
 
 // A script's bytes as the engines get them. A UTF-8 signature opening the
 // script is no SQL: the dumps zdump writes in UTF-8 open with one.
+// The bytes are rewritten where they are: a second copy of a long script
+// would double what reading it takes.
 std::string textMode(std::string bytes) {
-  std::string text;
-  text.reserve(bytes.size());
+  size_t kept = 0;
   for (size_t i = utf8SignatureLength(bytes); i < bytes.size(); ++i)
-    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
-  return text;
+    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) bytes[kept++] = bytes[i];
+  bytes.resize(kept);
+  return bytes;
 }
 
 // False when the input cannot be read (a folder, a closed stream): what was
@@ -38,8 +39,13 @@ bool readStandardInput(std::string& text) {
   }
 }
 
-bool readAll(std::istream& in, std::string& text) {
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// Read in blocks into room for the file's size: a string grown from a
+// character iterator doubles its room and copies it once more at the end.
+bool readAll(std::istream& in, std::string& text, size_t size) {
+  text.reserve(size);
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0)
+    text.append(block, static_cast<size_t>(in.gcount()));
   return !in.bad();
 }
 
@@ -69,7 +75,7 @@ ZCLI_StatementSource readStatementSource(ZCLI_Args& args) {
   struct stat info {};
   std::ifstream in;
   if (::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) in.open(path, std::ios::binary);
-  if (!in.is_open() || !readAll(in, bytes)) {
+  if (!in.is_open() || !readAll(in, bytes, static_cast<size_t>(info.st_size))) {
     printError("zcli", "cannot open file '" + path + "'");
     return {ZCLI_ESourceStatus::Failed, {}};
   }

@@ -56,9 +56,9 @@ int unavailableEngine(char const* engine) {
 
 }  // namespace
 
-int ZCLI_ZcliRunner::runText(ZCLI_Args& args, std::string const& text) {
+int ZCLI_ZcliRunner::runText(ZCLI_Args& args, std::string& text) {
   if (text.empty()) return 0;
-  return runWithLifecycle(args, std::cref(text));
+  return runWithLifecycle(args, std::ref(text));
 }
 
 int ZCLI_ZcliRunner::runInteractive(ZCLI_Args& args) {
@@ -157,8 +157,8 @@ int ZCLI_ZcliRunner::runZarquineRequest(ZCLI_CommonRunContext& context, tqr::zsq
     // its result is shown, so that a statement reported done is on the disk.
     // Piped statements are a script, written at its end as a file's are.
     bool console = std::holds_alternative<InteractiveRequest>(request) && isatty(STDIN_FILENO);
-    Execute const execute = [&](std::string const& text) {
-      if (!console) return executeZarquineText(database, args, text);
+    Execute const execute = [&](std::string text) {
+      if (!console) return executeZarquineText(database, args, std::move(text));
       bool written = false;
       auto write = [&] {
         written = true;
@@ -167,7 +167,7 @@ int ZCLI_ZcliRunner::runZarquineRequest(ZCLI_CommonRunContext& context, tqr::zsq
       std::exception_ptr failure;
       int result = 0;
       try {
-        result = executeZarquineText(database, args, text, write);
+        result = executeZarquineText(database, args, std::move(text), write);
       } catch (...) {
         failure = std::current_exception();
       }
@@ -184,8 +184,8 @@ int ZCLI_ZcliRunner::runStatements(Request const& request, std::function<void()>
                                    Execute const& execute, StatementEnd const& ends) {
   ZCLI_InterruptWatcher watcher(std::move(cancel));
   int status = 0;
-  if (auto const* text = std::get_if<std::reference_wrapper<std::string const>>(&request))
-    status = runGuarded(watcher, [&] { return execute(text->get()); });
+  if (auto const* text = std::get_if<std::reference_wrapper<std::string>>(&request))
+    status = runGuarded(watcher, [&] { return execute(std::move(text->get())); });
   else
     runConsole(
         execute, [&] { watcher.arm(); }, [&] { watcher.disarm(); }, ends);
@@ -207,8 +207,8 @@ int ZCLI_ZcliRunner::runSqliteSession(ZCLI_CommonRunContext& context, tqr::zsql:
     else
       cancel = [db = tqr::smart_ptr<tqr::zsql::I_SqliteDatabase>(&database)] { db->Interrupt(); };
     status = runStatements(
-        request, std::move(cancel),
-        [&](std::string const& text) { return executeSqliteText(database, args, text); }, sqliteStatementEnd);
+        request, std::move(cancel), [&](std::string text) { return executeSqliteText(database, args, text); },
+        sqliteStatementEnd);
   }
   database.Close();
   return status;
@@ -241,13 +241,15 @@ int ZCLI_ZcliRunner::executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZC
 }
 
 int ZCLI_ZcliRunner::executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCLI_Args& args,
-                                         std::string const& text, std::function<void()> const& beforeReport) {
+                                         std::string text, std::function<void()> const& beforeReport) {
   auto start = std::chrono::steady_clock::now();
   ZCLI_EOutputFormat const kind = outputFormat(args);
   ZCLI_EPagerMode const pager = pagerMode(args);
   uint16_t flags = (args.has("warnings") ? tqr::zsql::kQueryOption_Warnings : 0) |
                    (args.has("tunes") ? tqr::zsql::kQueryOption_Tunes : 0);
   tqr::String query(text.data(), static_cast<int>(text.size()), tqr::GetConverter_UTF8());
+  // The engine reads the converted text only: a long script's bytes go now.
+  std::string().swap(text);
   tqr::smart_ptr<tqr::zsql::QueryResult> result =
       flags != 0 ? database.SqlQueryEx(query, flags, tqr::zsql::kCursor_Client, tqr::zsql::kLock_ReadOnly,
                                        tqr::zsql::kDirection_ForwardOnly, {})

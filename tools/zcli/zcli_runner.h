@@ -26,15 +26,15 @@ class ZCLI_ZcliRunner {
  public:
   struct InteractiveRequest {};
   struct AISchemaRequest {};
-  using Request =
-      std::variant<std::reference_wrapper<std::string const>, InteractiveRequest, AISchemaRequest>;
+  using Request = std::variant<std::reference_wrapper<std::string>, InteractiveRequest, AISchemaRequest>;
 
-  using Execute = std::function<int(std::string const&)>;
+  // Takes the text: a script's bytes are freed once the engine holds them.
+  using Execute = std::function<int(std::string)>;
   using Step = std::function<void()>;
   // Makes the engine's reader of where a statement ends.
   using StatementEnd = std::unique_ptr<ZCLI_StatementEnd> (*)();
 
-  static int runText(ZCLI_Args& args, std::string const& text);
+  static int runText(ZCLI_Args& args, std::string& text);
   static int runInteractive(ZCLI_Args& args);
   static int runAISchema(ZCLI_Args& args);
 
@@ -49,7 +49,7 @@ class ZCLI_ZcliRunner {
                               ZCLI_Args& args, Request const& request);
   static int executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZCLI_Args& args,
                                std::string const& text);
-  static int executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCLI_Args& args, std::string const& text,
+  static int executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCLI_Args& args, std::string text,
                                  std::function<void()> const& beforeReport = {});
   static int runGuarded(ZCLI_InterruptWatcher& watcher, std::function<int()> const& run);
   // Runs the request's text, or the console, with `cancel` answering Ctrl-C.

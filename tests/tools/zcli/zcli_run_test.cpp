@@ -453,6 +453,13 @@ TEST(ZcliWarnings, ARunThatCannotOpenItsDatabaseHasReadTheFormat) {
   }
 }
 
+// Runs the script from a file, or piped in, with its results as CSV.
+ProgramRun RunCsvScript(ZcliFolder& folder, std::string const& script, bool piped) {
+  std::ofstream(folder.path("q.sql"), std::ios::binary) << script;
+  return piped ? folder.run({"--database=db.zdb", "--create=true", "--format=csv"}, {}, script)
+               : folder.run({"--database=db.zdb", "--create=true", "--file=q.sql", "--format=csv"});
+}
+
 TEST(ZcliFileSource, RunsTheWholeFile) {
   ZcliFolder folder;
   std::ofstream(folder.path("q.sql"), std::ios::binary) << "SELECT 7 AS seven;\r\n";
@@ -478,12 +485,33 @@ TEST(ZcliFileSource, SkipsTheUtf8SignatureOpeningTheScript) {
     for (bool piped : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (piped ? " piped" : " from a file"));
       ZcliFolder folder;
-      std::ofstream(folder.path("q.sql"), std::ios::binary) << c.script;
-      ProgramRun run =
-          piped ? folder.run({"--database=db.zdb", "--create=true", "--format=csv"}, {}, c.script)
-                : folder.run({"--database=db.zdb", "--create=true", "--file=q.sql", "--format=csv"});
+      ProgramRun run = RunCsvScript(folder, c.script, piped);
       EXPECT_EQ(run.out, c.out);
       EXPECT_EQ(run.status, c.status) << run.err;
+    }
+}
+
+// Only a CR before an LF goes: a lone CR, one before another CR and the
+// last line without its end stay as written, also where a CR LF falls over
+// the edge of a block the script is read in.
+TEST(ZcliFileSource, ReadsTheTextAsWrittenButForCrLf) {
+  std::string const prefix = "SELECT LENGTH('";
+  std::string const straddling = prefix + std::string(65535 - prefix.size(), 'x') + "\r\ny') AS n";
+  struct Case {
+    char const* name;
+    std::string script;
+    std::string out;
+  } const cases[] = {
+      {"CR CR LF, a lone CR, no last end", "SELECT LENGTH('a\r\r\nb\rc') AS n", "n\n6\n"},
+      {"CR LF over a block's edge", straddling, "n\n" + std::to_string(65535 - prefix.size() + 2) + "\n"},
+  };
+  for (Case const& c : cases)
+    for (bool piped : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (piped ? " piped" : " from a file"));
+      ZcliFolder folder;
+      ProgramRun run = RunCsvScript(folder, c.script, piped);
+      EXPECT_EQ(run.out, c.out);
+      EXPECT_EQ(run.status, 0) << run.err;
     }
 }
 
