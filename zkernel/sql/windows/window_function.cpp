@@ -39,6 +39,10 @@ void CheckWindowStep(uint64_t& steps) {
   if ((++steps & 0x3FF) == 0) CheckCancellation();
 }
 
+bool ReadsAsDateOrTime(I_ENode::ResultType kind) {
+  return kind == I_ENode::kResult_DATE || kind == I_ENode::kResult_TIME || kind == I_ENode::kResult_DATETIME;
+}
+
 // The value kept in the store: a binary's or a variant's bytes one unit each.
 String StoredTextOf(I_Value const& value) {
   if (value.get_Category() != VALUE_CATEGORY::Binary && value.get_Category() != VALUE_CATEGORY::Variant)
@@ -180,8 +184,11 @@ String ENode_WindowFunc_Base::get_String(uint32_t record, int32_t maxLength) {
       text = mStore->ReadText(bits);
       break;
     default:
-      // An enumeration's item, kept as its number, reads as its name.
-      if (smart_ptr<I_Type_Enumerated> const items = EnumerationOf(*this))
+      // An enumeration's item, kept as its number, reads as its name; a date
+      // or a time, kept as its number, by the database's format.
+      if (ReadsAsDateOrTime(get_ResultType())) {
+        if (smart_ptr<I_Value> const value = MakeValueByNodeKind(*this, record)) text = value->get_String(-1);
+      } else if (smart_ptr<I_Type_Enumerated> const items = EnumerationOf(*this))
         text = items->get_IdentAsString(static_cast<uint16_t>(bits));
       else
         text.setLLong(static_cast<int64_t>(bits));
