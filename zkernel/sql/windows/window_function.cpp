@@ -14,6 +14,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/schema/i_type.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/money/value_money.h"
 #include "zshared/values/numeric/numeric_parse.h"
 #include "zshared/values/raw/value_raw.h"
@@ -38,9 +39,14 @@ void CheckWindowStep(uint64_t& steps) {
   if ((++steps & 0x3FF) == 0) CheckCancellation();
 }
 
-// The value kept in the store: a binary's bytes one unit each.
+bool ReadsAsDateOrTime(I_ENode::ResultType kind) {
+  return kind == I_ENode::kResult_DATE || kind == I_ENode::kResult_TIME || kind == I_ENode::kResult_DATETIME;
+}
+
+// The value kept in the store: a binary's or a variant's bytes one unit each.
 String StoredTextOf(I_Value const& value) {
-  if (value.get_Category() != VALUE_CATEGORY::Binary) return value.get_String(-1);
+  if (value.get_Category() != VALUE_CATEGORY::Binary && value.get_Category() != VALUE_CATEGORY::Variant)
+    return value.get_String(-1);
   std::u16string units(value.begin(), value.end());
   for (char16_t& unit : units) unit = static_cast<uint8_t>(unit);
   return String(units.data(), static_cast<int>(units.size()));
@@ -178,8 +184,11 @@ String ENode_WindowFunc_Base::get_String(uint32_t record, int32_t maxLength) {
       text = mStore->ReadText(bits);
       break;
     default:
-      // An enumeration's item, kept as its number, reads as its name.
-      if (smart_ptr<I_Type_Enumerated> const items = EnumerationOf(*this))
+      // An enumeration's item, kept as its number, reads as its name; a date
+      // or a time, kept as its number, by the database's format.
+      if (ReadsAsDateOrTime(get_ResultType())) {
+        if (smart_ptr<I_Value> const value = MakeValueByNodeKind(*this, record)) text = value->get_String(-1);
+      } else if (smart_ptr<I_Type_Enumerated> const items = EnumerationOf(*this))
         text = items->get_IdentAsString(static_cast<uint16_t>(bits));
       else
         text.setLLong(static_cast<int64_t>(bits));
@@ -432,6 +441,7 @@ void ENode_WindowFunc_Aggregate::Write(WindowResultStore& store, uint32_t row) {
     store.SetNull(row);
     return;
   }
+  NoteVariantForm(*value);
   switch (value->get_Category()) {
     // An item is kept as its number, which the window's column reads; kept as
     // its name it read back as 0.
@@ -466,6 +476,43 @@ bool ENode_WindowFunc_Aggregate::ReadBytes(uint32_t record) {
   return true;
 }
 
+void ENode_WindowFunc_Aggregate::NoteVariantForm(I_Value const& value) {
+  if (value.get_Category() == VALUE_CATEGORY::Variant && !mVariantForm) mVariantForm = value.Clone(false);
+}
+
+smart_ptr<I_Value> ENode_WindowFunc_Aggregate::ReadVariant(uint32_t record) {
+  if (!ReadBytes(record)) return nullptr;
+  if (!mVariantForm) throw xInternalError(ERR_INTERNAL_ERROR, "A window variant kept as a text");
+  smart_ptr<I_Value> variant = mVariantForm->Clone(false);
+  auto* bytes = static_cast<I_ValueBinary*>(variant->QueryInterface(kIID_ValueBinary));
+  if (!bytes) throw xInternalError(ERR_INTERNAL_ERROR, "A window variant without bytes");
+  bytes->put_Data(mBytes.data(), static_cast<uint32_t>(mBytes.size()));
+  variant->put_IsNull(false);
+  return variant;
+}
+
+smart_ptr<I_Value> ENode_WindowFunc_Aggregate::ReadHeld(uint32_t record) {
+  smart_ptr<I_Value> const variant = ReadVariant(record);
+  auto const* held =
+      variant ? static_cast<I_ValueVariant const*>(variant->QueryInterface(kIID_ValueVariant)) : nullptr;
+  smart_ptr<I_Value> value = held ? held->get_VariantValue() : nullptr;
+  if (value && !value->get_IsNull()) return value;
+  mIsNull = true;
+  return nullptr;
+}
+
+int64_t ENode_WindowFunc_Aggregate::get_LLong(uint32_t record) {
+  if (!GivesVariants()) return ENode_WindowFunc_Base::get_LLong(record);
+  smart_ptr<I_Value> const value = ReadHeld(record);
+  return value ? value->get_LLong() : 0;
+}
+
+double ENode_WindowFunc_Aggregate::get_Double(uint32_t record) {
+  if (!GivesVariants()) return ENode_WindowFunc_Base::get_Double(record);
+  smart_ptr<I_Value> const value = ReadHeld(record);
+  return value ? value->get_Double() : 0.0;
+}
+
 uint8_t const* ENode_WindowFunc_Aggregate::get_Bytes(uint32_t record) {
   static constexpr uint8_t kNoBytes = 0;
   if (!KeepsBytes()) return nullptr;
@@ -476,6 +523,10 @@ uint8_t const* ENode_WindowFunc_Aggregate::get_Bytes(uint32_t record) {
 }
 
 String ENode_WindowFunc_Aggregate::get_String(uint32_t record, int32_t maxLength) {
+  if (GivesVariants()) {
+    smart_ptr<I_Value> const value = ReadHeld(record);
+    return value ? ColumnTextOf(*value, maxLength) : String();
+  }
   if (!KeepsBytes()) return ENode_WindowFunc_Base::get_String(record, maxLength);
   if (!ReadBytes(record)) return String();
   Value_varbinary_null const bytes(mBytes.data(), mBytes.data() + mBytes.size());
@@ -503,12 +554,16 @@ uint32_t ENode_WindowFunc_Aggregate::get_StorageValueType(uint32_t* length,
 }
 
 smart_ptr<I_Value> ENode_WindowFunc_Aggregate::get_Value() {
+  // A variant's value is the variant, not made from what the node reads,
+  // which asks for the value again.
+  if (GivesVariants()) return ReadVariant(0);
   if (KeepsBytes()) return MakeValueFromNode(*this, 0);
   return ENode_WindowFunc_Base::get_Value();
 }
 
 void ENode_WindowFunc_Aggregate::ComputeWindow(WindowRows const& rows, WindowResultStore& store) {
   Node_WindowFrame const* frame = get_WindowSpec()->mFrame.get();
+  mVariantForm = nullptr;
   const uint32_t count = rows.get_Count();
   uint64_t steps = 0;
   for (uint32_t first = 1; first <= count;) {
@@ -520,7 +575,9 @@ void ENode_WindowFunc_Aggregate::ComputeWindow(WindowRows const& rows, WindowRes
       I_Value const* value = mAggregate->get_Result();
       const bool text = value && !value->get_IsNull() &&
                         (value->get_Category() == VALUE_CATEGORY::String ||
-                         value->get_Category() == VALUE_CATEGORY::Binary);
+                         value->get_Category() == VALUE_CATEGORY::Binary ||
+                         value->get_Category() == VALUE_CATEGORY::Variant);
+      if (text) NoteVariantForm(*value);
       const uint64_t reference = text ? store.AddText(StoredTextOf(*value)) : 0;
       for (uint32_t p = first; p < end; ++p)
         if (text)

@@ -22,7 +22,10 @@
 // computed from their own rows.
 //
 // The store keeps texts and numbers: the bytes of MIN, MAX, FIRST and LAST
-// over a binary are kept as a text of one unit per byte.
+// over a binary are kept as a text of one unit per byte, and so are a
+// variant's, which a row reads back as the variant they make: as a value
+// the variant itself (a VARIANT column stores its kind), read otherwise the
+// value it holds, as the aggregate's result reads.
 //
 // Over a join a result row is read through the records its column binds
 // (BindJoinRow), by which the node finds the row's position.
@@ -134,6 +137,8 @@ class ENode_WindowFunc_Aggregate final : public ENode_WindowFunc_Base {
   // aggregate gives a group's: never null (the is-NULL flag tells), their
   // text and length those of the bytes, their column the argument's.
   uint8_t const* get_Bytes(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
   String get_String(uint32_t record, int32_t maxLength) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   int32_t CalcStringLength(uint32_t record) override;
@@ -151,9 +156,18 @@ class ENode_WindowFunc_Aggregate final : public ENode_WindowFunc_Base {
   bool KeepsBytes() { return mAggregate->get_Bytes(0) != nullptr; }
   // The row's bytes, read from the store's text into mBytes; false for NULL.
   bool ReadBytes(uint32_t record);
+  void NoteVariantForm(I_Value const& value);
+  bool GivesVariants() const { return get_ResultType() == kResult_VARIANT; }
+  // The row's variant made again from its bytes; null for NULL.
+  smart_ptr<I_Value> ReadVariant(uint32_t record);
+  // The value the row's variant holds; null for NULL and for none held.
+  smart_ptr<I_Value> ReadHeld(uint32_t record);
 
   smart_ptr<ENode_AgrFunc_Base> mAggregate;
   std::vector<uint8_t> mBytes;
+  // An empty copy of the aggregate's variant result (its database binds a
+  // date payload), which each row's bytes fill.
+  smart_ptr<I_Value> mVariantForm;
 };
 
 // The walker's creators. A ranking code outside 0 to 4 gives no node.
