@@ -1,5 +1,7 @@
 #include "zkernel/sql/parser/sql_parser.h"
 
+#include <malloc.h>
+
 #include <antlr/ANTLRException.hpp>
 #include <antlr/NoViableAltException.hpp>
 #include <antlr/RecognitionException.hpp>
@@ -188,7 +190,15 @@ void SqlParser::ForgetLongText() {
     mNodes.Collect();
   }
   mNodes.ForgetLongTexts(kKeptScanBytes);
+  // The walked statements keep no token: the records and the list's room
+  // (a pointer per three bytes of text) go before the statements' own
+  // environments are made.
+  mStream.ForgetTokens();
   std::string().swap(mUtf8);
+  // What went lies mostly below blocks still in use: the heap gives it back
+  // to the system only when asked, and the statements' environments come
+  // from the object pool, which cannot take it over.
+  malloc_trim(0);
 }
 
 SharedText SqlParser::TextOfOneStatement(const String& text) {
