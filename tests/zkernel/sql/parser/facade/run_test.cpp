@@ -146,6 +146,7 @@ TEST_F(TextRuns, ALongTextRunsAsAShortOneWouldAfterItsTokensAreGone) {
   EXPECT_EQ(Fails(u"insert into t values (3, 'three');\n" + padding +
                   u"insert into nosuch values (4);\ninsert into t values (5, 'five')"),
             uint32_t{ERR_TABLE_NOT_FOUND});
+  EXPECT_EQ(Variable(u"@@LastErrorQuery"), "insert into nosuch values (4);");
   EXPECT_EQ(Variable(u"(select count(*) from t)"), "3");
   // One that does not parse, however late, runs nothing.
   EXPECT_EQ(Fails(u"insert into t values (6, 'six');\n" + padding + u"selec 1"),
