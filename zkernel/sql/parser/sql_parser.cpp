@@ -1,5 +1,7 @@
 #include "zkernel/sql/parser/sql_parser.h"
 
+#include <malloc.h>
+
 #include <antlr/ANTLRException.hpp>
 #include <antlr/NoViableAltException.hpp>
 #include <antlr/RecognitionException.hpp>
@@ -146,20 +148,24 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smar
   mParser.put_StartOffset(0);
   Parse_UTF8(database, mUtf8.data(), mUtf8.data() + mUtf8.size(), true);
 
-  // Each statement's own text, cut before anything is walked: a text whose
-  // statements do not line up is a syntax error whatever they say. A text of
-  // one statement is its own.
+  // Where each statement's own text lies, found before anything is walked:
+  // a text whose statements do not line up is a syntax error whatever they
+  // say. A text of one statement is its own. The texts themselves are cut
+  // once a long text's tokens are gone, not on top of them.
   std::size_t statementCount = 0;
   for (antlr::AST* tree = mParser.getAST().get(); tree; tree = LinkAccess::Right(tree).get())
     ++statementCount;
-  std::vector<String> texts(statementCount > 1 ? statementCount : 0);
+  struct Span {
+    std::uint32_t from, length;
+  };
+  std::vector<Span> spans(statementCount > 1 ? statementCount : 0);
   const std::vector<std::uint32_t>& positions = mParser.get_StatementPositions();
-  for (size_t i = 0; i < texts.size(); ++i) {
+  for (size_t i = 0; i < spans.size(); ++i) {
     const std::uint32_t start = 2 * i < positions.size() ? positions[2 * i] : 0;
     const std::uint32_t end = 2 * i + 1 < positions.size() ? positions[2 * i + 1] : 0;
     // Statements in a row without ';' leave the positions out of step.
     if (end < start || start == 0 || end - 1 > source.size()) ThrowSyntaxError("Parser error");
-    texts[i] = String(source.data() + (start - 1), static_cast<int>(end - start));
+    spans[i] = {start - 1, end - start};
   }
 
   smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> nodes = Walk(database);
@@ -168,9 +174,12 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smar
   for (uint32_t i = 1; i <= nodes->get_Count() && i <= statementCount; ++i) {
     // Taken out of the list, which is emptied for the next text anyway.
     smart_ptr<I_SqlNode> node = std::move(nodes->get_ItemAt(i));
+    const auto ownText = [&] {
+      const Span& span = spans[i - 1];
+      return SharedText(String(source.data() + span.from, static_cast<int>(span.length)));
+    };
     auto environment = std::make_unique<SqlEnvironment>(
-        database, statementCount == 1 ? TextOfOneStatement(text) : SharedText(std::move(texts[i - 1])), binds,
-        bindFile);
+        database, statementCount == 1 ? TextOfOneStatement(text) : ownText(), binds, bindFile);
     if (keepClones) environment->mProducer = SqlTreeCloneProducer::MakeProducer(true, node);
     environment->mNode = std::move(node);
     environment->mBindPlaces = mWalker.get_HighestBind();
@@ -188,7 +197,15 @@ void SqlParser::ForgetLongText() {
     mNodes.Collect();
   }
   mNodes.ForgetLongTexts(kKeptScanBytes);
+  // The walked statements keep no token: the records and the list's room
+  // (a pointer per three bytes of text) go before the statements' own
+  // environments are made.
+  mStream.ForgetTokens();
   std::string().swap(mUtf8);
+  // What went lies mostly below blocks still in use: the heap gives it back
+  // to the system only when asked, and the statements' environments come
+  // from the object pool, which cannot take it over.
+  malloc_trim(0);
 }
 
 SharedText SqlParser::TextOfOneStatement(const String& text) {

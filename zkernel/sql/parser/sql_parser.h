@@ -141,8 +141,8 @@ class SqlParser {
   // The text of a text of one statement for its environment, in the block
   // that the last such text left when nothing else holds that any more.
   SharedText TextOfOneStatement(const String& text);
-  // A long text's trees and UTF-8 copy, let go of once its statements are
-  // walked.
+  // A long text's trees, tokens and UTF-8 copy, let go of once its
+  // statements are walked.
   void ForgetLongText();
   // The statement nodes of the parsed tree; walker errors become syntax errors.
   smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> Walk(I_SqlDatabaseEx* database);

@@ -209,6 +209,14 @@ void ZLexerWithAllocator::Reset() {
   mBlocks.clear();
 }
 
+void ZLexerWithAllocator::ForgetTokens() {
+  Reset();
+  std::vector<ZToken*>().swap(mTokens);
+  std::vector<std::pair<const ZToken*, const ZToken*>>().swap(mFolded);
+  std::vector<std::int32_t>().swap(mBlocks);
+  mPool.Reset(true);
+}
+
 void ZLexerWithAllocator::NewLine(unsigned n) {
   ZLexer::NewLine(n);
   mExtraOnLine = 0;

@@ -74,6 +74,9 @@ class ZLexerWithAllocator : public ZLexer {
   void NewLine(unsigned n) override;
 
   void Reset();
+  // Lets go of every token record and of the list's room, as an idle lexer
+  // that scanned a long text should.
+  void ForgetTokens();
 
   // The next non-skipped token at the position, as a new record; with
   // advance false the scanner state is left as it was.

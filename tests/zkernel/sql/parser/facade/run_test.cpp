@@ -126,6 +126,36 @@ TEST_F(TextRuns, TheTunesTellWhetherThePoolHadThePlan) {
   EXPECT_EQ(tunes.front(), "select 1\n\nFOUND in the QueryPool: NO");
 }
 
+// A text past a mebibyte: the parser lets go of its tokens and trees once the
+// statements are walked, before the first one runs.
+TEST_F(TextRuns, ALongTextRunsAsAShortOneWouldAfterItsTokensAreGone) {
+  const std::u16string padding = u"/*" + std::u16string(std::size_t{1} << 20, u' ') + u"*/\n";
+  // Later statements read what earlier ones made; the literals are read
+  // after the token records that held their unquoted text are gone.
+  smart_ptr<QueryResult> result =
+      Query(u"create table t (a long, b varchar(40));\n" + padding +
+            u"insert into t values (1, 'it''s one'), (2, 'two');\nselect b from t order by a desc");
+  ASSERT_TRUE(result->get_AsCursor());
+  std::vector<std::string> names;
+  for (bool on = result->get_AsCursor()->FirstRecord(); on; on = result->get_AsCursor()->NextRecord())
+    names.push_back(Utf8(result->get_AsCursor()->get_Field(1)->get_Value()->get_String(-1)));
+  EXPECT_EQ(names, (std::vector<std::string>{"two", "it's one"}));
+  result = nullptr;
+  // A statement that fails halfway keeps what ran before it and runs
+  // nothing after it.
+  EXPECT_EQ(Fails(u"insert into t values (3, 'three');\n" + padding +
+                  u"insert into nosuch values (4);\ninsert into t values (5, 'five')"),
+            uint32_t{ERR_TABLE_NOT_FOUND});
+  EXPECT_EQ(Variable(u"@@LastErrorQuery"), "insert into nosuch values (4);");
+  EXPECT_EQ(Variable(u"(select count(*) from t)"), "3");
+  // One that does not parse, however late, runs nothing.
+  EXPECT_EQ(Fails(u"insert into t values (6, 'six');\n" + padding + u"selec 1"),
+            uint32_t{ERR_SQL_PARSER_ERROR});
+  EXPECT_EQ(Variable(u"(select count(*) from t)"), "3");
+  // The parser scans the next text into a list of its own.
+  EXPECT_EQ(Variable(u"(select max(a) from t) || ' ' || 'x'"), "3 x");
+}
+
 class DumpCommands : public TextRuns {
  protected:
   // Runs the dump's commands one at a time; answers how many ran.
