@@ -260,6 +260,15 @@ bool RollbackJournal::NeedPage(uint8_t kind, uint16_t volume, uint64_t offset) c
   return !mJournaled.Contains(JournaledKey(volume, offset));
 }
 
+uint64_t RollbackJournal::FirstNeededPage(uint16_t volume, uint64_t from, uint64_t end) const {
+  std::lock_guard lock(mLock);
+  if (volume >= kJournaledVolumes) return end;
+  uint64_t const limit = mOldLength[volume] != 0 ? std::min(end, mOldLength[volume]) : end;
+  for (uint64_t at = from; at < limit; at += kJournalPageSize)
+    if (!mJournaled.Contains(JournaledKey(volume, at))) return at;
+  return end;
+}
+
 void RollbackJournal::PassOverPage(uint16_t volume, uint64_t offset) {
   std::lock_guard lock(mLock);
   if (volume < kJournaledVolumes) mJournaled.Insert(JournaledKey(volume, offset));

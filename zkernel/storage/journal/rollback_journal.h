@@ -132,6 +132,10 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   // then active. ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS when it is read-only.
   void Begin();
   bool NeedPage(uint8_t kind, uint16_t volume, uint64_t offset) const;
+  // The first page image at `from` or at a whole number of pages after it,
+  // before `end`, that NeedPage wants, or `end`: a freed segment, most of
+  // whose pages a statement has journaled already, is asked for at one lock.
+  uint64_t FirstNeededPage(uint16_t volume, uint64_t from, uint64_t end) const;
   // A page whose old bytes nothing can read back (all of them lie past the
   // end its file had when the journal was last emptied) is wanted no more,
   // as if journaled; nothing is written.

@@ -655,7 +655,7 @@ void File_Embedded_OnFile::DoThrowOut() {
 void File_Embedded_OnFile::FreeOwnRecord(VolumeOnFile& volume) {
   put_SearchCache(0, 0);
   try {
-    volume.Table().FreeRecord(mRecordIndex);
+    volume.Table().FreeRecord(mRecordIndex, mName);
   } catch (xException const&) {
     // The segments are gone: the record must not name them once anything is
     // flushed. It leaves the name map now, and its place, unless the table
@@ -948,9 +948,8 @@ void FilesTableEmb::DiscardCachedPages() {
   if (cache && aspect->HasCachedPages()) cache->FreePagesOf(aspect, false);
 }
 
-void FilesTableEmb::FreeRecord(int32_t index) {
-  FileRecord const record = ReadRecord(index);
-  mNames.erase(record.get_Name());
+void FilesTableEmb::FreeRecord(int32_t index, uint64_t name) {
+  mNames.erase(name);
   if (uint32_t(index) + 1 == get_RecordCount()) {
     uint64_t const length = uint64_t(index) * FileRecord::kSize;
     // Cached pages past the new end go unwritten: their segments are freed

@@ -215,7 +215,9 @@ class FilesTableEmb final : public File_Embedded_OnFile {
   std::vector<uint16_t> NumbersOfFiles(uint32_t owner, uint16_t kind) const;
   FileRecord ReadRecord(int32_t index);
   void WriteRecord(int32_t index, FileRecord const& record, bool flush);
-  void FreeRecord(int32_t index);
+  // The record of the file `name` at `index`: its owner knows the name, so
+  // a DROP of thousands of files reads none of them back.
+  void FreeRecord(int32_t index, uint64_t name);
   int32_t FindFreeRecord();
   // The named record whose root is `from` now has root `to`.
   void RelocateRoot(uint32_t from, uint32_t to);

@@ -544,7 +544,7 @@ void VolumeOnFile::JournalPages(void const*, uint64_t offset, uint64_t length, b
   // journaled (every write-back of a commit) reads and copies nothing.
   std::vector<uint8_t> page;
   for (uint64_t at = first; at < end; at += kJournalPageSize) {
-    if (ask && !mJournal->NeedPage(JournalRecord::kPageImage, mIndex, at)) continue;
+    if (ask && (at = mJournal->FirstNeededPage(mIndex, at, end)) >= end) break;
     page.assign(kJournalPageSize, 0);
     ReadHeld(page.data(), at, static_cast<uint32_t>(std::min<uint64_t>(kJournalPageSize, fileLength - at)));
     JournalRecord record;

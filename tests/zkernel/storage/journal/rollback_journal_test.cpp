@@ -129,6 +129,36 @@ TEST_P(JournalTest, NeedPageKnowsWhatIsJournaled) {
   EXPECT_TRUE(mJournal->NeedPage(JournalRecord::kPageImage, 1, 61440));
 }
 
+TEST_P(JournalTest, FirstNeededPageFindsThePageNeedPageWants) {
+  mJournal->Begin();
+  Bytes const page = Page(5);
+  for (uint64_t offset : {0, 4096, 12288, 16384, 57344}) {
+    JournalRecord image = Image(1, offset, page);
+    mJournal->AddPage(image);
+  }
+  mJournal->PassOverPage(3, 4096);
+  JournalRecord length;
+  length.mKind = JournalRecord::kVolumeLength;
+  length.mVolume = 1;
+  length.mVolumeOffset = 61440;
+  mJournal->AddPage(length);
+  // Every range of up to 20 pages over the journaled ones, the end of the
+  // old length and past it, on a volume with and one without an old length
+  // and on the temporary one, against the page by page answer.
+  for (uint16_t volume : {1, 3, 4})
+    for (uint64_t from = 0; from < 20 * 4096; from += 4096)
+      for (uint64_t end = from; end <= from + 20 * 4096; end += 4096) {
+        uint64_t expected = end;
+        for (uint64_t at = from; at < end; at += 4096)
+          if (mJournal->NeedPage(JournalRecord::kPageImage, volume, at)) {
+            expected = at;
+            break;
+          }
+        ASSERT_EQ(mJournal->FirstNeededPage(volume, from, end), expected)
+            << "volume " << volume << " from " << from << " end " << end;
+      }
+}
+
 TEST_P(JournalTest, NeedPageKnowsEveryPageOfALargeRunAndNoneAfterItsReset) {
   mJournal->Begin();
   // Pages of every journaled volume, on every fourth page and one page
