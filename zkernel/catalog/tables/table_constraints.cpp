@@ -145,7 +145,7 @@ void Table::AddConstraint(smart_ptr<I_Constraint> constraint) {
     RebuildConstraintMatrix();
     throw;
   }
-  if (kind == kConstraint_ForeignKey && get_IsSchemaLoading()) LeaveIndexToForeignKey(*constraint);
+  if (kind == kConstraint_ForeignKey) LeaveIndexToForeignKey(*constraint);
   if (!get_IsSchemaLoading()) LeaveFlagIndexToOwnConstraint(*constraint);
 }
 
@@ -201,8 +201,9 @@ void Table::UnlistIndexConstraint(smart_ptr<I_Constraint> gone) {
 }
 
 void Table::LeaveIndexToForeignKey(I_Constraint const& key) {
-  // Made by this open from the field's flags before its key came back with
-  // the links: not stored, and no constraint of the session that closed.
+  // Not stored, and no constraint of the session that closed: on an open,
+  // the one the field's flags made before its key came back with the links;
+  // in a session, the one a gone key left to the field.
   auto const flag = std::find_if(mConstraints.begin(), mConstraints.end(), [&key](auto const& own) {
     I_SchemaStorable_Impl const* part = SchemaPartOf(own.get());
     return own->get_Kind() == kConstraint_Index && !own->get_IsCompound() && own->get_FieldCount() == 1 &&
