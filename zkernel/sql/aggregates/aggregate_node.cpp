@@ -18,6 +18,7 @@
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/enums/value_enum.h"
 #include "zshared/values/registry/value_registry.h"
+#include "zshared/values/variant/value_variant.h"
 
 namespace tqr::zsql {
 namespace {
@@ -152,11 +153,9 @@ I_Value& ENode_AgrFunc_Base::ReadableResult() {
   // A variant's own bytes are its stored form, which the result keeps for the
   // statements that store it; read, it is the value it holds, as the column
   // reads, and one holding none is NULL.
-  auto const* variant =
-      mIsNull ? nullptr : static_cast<I_ValueVariant const*>(result.QueryInterface(kIID_ValueVariant));
-  if (!variant) return result;
-  mHeldResult = variant->get_VariantValue();
-  if (mHeldResult && !mHeldResult->get_IsNull()) return *mHeldResult;
+  if (mIsNull || !result.QueryInterface(kIID_ValueVariant)) return result;
+  mHeldResult = HeldValueOf(result);
+  if (mHeldResult) return *mHeldResult;
   mIsNull = true;
   return result;
 }

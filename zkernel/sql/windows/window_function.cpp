@@ -18,6 +18,7 @@
 #include "zshared/values/money/value_money.h"
 #include "zshared/values/numeric/numeric_parse.h"
 #include "zshared/values/raw/value_raw.h"
+#include "zshared/values/variant/value_variant.h"
 
 namespace tqr::zsql {
 namespace {
@@ -493,10 +494,8 @@ smart_ptr<I_Value> ENode_WindowFunc_Aggregate::ReadVariant(uint32_t record) {
 
 smart_ptr<I_Value> ENode_WindowFunc_Aggregate::ReadHeld(uint32_t record) {
   smart_ptr<I_Value> const variant = ReadVariant(record);
-  auto const* held =
-      variant ? static_cast<I_ValueVariant const*>(variant->QueryInterface(kIID_ValueVariant)) : nullptr;
-  smart_ptr<I_Value> value = held ? held->get_VariantValue() : nullptr;
-  if (value && !value->get_IsNull()) return value;
+  smart_ptr<I_Value> value = variant ? HeldValueOf(*variant) : nullptr;
+  if (value) return value;
   mIsNull = true;
   return nullptr;
 }

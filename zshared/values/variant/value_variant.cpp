@@ -6,6 +6,7 @@
 
 #include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/packets/i_packet_rcv.h"
 #include "zshared/foundation/packets/i_packet_snd.h"
 #include "zshared/foundation/packets/one_parameter.h"
@@ -283,6 +284,12 @@ void Value_Variant_imp::From(I_PacketRcv* packet, bool) {
   uint8_t* out = ResetBuffer(codeBytes + k);
   std::memcpy(out, head, codeBytes);
   if (k) packet->get_BinaryParam(out + codeBytes, k);
+}
+
+smart_ptr<I_Value> HeldValueOf(const I_Value& value) {
+  auto const* variant = static_cast<I_ValueVariant const*>(value.QueryInterface(kIID_ValueVariant));
+  smart_ptr<I_Value> held = variant && !value.get_IsNull() ? variant->get_VariantValue() : nullptr;
+  return held && !held->get_IsNull() ? held : nullptr;
 }
 
 String Variant2String(const I_Value& value) {

@@ -93,6 +93,9 @@ class Value_Variant_null : public Value_Variant {
 
 // The payload written as a literal of its own type.
 String Variant2String(const I_Value& value);
+// The value a VARIANT holds; null for any other value, for a NULL variant
+// and for one that holds none or a NULL.
+smart_ptr<I_Value> HeldValueOf(const I_Value& value);
 
 // Factory of type code 38: argument1 is the I_Database.
 I_Value* CreateValueVariant(bool nullable, void* database, void* arg2);

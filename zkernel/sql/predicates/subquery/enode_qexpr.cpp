@@ -20,6 +20,7 @@
 #include "zshared/values/conversion/convert_value.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/registry/value_registry.h"
+#include "zshared/values/variant/value_variant.h"
 
 namespace tqr::zsql {
 
@@ -152,16 +153,9 @@ void ENode_QExpr::Reset() {
 
 namespace {
 
-// What a VARIANT holds, null for a NULL and for any other value.
-smart_ptr<I_Value> VariantContentOf(I_Value const& value) {
-  auto const* variant = static_cast<I_ValueVariant const*>(value.QueryInterface(kIID_ValueVariant));
-  smart_ptr<I_Value> held = variant && !value.get_IsNull() ? variant->get_VariantValue() : nullptr;
-  return held && !held->get_IsNull() ? held : nullptr;
-}
-
 // The bytes a VARIANT holds, null for any other value.
 smart_ptr<I_Value> VariantBytesOf(I_Value const& value) {
-  smart_ptr<I_Value> held = VariantContentOf(value);
+  smart_ptr<I_Value> held = HeldValueOf(value);
   return held && held->get_Category() == VALUE_CATEGORY::Binary ? held : nullptr;
 }
 
@@ -169,7 +163,7 @@ smart_ptr<I_Value> VariantBytesOf(I_Value const& value) {
 // other value.
 smart_ptr<I_Value> RealOf(smart_ptr<I_Value> const& value) {
   if (value->get_Category() == VALUE_CATEGORY::Real) return value;
-  smart_ptr<I_Value> held = VariantContentOf(*value);
+  smart_ptr<I_Value> held = HeldValueOf(*value);
   return held && held->get_Category() == VALUE_CATEGORY::Real ? held : nullptr;
 }
 
