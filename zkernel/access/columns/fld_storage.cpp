@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "zkernel/access/columns/default_index_name.h"
 #include "zkernel/access/columns/new_field_index.h"
 #include "zkernel/access/indexes/index_build.h"
 #include "zkernel/access/indexes/index_imp.h"
@@ -598,11 +599,7 @@ void FldStorage::InitIndex(bool indexVolume, uint32_t option) {
   mField->ApplyEncryptionToFile(file.get());
   String name = mField->get_IndexName();
   if (name.isEmpty()) {
-    name = mField->get_TableName();
-    name += "_";
-    name += mField->get_Name();
-    name += "_idx";
-    name = mField->MakeUniqueIndexName(name);
+    name = mField->MakeUniqueIndexName(DefaultIndexName(mField->get_TableName(), mField->get_Name()));
     mField->put_IndexName(name);
   }
   smart_ptr<I_Value> model = mField->get_Value();
@@ -643,11 +640,8 @@ void FldStorage_Bool::InitDataFile() {
 void FldStorage_Bool::InitIndex(bool, uint32_t) {
   if (!(mFlags & kFldIndexed) || mIndex || !mField) return;
   if (mField->get_IndexName().isEmpty()) {
-    String name = mField->get_TableName();
-    name += "_";
-    name += mField->get_Name();
-    name += "_idx";
-    mField->put_IndexName(mField->MakeUniqueIndexName(name));
+    mField->put_IndexName(
+        mField->MakeUniqueIndexName(DefaultIndexName(mField->get_TableName(), mField->get_Name())));
   }
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/access/columns/default_index_name.h"
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/reporting/kernel_logs.h"
@@ -1442,10 +1443,7 @@ void Dumper_SQL::WriteDropOfKeysIndex(I_Table& table, I_Field& field) {
   // statement made the index again, under the name an index without one
   // gets. A source index of that name would take it first, and the copy's
   // would be numbered, so the copy keeps its index then.
-  String name = table.get_Name();
-  name += u"_";
-  name += field.get_Name();
-  name += u"_idx";
+  String const name = DefaultIndexName(table.get_Name(), field.get_Name());
   {
     StWarningsModeSaver quiet;
     if (mDatabase->get_Index(name)) return;
