@@ -10,6 +10,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace tqr::test {
 namespace {
@@ -460,6 +463,26 @@ ProgramRun RunCsvScript(ZcliFolder& folder, std::string const& script, bool pipe
                : folder.run({"--database=db.zdb", "--create=true", "--file=q.sql", "--format=csv"});
 }
 
+// A script, the CSV it shows and the status it ends with.
+struct ScriptCase {
+  char const* name;
+  std::string script;
+  std::string out;
+  int status;
+};
+
+// Each case from a file and piped in, in a folder of its own.
+void ExpectEachFromFileAndPiped(std::initializer_list<ScriptCase> cases) {
+  for (ScriptCase const& c : cases)
+    for (bool piped : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (piped ? " piped" : " from a file"));
+      ZcliFolder folder;
+      ProgramRun run = RunCsvScript(folder, c.script, piped);
+      EXPECT_EQ(run.out, c.out);
+      EXPECT_EQ(run.status, c.status) << run.err;
+    }
+}
+
 TEST(ZcliFileSource, RunsTheWholeFile) {
   ZcliFolder folder;
   std::ofstream(folder.path("q.sql"), std::ios::binary) << "SELECT 7 AS seven;\r\n";
@@ -471,24 +494,11 @@ TEST(ZcliFileSource, RunsTheWholeFile) {
 // A UTF-8 signature opening a file or piped script is no part of its SQL;
 // one further in stays where it stands.
 TEST(ZcliFileSource, SkipsTheUtf8SignatureOpeningTheScript) {
-  struct Case {
-    char const* name;
-    std::string script;
-    std::string out;
-    int status;
-  } const cases[] = {
+  ExpectEachFromFileAndPiped({
       {"signature first", "\xEF\xBB\xBFSELECT 7 AS seven;\r\n", "seven\n7\n", 0},
       {"signature only", "\xEF\xBB\xBF", "", 0},
       {"signature after a blank", " \xEF\xBB\xBFSELECT 7 AS seven;\n", "", 1},
-  };
-  for (Case const& c : cases)
-    for (bool piped : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (piped ? " piped" : " from a file"));
-      ZcliFolder folder;
-      ProgramRun run = RunCsvScript(folder, c.script, piped);
-      EXPECT_EQ(run.out, c.out);
-      EXPECT_EQ(run.status, c.status) << run.err;
-    }
+  });
 }
 
 // Only a CR before an LF goes: a lone CR, one before another CR and the
@@ -497,22 +507,10 @@ TEST(ZcliFileSource, SkipsTheUtf8SignatureOpeningTheScript) {
 TEST(ZcliFileSource, ReadsTheTextAsWrittenButForCrLf) {
   std::string const prefix = "SELECT LENGTH('";
   std::string const straddling = prefix + std::string(65535 - prefix.size(), 'x') + "\r\ny') AS n";
-  struct Case {
-    char const* name;
-    std::string script;
-    std::string out;
-  } const cases[] = {
-      {"CR CR LF, a lone CR, no last end", "SELECT LENGTH('a\r\r\nb\rc') AS n", "n\n6\n"},
-      {"CR LF over a block's edge", straddling, "n\n" + std::to_string(65535 - prefix.size() + 2) + "\n"},
-  };
-  for (Case const& c : cases)
-    for (bool piped : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (piped ? " piped" : " from a file"));
-      ZcliFolder folder;
-      ProgramRun run = RunCsvScript(folder, c.script, piped);
-      EXPECT_EQ(run.out, c.out);
-      EXPECT_EQ(run.status, 0) << run.err;
-    }
+  ExpectEachFromFileAndPiped({
+      {"CR CR LF, a lone CR, no last end", "SELECT LENGTH('a\r\r\nb\rc') AS n", "n\n6\n", 0},
+      {"CR LF over a block's edge", straddling, "n\n" + std::to_string(65535 - prefix.size() + 2) + "\n", 0},
+  });
 }
 
 // A syntax error names its line and column in the script past a text, a
